@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// Text beside the executable is GBK, and where lengths or cuts of such text are
+// counted they are counted in GBK bytes. These helpers are the one place for that.
+namespace cf::gbk {
+
+QByteArray encode(const QString &text);
+QString decode(const QByteArray &bytes);
+
+// Number of GBK bytes of text.
+int byteLength(const QString &text);
+// The longest prefix of text that fits in maxBytes GBK bytes, never splitting a character.
+QString leftBytes(const QString &text, int maxBytes);
+// text without its last n GBK bytes; a character cut in two is dropped whole.
+QString chopBytes(const QString &text, int n);
+
+} // namespace cf::gbk

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+namespace cf {
+
+// An INI file in GBK, read and written with the usual rules: blanks around a
+// value are trimmed, one pair of matching quotes is removed, and at most 2047
+// bytes of a value are read. Sections and keys compare without regard to case.
+class IniFile
+{
+public:
+    static constexpr int MaxValueBytes = 2047;
+
+    IniFile() = default;
+    explicit IniFile(const QString &path);
+
+    // Reads the file; a missing file gives an empty one.
+    void load(const QString &path);
+    // Writes the whole file, replacing it; throws cf::Error when it cannot be written.
+    void save(const QString &path) const;
+    void save() const { save(m_path); }
+
+    QString path() const { return m_path; }
+    bool contains(const QString &section, const QString &key) const;
+    QString value(const QString &section, const QString &key, const QString &fallback = {}) const;
+    // A missing key or a value that is not a whole number gives fallback.
+    int intValue(const QString &section, const QString &key, int fallback) const;
+    void setValue(const QString &section, const QString &key, const QString &value);
+    QStringList sections() const;
+    QStringList keys(const QString &section) const;
+
+    // Parses one raw value as the reader does.
+    static QString cleanValue(const QByteArray &raw);
+
+private:
+    struct Entry { QString key; QString value; };
+    struct Section { QString name; std::vector<Entry> entries; };
+    const Section *findSection(const QString &name) const;
+    Section &section(const QString &name);
+
+    QString m_path;
+    std::vector<Section> m_sections;
+};
+
+} // namespace cf

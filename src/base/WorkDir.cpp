@@ -1,0 +1,82 @@
+#include "base/WorkDir.h"
+
+#include "base/Error.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <cerrno>
+#include <cstdlib>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace cf {
+
+namespace {
+QString &current()
+{
+    static QString value;
+    return value;
+}
+
+// A folder we may use: a real directory (not a link), owned by us, private.
+bool isOurs(const QByteArray &path)
+{
+    struct stat st {};
+    if (::lstat(path.constData(), &st) != 0)
+        return false;
+    return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 077) == 0;
+}
+} // namespace
+
+QString WorkDir::create()
+{
+    QString temp = QDir::tempPath();
+    if (temp.trimmed().isEmpty())
+        temp = QStringLiteral("/tmp");
+    const QByteArray wanted = QFile::encodeName(
+        QDir(temp).filePath(QStringLiteral("CFTemp-%1").arg(::geteuid())));
+    if (::mkdir(wanted.constData(), 0700) == 0 || (errno == EEXIST && isOurs(wanted))) {
+        ::chmod(wanted.constData(), 0700);
+        if (isOurs(wanted)) {
+            setPath(QFile::decodeName(wanted));
+            return path();
+        }
+    }
+    // Someone else holds the usual name: take a fresh private one instead.
+    QByteArray pattern = QFile::encodeName(QDir(temp).filePath(QStringLiteral("CFTemp-XXXXXX")));
+    if (!::mkdtemp(pattern.data()))
+        throw Error(QStringLiteral("无法创建临时文件夹：%1").arg(temp));
+    setPath(QFile::decodeName(pattern));
+    return path();
+}
+
+QString WorkDir::path()
+{
+    return current();
+}
+
+QString WorkDir::file(const QString &name)
+{
+    if (current().isEmpty())
+        create();
+    return current() + name;
+}
+
+void WorkDir::remove()
+{
+    if (current().isEmpty())
+        return;
+    QDir(current()).removeRecursively();
+    current().clear();
+}
+
+void WorkDir::setPath(const QString &path)
+{
+    QString p = QDir(path).absolutePath();
+    if (!p.endsWith(QLatin1Char('/')))
+        p += QLatin1Char('/');
+    current() = p;
+}
+
+} // namespace cf

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+
+namespace cf {
+
+// The working folder of this run: a private CFTemp folder of this user inside
+// the system temporary folder. Created at start, removed with its contents at exit.
+class WorkDir
+{
+public:
+    // Creates (or reuses, after checking it is ours and private) the folder.
+    // Returns its path with a trailing '/'; throws cf::Error if none can be made.
+    static QString create();
+    static QString path();
+    // path() + name
+    static QString file(const QString &name);
+    // Deletes the folder with everything in it; failures are silent.
+    static void remove();
+    // For tests: use this folder instead.
+    static void setPath(const QString &path);
+};
+
+} // namespace cf

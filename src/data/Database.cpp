@@ -1,0 +1,358 @@
+#include "data/Database.h"
+
+#include "base/Error.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <sqlite3.h>
+
+namespace cf {
+
+namespace {
+QString engineMessage(sqlite3 *db, int code)
+{
+    if (db)
+        return QString::fromUtf8(sqlite3_errmsg(db));
+    return QString::fromUtf8(sqlite3_errstr(code));
+}
+
+void applyKey(sqlite3 *db, const QByteArray &password)
+{
+    if (!password.isEmpty())
+        sqlite3_key(db, password.constData(), int(password.size()));
+}
+} // namespace
+
+Connection::~Connection()
+{
+    disconnect();
+}
+
+void Connection::fail(int code) const
+{
+    throw DatabaseError(engineMessage(m_db, code), code);
+}
+
+void Connection::connect()
+{
+    disconnect();
+    if (!QFileInfo(m_path).isFile())
+        throw DatabaseError(QStringLiteral("unable to open database file: %1").arg(m_path), SQLITE_CANTOPEN);
+    sqlite3 *db = nullptr;
+    const int rc = sqlite3_open_v2(QFile::encodeName(m_path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString message = engineMessage(db, rc);
+        sqlite3_close(db);
+        throw DatabaseError(message, rc);
+    }
+    applyKey(db, m_password);
+    sqlite3_busy_timeout(db, 2000);
+    m_db = db;
+}
+
+void Connection::disconnect()
+{
+    if (m_db) {
+        sqlite3_close_v2(m_db);
+        m_db = nullptr;
+    }
+}
+
+void Connection::execute(const QString &sql)
+{
+    if (!m_db)
+        throw DatabaseError(QStringLiteral("database is not connected"), SQLITE_MISUSE);
+    const int rc = sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK)
+        fail(rc);
+}
+
+void Connection::beginTransaction()
+{
+    execute(QStringLiteral("BEGIN DEFERRED"));
+}
+
+void Connection::commit()
+{
+    execute(QStringLiteral("COMMIT"));
+}
+
+void Connection::rollback()
+{
+    if (m_db && !sqlite3_get_autocommit(m_db))
+        execute(QStringLiteral("ROLLBACK"));
+}
+
+qint64 Connection::lastInsertRowId() const
+{
+    return m_db ? sqlite3_last_insert_rowid(m_db) : 0;
+}
+
+void Connection::createEmpty(const QString &path, const QByteArray &password)
+{
+    if (QFileInfo::exists(path))
+        throw Error(QStringLiteral("文件已存在：%1").arg(path));
+    sqlite3 *db = nullptr;
+    const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString message = engineMessage(db, rc);
+        sqlite3_close(db);
+        throw DatabaseError(message, rc);
+    }
+    applyKey(db, password);
+    // Writing the schema cookie makes the file a real (encrypted) database.
+    const int rc2 = sqlite3_exec(db, "PRAGMA user_version = 0; CREATE TABLE cf_init(x); DROP TABLE cf_init;",
+                                 nullptr, nullptr, nullptr);
+    const QString message = rc2 == SQLITE_OK ? QString() : engineMessage(db, rc2);
+    sqlite3_close(db);
+    if (rc2 != SQLITE_OK)
+        throw DatabaseError(message, rc2);
+}
+
+// ---------------------------------------------------------------- Query
+
+Query::Query(Connection &connection)
+    : m_connection(connection)
+{
+}
+
+Query::~Query()
+{
+    close();
+}
+
+void Query::close()
+{
+    if (m_stmt) {
+        sqlite3_finalize(m_stmt);
+        m_stmt = nullptr;
+    }
+    m_eof = true;
+    m_columns.clear();
+}
+
+void Query::setSql(const QString &sql)
+{
+    close();
+    m_sql = sql;
+    m_params.clear();
+    // Collect ":name" outside quoted text and comments.
+    QChar quote;
+    for (int i = 0; i < sql.size(); ++i) {
+        const QChar c = sql.at(i);
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+            continue;
+        }
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('[')) {
+            quote = c == QLatin1Char('[') ? QLatin1Char(']') : c;
+            continue;
+        }
+        if (c == QLatin1Char('-') && i + 1 < sql.size() && sql.at(i + 1) == QLatin1Char('-')) {
+            while (i < sql.size() && sql.at(i) != QLatin1Char('\n'))
+                ++i;
+            continue;
+        }
+        if (c == QLatin1Char(':') && i + 1 < sql.size()
+            && (sql.at(i + 1).isLetterOrNumber() || sql.at(i + 1) == QLatin1Char('_'))) {
+            int j = i + 1;
+            while (j < sql.size() && (sql.at(j).isLetterOrNumber() || sql.at(j) == QLatin1Char('_')))
+                ++j;
+            const QString name = sql.mid(i + 1, j - i - 1);
+            bool seen = false;
+            for (const Param &p : m_params)
+                seen = seen || p.name.compare(name, Qt::CaseInsensitive) == 0;
+            if (!seen)
+                m_params.push_back({name});
+            i = j - 1;
+        }
+    }
+}
+
+QStringList Query::parameterNames() const
+{
+    QStringList names;
+    for (const Param &p : m_params)
+        names << p.name;
+    return names;
+}
+
+Query::Param &Query::param(const QString &name)
+{
+    QString n = name.startsWith(QLatin1Char(':')) ? name.mid(1) : name;
+    for (Param &p : m_params)
+        if (p.name.compare(n, Qt::CaseInsensitive) == 0)
+            return p;
+    throw DatabaseError(QStringLiteral("parameter '%1' not found").arg(name), SQLITE_RANGE);
+}
+
+void Query::setText(const QString &name, const QString &value)
+{
+    Param &p = param(name);
+    p.kind = Param::Text;
+    p.bytes = value.toUtf8();
+}
+
+void Query::setInt(const QString &name, qint64 value)
+{
+    Param &p = param(name);
+    p.kind = Param::Int;
+    p.number = value;
+}
+
+void Query::setNull(const QString &name)
+{
+    param(name).kind = Param::Null;
+}
+
+void Query::setBlob(const QString &name, const QByteArray &bytes)
+{
+    Param &p = param(name);
+    p.kind = Param::Blob;
+    p.bytes = bytes;
+}
+
+void Query::setBlobFromFile(const QString &name, const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw Error(QStringLiteral("无法读取文件：%1").arg(path));
+    setBlob(name, file.readAll());
+}
+
+void Query::open()
+{
+    close();
+    sqlite3 *db = m_connection.handle();
+    if (!db)
+        throw DatabaseError(QStringLiteral("database is not connected"), SQLITE_MISUSE);
+    const QByteArray text = m_sql.toUtf8();
+    int rc = sqlite3_prepare_v2(db, text.constData(), int(text.size()), &m_stmt, nullptr);
+    if (rc != SQLITE_OK) {
+        close();
+        m_connection.fail(rc);
+    }
+    if (!m_stmt) // blank statement
+        return;
+    for (const Param &p : m_params) {
+        const int index = sqlite3_bind_parameter_index(m_stmt, (":" + p.name).toUtf8().constData());
+        if (index == 0)
+            continue;
+        switch (p.kind) {
+        case Param::Unset:
+        case Param::Null:
+            rc = sqlite3_bind_null(m_stmt, index);
+            break;
+        case Param::Text:
+            rc = sqlite3_bind_text(m_stmt, index, p.bytes.constData(), int(p.bytes.size()), SQLITE_TRANSIENT);
+            break;
+        case Param::Int:
+            rc = sqlite3_bind_int64(m_stmt, index, p.number);
+            break;
+        case Param::Blob:
+            rc = sqlite3_bind_blob(m_stmt, index, p.bytes.constData(), int(p.bytes.size()), SQLITE_TRANSIENT);
+            break;
+        }
+        if (rc != SQLITE_OK) {
+            close();
+            m_connection.fail(rc);
+        }
+    }
+    const int count = sqlite3_column_count(m_stmt);
+    for (int i = 0; i < count; ++i) {
+        const QString name = QString::fromUtf8(sqlite3_column_name(m_stmt, i)).toLower();
+        if (!m_columns.contains(name))
+            m_columns.insert(name, i);
+    }
+    m_eof = false;
+    next();
+    if (count == 0) {
+        // Not a row statement: it ran once; release it so locks are freed.
+        sqlite3_finalize(m_stmt);
+        m_stmt = nullptr;
+        m_eof = true;
+    }
+}
+
+void Query::next()
+{
+    if (!m_stmt || m_eof)
+        return;
+    const int rc = sqlite3_step(m_stmt);
+    if (rc == SQLITE_ROW)
+        return;
+    m_eof = true;
+    if (rc != SQLITE_DONE) {
+        sqlite3_reset(m_stmt);
+        const QString message = engineMessage(m_connection.handle(), rc);
+        close();
+        throw DatabaseError(message, rc);
+    }
+}
+
+int Query::fieldIndex(const QString &name) const
+{
+    return m_columns.value(name.toLower(), -1);
+}
+
+int Query::column(const QString &name) const
+{
+    const int index = fieldIndex(name);
+    if (index < 0)
+        throw DatabaseError(QStringLiteral("field '%1' not found").arg(name), SQLITE_RANGE);
+    if (!m_stmt || m_eof)
+        throw DatabaseError(QStringLiteral("no current row"), SQLITE_MISUSE);
+    return index;
+}
+
+bool Query::isNull(const QString &name) const
+{
+    return sqlite3_column_type(m_stmt, column(name)) == SQLITE_NULL;
+}
+
+QString Query::textAt(int index) const
+{
+    const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, index));
+    return text ? QString::fromUtf8(text, sqlite3_column_bytes(m_stmt, index)) : QString();
+}
+
+qint64 Query::intAt(int index) const
+{
+    return sqlite3_column_int64(m_stmt, index);
+}
+
+QString Query::fieldText(const QString &name) const
+{
+    return textAt(column(name));
+}
+
+qint64 Query::fieldInt(const QString &name) const
+{
+    return intAt(column(name));
+}
+
+QByteArray Query::fieldBlob(const QString &name) const
+{
+    const int index = column(name);
+    const void *data = sqlite3_column_blob(m_stmt, index);
+    const int size = sqlite3_column_bytes(m_stmt, index);
+    return data ? QByteArray(static_cast<const char *>(data), size) : QByteArray();
+}
+
+void Query::fieldBlobToFile(const QString &name, const QString &path) const
+{
+    const int index = column(name);
+    const void *data = sqlite3_column_blob(m_stmt, index);
+    const qint64 size = sqlite3_column_bytes(m_stmt, index);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw Error(QStringLiteral("无法写入文件：%1").arg(path));
+    if (size > 0 && file.write(static_cast<const char *>(data), size) != size)
+        throw Error(QStringLiteral("无法写入文件：%1").arg(path));
+}
+
+} // namespace cf

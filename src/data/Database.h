@@ -1,0 +1,114 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+#include <memory>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace cf {
+
+// One open encrypted database file. Every failure throws cf::DatabaseError
+// carrying the engine's message.
+class Connection
+{
+public:
+    Connection() = default;
+    ~Connection();
+    Connection(const Connection &) = delete;
+    Connection &operator=(const Connection &) = delete;
+
+    void setPath(const QString &path) { m_path = path; }
+    QString path() const { return m_path; }
+    // The key is applied at connect time; it is never logged.
+    void setPassword(const QByteArray &password) { m_password = password; }
+    // Opens an existing file for reading and writing; never creates one.
+    void connect();
+    void disconnect();
+    bool isConnected() const { return m_db != nullptr; }
+
+    void beginTransaction(); // deferred
+    void commit();
+    void rollback();
+
+    // Runs statements with no parameters and no rows (schema, pragmas).
+    void execute(const QString &sql);
+    qint64 lastInsertRowId() const;
+    sqlite3 *handle() const { return m_db; }
+
+    // Creates a new empty encrypted database at path (for tools that build
+    // seed files and libraries; the program itself never creates databases).
+    static void createEmpty(const QString &path, const QByteArray &password);
+
+    [[noreturn]] void fail(int code) const;
+
+private:
+    QString m_path;
+    QByteArray m_password;
+    sqlite3 *m_db = nullptr;
+};
+
+// A forward-only statement on one connection with named ":x" parameters.
+class Query
+{
+public:
+    explicit Query(Connection &connection);
+    ~Query();
+    Query(const Query &) = delete;
+    Query &operator=(const Query &) = delete;
+
+    // Closes the query and rebuilds the parameter list from the text.
+    void setSql(const QString &sql);
+    QString sql() const { return m_sql; }
+    QStringList parameterNames() const;
+
+    void setText(const QString &name, const QString &value);
+    void setInt(const QString &name, qint64 value);
+    void setNull(const QString &name);
+    void setBlob(const QString &name, const QByteArray &bytes);
+    // The whole content of a file; a file that cannot be read throws.
+    void setBlobFromFile(const QString &name, const QString &path);
+
+    // Runs the statement. A statement with rows is positioned on its first row;
+    // any other is executed once.
+    void open();
+    bool eof() const { return m_eof; }
+    void next();
+    void close();
+
+    int fieldIndex(const QString &name) const; // -1 when absent
+    bool isNull(const QString &name) const;
+    QString fieldText(const QString &name) const;   // NULL gives empty
+    qint64 fieldInt(const QString &name) const;     // NULL gives 0
+    QByteArray fieldBlob(const QString &name) const;
+    // Writes the field's bytes to path, replacing the file.
+    void fieldBlobToFile(const QString &name, const QString &path) const;
+    // By position, for hot loops.
+    QString textAt(int column) const;
+    qint64 intAt(int column) const;
+
+    // Convenience: set, bind nothing, open.
+    void exec(const QString &sql) { setSql(sql); open(); }
+
+private:
+    struct Param {
+        QString name;
+        enum Kind { Unset, Null, Text, Int, Blob } kind = Unset;
+        QByteArray bytes;
+        qint64 number = 0;
+    };
+    Param &param(const QString &name);
+    int column(const QString &name) const;
+
+    Connection &m_connection;
+    QString m_sql;
+    std::vector<Param> m_params;
+    sqlite3_stmt *m_stmt = nullptr;
+    bool m_eof = true;
+    QHash<QString, int> m_columns; // lower-case name -> index
+};
+
+} // namespace cf

@@ -1,0 +1,217 @@
+#include "data/ProjectFile.h"
+
+#include "base/Gbk.h"
+#include "data/Passwords.h"
+
+#include <QFileInfo>
+
+namespace cf {
+
+void ProjectFile::open(const QString &path)
+{
+    m_db.disconnect();
+    m_db.setPath(path);
+    m_db.setPassword(Passwords::password(PasswordKind::Project));
+    m_db.connect();
+}
+
+QString ProjectFile::templateName()
+{
+    Query q(m_db);
+    q.setSql(QStringLiteral("Select * From Config Where Variable=:v"));
+    q.setText(QStringLiteral("v"), QStringLiteral("ProjectTemplet"));
+    q.open();
+    return q.eof() ? QString() : q.fieldText(QStringLiteral("sValue"));
+}
+
+void ProjectFile::setTemplateName(const QString &fileName)
+{
+    Query q(m_db);
+    q.setSql(QStringLiteral("Update Config Set sValue=:s Where Variable=:v"));
+    q.setText(QStringLiteral("s"), fileName);
+    q.setText(QStringLiteral("v"), QStringLiteral("ProjectTemplet"));
+    q.open();
+}
+
+qint64 ProjectFile::maxId()
+{
+    Query q(m_db);
+    q.exec(QStringLiteral("Select MAX(ID) as ID From ZLTable"));
+    return q.eof() ? 0 : q.fieldInt(QStringLiteral("ID"));
+}
+
+qint64 ProjectFile::rowCount()
+{
+    Query q(m_db);
+    q.exec(QStringLiteral("Select Count(*) as cID from ZLTable"));
+    return q.fieldInt(QStringLiteral("cID"));
+}
+
+void ProjectFile::readTree(const std::function<void(const NodeRow &)> &visit)
+{
+    // Only the columns the tree shows: documents stay on disk.
+    Query q(m_db);
+    q.exec(QStringLiteral("Select ID, PID, SID, TID, MBID, Name, Code from ZLTable Order By ID"));
+    NodeRow row;
+    while (!q.eof()) {
+        row.id = q.textAt(0);
+        row.pid = q.textAt(1);
+        row.sid = q.textAt(2);
+        row.tid = q.textAt(3);
+        row.mbid = q.textAt(4);
+        row.name = q.textAt(5);
+        row.code = q.textAt(6);
+        visit(row);
+        q.next();
+    }
+}
+
+void ProjectFile::bindNumberOrText(Query &q, const QString &name, const QString &value)
+{
+    bool ok = false;
+    const qint64 n = value.toLongLong(&ok);
+    if (ok)
+        q.setInt(name, n);
+    else
+        q.setText(name, value);
+}
+
+namespace {
+void bindRow(Query &q, qint64 id, qint64 nodeIndex, const NodeRow &row)
+{
+    q.setInt(QStringLiteral("i"), id);
+    q.setInt(QStringLiteral("a"), nodeIndex);
+    ProjectFile::bindNumberOrText(q, QStringLiteral("b"), row.sid);
+    ProjectFile::bindNumberOrText(q, QStringLiteral("c"), row.pid);
+    q.setText(QStringLiteral("d"), row.tid);
+    q.setText(QStringLiteral("e"), row.mbid);
+    q.setText(QStringLiteral("f"), row.name);
+}
+} // namespace
+
+void ProjectFile::insertNode(qint64 id, qint64 nodeIndex, const NodeRow &row)
+{
+    Query q(m_db);
+    q.setSql(QStringLiteral("INSERT INTO ZLTable VALUES(:i,:a,:b,:c,:d,:e,:f,null,:h)"));
+    bindRow(q, id, nodeIndex, row);
+    q.setText(QStringLiteral("h"), row.code);
+    q.open();
+}
+
+void ProjectFile::insertFolder(qint64 id, qint64 nodeIndex, const QString &pid, const QString &name)
+{
+    Query q(m_db);
+    q.setSql(QStringLiteral("INSERT INTO ZLTable VALUES(:i,:a,:b,:c,:d,:e,:f,null,:g)"));
+    NodeRow row;
+    row.sid = QStringLiteral("0");
+    row.pid = pid;
+    row.name = name;
+    bindRow(q, id, nodeIndex, row);
+    q.setText(QStringLiteral("g"), QString());
+    q.open();
+}
+
+void ProjectFile::insertDocument(qint64 id, qint64 nodeIndex, const NodeRow &row, const QString &gridFilePath)
+{
+    Query q(m_db);
+    q.setSql(QStringLiteral("INSERT INTO ZLTable VALUES(:i,:a,:b,:c,:d,:e,:f,:g,:h)"));
+    bindRow(q, id, nodeIndex, row);
+    q.setBlobFromFile(QStringLiteral("g"), gridFilePath);
+    q.setText(QStringLiteral("h"), row.code);
+    q.open();
+}
+
+bool ProjectFile::readDocument(qint64 id, const QString &path)
+{
+    Query q(m_db);
+    q.setSql(QStringLiteral("Select GridFile from ZLTable Where ID=:i"));
+    q.setInt(QStringLiteral("i"), id);
+    q.open();
+    if (q.eof())
+        return false;
+    q.fieldBlobToFile(QStringLiteral("GridFile"), path);
+    return true;
+}
+
+QByteArray ProjectFile::documentBytes(qint64 id)
+{
+    Query q(m_db);
+    q.setSql(QStringLiteral("Select GridFile from ZLTable Where ID=:i"));
+    q.setInt(QStringLiteral("i"), id);
+    q.open();
+    return q.eof() ? QByteArray() : q.fieldBlob(QStringLiteral("GridFile"));
+}
+
+void ProjectFile::storeDocument(qint64 id, const QString &filePath)
+{
+    Query q(m_db);
+    q.setSql(QStringLiteral("Update ZLTable Set GridFile=:a Where ID=") + QString::number(id));
+    q.setBlobFromFile(QStringLiteral("a"), filePath);
+    q.open();
+}
+
+void ProjectFile::rename(qint64 id, const QString &name)
+{
+    Query q(m_db);
+    q.setSql(QStringLiteral("Update ZLTable Set Name=:n Where ID=:i"));
+    q.setText(QStringLiteral("n"), name);
+    q.setInt(QStringLiteral("i"), id);
+    q.open();
+}
+
+void ProjectFile::deleteRow(qint64 id)
+{
+    Query q(m_db);
+    q.setSql(QStringLiteral("Delete From ZLTable Where ID=:i"));
+    q.setInt(QStringLiteral("i"), id);
+    q.open();
+}
+
+std::vector<InfoField> ProjectFile::shownInfo()
+{
+    std::vector<InfoField> fields;
+    Query q(m_db);
+    q.exec(QStringLiteral("Select * from GCInfo Where IsSHow=-1"));
+    while (!q.eof()) {
+        fields.push_back({q.fieldInt(QStringLiteral("ID")), q.fieldText(QStringLiteral("Name")),
+                          q.fieldText(QStringLiteral("Value")), q.fieldText(QStringLiteral("RefFlag")),
+                          q.fieldText(QStringLiteral("BookMark"))});
+        q.next();
+    }
+    return fields;
+}
+
+QString ProjectFile::infoValue(const QString &name)
+{
+    Query q(m_db);
+    q.setSql(QStringLiteral("Select * from GcInfo where Name=:n"));
+    q.setText(QStringLiteral("n"), name);
+    q.open();
+    return q.eof() ? QString() : q.fieldText(QStringLiteral("Value"));
+}
+
+void ProjectFile::setInfo(qint64 id, const QString &value, const QString &refFlag)
+{
+    Query q(m_db);
+    q.setSql(QStringLiteral("Update GcInfo Set Value=:v, RefFlag=:r Where ID=:i"));
+    q.setText(QStringLiteral("v"), value);
+    bindNumberOrText(q, QStringLiteral("r"), refFlag);
+    q.setInt(QStringLiteral("i"), id);
+    q.open();
+}
+
+void ProjectFile::setInfoValueByName(const QString &name, const QString &value)
+{
+    Query q(m_db);
+    q.setSql(QStringLiteral("Update GCInfo Set Value=:v Where Name=:n"));
+    q.setText(QStringLiteral("v"), value);
+    q.setText(QStringLiteral("n"), name);
+    q.open();
+}
+
+QString ProjectFile::projectNameFromPath(const QString &path)
+{
+    return gbk::chopBytes(QFileInfo(path).fileName(), 4);
+}
+
+} // namespace cf

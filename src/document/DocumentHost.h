@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+namespace cf {
+
+// The word processor that shows one document at a time. Every failing call
+// throws cf::Error with a message the user can read.
+class DocumentHost : public QObject
+{
+    Q_OBJECT
+public:
+    // Host file commands for SetFileCommandEnabled.
+    enum FileCommand { CmdNew = 0, CmdOpen = 1, CmdClose = 2, CmdSave = 3, CmdSaveAs = 4, CmdPrint = 5, CmdPrintPreview = 8 };
+    // Word processor dialogs by their classic numbers.
+    enum Dialog { DlgFind = 112, DlgInsertPicture = 163, DlgFont = 174, DlgParagraph = 175,
+                  DlgBorders = 189, DlgBullets = 824, DlgEnclosedCharacters = 1162,
+                  DlgPageSetup = 178, DlgPrintPreview = 1000, DlgPrint = 88, DlgHeaderFooter = 1001 };
+    // Cell diagonals: -7 top left to bottom right, -8 bottom left to top right.
+    enum Diagonal { DiagonalDown = -7, DiagonalUp = -8 };
+
+    static inline const QString ReplaceMode = QStringLiteral(" ");
+    static inline const QString GetMarkMode = QStringLiteral("::GETMARK::");
+
+    using QObject::QObject;
+    ~DocumentHost() override = default;
+
+    // Control operations.
+    virtual void OpenDocument(const QString &path) = 0;
+    virtual void SaveDocument() = 0;
+    virtual void CloseDocument() = 0;
+    virtual bool IsModified() = 0;
+    virtual void ActivateDocument() = 0;
+    virtual void SetFileCommandEnabled(int command, bool enabled) = 0;
+    // mode " ": replace the text, the bookmark then spans it; "::GETMARK::": select it.
+    // A missing bookmark is no error.
+    virtual void SetBookmarkText(const QString &bookmark, const QString &value, const QString &mode) = 0;
+    virtual void ProtectDocument(int on, int kind, const QString &password) = 0;
+    virtual void InsertFile(const QString &path, int position) = 0;
+    virtual bool HasDocument() const = 0;
+
+    // Object-model members.
+    virtual void SetShowParagraphs(bool show) = 0;
+    virtual void SetZoom(int percentage) = 0;
+    virtual void SeekFooter() = 0;
+    virtual void InsertAfter(const QString &text) = 0;
+    virtual void SetDoubleStrikeThrough(bool on) = 0;
+    virtual void SetCellDiagonal(Diagonal which, bool on) = 0;
+    virtual void MoveDown() = 0;      // one line
+    virtual void MoveLeftCell() = 0;  // one table cell
+    virtual void MoveRightCell() = 0; // one table cell
+    virtual int SelectionTablesCount() = 0;
+    virtual void AddInlinePicture(const QString &file) = 0;
+    virtual void AddPictureBehindText(const QString &file) = 0;
+    virtual bool BookmarkExists(const QString &name) = 0;
+    // Table n (1-based, document order), row and column 1-based.
+    virtual void SetTableCellText(int table, int row, int column, const QString &text) = 0;
+    virtual QString TableCellText(int table, int row, int column) = 0;
+    virtual void SetScreenUpdating(bool on) = 0;
+    virtual void ShowDialog(int dialog) = 0;
+
+signals:
+    // The office process died and was restarted; message says what the user lost, if anything.
+    void officeRestarted(const QString &message);
+    // The user asked to save (Ctrl+S) inside the document.
+    void saveRequested();
+};
+
+} // namespace cf

@@ -1,0 +1,156 @@
+#include "project/NodeTree.h"
+
+#include <algorithm>
+
+namespace cf {
+
+void NodeTree::clear()
+{
+    m_top.clear();
+    m_byId.clear();
+    m_nodes.clear();
+    m_waiting.clear();
+}
+
+TreeNode *NodeTree::append(TreeNode *parent, TreeNode cells)
+{
+    auto node = std::make_unique<TreeNode>(std::move(cells));
+    node->parent = parent;
+    node->children.clear();
+    std::vector<TreeNode *> &siblings = parent ? parent->children : m_top;
+    node->row = int(siblings.size());
+    siblings.push_back(node.get());
+    TreeNode *raw = node.get();
+    // The first node made for an ID keeps the map entry, as the load's lookups expect.
+    if (!m_byId.contains(raw->id))
+        m_byId.insert(raw->id, raw);
+    m_nodes.push_back(std::move(node));
+    return raw;
+}
+
+std::vector<QString> NodeTree::remove(TreeNode *node)
+{
+    std::vector<QString> ids;
+    if (!node)
+        return ids;
+    std::vector<TreeNode *> doomed;
+    std::vector<TreeNode *> stack {node};
+    while (!stack.empty()) {
+        TreeNode *n = stack.back();
+        stack.pop_back();
+        doomed.push_back(n);
+        ids.push_back(n->id);
+        for (auto it = n->children.rbegin(); it != n->children.rend(); ++it)
+            stack.push_back(*it);
+    }
+    std::vector<TreeNode *> &siblings = node->parent ? node->parent->children : m_top;
+    siblings.erase(siblings.begin() + node->row);
+    for (size_t i = size_t(node->row); i < siblings.size(); ++i)
+        siblings[i]->row = int(i);
+    for (TreeNode *n : doomed)
+        if (m_byId.value(n->id) == n)
+            m_byId.remove(n->id);
+    std::sort(doomed.begin(), doomed.end());
+    std::erase_if(m_nodes, [&](const std::unique_ptr<TreeNode> &p) {
+        return std::binary_search(doomed.begin(), doomed.end(), p.get());
+    });
+    return ids;
+}
+
+std::vector<TreeNode *> NodeTree::nodeOrder() const
+{
+    std::vector<TreeNode *> out;
+    out.reserve(m_nodes.size());
+    for (const auto &n : m_nodes)
+        out.push_back(n.get());
+    return out;
+}
+
+std::vector<TreeNode *> NodeTree::displayOrder() const
+{
+    std::vector<TreeNode *> out;
+    out.reserve(m_nodes.size());
+    std::vector<TreeNode *> stack(m_top.rbegin(), m_top.rend());
+    while (!stack.empty()) {
+        TreeNode *n = stack.back();
+        stack.pop_back();
+        out.push_back(n);
+        for (auto it = n->children.rbegin(); it != n->children.rend(); ++it)
+            stack.push_back(*it);
+    }
+    return out;
+}
+
+namespace {
+qint64 subtreeSize(const TreeNode *n)
+{
+    qint64 count = 1;
+    for (const TreeNode *c : n->children)
+        count += subtreeSize(c);
+    return count;
+}
+} // namespace
+
+qint64 NodeTree::nodeIndex(const TreeNode *node) const
+{
+    // Everything in earlier siblings' subtrees, plus each ancestor itself, precedes the node.
+    qint64 index = 0;
+    for (const TreeNode *n = node; n; n = n->parent) {
+        const std::vector<TreeNode *> &siblings = n->parent ? n->parent->children : m_top;
+        for (int i = 0; i < n->row; ++i)
+            index += subtreeSize(siblings[size_t(i)]);
+        if (n->parent)
+            index += 1;
+    }
+    return index;
+}
+
+int NodeTree::depth(const TreeNode *node) const
+{
+    int d = 0;
+    for (const TreeNode *n = node ? node->parent : nullptr; n; n = n->parent)
+        ++d;
+    return d;
+}
+
+void NodeTree::place(TreeNode cells)
+{
+    TreeNode *parent = nullptr;
+    if (cells.pid != QLatin1String("0") && !cells.pid.isEmpty())
+        parent = find(cells.pid);
+    append(parent, std::move(cells));
+}
+
+void NodeTree::add(TreeNode cells)
+{
+    const bool topLevel = cells.pid == QLatin1String("0") || cells.pid.isEmpty();
+    if (!topLevel && !find(cells.pid)) {
+        m_waiting.push_back(std::move(cells));
+        return;
+    }
+    place(std::move(cells));
+}
+
+void NodeTree::finish()
+{
+    // Place waiting rows whose parent has arrived since, until nothing moves.
+    bool moved = true;
+    while (moved && !m_waiting.empty()) {
+        moved = false;
+        std::vector<TreeNode> still;
+        for (TreeNode &cells : m_waiting) {
+            if (find(cells.pid)) {
+                place(std::move(cells));
+                moved = true;
+            } else {
+                still.push_back(std::move(cells));
+            }
+        }
+        m_waiting.swap(still);
+    }
+    for (TreeNode &cells : m_waiting)
+        append(nullptr, std::move(cells));
+    m_waiting.clear();
+}
+
+} // namespace cf

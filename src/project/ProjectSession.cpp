@@ -1,0 +1,187 @@
+#include "project/ProjectSession.h"
+
+#include "base/AppFolder.h"
+#include "base/Error.h"
+#include "records/Progress.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace cf {
+
+ProjectSession::ProjectSession(QObject *parent)
+    : QObject(parent)
+{
+}
+
+QString ProjectSession::libraryPath() const
+{
+    return QDir(AppFolder::templateFolder()).filePath(TemplateFileName);
+}
+
+QString ProjectSession::missingLibraryMessage() const
+{
+    return QStringLiteral("警告：您打开的工程文件：\n\n") + projectPath
+        + QStringLiteral("\n\n      对应的资料模板：<") + TemplateFileName
+        + QStringLiteral(">\n\n无法找到,请确认安装包是否完整？");
+}
+
+void ProjectSession::createRootRow()
+{
+    const QString name = ProjectFile::projectNameFromPath(projectPath);
+    LastID = 0;
+    NodeRow root;
+    root.sid = QStringLiteral("-1");
+    root.pid = QStringLiteral("0");
+    root.name = name;
+    m_project.insertNode(nextId(), 0, root);
+    m_project.setInfoValueByName(ProjectFile::ProjectNameField, name);
+}
+
+ProjectSession::OpenResult ProjectSession::openProject()
+{
+    try {
+        m_project.open(openPath.isEmpty() ? projectPath : openPath);
+    } catch (const Error &) {
+        return OpenResult::ConnectFailed;
+    }
+    if (IsNewProject) {
+        m_project.setTemplateName(TemplateFileName);
+        createRootRow();
+        return OpenResult::Opened;
+    }
+    TemplateFileName = m_project.templateName();
+    if (TemplateFileName.isEmpty() || !QFileInfo(libraryPath()).isFile())
+        return OpenResult::LibraryMissing;
+    LastID = m_project.maxId();
+    if (LastID == 0 && m_project.rowCount() == 0)
+        createRootRow();
+    BuildInfoLists();
+    return OpenResult::Opened;
+}
+
+void ProjectSession::loadProjectTree()
+{
+    m_projectModel.beginLoad();
+    try {
+        NodeTree &tree = m_projectModel.tree();
+        m_project.readTree([&](const NodeRow &r) {
+            TreeNode cells;
+            cells.name = r.name;
+            cells.id = r.id;
+            cells.pid = r.pid;
+            cells.sid = r.sid;
+            cells.tid = r.tid;
+            cells.mbid = r.mbid;
+            cells.code = r.code;
+            tree.add(std::move(cells));
+        });
+        tree.finish();
+    } catch (...) {
+        m_projectModel.tree().finish();
+        m_projectModel.endLoad();
+        throw;
+    }
+    m_projectModel.endLoad();
+}
+
+bool ProjectSession::openLibrary()
+{
+    return openLibraryFile(libraryPath());
+}
+
+bool ProjectSession::openLibraryFile(const QString &path)
+{
+    try {
+        m_library.open(path);
+        return true;
+    } catch (const Error &) {
+        return false;
+    }
+}
+
+void ProjectSession::loadTemplateTree()
+{
+    m_templateModel.beginLoad();
+    ShowProgress(QStringLiteral("正在准备加载"), 0);
+    try {
+        const qint64 count = m_library.rowCount();
+        SetProgressTitleMax(QStringLiteral("开始加载模板...."), int(count));
+        NodeTree &tree = m_templateModel.tree();
+        int number = 0;
+        bool titled = false;
+        m_library.readRows([&](const TemplateRow &r) {
+            if (!titled) {
+                SetProgressTitle(QStringLiteral("正在加载工程模板"));
+                titled = true;
+            }
+            TreeNode cells;
+            cells.name = r.name;
+            cells.id = r.id;
+            cells.pid = r.parentId;
+            cells.sid = r.sid;
+            cells.tid = r.typeId;
+            cells.code = r.code;
+            tree.add(std::move(cells));
+            SetProgressPosition(++number);
+        });
+        if (!titled)
+            SetProgressTitle(QStringLiteral("正在加载工程模板"));
+        tree.finish();
+    } catch (...) {
+        m_templateModel.tree().finish();
+        m_templateModel.endLoad();
+        CloseProgress();
+        throw;
+    }
+    m_templateModel.endLoad();
+    CloseProgress();
+}
+
+QString ProjectSession::entryName(const QString &entry)
+{
+    const int eq = entry.indexOf(QLatin1Char('='));
+    return eq < 0 ? entry : entry.left(eq);
+}
+
+QString ProjectSession::infoValue(const QStringList &entries, const QString &name)
+{
+    for (const QString &e : entries) {
+        const int eq = e.indexOf(QLatin1Char('='));
+        if ((eq < 0 ? e : e.left(eq)) == name)
+            return eq < 0 ? QString() : e.mid(eq + 1);
+    }
+    return {};
+}
+
+void ProjectSession::BuildInfoLists()
+{
+    InfoBookmarks.clear();
+    FlaggedInfoBookmarks.clear();
+    for (const InfoField &f : m_project.shownInfo()) {
+        const QString entry = f.bookMark + QLatin1Char('=') + f.value;
+        InfoBookmarks << entry;
+        if (f.refFlag == QLatin1String("-1"))
+            FlaggedInfoBookmarks << entry;
+    }
+}
+
+TreeNode *ProjectSession::addFolder(TreeNode *parent, const QString &name)
+{
+    TreeNode cells;
+    cells.id = QString::number(nextId());
+    cells.name = name;
+    cells.pid = parent ? parent->id : QStringLiteral("0");
+    cells.sid = QStringLiteral("0");
+    TreeNode *node = m_projectModel.appendNode(parent, cells);
+    try {
+        m_project.insertFolder(node->id.toLongLong(), m_projectModel.tree().nodeIndex(node), cells.pid, name);
+    } catch (...) {
+        // The tree never shows a row the file does not have.
+        m_projectModel.removeNode(node);
+        throw;
+    }
+    return node;
+}
+
+} // namespace cf

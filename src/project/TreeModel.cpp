@@ -1,0 +1,178 @@
+#include "project/TreeModel.h"
+
+namespace cf {
+
+QIcon nodeIcon(NodeImage image)
+{
+    static const char *files[] = {"root", "folder", "folder-open", "template", "document",
+                                  "group", "record-division", "record-subdivision", "record-subitem"};
+    const int i = int(image);
+    if (i < 0 || i > 8)
+        return {};
+    static QIcon cache[9];
+    if (cache[i].isNull())
+        cache[i] = QIcon(QStringLiteral(":/icons/%1.svg").arg(QLatin1String(files[i])));
+    return cache[i];
+}
+
+TreeModel::TreeModel(Kind kind, QObject *parent)
+    : QAbstractItemModel(parent)
+    , m_kind(kind)
+{
+}
+
+void TreeModel::beginLoad()
+{
+    beginResetModel();
+    m_loading = true;
+    m_tree.clear();
+}
+
+void TreeModel::endLoad()
+{
+    if (!m_loading)
+        return;
+    m_loading = false;
+    endResetModel();
+}
+
+TreeNode *TreeModel::appendNode(TreeNode *parent, TreeNode cells)
+{
+    if (m_loading)
+        return m_tree.append(parent, std::move(cells));
+    const int row = int(parent ? parent->children.size() : m_tree.topLevel().size());
+    beginInsertRows(indexOf(parent), row, row);
+    TreeNode *n = m_tree.append(parent, std::move(cells));
+    endInsertRows();
+    return n;
+}
+
+void TreeModel::removeNode(TreeNode *node)
+{
+    if (!node)
+        return;
+    beginRemoveRows(indexOf(node->parent), node->row, node->row);
+    m_tree.remove(node);
+    endRemoveRows();
+}
+
+void TreeModel::renameNode(TreeNode *node, const QString &name)
+{
+    node->name = name;
+    const QModelIndex i = indexOf(node);
+    emit dataChanged(i, i, {Qt::DisplayRole, Qt::ToolTipRole});
+}
+
+void TreeModel::setExpanded(const QModelIndex &index, bool expanded)
+{
+    if (TreeNode *n = node(index)) {
+        n->expanded = expanded;
+        emit dataChanged(index, index, {Qt::DecorationRole});
+    }
+}
+
+TreeNode *TreeModel::node(const QModelIndex &index) const
+{
+    return index.isValid() ? static_cast<TreeNode *>(index.internalPointer()) : nullptr;
+}
+
+QModelIndex TreeModel::indexOf(const TreeNode *n) const
+{
+    return n ? createIndex(n->row, 0, const_cast<TreeNode *>(n)) : QModelIndex();
+}
+
+NodeImage TreeModel::imageFor(Kind kind, const TreeNode &n)
+{
+    const bool open = n.expanded && !n.children.empty();
+    if (kind == TemplateTree) {
+        if (n.sid == QLatin1String("0"))
+            return open ? NodeImage::FolderOpen : NodeImage::FolderClosed;
+        if (n.sid == QLatin1String("1"))
+            return NodeImage::Template;
+        return NodeImage::None;
+    }
+    if (n.sid == QLatin1String("-1"))
+        return NodeImage::ProjectRoot;
+    if (n.sid == QLatin1String("0"))
+        return open ? NodeImage::FolderOpen : NodeImage::FolderClosed;
+    if (n.sid == QLatin1String("1"))
+        return NodeImage::Group;
+    if (n.sid == QLatin1String("2")) {
+        if (n.tid == QLatin1String("-2"))
+            return NodeImage::DivisionRecord;
+        if (n.tid == QLatin1String("-3"))
+            return NodeImage::SubDivisionRecord;
+        if (n.tid == QLatin1String("-4"))
+            return NodeImage::SubItemRecord;
+        return NodeImage::Document;
+    }
+    return NodeImage::None;
+}
+
+QModelIndex TreeModel::index(int row, int column, const QModelIndex &parentIndex) const
+{
+    if (column != 0 || row < 0)
+        return {};
+    const TreeNode *p = node(parentIndex);
+    const std::vector<TreeNode *> &children = p ? p->children : m_tree.topLevel();
+    if (size_t(row) >= children.size())
+        return {};
+    return createIndex(row, 0, children[size_t(row)]);
+}
+
+QModelIndex TreeModel::parent(const QModelIndex &child) const
+{
+    const TreeNode *n = node(child);
+    return n ? indexOf(n->parent) : QModelIndex();
+}
+
+int TreeModel::rowCount(const QModelIndex &parentIndex) const
+{
+    if (parentIndex.column() > 0)
+        return 0;
+    const TreeNode *p = node(parentIndex);
+    return int(p ? p->children.size() : m_tree.topLevel().size());
+}
+
+int TreeModel::columnCount(const QModelIndex &) const
+{
+    return 1;
+}
+
+QVariant TreeModel::data(const QModelIndex &index, int role) const
+{
+    const TreeNode *n = node(index);
+    if (!n)
+        return {};
+    switch (role) {
+    case Qt::DisplayRole:
+        return n->name;
+    case Qt::ToolTipRole:
+        return m_kind == ProjectTree ? QVariant(n->name) : QVariant();
+    case Qt::DecorationRole:
+        return nodeIcon(imageFor(m_kind, *n));
+    case NodeRole:
+        return QVariant::fromValue(static_cast<void *>(const_cast<TreeNode *>(n)));
+    case IdRole:
+        return n->id;
+    case PidRole:
+        return n->pid;
+    case SidRole:
+        return n->sid;
+    case TidRole:
+        return n->tid;
+    case MbidRole:
+        return n->mbid;
+    case CodeRole:
+        return n->code;
+    default:
+        return {};
+    }
+}
+
+Qt::ItemFlags TreeModel::flags(const QModelIndex &index) const
+{
+    return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+}
+
+} // namespace cf

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+// The progress window of long loops on the user-interface thread. At most one
+// exists; while it is shown every other top-level window is disabled. Without a
+// widget application (command-line tool, GUI-less tests) these do nothing.
+namespace cf {
+
+void ShowProgress(const QString &title, int max);
+void CloseProgress();
+void SetProgressPosition(int value);
+void StepProgress(int count);
+void SetProgressTitle(const QString &text);
+void SetProgressDetail(const QString &text);
+void SetProgressTitleMax(const QString &text, int max);
+
+} // namespace cf

@@ -1,0 +1,15 @@
+#include "shell/Resources.h"
+
+#include <QtGlobal>
+
+static void initCfResources()
+{
+    Q_INIT_RESOURCE(resources);
+}
+
+namespace cf {
+void initResources()
+{
+    initCfResources();
+}
+} // namespace cf

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+namespace cf::cli {
+
+// One subcommand of chengfeng-cli. run gets the arguments after the command
+// name and returns the exit code; it throws cf::Error for a failure the user
+// should read.
+struct Command
+{
+    QString name;
+    QString usage;   // "PROJECT.GZL ID OUT"
+    QString summary; // one line
+    QString help;    // the rest of --help
+    std::function<int(const QStringList &)> run;
+};
+
+// Registers a command at static initialisation (one Registrar per command file).
+struct Registrar
+{
+    explicit Registrar(Command command);
+};
+
+const std::vector<Command> &commands();
+
+// Output helpers: UTF-8, one record a line, tab-separated.
+void printRow(const QStringList &fields);
+void printLine(const QString &line);
+
+// Writes a file whole or not at all.
+void writeFileAtomically(const QString &path, const QByteArray &bytes);
+// The value after --name in args (removed from args), or empty.
+QString takeOption(QStringList &args, const QString &name);
+bool takeFlag(QStringList &args, const QString &name);
+// Throws a usage error unless args has exactly n positional values.
+void expectArgs(const QStringList &args, int n, const QString &name, const QString &usage);
+
+} // namespace cf::cli

@@ -1,0 +1,69 @@
+#include "Cli.h"
+
+#include "base/AppFolder.h"
+#include "base/Error.h"
+#include "data/Passwords.h"
+#include "shell/Resources.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+
+#include <cstdio>
+#include <memory>
+
+using namespace cf;
+
+namespace {
+void printUsage()
+{
+    cli::printLine(QStringLiteral("用法：chengfeng-cli [--home DIR] COMMAND [ARGS]\n\n命令："));
+    for (const cli::Command &c : cli::commands())
+        cli::printLine(QStringLiteral("  %1 %2\n      %3").arg(c.name, c.usage, c.summary));
+    cli::printLine(QStringLiteral("\n每个命令都有 --help。"));
+}
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // Commands that drive the office need a GUI application object even when hidden.
+    qputenv("QT_QPA_PLATFORM", qEnvironmentVariableIsSet("CHENGFENG_CLI_PLATFORM")
+                                   ? qgetenv("CHENGFENG_CLI_PLATFORM") : QByteArray("offscreen"));
+    QApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("chengfeng"));
+    initResources();
+    QStringList args = QCoreApplication::arguments();
+    try {
+        AppFolder::init(args);
+        Passwords::loadSettings(AppFolder::file(QStringLiteral("InfoConfig.ini")));
+    } catch (const Error &e) {
+        std::fprintf(stderr, "chengfeng-cli: %s\n", e.message().toLocal8Bit().constData());
+        return 2;
+    }
+    args.removeFirst();
+    if (args.isEmpty() || args.first() == QLatin1String("--help") || args.first() == QLatin1String("-h")
+        || args.first() == QLatin1String("help")) {
+        printUsage();
+        return args.isEmpty() ? 2 : 0;
+    }
+    const QString name = args.takeFirst();
+    for (const cli::Command &c : cli::commands()) {
+        if (c.name != name)
+            continue;
+        if (args.contains(QLatin1String("--help")) || args.contains(QLatin1String("-h"))) {
+            cli::printLine(QStringLiteral("用法：chengfeng-cli %1 %2\n\n%3\n%4").arg(c.name, c.usage, c.summary, c.help));
+            return 0;
+        }
+        try {
+            return c.run(args);
+        } catch (const Error &e) {
+            std::fprintf(stderr, "chengfeng-cli %s: %s\n", name.toLocal8Bit().constData(),
+                         e.message().toLocal8Bit().constData());
+            return 1;
+        } catch (const std::exception &e) {
+            std::fprintf(stderr, "chengfeng-cli %s: %s\n", name.toLocal8Bit().constData(), e.what());
+            return 1;
+        }
+    }
+    std::fprintf(stderr, "chengfeng-cli: 未知命令 %s（chengfeng-cli --help 列出所有命令）\n", name.toLocal8Bit().constData());
+    return 2;
+}
