@@ -1,0 +1,153 @@
+#include "base/Gbk.h"
+#include "base/IniFile.h"
+#include "base/WorkDir.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace cf;
+
+class TestBase : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+
+    QString writeIni(const QByteArray &gbkBytes)
+    {
+        const QString path = m_dir.filePath(QStringLiteral("t.ini"));
+        QFile f(path);
+        f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        f.write(gbkBytes);
+        return path;
+    }
+
+private slots:
+    void gbkCuts_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("bytes");
+        QTest::addColumn<QString>("left5");
+        QTest::addColumn<QString>("chop4");
+        QTest::newRow("ascii") << QStringLiteral("Site1.GZL") << 9 << QStringLiteral("Site1") << QStringLiteral("Site1");
+        QTest::newRow("chinese") << QStringLiteral("工程一.GZL") << 10 << QStringLiteral("工程") << QStringLiteral("工程一");
+        // A cut through a two-byte character drops the whole character.
+        QTest::newRow("split") << QStringLiteral("工程.GZ") << 7 << QStringLiteral("工程.") << QStringLiteral("工");
+        QTest::newRow("short") << QStringLiteral("ab") << 2 << QStringLiteral("ab") << QString();
+    }
+    void gbkCuts()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, bytes);
+        QFETCH(QString, left5);
+        QFETCH(QString, chop4);
+        QCOMPARE(gbk::byteLength(text), bytes);
+        QCOMPARE(gbk::leftBytes(text, 5), left5);
+        QCOMPARE(gbk::chopBytes(text, 4), chop4);
+        QCOMPARE(gbk::decode(gbk::encode(text)), text);
+    }
+
+    void gbkIsGbk()
+    {
+        QCOMPARE(gbk::encode(QStringLiteral("工")), QByteArray("\xb9\xa4"));
+    }
+
+    void iniValues_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("trimmed") << QByteArray("Key =  value \t") << QStringLiteral("value");
+        QTest::newRow("double quotes") << QByteArray("Key=\" a b \"") << QStringLiteral(" a b ");
+        QTest::newRow("single quotes") << QByteArray("Key='x'") << QStringLiteral("x");
+        QTest::newRow("unmatched quotes stay") << QByteArray("Key=\"x'") << QStringLiteral("\"x'");
+        QTest::newRow("one pair only") << QByteArray("Key=\"\"x\"\"") << QStringLiteral("\"x\"");
+        QTest::newRow("gbk") << (QByteArray("Key=") + gbk::encode(QStringLiteral("我的工程"))) << QStringLiteral("我的工程");
+        QTest::newRow("empty") << QByteArray("Key=") << QString();
+        QTest::newRow("equals inside") << QByteArray("Key=a=b") << QStringLiteral("a=b");
+    }
+    void iniValues()
+    {
+        QFETCH(QByteArray, line);
+        QFETCH(QString, expected);
+        const IniFile ini(writeIni("[System]\r\n" + line + "\r\n"));
+        QCOMPARE(ini.value(QStringLiteral("system"), QStringLiteral("KEY"), QStringLiteral("fallback")), expected);
+    }
+
+    void iniLongValueIsCut()
+    {
+        const QByteArray longValue = QByteArray(2046, 'a') + gbk::encode(QStringLiteral("工程"));
+        const IniFile ini(writeIni("[S]\nK=" + longValue + "\n"));
+        const QString v = ini.value(QStringLiteral("S"), QStringLiteral("K"));
+        // 2046 + the first Chinese character would be 2048 bytes: it is dropped whole.
+        QCOMPARE(gbk::byteLength(v), 2046);
+    }
+
+    void iniNumbersAndDefaults()
+    {
+        const IniFile ini(writeIni("[System]\nAutoDate=1\nRefreshInfo=x\n"));
+        QCOMPARE(ini.intValue(QStringLiteral("System"), QStringLiteral("AutoDate"), 0), 1);
+        QCOMPARE(ini.intValue(QStringLiteral("System"), QStringLiteral("RefreshInfo"), 0), 0);
+        QCOMPARE(ini.intValue(QStringLiteral("System"), QStringLiteral("Missing"), 7), 7);
+        QCOMPARE(ini.intValue(QStringLiteral("Other"), QStringLiteral("AutoDate"), 5), 5);
+    }
+
+    void iniWriteReadBack()
+    {
+        const QString path = m_dir.filePath(QStringLiteral("w.ini"));
+        IniFile ini(path);
+        ini.setValue(QStringLiteral("System"), QStringLiteral("FilePath"), QStringLiteral("/home/用户/我的工程"));
+        ini.setValue(QStringLiteral("System"), QStringLiteral("AutoDate"), QStringLiteral("1"));
+        ini.setValue(QStringLiteral("system"), QStringLiteral("autodate"), QStringLiteral("0"));
+        ini.save();
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray raw = f.readAll();
+        QVERIFY(raw.contains(gbk::encode(QStringLiteral("我的工程"))));
+        const IniFile back(path);
+        QCOMPARE(back.value(QStringLiteral("System"), QStringLiteral("FilePath")), QStringLiteral("/home/用户/我的工程"));
+        QCOMPARE(back.intValue(QStringLiteral("System"), QStringLiteral("AutoDate"), 9), 0);
+        QCOMPARE(back.keys(QStringLiteral("System")).size(), 2);
+    }
+
+    void workDirIsPrivate()
+    {
+        const QString temp = m_dir.filePath(QStringLiteral("tmp"));
+        QDir().mkpath(temp);
+        qputenv("TMPDIR", QFile::encodeName(temp));
+        const QString wd = WorkDir::create();
+        struct stat st {};
+        QCOMPARE(::lstat(QFile::encodeName(wd).constData(), &st), 0);
+        QCOMPARE(int(st.st_mode & 0777), 0700);
+        QCOMPARE(st.st_uid, ::geteuid());
+        QVERIFY(WorkDir::file(QStringLiteral("TempGc.tmp")).startsWith(wd));
+        // Reused when it is ours.
+        QCOMPARE(WorkDir::create(), wd);
+        WorkDir::remove();
+        QVERIFY(!QFileInfo::exists(wd));
+
+        // A link or an open folder at the usual name is never used.
+        const QString usual = QDir(temp).filePath(QStringLiteral("CFTemp-%1").arg(::geteuid()));
+        const QString elsewhere = m_dir.filePath(QStringLiteral("elsewhere"));
+        QDir().mkpath(elsewhere);
+        QVERIFY(QFile::link(elsewhere, usual));
+        const QString second = WorkDir::create();
+        QVERIFY(!second.startsWith(usual + QLatin1Char('/')));
+        QVERIFY(!QFileInfo(second).isSymLink());
+        WorkDir::remove();
+        QFile::remove(usual);
+        QDir().mkdir(usual);
+        ::chmod(QFile::encodeName(usual).constData(), 0777);
+        const QString third = WorkDir::create();
+        QVERIFY(!third.startsWith(usual + QLatin1Char('/')));
+        WorkDir::remove();
+        qunsetenv("TMPDIR");
+    }
+};
+
+QTEST_GUILESS_MAIN(TestBase)
+#include "tst_base.moc"

@@ -1,0 +1,237 @@
+#include "base/Error.h"
+#include "data/Database.h"
+#include "data/Passwords.h"
+#include "data/Unscrambler.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace cf;
+
+class TestDatabase : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    QString m_path;
+    const QByteArray m_key = QByteArrayLiteral("k3y-for-tests");
+
+    void connect(Connection &db, const QByteArray &key)
+    {
+        db.setPath(m_path);
+        db.setPassword(key);
+        db.connect();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_path = m_dir.filePath(QStringLiteral("t.db"));
+        Connection::createEmpty(m_path, m_key);
+        Connection db;
+        connect(db, m_key);
+        db.execute(QStringLiteral("CREATE TABLE T (ID INTEGER PRIMARY KEY, S TEXT, N INTEGER, B BLOB)"));
+    }
+
+    void connectNeverCreates()
+    {
+        Connection db;
+        db.setPath(m_dir.filePath(QStringLiteral("missing.db")));
+        db.setPassword(m_key);
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, db.connect());
+        QVERIFY(!QFile::exists(m_dir.filePath(QStringLiteral("missing.db"))));
+    }
+
+    void wrongKeyFailsAtFirstStatement_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QByteArray>("key");
+        QTest::newRow("wrong password") << QByteArray() << QByteArrayLiteral("not-the-key");
+        QTest::newRow("not a database") << QByteArray("plain text, not a database at all. ").repeated(200)
+                                        << QByteArrayLiteral("k3y-for-tests");
+    }
+    void wrongKeyFailsAtFirstStatement()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QByteArray, key);
+        QString path = m_path;
+        if (!content.isEmpty()) {
+            path = m_dir.filePath(QStringLiteral("junk.db"));
+            QFile f(path);
+            f.open(QIODevice::WriteOnly);
+            f.write(content);
+        }
+        Connection db;
+        db.setPath(path);
+        db.setPassword(key);
+        db.connect(); // applying the key never fails by itself
+        Query q(db);
+        try {
+            q.exec(QStringLiteral("Select Count(*) as c from sqlite_master"));
+            QFAIL("the first statement should fail");
+        } catch (const DatabaseError &e) {
+            QCOMPARE(e.code(), 26);
+            QVERIFY2(e.message().contains(QLatin1String("not a database")), qPrintable(e.message()));
+        }
+    }
+
+    void parameterNamesFollowTheText()
+    {
+        Connection db;
+        connect(db, m_key);
+        Query q(db);
+        q.setSql(QStringLiteral("INSERT INTO T VALUES(:i, ':notparam', :a, :I) -- :comment"));
+        QCOMPARE(q.parameterNames(), QStringList({QStringLiteral("i"), QStringLiteral("a")}));
+        q.setSql(QStringLiteral("Select * from T where S=:x"));
+        QCOMPARE(q.parameterNames(), QStringList({QStringLiteral("x")}));
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, q.setText(QStringLiteral("i"), QStringLiteral("gone")));
+    }
+
+    void valuesRoundTrip_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<qint64>("number");
+        QTest::addColumn<QByteArray>("blob");
+        QTest::newRow("chinese") << QStringLiteral("澄枫资料 ' \" :x") << qint64(-1) << QByteArray("\x00\x01\xff", 3);
+        QTest::newRow("large") << QString(5000, QLatin1Char('x')) << qint64(1) << QByteArray(300000, '\x7f');
+        QTest::newRow("empty") << QString() << qint64(0) << QByteArray();
+    }
+    void valuesRoundTrip()
+    {
+        QFETCH(QString, text);
+        QFETCH(qint64, number);
+        QFETCH(QByteArray, blob);
+        Connection db;
+        connect(db, m_key);
+        Query q(db);
+        q.exec(QStringLiteral("Delete from T"));
+        q.setSql(QStringLiteral("INSERT INTO T VALUES(:i,:s,:n,:b)"));
+        q.setInt(QStringLiteral(":i"), 1);
+        q.setText(QStringLiteral("s"), text);
+        q.setInt(QStringLiteral("n"), number);
+        const QString file = m_dir.filePath(QStringLiteral("blob.bin"));
+        QFile f(file);
+        f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        f.write(blob);
+        f.close();
+        q.setBlobFromFile(QStringLiteral("b"), file);
+        q.open();
+        QVERIFY(q.eof());
+
+        q.setSql(QStringLiteral("Select * from T where ID=:i"));
+        q.setInt(QStringLiteral("i"), 1);
+        q.open();
+        QVERIFY(!q.eof());
+        QCOMPARE(q.fieldText(QStringLiteral("s")), text);
+        QCOMPARE(q.fieldInt(QStringLiteral("N")), number);
+        QCOMPARE(q.fieldText(QStringLiteral("n")), QString::number(number));
+        QCOMPARE(q.fieldBlob(QStringLiteral("B")), blob);
+        const QString out = m_dir.filePath(QStringLiteral("out.bin"));
+        q.fieldBlobToFile(QStringLiteral("B"), out);
+        QFile o(out);
+        QVERIFY(o.open(QIODevice::ReadOnly));
+        QCOMPARE(o.readAll(), blob);
+        q.next();
+        QVERIFY(q.eof());
+    }
+
+    void nullsReadAsEmptyAndZero()
+    {
+        Connection db;
+        connect(db, m_key);
+        Query q(db);
+        q.exec(QStringLiteral("Delete from T"));
+        q.exec(QStringLiteral("INSERT INTO T VALUES(5, null, null, null)"));
+        q.exec(QStringLiteral("Select * from T"));
+        QVERIFY(q.isNull(QStringLiteral("S")));
+        QCOMPARE(q.fieldText(QStringLiteral("S")), QString());
+        QCOMPARE(q.fieldInt(QStringLiteral("N")), qint64(0));
+        QCOMPARE(q.fieldBlob(QStringLiteral("B")), QByteArray());
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, q.fieldText(QStringLiteral("NoSuchField")));
+    }
+
+    void statementErrorsCarryTheMessage()
+    {
+        Connection db;
+        connect(db, m_key);
+        Query q(db);
+        try {
+            q.exec(QStringLiteral("Select * from NoSuchTable"));
+            QFAIL("expected an error");
+        } catch (const DatabaseError &e) {
+            QVERIFY2(e.message().contains(QLatin1String("NoSuchTable")), qPrintable(e.message()));
+        }
+        try {
+            q.exec(QStringLiteral("INSERT INTO T VALUES(1,'a',1,null)"));
+            q.exec(QStringLiteral("INSERT INTO T VALUES(1,'b',2,null)"));
+            QFAIL("expected a constraint error");
+        } catch (const DatabaseError &e) {
+            QVERIFY2(e.message().contains(QLatin1String("UNIQUE"), Qt::CaseInsensitive)
+                         || e.message().contains(QLatin1String("constraint")), qPrintable(e.message()));
+        }
+    }
+
+    void transactionCommitAndRollback()
+    {
+        Connection db;
+        connect(db, m_key);
+        Query q(db);
+        q.exec(QStringLiteral("Delete from T"));
+        db.beginTransaction();
+        q.exec(QStringLiteral("INSERT INTO T VALUES(1,'a',1,null)"));
+        db.rollback();
+        q.exec(QStringLiteral("Select Count(*) as c from T"));
+        QCOMPARE(q.fieldInt(QStringLiteral("c")), qint64(0));
+        db.beginTransaction();
+        q.exec(QStringLiteral("INSERT INTO T VALUES(2,'b',1,null)"));
+        db.commit();
+        Connection other;
+        connect(other, m_key);
+        Query r(other);
+        r.exec(QStringLiteral("Select Count(*) as c from T"));
+        QCOMPARE(r.fieldInt(QStringLiteral("c")), qint64(1));
+    }
+
+    void unscramble_data()
+    {
+        QTest::addColumn<QString>("hex");
+        QTest::addColumn<QByteArray>("plain");
+        QTest::addColumn<bool>("valid");
+        QTest::newRow("empty") << QString() << QByteArray() << true;
+        QTest::newRow("pairs") << scramble("abcdefghij") << QByteArray("abcdefghij") << true;
+        QTest::newRow("trailing digit ignored") << scramble("abc") + QLatin1Char('7') << QByteArray("abc") << true;
+        QTest::newRow("lower case hex") << scramble("xyz").toLower() << QByteArray("xyz") << true;
+        QTest::newRow("bad hex") << QStringLiteral("3G00") << QByteArray() << false;
+        QTest::newRow("sign is not hex") << QStringLiteral("+1") << QByteArray() << false;
+    }
+    void unscramble()
+    {
+        QFETCH(QString, hex);
+        QFETCH(QByteArray, plain);
+        QFETCH(bool, valid);
+        if (!valid) {
+            QVERIFY_THROWS_EXCEPTION(Error, cf::unscramble(hex));
+            return;
+        }
+        QCOMPARE(cf::unscramble(hex), plain);
+    }
+
+    void passwordsAreSettings()
+    {
+        // The built-in values have the documented shapes and decode to distinct keys.
+        QCOMPARE(Passwords::builtInScrambled(PasswordKind::Project).size(), 22);
+        QCOMPARE(Passwords::builtInScrambled(PasswordKind::Library).size(), 22);
+        QCOMPARE(Passwords::builtInScrambled(PasswordKind::Reference).size(), 30);
+        const QByteArray project = Passwords::password(PasswordKind::Project);
+        QVERIFY(project != Passwords::password(PasswordKind::Library));
+        Passwords::setScrambled(PasswordKind::Project, scramble("other"));
+        QCOMPARE(Passwords::password(PasswordKind::Project), QByteArray("other"));
+        Passwords::setScrambled(PasswordKind::Project, QString());
+        QCOMPARE(Passwords::password(PasswordKind::Project), project);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDatabase)
+#include "tst_database.moc"

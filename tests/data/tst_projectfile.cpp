@@ -1,0 +1,275 @@
+#include "Fixtures.h"
+
+#include "base/AppFolder.h"
+#include "base/Error.h"
+#include "data/ProjectFile.h"
+#include "project/ProjectSession.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace cf;
+
+class TestProjectFile : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    int m_counter = 0;
+
+    // A project file in the application folder's 我的工程, its library present in 模板库.
+    QString freshProject(const QString &name, const QString &library = QStringLiteral("Lib.GMB"))
+    {
+        const QString folder = m_dir.filePath(QStringLiteral("p%1").arg(++m_counter));
+        QDir().mkpath(folder);
+        const QString path = QDir(folder).filePath(name);
+        test::makeProjectFile(path, test::standardInfo(), library);
+        return path;
+    }
+
+    NodeRow row(const QString &sid, const QString &pid, const QString &name, const QString &tid = {})
+    {
+        NodeRow r;
+        r.sid = sid;
+        r.pid = pid;
+        r.name = name;
+        r.tid = tid;
+        return r;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        AppFolder::setPath(m_dir.path());
+        QDir().mkpath(AppFolder::templateFolder());
+        test::makeLibrary(QDir(AppFolder::templateFolder()).filePath(QStringLiteral("Lib.GMB")), {});
+    }
+
+    void projectName_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("plain") << QStringLiteral("Site1.GZL") << QStringLiteral("Site1");
+        QTest::newRow("two-letter extension") << QStringLiteral("Site1.GZ") << QStringLiteral("Site");
+        QTest::newRow("four-letter extension") << QStringLiteral("Site1.GZLX") << QStringLiteral("Site1.");
+        QTest::newRow("chinese") << QStringLiteral("城南小学教学楼.GZL") << QStringLiteral("城南小学教学楼");
+    }
+    void projectName()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, name);
+        QCOMPARE(ProjectFile::projectNameFromPath(QStringLiteral("/any/folder/") + file), name);
+
+        // The new-project sequence names the root and the 工程名称 field the same way.
+        ProjectSession s;
+        s.projectPath = freshProject(file);
+        s.TemplateFileName = QStringLiteral("Lib.GMB");
+        s.IsNewProject = true;
+        QCOMPARE(s.openProject(), ProjectSession::OpenResult::Opened);
+        QCOMPARE(s.project().infoValue(QStringLiteral("工程名称")), name);
+        s.loadProjectTree();
+        QCOMPARE(s.projectModel().tree().first()->name, name);
+    }
+
+    void newProjectRootRow()
+    {
+        ProjectSession s;
+        s.projectPath = freshProject(QStringLiteral("Root.GZL"), QString());
+        s.TemplateFileName = QStringLiteral("建筑工程.GMB");
+        s.IsNewProject = true;
+        QCOMPARE(s.openProject(), ProjectSession::OpenResult::Opened);
+        QCOMPARE(s.LastID, qint64(1));
+        QCOMPARE(s.project().templateName(), QStringLiteral("建筑工程.GMB"));
+        // A new project's lists stay empty until its information is confirmed.
+        QVERIFY(s.InfoBookmarks.isEmpty());
+        Query q(s.project().connection());
+        q.exec(QStringLiteral("Select * from ZLTable"));
+        QCOMPARE(q.fieldInt(QStringLiteral("ID")), qint64(1));
+        QCOMPARE(q.fieldInt(QStringLiteral("NodeIndex")), qint64(0));
+        QCOMPARE(q.fieldText(QStringLiteral("SID")), QStringLiteral("-1"));
+        QCOMPARE(q.fieldText(QStringLiteral("PID")), QStringLiteral("0"));
+        QCOMPARE(q.fieldText(QStringLiteral("TID")), QString());
+        QCOMPARE(q.fieldText(QStringLiteral("MBID")), QString());
+        QVERIFY(q.isNull(QStringLiteral("GridFile")));
+        QCOMPARE(q.fieldText(QStringLiteral("Name")), QStringLiteral("Root"));
+        q.next();
+        QVERIFY(q.eof());
+    }
+
+    void numberingContinuesAfterReopen()
+    {
+        const QString path = freshProject(QStringLiteral("Ids.GZL"));
+        {
+            ProjectSession s;
+            s.projectPath = path;
+            s.TemplateFileName = QStringLiteral("Lib.GMB");
+            s.IsNewProject = true;
+            s.openProject();
+            s.loadProjectTree();
+            TreeNode *root = s.projectModel().tree().first();
+            for (int i = 0; i < 5; ++i)
+                s.addFolder(root, QStringLiteral("F%1").arg(i));
+            QCOMPARE(s.LastID, qint64(6));
+            s.project().deleteRow(6);
+            s.project().deleteRow(5);
+        }
+        ProjectSession s;
+        s.projectPath = path;
+        QCOMPARE(s.openProject(), ProjectSession::OpenResult::Opened);
+        QCOMPARE(s.LastID, qint64(4));
+        s.loadProjectTree();
+        TreeNode *folder = s.addFolder(s.projectModel().tree().first(), QStringLiteral("again"));
+        QCOMPARE(folder->id, QStringLiteral("5"));
+        // NodeIndex of the new folder: root + three remaining folders precede it.
+        Query q(s.project().connection());
+        q.exec(QStringLiteral("Select NodeIndex, GridFile from ZLTable where ID=5"));
+        QCOMPARE(q.fieldInt(QStringLiteral("NodeIndex")), qint64(4));
+        QVERIFY(q.isNull(QStringLiteral("GridFile")));
+    }
+
+    void kindsReadBackAsText_data()
+    {
+        QTest::addColumn<QString>("sid");
+        QTest::addColumn<QString>("tid");
+        QTest::newRow("integers") << QStringLiteral("2") << QStringLiteral("-3");
+        QTest::newRow("root") << QStringLiteral("-1") << QString();
+        QTest::newRow("text type") << QStringLiteral("1") << QStringLiteral("JY-01");
+    }
+    void kindsReadBackAsText()
+    {
+        QFETCH(QString, sid);
+        QFETCH(QString, tid);
+        ProjectFile pf;
+        pf.open(freshProject(QStringLiteral("Kinds.GZL")));
+        pf.insertNode(1, 0, row(sid, QStringLiteral("0"), QStringLiteral("n"), tid));
+        // The same values written as text by another writer.
+        Query q(pf.connection());
+        q.setSql(QStringLiteral("INSERT INTO ZLTable VALUES(2,1,:b,'1',:d,'','t',null,'')"));
+        q.setText(QStringLiteral("b"), sid);
+        q.setText(QStringLiteral("d"), tid);
+        q.open();
+        int seen = 0;
+        pf.readTree([&](const NodeRow &r) {
+            QCOMPARE(r.sid, sid);
+            QCOMPARE(r.tid, tid);
+            ++seen;
+        });
+        QCOMPARE(seen, 2);
+    }
+
+    void documentsRoundTrip()
+    {
+        ProjectFile pf;
+        pf.open(freshProject(QStringLiteral("Docs.GZL")));
+        const QString src = m_dir.filePath(QStringLiteral("doc.bin"));
+        QByteArray bytes(120000, '\0');
+        for (int i = 0; i < bytes.size(); ++i)
+            bytes[i] = char(i * 7);
+        QFile f(src);
+        f.open(QIODevice::WriteOnly);
+        f.write(bytes);
+        f.close();
+        pf.insertNode(1, 0, row(QStringLiteral("-1"), QStringLiteral("0"), QStringLiteral("root")));
+        pf.insertDocument(2, 1, row(QStringLiteral("2"), QStringLiteral("1"), QStringLiteral("doc")), src);
+        QCOMPARE(pf.documentBytes(2), bytes);
+        const QString out = m_dir.filePath(QStringLiteral("back.bin"));
+        QVERIFY(pf.readDocument(2, out));
+        QFile o(out);
+        o.open(QIODevice::ReadOnly);
+        QCOMPARE(o.readAll(), bytes);
+        o.close();
+        // A folder row gives an empty file, a missing row nothing.
+        QVERIFY(pf.readDocument(1, out));
+        QCOMPARE(QFileInfo(out).size(), 0);
+        QVERIFY(!pf.readDocument(99, out));
+
+        f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        f.write("changed");
+        f.close();
+        pf.storeDocument(2, src);
+        QCOMPARE(pf.documentBytes(2), QByteArray("changed"));
+        pf.rename(2, QStringLiteral("改名"));
+        pf.readTree([](const NodeRow &r) {
+            if (r.id == QLatin1String("2"))
+                QCOMPARE(r.name, QStringLiteral("改名"));
+        });
+    }
+
+    void openingExistingProjects_data()
+    {
+        QTest::addColumn<QString>("library");
+        QTest::addColumn<int>("result");
+        QTest::newRow("library present") << QStringLiteral("Lib.GMB") << int(ProjectSession::OpenResult::Opened);
+        QTest::newRow("library missing") << QStringLiteral("Gone.GMB") << int(ProjectSession::OpenResult::LibraryMissing);
+        QTest::newRow("no library named") << QString() << int(ProjectSession::OpenResult::LibraryMissing);
+    }
+    void openingExistingProjects()
+    {
+        QFETCH(QString, library);
+        QFETCH(int, result);
+        ProjectSession s;
+        s.projectPath = freshProject(QStringLiteral("Open.GZL"), library);
+        QCOMPARE(int(s.openProject()), result);
+        if (result == int(ProjectSession::OpenResult::LibraryMissing)) {
+            const QString message = s.missingLibraryMessage();
+            QVERIFY(message.contains(QStringLiteral("<") + library + QStringLiteral(">")));
+            QVERIFY(message.startsWith(QStringLiteral("警告：您打开的工程文件：\n\n") + s.projectPath));
+            QVERIFY(message.endsWith(QStringLiteral("\n\n无法找到,请确认安装包是否完整？")));
+        }
+    }
+
+    void emptyZLTableGetsItsRoot()
+    {
+        // A creation that stopped before its root row: opening completes it.
+        ProjectSession s;
+        s.projectPath = freshProject(QStringLiteral("Half.GZL"));
+        QCOMPARE(s.openProject(), ProjectSession::OpenResult::Opened);
+        QCOMPARE(s.LastID, qint64(1));
+        s.loadProjectTree();
+        QCOMPARE(s.projectModel().tree().size(), size_t(1));
+        QCOMPARE(s.projectModel().tree().first()->name, QStringLiteral("Half"));
+    }
+
+    void connectFailureIsQuiet()
+    {
+        ProjectSession s;
+        s.projectPath = m_dir.filePath(QStringLiteral("nowhere.GZL"));
+        QCOMPARE(s.openProject(), ProjectSession::OpenResult::ConnectFailed);
+        QVERIFY(!QFile::exists(s.projectPath));
+    }
+
+    void foreignFileFailsWithTheDatabaseMessage()
+    {
+        const QString path = m_dir.filePath(QStringLiteral("Foreign.GZL"));
+        Connection::createEmpty(path, "some other password");
+        ProjectSession s;
+        s.projectPath = path;
+        try {
+            s.openProject();
+            QFAIL("expected a database error");
+        } catch (const DatabaseError &e) {
+            QVERIFY(e.message().contains(QLatin1String("not a database")));
+        }
+    }
+
+    void buildInfoLists()
+    {
+        ProjectSession s;
+        s.projectPath = freshProject(QStringLiteral("Lists.GZL"));
+        s.openProject();
+        // Hidden fields are never used; flagged ones are in both lists, in query order.
+        QCOMPARE(s.InfoBookmarks, QStringList({QStringLiteral("GCName=Lists"), QStringLiteral("JLDW=某监理公司"),
+                                               QStringLiteral("SGDW=某建设集团")}));
+        QCOMPARE(s.FlaggedInfoBookmarks, QStringList({QStringLiteral("GCName=Lists"), QStringLiteral("SGDW=某建设集团")}));
+        QCOMPARE(ProjectSession::infoValue(s.InfoBookmarks, QStringLiteral("JLDW")), QStringLiteral("某监理公司"));
+        QCOMPARE(ProjectSession::infoValue({QStringLiteral("A=1=2"), QStringLiteral("A=3")}, QStringLiteral("A")),
+                 QStringLiteral("1=2"));
+        QCOMPARE(ProjectSession::infoValue(s.InfoBookmarks, QStringLiteral("None")), QString());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestProjectFile)
+#include "tst_projectfile.moc"
