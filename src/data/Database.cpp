@@ -103,8 +103,11 @@ void Connection::createEmpty(const QString &path, const QByteArray &password)
         throw DatabaseError(message, rc);
     }
     applyKey(db, password);
+    // Auto-vacuum keeps a pointer map of overflow pages: reading a column stored
+    // after a large blob then skips the blob's pages instead of reading them all,
+    // and deleted documents give their space back to the file.
     // Writing the schema cookie makes the file a real (encrypted) database.
-    const int rc2 = sqlite3_exec(db, "PRAGMA user_version = 0; CREATE TABLE cf_init(x); DROP TABLE cf_init;",
+    const int rc2 = sqlite3_exec(db, "PRAGMA auto_vacuum = FULL; CREATE TABLE cf_init(x); DROP TABLE cf_init;",
                                  nullptr, nullptr, nullptr);
     const QString message = rc2 == SQLITE_OK ? QString() : engineMessage(db, rc2);
     sqlite3_close(db);

@@ -47,7 +47,7 @@ qint64 ProjectFile::rowCount()
     return q.fieldInt(QStringLiteral("cID"));
 }
 
-void ProjectFile::readTree(const std::function<void(const NodeRow &)> &visit)
+void ProjectFile::readTree(const std::function<void(NodeRow &)> &visit)
 {
     // Only the columns the tree shows: documents stay on disk.
     Query q(m_db);

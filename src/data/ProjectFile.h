@@ -43,7 +43,7 @@ public:
     qint64 rowCount();
 
     // Every row but GridFile, in ascending ID order.
-    void readTree(const std::function<void(const NodeRow &)> &visit);
+    void readTree(const std::function<void(NodeRow &)> &visit);
     // A node without a document (GridFile NULL).
     void insertNode(qint64 id, qint64 nodeIndex, const NodeRow &row);
     // A folder, with the literal-NULL statement of the folder commands.

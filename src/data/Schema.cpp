@@ -23,6 +23,8 @@ void createLibraryTables(Connection &db)
     db.execute(QStringLiteral(
         "CREATE TABLE Templet (ID INTEGER PRIMARY KEY, ParentID INTEGER, Name TEXT, SID INTEGER,"
         " TypeID TEXT, Code TEXT, GridFile BLOB);"
+        // A small index lets Count(*) for the progress bar skip the document pages.
+        "CREATE INDEX Templet_ParentID ON Templet(ParentID);"
         "CREATE TABLE F_Fb (Code TEXT PRIMARY KEY, Name TEXT);"
         "CREATE TABLE F_ZFb (ZFbCode TEXT PRIMARY KEY, Name TEXT);"
         "CREATE TABLE F_FX (Code TEXT PRIMARY KEY, Name TEXT);"));

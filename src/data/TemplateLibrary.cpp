@@ -20,7 +20,7 @@ qint64 TemplateLibrary::rowCount()
     return q.fieldInt(QStringLiteral("cID"));
 }
 
-void TemplateLibrary::readRows(const std::function<void(const TemplateRow &)> &visit)
+void TemplateLibrary::readRows(const std::function<void(TemplateRow &)> &visit)
 {
     // Named columns only: GridFile stays on disk.
     Query q(m_db);

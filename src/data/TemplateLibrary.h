@@ -30,7 +30,7 @@ public:
 
     qint64 rowCount(); // Select Count(*) as cID from Templet
     // Rows in stored order.
-    void readRows(const std::function<void(const TemplateRow &)> &visit);
+    void readRows(const std::function<void(TemplateRow &)> &visit);
     // The stored zlib stream of a template (empty for folders or a missing row).
     QByteArray templateStream(qint64 id);
     // Inflates the template into path. False when the stream is damaged.

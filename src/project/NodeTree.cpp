@@ -22,7 +22,8 @@ TreeNode *NodeTree::append(TreeNode *parent, TreeNode cells)
     siblings.push_back(node.get());
     TreeNode *raw = node.get();
     // The first node made for an ID keeps the map entry, as the load's lookups expect.
-    if (!m_byId.contains(raw->id))
+    auto slot = m_byId.find(raw->id);
+    if (slot == m_byId.end())
         m_byId.insert(raw->id, raw);
     m_nodes.push_back(std::move(node));
     return raw;
@@ -123,12 +124,15 @@ void NodeTree::place(TreeNode cells)
 
 void NodeTree::add(TreeNode cells)
 {
-    const bool topLevel = cells.pid == QLatin1String("0") || cells.pid.isEmpty();
-    if (!topLevel && !find(cells.pid)) {
-        m_waiting.push_back(std::move(cells));
-        return;
+    TreeNode *parent = nullptr;
+    if (cells.pid != QLatin1String("0") && !cells.pid.isEmpty()) {
+        parent = find(cells.pid);
+        if (!parent) {
+            m_waiting.push_back(std::move(cells));
+            return;
+        }
     }
-    place(std::move(cells));
+    append(parent, std::move(cells));
 }
 
 void NodeTree::finish()

@@ -65,15 +65,15 @@ void ProjectSession::loadProjectTree()
     m_projectModel.beginLoad();
     try {
         NodeTree &tree = m_projectModel.tree();
-        m_project.readTree([&](const NodeRow &r) {
+        m_project.readTree([&](NodeRow &r) {
             TreeNode cells;
-            cells.name = r.name;
-            cells.id = r.id;
-            cells.pid = r.pid;
-            cells.sid = r.sid;
-            cells.tid = r.tid;
-            cells.mbid = r.mbid;
-            cells.code = r.code;
+            cells.name = std::move(r.name);
+            cells.id = std::move(r.id);
+            cells.pid = std::move(r.pid);
+            cells.sid = std::move(r.sid);
+            cells.tid = std::move(r.tid);
+            cells.mbid = std::move(r.mbid);
+            cells.code = std::move(r.code);
             tree.add(std::move(cells));
         });
         tree.finish();
@@ -110,18 +110,18 @@ void ProjectSession::loadTemplateTree()
         NodeTree &tree = m_templateModel.tree();
         int number = 0;
         bool titled = false;
-        m_library.readRows([&](const TemplateRow &r) {
+        m_library.readRows([&](TemplateRow &r) {
             if (!titled) {
                 SetProgressTitle(QStringLiteral("正在加载工程模板"));
                 titled = true;
             }
             TreeNode cells;
-            cells.name = r.name;
-            cells.id = r.id;
-            cells.pid = r.parentId;
-            cells.sid = r.sid;
-            cells.tid = r.typeId;
-            cells.code = r.code;
+            cells.name = std::move(r.name);
+            cells.id = std::move(r.id);
+            cells.pid = std::move(r.parentId);
+            cells.sid = std::move(r.sid);
+            cells.tid = std::move(r.typeId);
+            cells.code = std::move(r.code);
             tree.add(std::move(cells));
             SetProgressPosition(++number);
         });
