@@ -1,0 +1,130 @@
+#include "document/BookmarkFilling.h"
+
+#include "base/Prompter.h"
+#include "document/BookmarkNames.h"
+#include "document/DocumentHost.h"
+
+#include <QHash>
+
+#include <exception>
+
+namespace cf {
+
+QString dateText(const QDate &date)
+{
+    return QStringLiteral("%1年%2月%3日")
+        .arg(date.year(), 4, 10, QLatin1Char('0'))
+        .arg(date.month(), 2, 10, QLatin1Char('0'))
+        .arg(date.day(), 2, 10, QLatin1Char('0'));
+}
+
+ScreenUpdatingOff::ScreenUpdatingOff(DocumentHost &host)
+    : m_host(host)
+{
+    m_host.SetScreenUpdating(false);
+}
+
+ScreenUpdatingOff::~ScreenUpdatingOff()
+{
+    // Runs while an error may be unwinding: a second failure must not escape.
+    try {
+        m_host.SetScreenUpdating(true);
+    } catch (...) {
+    }
+}
+
+namespace {
+
+// Each entry's bookmark with the value of the first entry of that name.
+void pourEntries(DocumentHost &host, const QStringList &entries)
+{
+    QHash<QString, QString> firstValue;
+    QList<QString> names;
+    names.reserve(entries.size());
+    for (const QString &entry : entries) {
+        const int eq = entry.indexOf(QLatin1Char('='));
+        const QString name = eq < 0 ? entry : entry.left(eq);
+        if (!firstValue.contains(name))
+            firstValue.insert(name, eq < 0 ? QString() : entry.mid(eq + 1));
+        names << name;
+    }
+    for (const QString &name : names)
+        host.SetBookmarkText(name, firstValue.value(name), bookmarks::ReplaceMode);
+}
+
+void writeDates(DocumentHost &host, const QStringList &names)
+{
+    for (const QString &name : names)
+        host.SetBookmarkText(name, dateText(QDate::currentDate()), bookmarks::ReplaceMode);
+}
+
+// The three cells for a number: "0", "0", d / "0", d1, d2 / d1, d2, d3.
+QStringList codeDigits(int number)
+{
+    if (number < 0)
+        return {};
+    const QString text = QString::number(number);
+    if (text.size() > 3)
+        return {};
+    const QString padded = QString(3 - text.size(), QLatin1Char('0')) + text;
+    return {padded.mid(0, 1), padded.mid(1, 1), padded.mid(2, 1)};
+}
+
+} // namespace
+
+void PourAllInfo(DocumentHost &host, const QStringList &infoBookmarks, bool autoDate)
+{
+    ScreenUpdatingOff off(host);
+    pourEntries(host, infoBookmarks);
+    if (autoDate)
+        writeDates(host, bookmarks::AutoDates);
+}
+
+void PourFlaggedInfo(DocumentHost &host, const QStringList &flaggedInfoBookmarks)
+{
+    ScreenUpdatingOff off(host);
+    pourEntries(host, flaggedInfoBookmarks);
+}
+
+void WriteCodeCells(DocumentHost &host, int number)
+{
+    // A form without code cells, or one whose cells are not where the forms put
+    // them, simply gets no number.
+    try {
+        QString mark;
+        if (host.BookmarkExists(bookmarks::CodeCell0))
+            mark = bookmarks::CodeCell0;
+        else if (host.BookmarkExists(bookmarks::CodeCell1))
+            mark = bookmarks::CodeCell1;
+        else
+            return;
+        host.SetBookmarkText(mark, QString(), bookmarks::GetMarkMode);
+        const int tables = host.SelectionTablesCount();
+        ScreenUpdatingOff off(host);
+        if (tables <= 0)
+            return;
+        const QStringList digits = codeDigits(number);
+        for (int i = 0; i < digits.size(); ++i)
+            host.SetTableCellText(tables, 3, 3 + 2 * i, digits[i]);
+    } catch (const std::exception &) {
+    }
+}
+
+void dxBarRefGcInfoClick(DocumentHost &host, const QStringList &infoBookmarks, bool autoDate)
+{
+    PourAllInfo(host, infoBookmarks, autoDate);
+    prompter().information(RefreshInfoDoneMessage);
+}
+
+void dxBarWriteDateClick(DocumentHost &host)
+{
+    ScreenUpdatingOff off(host);
+    writeDates(host, bookmarks::AllDates);
+}
+
+void dxBarPingDingClick(DocumentHost &host)
+{
+    host.SetBookmarkText(bookmarks::ResultCell, bookmarks::ResultText, bookmarks::ReplaceMode);
+}
+
+} // namespace cf

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QString>
+
+namespace cf {
+
+class ProjectSession;
+struct TreeNode;
+
+inline const QString NoChildFolderInDocumentMessage = QStringLiteral("系统不允许在用户表格新增下级目录？");
+inline const QString NoImportOnRootMessage = QStringLiteral("不能在根节点上导入WORD文档？");
+
+// Adding folders and imported documents to the project tree of a session: where
+// the new node goes, its row, and the refusals. The window adds the name box,
+// the file dialog, focus and expansion; the command-line tool calls the same.
+class TreeEditing
+{
+public:
+    explicit TreeEditing(ProjectSession &session) : m_session(session) {}
+
+    // Leading and trailing blanks and control characters removed; inner line breaks stay.
+    static QString trimName(const QString &text);
+    // The document name for an imported file: the file name without its folder
+    // and without its last four bytes (".doc"); a ".docx" or ".odt" file loses
+    // its whole extension.
+    static QString importedName(const QString &path);
+
+    // "新增下级目录" on focused: a folder named trimName(name) as its last child.
+    // A document is refused with the message; a blank name makes nothing.
+    // Returns the new node or nullptr.
+    TreeNode *addChildFolder(TreeNode *focused, const QString &name);
+
+    // Where "导入WORD文档" on focused puts the new document: inside a folder or
+    // group, beside a document. The root is refused with the message; other
+    // kinds give nullptr without one.
+    TreeNode *importParent(TreeNode *focused);
+    // ImportWordFile: a document holding the file's bytes, as the last child of parent.
+    TreeNode *ImportWordFile(TreeNode *parent, const QString &path);
+
+private:
+    ProjectSession &m_session;
+};
+
+} // namespace cf

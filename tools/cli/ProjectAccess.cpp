@@ -1,0 +1,47 @@
+#include "ProjectAccess.h"
+
+#include "base/Error.h"
+#include "project/ProjectSession.h"
+
+#include <QFileInfo>
+
+namespace cf::cli {
+
+void openProject(ProjectSession &session, const QString &path)
+{
+    if (!QFileInfo(path).isFile())
+        throw Error(QStringLiteral("工程文件不存在：%1").arg(path));
+    session.projectPath = path;
+    try {
+        session.project().open(path);
+        session.project().maxId(); // a wrong password or a foreign file fails here
+    } catch (const DatabaseError &e) {
+        throw Error(QStringLiteral("无法打开工程文件 %1：%2").arg(path, e.message()));
+    }
+}
+
+void openProjectWithTree(ProjectSession &session, const QString &path)
+{
+    openProject(session, path);
+    session.LastID = session.project().maxId();
+    session.loadProjectTree();
+}
+
+qint64 parseId(const QString &text)
+{
+    bool ok = false;
+    const qint64 id = text.toLongLong(&ok);
+    if (!ok)
+        throw Error(QStringLiteral("ID 必须是数字：%1").arg(text));
+    return id;
+}
+
+TreeNode *findNode(ProjectSession &session, const QString &id)
+{
+    TreeNode *node = session.projectModel().tree().find(QString::number(parseId(id)));
+    if (!node)
+        throw Error(QStringLiteral("工程中没有 ID 为 %1 的节点").arg(id));
+    return node;
+}
+
+} // namespace cf::cli
