@@ -1,0 +1,299 @@
+// chengfeng-cli info, folder and import, run as processes on real project files.
+#include "Fixtures.h"
+
+#include "data/ProjectFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace cf;
+
+namespace {
+
+struct Row
+{
+    qint64 nodeIndex;
+    QString sid, pid, tid, mbid, name, code;
+    bool gridNull;
+    QByteArray grid;
+};
+
+} // namespace
+
+class TestCliEditing : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    int m_count = 0;
+
+    struct Run { int code; QString out; QString err; };
+
+    Run cli(const QStringList &args)
+    {
+        QProcess p;
+        p.start(QStringLiteral(CF_APP_DIR "/chengfeng-cli"), QStringList{QStringLiteral("--home"), m_dir.path()} + args);
+        p.waitForFinished(60000);
+        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
+                QString::fromUtf8(p.readAllStandardError())};
+    }
+
+    // root 1; 2 folder 基础 { 3 document 记录A }; 7 group 土方开挖 { 8 document 1#楼 }.
+    // The gap before 7 shows that new IDs continue above MAX(ID).
+    QString makeProject()
+    {
+        const QString path = m_dir.filePath(QStringLiteral("p%1.GZL").arg(++m_count));
+        test::makeProjectFile(path, test::standardInfo());
+        const QString doc = m_dir.filePath(QStringLiteral("stored.bin"));
+        QFile f(doc);
+        f.open(QIODevice::WriteOnly);
+        f.write("stored");
+        f.close();
+        ProjectFile pf;
+        pf.open(path);
+        auto node = [](const char *pid, const char *sid, const QString &name, const QString &tid = {},
+                       const QString &mbid = {}, const QString &code = {}) {
+            return NodeRow {QString(), QString::fromLatin1(pid), QString::fromLatin1(sid), tid, mbid, name, code};
+        };
+        pf.insertNode(1, 0, node("0", "-1", QStringLiteral("工程")));
+        pf.insertFolder(2, 1, QStringLiteral("1"), QStringLiteral("基础"));
+        pf.insertDocument(3, 2, node("2", "2", QStringLiteral("记录A")), doc);
+        pf.insertNode(7, 3, node("1", "1", QStringLiteral("土方开挖"), QStringLiteral("T01"), QStringLiteral("5"), QStringLiteral("010201")));
+        pf.insertDocument(8, 4, node("7", "2", QStringLiteral("1#楼"), QStringLiteral("T01"), QStringLiteral("5"), QStringLiteral("010201")), doc);
+        return path;
+    }
+
+    static Row row(const QString &project, qint64 id)
+    {
+        ProjectFile pf;
+        pf.open(project);
+        Query q(pf.connection());
+        q.setSql(QStringLiteral("Select * from ZLTable Where ID=:i"));
+        q.setInt(QStringLiteral("i"), id);
+        q.open();
+        if (q.eof())
+            return {-1, {}, {}, {}, {}, {}, {}, true, {}};
+        return {q.fieldInt(QStringLiteral("NodeIndex")), q.fieldText(QStringLiteral("SID")), q.fieldText(QStringLiteral("PID")),
+                q.fieldText(QStringLiteral("TID")), q.fieldText(QStringLiteral("MBID")), q.fieldText(QStringLiteral("Name")),
+                q.fieldText(QStringLiteral("Code")), q.isNull(QStringLiteral("GridFile")), q.fieldBlob(QStringLiteral("GridFile"))};
+    }
+
+    static qint64 rowCount(const QString &project)
+    {
+        ProjectFile pf;
+        pf.open(project);
+        return pf.rowCount();
+    }
+
+    static bool hasNull(const QString &project, const QString &column, qint64 id)
+    {
+        ProjectFile pf;
+        pf.open(project);
+        Query q(pf.connection());
+        q.setSql(QStringLiteral("Select %1 from ZLTable Where ID=:i").arg(column));
+        q.setInt(QStringLiteral("i"), id);
+        q.open();
+        return q.isNull(column);
+    }
+
+private slots:
+    void infoListsTheShownFields()
+    {
+        const QString project = makeProject();
+        const Run r = cli({QStringLiteral("info"), project});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        QCOMPARE(r.out, QStringLiteral("1\t工程名称\t\t-1\tGCName\n"
+                                       "2\t监理单位\t某监理公司\t0\tJLDW\n"
+                                       "3\t施工单位\t某建设集团\t-1\tSGDW\n"));
+    }
+
+    void infoSetChangesValuesTogether()
+    {
+        const QString project = makeProject();
+        const Run r = cli({QStringLiteral("info"), project, QStringLiteral("--set"), QStringLiteral("监理单位=新监理=有限公司"),
+                           QStringLiteral("--set=工程名称=教学楼 A 座")});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        QVERIFY2(r.out.contains(QStringLiteral("2\t监理单位\t新监理=有限公司\t0\tJLDW\n")), qPrintable(r.out));
+        ProjectFile pf;
+        pf.open(project);
+        QCOMPARE(pf.infoValue(QStringLiteral("监理单位")), QStringLiteral("新监理=有限公司"));
+        QCOMPARE(pf.infoValue(QStringLiteral("工程名称")), QStringLiteral("教学楼 A 座"));
+        QCOMPARE(pf.infoValue(QStringLiteral("施工单位")), QStringLiteral("某建设集团"));
+        // The flags are kept as they were.
+        const std::vector<InfoField> fields = pf.shownInfo();
+        QCOMPARE(fields[0].refFlag, QStringLiteral("-1"));
+        QCOMPARE(fields[1].refFlag, QStringLiteral("0"));
+    }
+
+    void infoSetRefusals_data()
+    {
+        QTest::addColumn<QString>("set");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("unknown field") << QStringLiteral("无此字段=x") << QStringLiteral("没有名为“无此字段”");
+        QTest::newRow("hidden field") << QStringLiteral("内部备注=x") << QStringLiteral("没有名为“内部备注”");
+        QTest::newRow("empty value") << QStringLiteral("施工单位=") << QStringLiteral("不能为空");
+        QTest::newRow("no equals sign") << QStringLiteral("施工单位") << QStringLiteral("名称=值");
+    }
+    void infoSetRefusals()
+    {
+        QFETCH(QString, set);
+        QFETCH(QString, message);
+        const QString project = makeProject();
+        // A valid change before the bad one must not be written either.
+        const Run r = cli({QStringLiteral("info"), project, QStringLiteral("--set"), QStringLiteral("监理单位=改过"),
+                           QStringLiteral("--set"), set});
+        QCOMPARE(r.code, 1);
+        QVERIFY2(r.err.contains(message), qPrintable(r.err));
+        QVERIFY(r.out.isEmpty());
+        ProjectFile pf;
+        pf.open(project);
+        QCOMPARE(pf.infoValue(QStringLiteral("监理单位")), QStringLiteral("某监理公司"));
+        QCOMPARE(pf.infoValue(QStringLiteral("施工单位")), QStringLiteral("某建设集团"));
+    }
+
+    void folderAddsInside_data()
+    {
+        QTest::addColumn<QString>("focused");
+        QTest::addColumn<qint64>("nodeIndex");
+        // Display order: 工程 0, 基础 1, 记录A 2, 土方开挖 3, 1#楼 4.
+        QTest::newRow("root") << QStringLiteral("1") << qint64(5);
+        QTest::newRow("folder") << QStringLiteral("2") << qint64(3);
+        QTest::newRow("group") << QStringLiteral("7") << qint64(5);
+    }
+    void folderAddsInside()
+    {
+        QFETCH(QString, focused);
+        QFETCH(qint64, nodeIndex);
+        const QString project = makeProject();
+        const Run r = cli({QStringLiteral("folder"), project, focused, QStringLiteral(" \t新 文件夹\r\n")});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        QCOMPARE(r.out, QStringLiteral("9\n"));
+        const Row f = row(project, 9);
+        QCOMPARE(f.name, QStringLiteral("新 文件夹"));
+        QCOMPARE(f.sid, QStringLiteral("0"));
+        QCOMPARE(f.pid, focused);
+        QCOMPARE(f.nodeIndex, nodeIndex);
+        QVERIFY(f.gridNull);
+        QVERIFY(f.tid.isEmpty() && f.mbid.isEmpty() && f.code.isEmpty());
+        QVERIFY(!hasNull(project, QStringLiteral("Code"), 9));
+        // The tree shows it as the last child of the focused node.
+        const Run t = cli({QStringLiteral("tree"), project});
+        QVERIFY(t.out.contains(QStringLiteral("\t9\t%1\t0\t\t\t\t新 文件夹\n").arg(focused)));
+    }
+
+    void folderRefusals_data()
+    {
+        QTest::addColumn<QString>("focused");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("document") << QStringLiteral("3") << QStringLiteral("子目录") << QStringLiteral("系统不允许在用户表格新增下级目录？");
+        QTest::newRow("blank name") << QStringLiteral("2") << QStringLiteral(" \r\n\t") << QStringLiteral("不能为空");
+        QTest::newRow("no such node") << QStringLiteral("99") << QStringLiteral("x") << QStringLiteral("没有 ID 为 99");
+    }
+    void folderRefusals()
+    {
+        QFETCH(QString, focused);
+        QFETCH(QString, name);
+        QFETCH(QString, message);
+        const QString project = makeProject();
+        const Run r = cli({QStringLiteral("folder"), project, focused, name});
+        QVERIFY(r.code != 0);
+        QVERIFY2(r.err.contains(message), qPrintable(r.err));
+        QVERIFY(r.out.isEmpty());
+        QCOMPARE(rowCount(project), qint64(5));
+    }
+
+    void importPlacesTheDocument_data()
+    {
+        QTest::addColumn<QString>("focused");
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<QString>("parent");
+        QTest::addColumn<qint64>("nodeIndex");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("inside a folder") << QStringLiteral("2") << QStringLiteral("隐蔽工程验收.doc") << QStringLiteral("2") << qint64(3)
+                                         << QStringLiteral("隐蔽工程验收");
+        QTest::newRow("inside a group") << QStringLiteral("7") << QStringLiteral("X.DOC") << QStringLiteral("7") << qint64(5)
+                                        << QStringLiteral("X");
+        QTest::newRow("beside a document") << QStringLiteral("3") << QStringLiteral("报告.docx") << QStringLiteral("2")
+                                           << qint64(3) << QStringLiteral("报告");
+        QTest::newRow("odt") << QStringLiteral("8") << QStringLiteral("记录.v2.odt") << QStringLiteral("7") << qint64(5)
+                             << QStringLiteral("记录.v2");
+        // Not a .doc: still the last four bytes, as the window does.
+        QTest::newRow("other extension") << QStringLiteral("2") << QStringLiteral("说明.rtf") << QStringLiteral("2") << qint64(3)
+                                         << QStringLiteral("说明");
+    }
+    void importPlacesTheDocument()
+    {
+        QFETCH(QString, focused);
+        QFETCH(QString, fileName);
+        QFETCH(QString, parent);
+        QFETCH(qint64, nodeIndex);
+        QFETCH(QString, name);
+        const QString project = makeProject();
+        QDir().mkpath(m_dir.filePath(QStringLiteral("外部")));
+        const QString file = m_dir.filePath(QStringLiteral("外部/") + fileName);
+        const QByteArray bytes = QByteArray("\xd0\xcf\x11\xe0 word bytes \x00\xff", 18).repeated(300);
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        f.close();
+
+        const Run r = cli({QStringLiteral("import"), project, focused, file});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        QCOMPARE(r.out, QStringLiteral("9\n"));
+        const Row d = row(project, 9);
+        QCOMPARE(d.name, name);
+        QCOMPARE(d.sid, QStringLiteral("2"));
+        QCOMPARE(d.pid, parent);
+        QCOMPARE(d.nodeIndex, nodeIndex);
+        QCOMPARE(d.grid, bytes);
+        QVERIFY(d.tid.isEmpty() && d.mbid.isEmpty() && d.code.isEmpty());
+        for (const QString &column : {QStringLiteral("TID"), QStringLiteral("MBID"), QStringLiteral("Code")})
+            QVERIFY2(!hasNull(project, column, 9), qPrintable(column));
+    }
+
+    void importRefusals_data()
+    {
+        QTest::addColumn<QString>("focused");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("project root") << QStringLiteral("1") << QStringLiteral("FILE") << QStringLiteral("不能在根节点上导入WORD文档？");
+        QTest::newRow("missing file") << QStringLiteral("2") << QStringLiteral("/no/such.doc") << QStringLiteral("不存在");
+        QTest::newRow("no such node") << QStringLiteral("42") << QStringLiteral("FILE") << QStringLiteral("没有 ID 为 42");
+        QTest::newRow("not a number") << QStringLiteral("x") << QStringLiteral("FILE") << QStringLiteral("数字");
+    }
+    void importRefusals()
+    {
+        QFETCH(QString, focused);
+        QFETCH(QString, file);
+        QFETCH(QString, message);
+        const QString project = makeProject();
+        if (file == QLatin1String("FILE")) {
+            file = m_dir.filePath(QStringLiteral("a.doc"));
+            QFile f(file);
+            f.open(QIODevice::WriteOnly);
+            f.write("doc");
+        }
+        const Run r = cli({QStringLiteral("import"), project, focused, file});
+        QVERIFY(r.code != 0);
+        QVERIFY2(r.err.contains(message), qPrintable(r.err));
+        QVERIFY(r.out.isEmpty());
+        QCOMPARE(rowCount(project), qint64(5));
+    }
+
+    void commandsHaveHelp()
+    {
+        for (const QString &c : {QStringLiteral("info"), QStringLiteral("folder"), QStringLiteral("import")}) {
+            const Run r = cli({c, QStringLiteral("--help")});
+            QCOMPARE(r.code, 0);
+            QVERIFY(r.out.startsWith(QStringLiteral("用法：chengfeng-cli ") + c));
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCliEditing)
+#include "tst_cli_editing.moc"
