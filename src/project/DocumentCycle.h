@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace cf {
+
+class DocumentHost;
+class ProjectSession;
+struct TreeNode;
+
+// What the document cycle asks of the window around the host.
+class DocumentView
+{
+public:
+    virtual ~DocumentView() = default;
+    // Hides the document tab and makes the index tab the active page.
+    virtual void hideDocumentTab() = 0;
+    // Shows the document tab with that caption and makes it the active page.
+    virtual void showDocumentTab(const QString &caption) = 0;
+    // The toolbar's document command group.
+    virtual void setOfficeGroupEnabled(bool enabled) = 0;
+    // "新建此表格" on the document toolbar.
+    virtual void setNewTableVisible(bool visible) = 0;
+    // The main window's first status bar panel.
+    virtual void setSelectionText(const QString &text) = 0;
+};
+
+// The password of ProtectDocument: three decimal digits, the same to lock and unlock.
+QString protectionPassword();
+// Replaces it for this run (empty restores the default).
+void setProtectionPassword(const QString &password);
+
+// Moves documents between the project file, the template library, the working
+// folder and the host: which document the host shows, and when an edited
+// project document goes back into the project file.
+class DocumentCycle
+{
+public:
+    static inline const QString SelectionPrefix = QStringLiteral("当前选择：");
+
+    // host may be null: then nothing is ever shown and nothing needs storing.
+    DocumentCycle(ProjectSession &session, DocumentHost *host, DocumentView &view);
+
+    DocumentHost *host() const { return m_host; }
+
+    // A click on the project tree (also a right-button press and the callers
+    // that changed the tree): focused is the focused node or null.
+    void cxTreeGCClick(TreeNode *focused);
+    // A click on the template tree.
+    void cxTreeMBClick(TreeNode *focused);
+
+    // Writes the loaded project document back when it changed, closes the
+    // host's document and makes newId the CurrentDocID.
+    void StoreAndCloseDocument(qint64 newId);
+    // Writes the loaded project document back when it changed; it stays open.
+    void StoreOpenDocument(qint64 id);
+    // The document tab becomes " name  ", visible and active.
+    void ShowDocumentTab(const QString &name);
+    // Inflates blob into TempMB.tmp; false (after the message) when it is damaged.
+    bool UnpackTemplate(const QByteArray &blob);
+
+    // The window's close step: whatever project document is loaded goes back.
+    void closeStep();
+    // Ctrl+S in the editor: the loaded project document goes back at once.
+    void saveRequested();
+
+    static QString documentTabCaption(const QString &name);
+    static QString projectDocumentFile();  // WorkDir TempGc.tmp
+    static QString templateDocumentFile(); // WorkDir TempMB.tmp
+    static QString saveCopyFile();         // WorkDir TempSave.tmp
+
+private:
+    void setUpHost();
+    void pourFlaggedInfo();
+
+    ProjectSession &m_session;
+    DocumentHost *m_host;
+    DocumentView &m_view;
+};
+
+} // namespace cf
