@@ -1,12 +1,253 @@
 #include "records/Progress.h"
 
-// Placeholder until the progress window lands: every operation does nothing.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMainWindow>
+#include <QPointer>
+#include <QProgressBar>
+#include <QScreen>
+#include <QWidget>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
 namespace cf {
-void ShowProgress(const QString &, int) {}
-void CloseProgress() {}
-void SetProgressPosition(int) {}
-void StepProgress(int) {}
-void SetProgressTitle(const QString &) {}
-void SetProgressDetail(const QString &) {}
-void SetProgressTitleMax(const QString &, int) {}
+
+namespace {
+
+// A loop that steps thousands of times would otherwise spend its time drawing.
+constexpr qint64 RepaintIntervalMs = 30;
+
+class TProgressForm : public QWidget
+{
+public:
+    TProgressForm()
+        : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+    {
+        setObjectName(QStringLiteral("TProgressForm"));
+        setWindowTitle(QStringLiteral("进度显示"));
+        setFixedSize(360, 81);
+        QFont f(QStringLiteral("宋体"));
+        f.setPixelSize(12);
+        setFont(f);
+
+        auto *panel = new QWidget(this);
+        panel->setObjectName(QStringLiteral("Panel1"));
+        panel->setGeometry(rect());
+        panel->setAutoFillBackground(true);
+
+        lblTitle = label(panel, QStringLiteral("lblTitle"), QStringLiteral("lblTitle"), 8, 10, 344);
+        lblListTitle = label(panel, QStringLiteral("lblListTitle"), QStringLiteral("请稍候..."), 8, 31, 270);
+        LblThru = label(panel, QStringLiteral("LblThru"), QString(), 283, 31, 72);
+
+        ProgressBar = new QProgressBar(panel);
+        ProgressBar->setObjectName(QStringLiteral("ProgressBar"));
+        ProgressBar->setGeometry(8, 51, 344, 20);
+        ProgressBar->setTextVisible(false);
+        setMaximum(0);
+    }
+
+    // The bar of a maximum of 0 would turn into a busy indicator; it stays empty instead.
+    void setMaximum(int max)
+    {
+        m_max = std::max(0, max);
+        m_position = std::clamp(m_position, 0, m_max);
+        syncBar();
+    }
+    int maximum() const { return m_max; }
+    int position() const { return m_position; }
+    void setPosition(int value)
+    {
+        m_position = std::clamp(value, 0, m_max);
+        syncBar();
+    }
+    void setPercent(double ratio)
+    {
+        LblThru->setText(QStringLiteral("已完成：%1%").arg(qRound(ratio * 100.0)));
+    }
+
+    void repaintNow()
+    {
+        repaint();
+        m_sinceRepaint.start();
+    }
+    // Draws at once when the last drawing is old enough, else soon.
+    void repaintThrottled()
+    {
+        if (!m_sinceRepaint.isValid() || m_sinceRepaint.elapsed() >= RepaintIntervalMs)
+            repaintNow();
+        else
+            update();
+    }
+
+    QLabel *lblTitle = nullptr;
+    QLabel *lblListTitle = nullptr;
+    QLabel *LblThru = nullptr;
+    QProgressBar *ProgressBar = nullptr;
+    QList<QPointer<QWidget>> disabled;
+
+private:
+    static QLabel *label(QWidget *parent, const QString &name, const QString &text, int x, int y, int w)
+    {
+        auto *l = new QLabel(text, parent);
+        l->setObjectName(name);
+        l->setGeometry(x, y, w, 16);
+        return l;
+    }
+    void syncBar()
+    {
+        ProgressBar->setRange(0, std::max(1, m_max));
+        ProgressBar->setValue(m_max == 0 ? 0 : m_position);
+    }
+
+    int m_max = 0;
+    int m_position = 0;
+    QElapsedTimer m_sinceRepaint;
+};
+
+std::unique_ptr<TProgressForm> &form()
+{
+    static std::unique_ptr<TProgressForm> instance;
+    return instance;
+}
+
+bool haveWidgets()
+{
+    return qobject_cast<QApplication *>(QCoreApplication::instance()) != nullptr;
+}
+
+QWidget *mainWindow()
+{
+    QWidget *fallback = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (!w->isVisible())
+            continue;
+        if (qobject_cast<QMainWindow *>(w))
+            return w;
+        if (!fallback && w->isWindow() && w != form().get())
+            fallback = w;
+    }
+    return fallback;
+}
+
+void centre(QWidget *w)
+{
+    QRect area;
+    if (QWidget *owner = mainWindow())
+        area = owner->frameGeometry();
+    else if (QScreen *screen = QGuiApplication::primaryScreen())
+        area = screen->availableGeometry();
+    if (area.isValid())
+        w->move(area.center() - QPoint(w->width() / 2, w->height() / 2));
+}
+
+void disableOthers(TProgressForm &f)
+{
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (w == &f || !w->isWindow() || !w->isVisible() || !w->isEnabled())
+            continue;
+        w->setEnabled(false);
+        f.disabled << w;
+    }
+}
+
+void pump()
+{
+    QCoreApplication::processEvents();
+}
+
+} // namespace
+
+void ShowProgress(const QString &title, int max)
+{
+    if (!haveWidgets())
+        return;
+    static const bool cleanupRegistered = [] {
+        // A window still up when the application ends goes before the application does.
+        qAddPostRoutine([] { form().reset(); });
+        return true;
+    }();
+    Q_UNUSED(cleanupRegistered);
+    bool fresh = false;
+    if (!form()) {
+        form() = std::make_unique<TProgressForm>();
+        fresh = true;
+    }
+    TProgressForm &f = *form();
+    f.lblTitle->setText(title);
+    f.setMaximum(max);
+    if (fresh)
+        centre(&f);
+    f.show();
+    f.raise();
+    disableOthers(f);
+    f.repaintNow();
+}
+
+void CloseProgress()
+{
+    if (!form())
+        return;
+    std::unique_ptr<TProgressForm> f = std::move(form());
+    for (const QPointer<QWidget> &w : std::as_const(f->disabled)) {
+        if (w)
+            w->setEnabled(true);
+    }
+    f->hide();
+    pump();
+}
+
+void SetProgressPosition(int value)
+{
+    if (!form())
+        return;
+    TProgressForm &f = *form();
+    f.setPosition(value);
+    if (f.maximum() != 0)
+        f.setPercent(double(value) / f.maximum());
+    f.repaintThrottled();
+}
+
+void StepProgress(int count)
+{
+    if (!form())
+        return;
+    TProgressForm &f = *form();
+    f.setPosition(f.position() + count);
+    if (f.maximum() != 0)
+        f.setPercent(double(f.position()) / f.maximum());
+    f.repaintThrottled();
+}
+
+void SetProgressTitle(const QString &text)
+{
+    if (!form())
+        return;
+    form()->lblTitle->setText(text);
+    form()->repaintThrottled();
+    pump();
+}
+
+void SetProgressDetail(const QString &text)
+{
+    if (!form())
+        return;
+    form()->lblListTitle->setText(text);
+    form()->repaintThrottled();
+    pump();
+}
+
+void SetProgressTitleMax(const QString &text, int max)
+{
+    if (!form())
+        return;
+    form()->lblTitle->setText(text);
+    form()->setMaximum(max);
+    form()->repaintThrottled();
+    pump();
+}
+
 } // namespace cf

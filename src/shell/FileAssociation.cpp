@@ -1,0 +1,124 @@
+#include "shell/FileAssociation.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+namespace cf {
+
+namespace {
+// Quoting of an argument in an Exec line, then the escapes of a desktop-entry string.
+QString quoteExecArgument(const QString &arg)
+{
+    QString quoted;
+    for (const QChar c : arg) {
+        if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$') || c == QLatin1Char('\\'))
+            quoted += QLatin1Char('\\');
+        if (c == QLatin1Char('%'))
+            quoted += QLatin1Char('%');
+        quoted += c;
+    }
+    quoted = QLatin1Char('"') + quoted + QLatin1Char('"');
+    quoted.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    return quoted;
+}
+
+bool writeWhole(const QString &path, const QByteArray &bytes)
+{
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        return false;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write(bytes);
+    return file.commit();
+}
+
+void refresh(const QString &tool, const QString &folder)
+{
+    const QString exe = QStandardPaths::findExecutable(tool);
+    if (!exe.isEmpty())
+        QProcess::startDetached(exe, {folder});
+}
+} // namespace
+
+FileAssociation::FileAssociation(const QString &dataHome)
+    : m_dataHome(dataHome)
+{
+    if (m_dataHome.isEmpty())
+        m_dataHome = qEnvironmentVariable("XDG_DATA_HOME");
+    if (m_dataHome.isEmpty())
+        m_dataHome = QDir::home().filePath(QStringLiteral(".local/share"));
+}
+
+QString FileAssociation::command(const QString &executable)
+{
+    return quoteExecArgument(executable) + QStringLiteral(" %f");
+}
+
+QString FileAssociation::desktopFilePath() const
+{
+    return QDir(m_dataHome).filePath(QStringLiteral("applications/") + DesktopName);
+}
+
+QString FileAssociation::mimeFilePath() const
+{
+    return QDir(m_dataHome).filePath(QStringLiteral("mime/packages/") + MimeFileName);
+}
+
+QString FileAssociation::currentCommand() const
+{
+    QFile file(desktopFilePath());
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    bool inEntry = false;
+    for (const QByteArray &raw : file.readAll().split('\n')) {
+        const QString line = QString::fromUtf8(raw).trimmed();
+        if (line.startsWith(QLatin1Char('['))) {
+            inEntry = line == QLatin1String("[Desktop Entry]");
+            continue;
+        }
+        if (inEntry && line.startsWith(QLatin1String("Exec=")))
+            return line.mid(5);
+    }
+    return {};
+}
+
+bool FileAssociation::update(const QString &executable)
+{
+    const QString wanted = command(executable);
+    // Paths here are case-sensitive, so the command is compared as it stands.
+    if (currentCommand() == wanted && QFileInfo::exists(mimeFilePath()))
+        return false;
+
+    const QString mime = QStringLiteral(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
+        "  <mime-type type=\"%1\">\n"
+        "    <comment>澄枫WORD资料文档</comment>\n"
+        "    <glob pattern=\"*.GZL\"/>\n"
+        "    <glob pattern=\"*.gzl\"/>\n"
+        "  </mime-type>\n"
+        "</mime-info>\n").arg(MimeType);
+    const QString desktop = QStringLiteral(
+        "[Desktop Entry]\n"
+        "Type=Application\n"
+        "Name=澄枫工程资料软件\n"
+        "Comment=澄枫WORD资料文档\n"
+        "Exec=%1\n"
+        "MimeType=%2;\n"
+        "Terminal=false\n"
+        "Categories=Office;\n").arg(wanted, MimeType);
+
+    const bool ok = writeWhole(mimeFilePath(), mime.toUtf8()) && writeWhole(desktopFilePath(), desktop.toUtf8());
+    if (!ok)
+        return false;
+    refresh(QStringLiteral("update-mime-database"), QDir(m_dataHome).filePath(QStringLiteral("mime")));
+    refresh(QStringLiteral("update-desktop-database"), QDir(m_dataHome).filePath(QStringLiteral("applications")));
+    return true;
+}
+
+} // namespace cf

@@ -1,0 +1,588 @@
+#include "shell/MainWindow.h"
+
+#include "base/AppFolder.h"
+#include "base/Error.h"
+#include "base/Gbk.h"
+#include "base/Prompter.h"
+#include "data/Passwords.h"
+#include "document/DocumentHost.h"
+#include "project/ProjectSession.h"
+#include "project/TFrmChild.h"
+#include "shell/About.h"
+#include "shell/Application.h"
+#include "shell/FileAssociation.h"
+#include "shell/Option.h"
+#include "shell/ProjectCopy.h"
+#include "shell/SelectMB.h"
+#include "shell/Settings.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QUrl>
+
+namespace cf {
+
+namespace {
+const QString KernelVersion = QStringLiteral("内核版本：V1.99");
+const QString ServiceLine = QStringLiteral("技术支持：请与软件供应商联系");
+const QString HomePage = QStringLiteral("https://www.chengfeng-records.example/");
+
+struct ResourceMenu
+{
+    QString folder, caption;
+};
+const ResourceMenu ResourceMenus[] = {
+    {QStringLiteral("法规资料"), QStringLiteral("法规资料(&F)")},
+    {QStringLiteral("管理规程"), QStringLiteral("管理规程(&M)")},
+    {QStringLiteral("施工组织设计"), QStringLiteral("施工组织设计(&Z)")},
+};
+
+QStringList readGbkLines(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QStringList out;
+    for (QByteArray line : file.readAll().split('\n')) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+        if (!line.trimmed().isEmpty())
+            out << gbk::decode(line);
+    }
+    return out;
+}
+} // namespace
+
+TFrmMain::TFrmMain(QWidget *parent)
+    : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("TFrmMain"));
+    setWindowTitle(Caption);
+    QFont f(QStringLiteral("宋体"));
+    f.setPixelSize(12);
+    setFont(f);
+
+    m_mdi = new QMdiArea(this);
+    m_mdi->setBackground(QColor(144, 153, 174));
+    setCentralWidget(m_mdi);
+    connect(m_mdi, &QMdiArea::subWindowActivated, this, [this] { updateCommandGroup(); });
+
+    buildStatusBar();
+    buildMenus();
+    buildToolBar();
+    loadResourceLists();
+
+    m_recent.load(RecentList::defaultPath());
+    rebuildRecentMenu();
+    AppSettings::current().load(AppSettings::iniPath());
+    updateCommandGroup();
+}
+
+TFrmMain::~TFrmMain() = default;
+
+// ---------------------------------------------------------------- building
+
+QAction *TFrmMain::addItem(QMenu *menu, const QString &name, const QString &caption, bool inGroup,
+                           std::function<void()> handler, const QKeySequence &key)
+{
+    auto *a = new QAction(caption, this);
+    a->setObjectName(name);
+    if (!key.isEmpty())
+        a->setShortcut(key);
+    if (handler)
+        connect(a, &QAction::triggered, this, [handler = std::move(handler)] { handler(); });
+    if (menu)
+        menu->addAction(a);
+    if (inGroup)
+        m_group.add(a);
+    return a;
+}
+
+void TFrmMain::buildMenus()
+{
+    QMenuBar *bar = menuBar();
+    bar->setObjectName(QStringLiteral("菜单栏"));
+    bar->setWindowTitle(QStringLiteral("菜单栏"));
+
+    // 文件
+    QMenu *file = bar->addMenu(QStringLiteral("文件(&F)"));
+    m_fileMenu = file;
+    addItem(file, QStringLiteral("Act_NewFile"), QStringLiteral("新建(&N)"), false, [this] { Act_NewFileExecute(); },
+            QKeySequence(Qt::CTRL | Qt::Key_N));
+    addItem(file, QStringLiteral("Act_OpenFile"), QStringLiteral("打开(&O)"), false, [this] { Act_OpenFileExecute(); },
+            QKeySequence(Qt::CTRL | Qt::Key_O));
+    addItem(file, QStringLiteral("Act_CloseFile"), QStringLiteral("关闭(&C)"), true, [this] { Act_CloseFileExecute(); });
+    file->addSeparator();
+    addItem(file, QStringLiteral("Act_SaveAs"), QStringLiteral("另存为(&A)..."), true, [this] { Act_SaveAsExecute(); });
+    file->addSeparator();
+    addItem(file, QStringLiteral("dxBarPageSetup"), QStringLiteral("页面设置(&U)"), true,
+            [this] { showHostDialog(DocumentHost::DlgPageSetup); });
+    addItem(file, QStringLiteral("dxBarPrintPreview"), QStringLiteral("打印预览(&V)"), true,
+            [this] { showHostDialog(DocumentHost::DlgPrintPreview); });
+    addItem(file, QStringLiteral("dxBarPrint"), QStringLiteral("打印(&P)"), true,
+            [this] { showHostDialog(DocumentHost::DlgPrint); });
+    file->addSeparator();
+    addItem(file, QStringLiteral("dxBarBatchPrint"), QStringLiteral("批量打印(&L)"), true, [this] { notYet(); });
+    file->addSeparator();
+    m_recentEnd = file->addSeparator();
+    addItem(file, QStringLiteral("Act_Exit"), QStringLiteral("退出(&X)"), false, [this] { Act_ExitExecute(); },
+            QKeySequence(Qt::CTRL | Qt::Key_X));
+
+    // 编辑
+    QMenu *edit = bar->addMenu(QStringLiteral("编辑(&E)"));
+    addItem(edit, QStringLiteral("dxBarFind"), QStringLiteral("查找(&F)"), true, [this] { runFind(); });
+    addItem(edit, QStringLiteral("dxBarSign"), QStringLiteral("符号(&S)"), true,
+            [this] { onDocumentPage([this](TFrmChild &) { notYet(); }); });
+    QMenu *picture = edit->addMenu(QStringLiteral("插入图片(&I)"));
+    m_group.add(picture->menuAction());
+    addItem(picture, QStringLiteral("dxBarInsImage"), QStringLiteral("来自文件(&F)"), true,
+            [this] { showHostDialog(DocumentHost::DlgInsertPicture); });
+    addItem(picture, QStringLiteral("dxBarCatchImage"), QStringLiteral("捕捉图片(&B)"), true, [this] { notYet(); });
+    edit->addSeparator();
+    addItem(edit, QStringLiteral("dxBarWordFind"), QStringLiteral("Word查找(&W)"), true,
+            [this] { showHostDialog(DocumentHost::DlgFind); });
+    addItem(edit, QStringLiteral("dxBarFont"), QStringLiteral("字体(&O)"), true,
+            [this] { showHostDialog(DocumentHost::DlgFont); });
+    addItem(edit, QStringLiteral("dxBarParagraph"), QStringLiteral("段落(&P)"), true,
+            [this] { showHostDialog(DocumentHost::DlgParagraph); });
+    edit->addSeparator();
+    addItem(edit, QStringLiteral("dxBarBKFrame"), QStringLiteral("边框和底纹(&B)"), true,
+            [this] { showHostDialog(DocumentHost::DlgBorders); });
+    addItem(edit, QStringLiteral("dxBarBullets"), QStringLiteral("项目符号和编号(&N)"), true,
+            [this] { showHostDialog(DocumentHost::DlgBullets); });
+    addItem(edit, QStringLiteral("dxBarPageFooter"), QStringLiteral("页眉页脚(&H)"), true, [this] {
+        onDocumentPage([](TFrmChild &c) {
+            if (DocumentHost *h = c.host())
+                h->SeekFooter();
+        });
+    });
+    edit->addSeparator();
+    addItem(edit, QStringLiteral("dxBarCharacters"), QStringLiteral("带圈文字(&E)"), true,
+            [this] { showHostDialog(DocumentHost::DlgEnclosedCharacters); });
+
+    // 工程
+    QMenu *project = bar->addMenu(QStringLiteral("工程(&G)"));
+    addItem(project, QStringLiteral("dxBarGcInfo"), QStringLiteral("工程信息(&I)"), true, [this] { notYet(); });
+    addItem(project, QStringLiteral("dxBarRefGcInfo"), QStringLiteral("刷新工程信息(&R)"), true,
+            [this] { onDocumentPage([](TFrmChild &c) { c.refreshInfo(); }); });
+    project->addSeparator();
+    addItem(project, QStringLiteral("dxBarTWK"), QStringLiteral("条文规范库(&P)"), false, [this] { notYet(); });
+    addItem(project, QStringLiteral("dxBarPYK"), QStringLiteral("条文评语库(&T)"), false, [this] { notYet(); });
+    project->addSeparator();
+    addItem(project, QStringLiteral("dxBarWords"), QStringLiteral("常用词语(&C)"), false, {})->setVisible(false);
+    project->addSeparator();
+    addItem(project, QStringLiteral("dxBarOption"), QStringLiteral("系统设置(&S)"), false, [this] {
+        TFrmOption dialog(this);
+        dialog.exec();
+    });
+
+    // 资源
+    QMenu *resources = bar->addMenu(QStringLiteral("资源(&S)"));
+    addItem(resources, QStringLiteral("dxBarTechnics"), QStringLiteral("施工工艺(Y)"), false, [this] { runTechnics(); });
+    addItem(resources, QStringLiteral("dxBarJiaoDi"), QStringLiteral("施工交底(&T)"), false, {})->setVisible(false);
+    resources->addSeparator();
+    for (const ResourceMenu &r : ResourceMenus) {
+        QMenu *sub = resources->addMenu(r.caption);
+        sub->setObjectName(r.folder);
+    }
+    resources->addSeparator();
+    addItem(resources, QStringLiteral("dxBarEnvironment"), QStringLiteral("平台工作环境(&E)"), false,
+            [this] { notYet(); });
+
+    // 帮助
+    QMenu *help = bar->addMenu(QStringLiteral("帮助(&H)"));
+    addItem(help, QStringLiteral("dxBarHelp"), QStringLiteral("帮助(&H)"), false, {});
+    help->addSeparator();
+    addItem(help, QStringLiteral("dxBarUpdateLog"), QStringLiteral("更新说明(&U)"), false, [this] { notYet(); });
+    addItem(help, QStringLiteral("dxBarHomePage"), QStringLiteral("软件主页(&W)"), false,
+            [] { QDesktopServices::openUrl(QUrl(HomePage)); });
+    help->addSeparator();
+    addItem(help, QStringLiteral("dxBarAbout"), QStringLiteral("关于(&A)"), false, [this] {
+        TAboutBox box(this);
+        box.exec();
+    });
+}
+
+void TFrmMain::buildToolBar()
+{
+    m_toolBar = addToolBar(QStringLiteral("工具栏"));
+    m_toolBar->setObjectName(QStringLiteral("工具栏"));
+    m_toolBar->setIconSize(QSize(32, 32));
+    m_toolBar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    auto button = [this](const QString &name, const QString &caption, const QString &icon, bool inGroup,
+                         std::function<void()> handler) {
+        QAction *a = addItem(nullptr, name, caption, inGroup, std::move(handler));
+        a->setIcon(QIcon(QStringLiteral(":/toolbar/%1.svg").arg(icon)));
+        m_toolBar->addAction(a);
+    };
+    button(QStringLiteral("BtnNew"), QStringLiteral("新建"), QStringLiteral("new"), false, [this] { Act_NewFileExecute(); });
+    button(QStringLiteral("BtnOpen"), QStringLiteral("打开"), QStringLiteral("open"), false, [this] { Act_OpenFileExecute(); });
+    m_toolBar->addSeparator();
+    button(QStringLiteral("BtnPreview"), QStringLiteral("预览"), QStringLiteral("preview"), true,
+           [this] { showHostDialog(DocumentHost::DlgPrintPreview); });
+    button(QStringLiteral("BtnPrint"), QStringLiteral("打印"), QStringLiteral("print"), true,
+           [this] { showHostDialog(DocumentHost::DlgPrint); });
+    button(QStringLiteral("BtnBatchPrint"), QStringLiteral("批量打"), QStringLiteral("batch-print"), true, [this] { notYet(); });
+    m_toolBar->addSeparator();
+    button(QStringLiteral("BtnInfo"), QStringLiteral("信息"), QStringLiteral("info"), true, [this] { notYet(); });
+    button(QStringLiteral("BtnFind"), QStringLiteral("查找"), QStringLiteral("find"), true, [this] { runFind(); });
+    m_toolBar->addSeparator();
+    button(QStringLiteral("BtnTemplate"), QStringLiteral("模板"), QStringLiteral("template"), false, {});
+    m_toolBar->addSeparator();
+    button(QStringLiteral("BtnExit"), QStringLiteral("退出"), QStringLiteral("exit"), false, [this] { Act_ExitExecute(); });
+}
+
+QMenu *TFrmMain::createPopupMenu()
+{
+    QMenu *menu = QMainWindow::createPopupMenu();
+    if (!menu)
+        menu = new QMenu(this);
+    menu->addSeparator();
+    QMenu *buttons = menu->addMenu(QStringLiteral("添加或删除按钮(&A)"));
+    for (QAction *a : m_toolBar->actions()) {
+        if (a->isSeparator())
+            continue;
+        QAction *toggle = buttons->addAction(a->icon(), a->text());
+        toggle->setCheckable(true);
+        toggle->setChecked(a->isVisible());
+        connect(toggle, &QAction::toggled, a, &QAction::setVisible);
+    }
+    return menu;
+}
+
+void TFrmMain::buildStatusBar()
+{
+    const int widths[] = {280, 260, 260, 200};
+    for (int w : widths) {
+        auto *panel = new QLabel(statusBar());
+        panel->setFixedWidth(w);
+        panel->setFrameShape(QFrame::StyledPanel);
+        statusBar()->addWidget(panel);
+        m_panels << panel;
+    }
+    m_panels[0]->setText(QStringLiteral("当前选择："));
+    m_panels[2]->setText(KernelVersion);
+    m_panels[3]->setText(ServiceLine);
+}
+
+QLabel *TFrmMain::statusPanel(int number) const
+{
+    return m_panels.value(number - 1);
+}
+
+QAction *TFrmMain::action(const QString &objectName) const
+{
+    return findChild<QAction *>(objectName);
+}
+
+void TFrmMain::loadResourceLists()
+{
+    for (const ResourceMenu &r : ResourceMenus) {
+        QMenu *sub = findChild<QMenu *>(r.folder);
+        sub->clear();
+        const QStringList items = readGbkLines(AppFolder::file(r.folder + QStringLiteral("/FileList.txt")));
+        for (int i = 0; i < items.size(); ++i) {
+            QString caption = items[i];
+            caption.replace(QLatin1Char('&'), QStringLiteral("&&"));
+            QAction *a = sub->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(caption));
+            const QString folder = r.folder, item = items[i];
+            connect(a, &QAction::triggered, this, [this, folder, item] { openResourceFile(folder, item); });
+        }
+    }
+}
+
+void TFrmMain::rebuildRecentMenu()
+{
+    for (QAction *a : std::as_const(m_recentActions))
+        delete a;
+    m_recentActions.clear();
+    const QStringList captions = m_recent.captions();
+    for (int i = 0; i < captions.size(); ++i) {
+        auto *a = new QAction(captions[i], this);
+        a->setObjectName(QStringLiteral("Recent%1").arg(i));
+        connect(a, &QAction::triggered, this, [this, i] { openRecent(i); });
+        m_fileMenu->insertAction(m_recentEnd, a);
+        m_recentActions << a;
+    }
+}
+
+// ---------------------------------------------------------------- project window
+
+TFrmChild *TFrmMain::projectWindow() const
+{
+    for (QMdiSubWindow *sub : m_mdi->subWindowList()) {
+        if (auto *child = qobject_cast<TFrmChild *>(sub->widget()))
+            return child;
+    }
+    return nullptr;
+}
+
+void TFrmMain::updateCommandGroup()
+{
+    m_group.update(projectWindow() != nullptr);
+}
+
+TFrmChild *TFrmMain::createProjectWindow(const QString &path, const QString &newTemplate)
+{
+    auto *child = new TFrmChild(path);
+    if (!newTemplate.isEmpty())
+        child->setNewProject(newTemplate);
+    QMdiSubWindow *sub = m_mdi->addSubWindow(child);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    sub->setWindowTitle(path);
+    connect(child, &TFrmChild::treeLoaded, this, &TFrmMain::updateCommandGroup);
+    connect(child, &TFrmChild::selectionChanged, m_panels[0], &QLabel::setText);
+    connect(child, &TFrmChild::projectClosed, this, [this] {
+        m_panels[1]->clear();
+        // The window is on its way out; look again once it is gone.
+        QTimer::singleShot(0, this, &TFrmMain::updateCommandGroup);
+    });
+    connect(sub, &QObject::destroyed, this, [this] {
+        m_panels[1]->clear();
+        QTimer::singleShot(0, this, &TFrmMain::updateCommandGroup);
+    });
+    sub->showMaximized();
+    updateCommandGroup();
+    return child;
+}
+
+bool TFrmMain::closeProjectWindow()
+{
+    TFrmChild *child = projectWindow();
+    if (!child)
+        return true;
+    try {
+        child->closeProject();
+    } catch (const Error &e) {
+        // Keep the window: its document has not reached the project file.
+        reportError(e.message());
+        return false;
+    }
+    QMdiSubWindow *sub = qobject_cast<QMdiSubWindow *>(child->parentWidget());
+    if (sub) {
+        sub->close();
+        delete sub; // at once: the next project window must not meet this one
+    } else {
+        delete child;
+    }
+    updateCommandGroup();
+    return true;
+}
+
+bool TFrmMain::activateIfOpen(const QString &path)
+{
+    TFrmChild *child = projectWindow();
+    if (!child || !shell::isAlreadyOpen(child->caption(), path))
+        return false;
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(child->parentWidget()))
+        m_mdi->setActiveSubWindow(sub);
+    prompter().information(shell::AlreadyOpenMessage);
+    return true;
+}
+
+// ---------------------------------------------------------------- file commands
+
+void TFrmMain::Act_NewFileExecute()
+{
+    const QString path = prompter().saveFileName(QStringLiteral("另保存"), ProjectFilter, QStringLiteral("GZL"),
+                                                 AppSettings::current().FilePath);
+    if (path.isEmpty())
+        return;
+    if (!closeProjectWindow())
+        return;
+    TFrmSelectMB dialog(path, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    createProjectWindow(dialog.targetPath(), dialog.templateFileName());
+}
+
+void TFrmMain::Act_OpenFileExecute()
+{
+    const QString path = prompter().openFileName(QStringLiteral("打开工程"), ProjectFilter,
+                                                 AppSettings::current().FilePath);
+    if (path.isEmpty())
+        return;
+    openProjectFile(path);
+}
+
+void TFrmMain::openProjectFile(const QString &path)
+{
+    if (activateIfOpen(path))
+        return;
+    if (!closeProjectWindow())
+        return;
+    createProjectWindow(path);
+    m_recent.moveToFront(path);
+    rebuildRecentMenu();
+}
+
+void TFrmMain::openRecent(int index)
+{
+    const QString path = m_recent.at(index);
+    if (path.isEmpty())
+        return;
+    if (!QFileInfo(path).isFile()) {
+        prompter().error(shell::missingRecentFileMessage(path), QStringLiteral("询问"));
+        return;
+    }
+    openProjectFile(path);
+}
+
+void TFrmMain::openCommandLineFile()
+{
+    if (m_commandLineFile.isEmpty())
+        return;
+    const QString path = QFileInfo(m_commandLineFile).absoluteFilePath();
+    m_commandLineFile.clear();
+    if (!QFileInfo(path).isFile())
+        return;
+    showMaximized();
+    try {
+        openProjectFile(path);
+    } catch (const Error &e) {
+        prompter().information(e.message());
+    }
+}
+
+void TFrmMain::Act_CloseFileExecute()
+{
+    closeProjectWindow();
+}
+
+void TFrmMain::Act_SaveAsExecute()
+{
+    TFrmChild *child = projectWindow();
+    if (!child)
+        return;
+    const QString path = prompter().saveFileName(QStringLiteral("另保存"), ProjectFilter, QStringLiteral("GZL"), {});
+    if (path.isEmpty())
+        return;
+    projectcopy::backup(child->session().project().connection(), path, Passwords::password(PasswordKind::Project));
+}
+
+void TFrmMain::Act_ExitExecute()
+{
+    close();
+}
+
+// ---------------------------------------------------------------- routing
+
+void TFrmMain::onDocumentPage(const std::function<void(TFrmChild &)> &f)
+{
+    TFrmChild *child = projectWindow();
+    if (!shell::documentCommandActs(child != nullptr, child && child->isDocumentPageActive()))
+        return;
+    f(*child);
+}
+
+void TFrmMain::showHostDialog(int dialog)
+{
+    onDocumentPage([dialog](TFrmChild &c) {
+        if (DocumentHost *h = c.host())
+            h->ShowDialog(dialog);
+    });
+}
+
+void TFrmMain::notYet()
+{
+    prompter().information(shell::NotYetMessage);
+}
+
+void TFrmMain::runFind()
+{
+    TFrmChild *child = projectWindow();
+    const auto target = shell::findTarget(child != nullptr, child && child->projectTreeHasFocus(),
+                                          child && child->templateTreeHasFocus());
+    if (target != shell::FindTarget::None)
+        notYet();
+}
+
+void TFrmMain::openResourceFile(const QString &folder, const QString &item)
+{
+    const QString base = AppFolder::file(folder);
+    const QString path = AppFolder::file(folder + QLatin1Char('/') + item);
+    const QFileInfo info(path);
+    // A list line must not lead out of its own folder.
+    const QString inside = QFileInfo(base).canonicalFilePath() + QLatin1Char('/');
+    if (!info.isFile() || !info.canonicalFilePath().startsWith(inside)) {
+        prompter().error(QDir::toNativeSeparators(path) + QStringLiteral("\n文件不存在？"), QStringLiteral("询问"));
+        return;
+    }
+    QDesktopServices::openUrl(QUrl::fromLocalFile(info.absoluteFilePath()));
+}
+
+void TFrmMain::runTechnics()
+{
+    const QString path = AppFolder::file(QStringLiteral("施工工艺/Technics.exe"));
+    if (!QFileInfo(path).isFile()) {
+        prompter().information(QStringLiteral("没有找到\"施工工艺\"文件"));
+        return;
+    }
+    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+// ---------------------------------------------------------------- window events
+
+void TFrmMain::restoreFromOtherCopy()
+{
+    if (isMinimized())
+        setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowMaximized);
+    show();
+    raise();
+    activateWindow();
+    if (QWidget *popup = QApplication::activeModalWidget(); popup && popup != this && popup->isVisible()
+        && popup->isEnabled()) {
+        popup->raise();
+        popup->activateWindow();
+    }
+}
+
+void TFrmMain::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (m_shownOnce)
+        return;
+    m_shownOnce = true;
+    QTimer::singleShot(0, this, [this] {
+        openCommandLineFile();
+        if (m_registerFileType)
+            FileAssociation().update(QCoreApplication::applicationFilePath());
+    });
+}
+
+void TFrmMain::closeEvent(QCloseEvent *event)
+{
+    if (!shell::mayCloseMainWindow(projectWindow() != nullptr, prompter())) {
+        event->ignore();
+        return;
+    }
+    // The open document is stored before the window goes.
+    if (!closeProjectWindow()) {
+        event->ignore();
+        return;
+    }
+    m_recent.save(RecentList::defaultPath());
+    event->accept();
+}
+
+void TFrmMain::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        updateCommandGroup();
+}
+
+} // namespace cf

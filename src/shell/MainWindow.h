@@ -1,0 +1,102 @@
+#pragma once
+
+#include "shell/RecentList.h"
+#include "shell/ShellRules.h"
+
+#include <QMainWindow>
+#include <QStringList>
+#include <functional>
+
+class QLabel;
+class QMdiArea;
+class QMdiSubWindow;
+class QMenu;
+class QToolBar;
+
+namespace cf {
+
+class TFrmChild;
+
+// The frame window: menus, the large-button toolbar, the status bar and the
+// one project window. The rules it follows live in RecentList, CommandGroup
+// and the shell:: functions; this class builds the widgets and forwards.
+class TFrmMain : public QMainWindow
+{
+    Q_OBJECT
+public:
+    static inline const QString Caption = QStringLiteral("澄枫工程资料软件(Word版) 2011");
+    static inline const QString ProjectFilter = QStringLiteral("澄枫资料软件(*.GZL)|*.GZL");
+
+    explicit TFrmMain(QWidget *parent = nullptr);
+    ~TFrmMain() override;
+
+    // The file named on the command line, opened when the window is first shown.
+    void setCommandLineFile(const QString &path) { m_commandLineFile = path; }
+    // Whether the .GZL type is written on first show (off in tests).
+    void setRegisterFileType(bool on) { m_registerFileType = on; }
+
+    TFrmChild *projectWindow() const;
+    RecentList &recentList() { return m_recent; }
+    const CommandGroup &commandGroup() const { return m_group; }
+    QAction *action(const QString &objectName) const;
+    QLabel *statusPanel(int number) const; // 1..4
+    QMenu *recentMenuHost() const { return m_fileMenu; }
+
+    // Handlers of the file commands.
+    void Act_NewFileExecute();
+    void Act_OpenFileExecute();
+    void Act_CloseFileExecute();
+    void Act_SaveAsExecute();
+    void Act_ExitExecute();
+    void openRecent(int index);
+    // Opens path as 打开 does after its dialog: the already-open check, closing the
+    // open project window, the new window, the recent list.
+    void openProjectFile(const QString &path);
+    void openCommandLineFile();
+
+    // Another copy was started: restore and raise this window.
+    void restoreFromOtherCopy();
+    void updateCommandGroup();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    QMenu *createPopupMenu() override;
+
+private:
+    QAction *addItem(QMenu *menu, const QString &name, const QString &caption, bool inGroup,
+                     std::function<void()> handler, const QKeySequence &key = {});
+    void buildMenus();
+    void buildToolBar();
+    void buildStatusBar();
+    void loadResourceLists();
+    void rebuildRecentMenu();
+
+    TFrmChild *createProjectWindow(const QString &path, const QString &newTemplate = {});
+    // Runs the project window's close step and closes it; false when the step failed
+    // (the window then stays, with its document).
+    bool closeProjectWindow();
+    bool activateIfOpen(const QString &path);
+
+    void onDocumentPage(const std::function<void(TFrmChild &)> &f);
+    void showHostDialog(int dialog);
+    void notYet();
+    void runFind();
+    void openResourceFile(const QString &folder, const QString &item);
+    void runTechnics();
+
+    QMdiArea *m_mdi = nullptr;
+    QMenu *m_fileMenu = nullptr;
+    QAction *m_recentEnd = nullptr;
+    QList<QAction *> m_recentActions;
+    QToolBar *m_toolBar = nullptr;
+    QList<QLabel *> m_panels;
+    CommandGroup m_group;
+    RecentList m_recent;
+    QString m_commandLineFile;
+    bool m_registerFileType = true;
+    bool m_shownOnce = false;
+};
+
+} // namespace cf

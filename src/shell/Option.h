@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QDialog>
+
+class QCheckBox;
+class QLineEdit;
+
+namespace cf {
+
+// The settings dialog: InfoConfig.ini, section System.
+class TFrmOption : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TFrmOption(QWidget *parent = nullptr);
+
+    QCheckBox *refreshInfoBox() const { return CkBoxRefresh; }
+    QCheckBox *autoDateBox() const { return CkBoxAutoDate; }
+    QLineEdit *filePathEdit() const { return TxtFilePath; }
+
+    // 确定(&O): writes the settings and closes.
+    void BtnOKClick();
+    // The ellipsis: the folder browser.
+    void browseFolder();
+
+private:
+    QCheckBox *CkBoxRefresh = nullptr;
+    QCheckBox *CkBoxAutoDate = nullptr;
+    QLineEdit *TxtFilePath = nullptr;
+};
+
+} // namespace cf

@@ -1,0 +1,69 @@
+#include "shell/RecentList.h"
+
+#include "base/AppFolder.h"
+#include "base/Gbk.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+namespace cf {
+
+void RecentList::load(const QString &path)
+{
+    m_entries.clear();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    for (QByteArray line : lines) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+        const QString entry = gbk::decode(line);
+        if (entry.trimmed().isEmpty())
+            continue;
+        m_entries << entry;
+        if (m_entries.size() == MaxEntries)
+            break;
+    }
+}
+
+bool RecentList::save(const QString &path) const
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    for (const QString &entry : m_entries)
+        file.write(gbk::encode(entry) + "\r\n");
+    return file.commit();
+}
+
+void RecentList::moveToFront(const QString &path)
+{
+    for (int i = 0; i < m_entries.size(); ++i) {
+        if (m_entries[i].compare(path, Qt::CaseInsensitive) == 0) {
+            m_entries.removeAt(i);
+            break;
+        }
+    }
+    m_entries.prepend(path);
+    while (m_entries.size() > MaxEntries)
+        m_entries.removeLast();
+}
+
+QStringList RecentList::captions() const
+{
+    QStringList out;
+    for (int i = 0; i < m_entries.size(); ++i) {
+        QString text = m_entries[i];
+        text.replace(QLatin1Char('&'), QStringLiteral("&&"));
+        out << QStringLiteral("&%1 %2").arg(i + 1).arg(text);
+    }
+    return out;
+}
+
+QString RecentList::defaultPath()
+{
+    return AppFolder::writableFile(QStringLiteral("Info.SYS"));
+}
+
+} // namespace cf

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+
+namespace cf {
+
+// InfoConfig.ini, section System, as the program reads it at start-up.
+struct AppSettings
+{
+    bool RefreshInfo = false;
+    bool AutoDate = false;
+    QString FilePath; // start folder of the open and new dialogs (ProjectFolder)
+
+    // Reads the file; missing keys or values that are not numbers give the defaults.
+    void load(const QString &iniPath);
+
+    // The running values of this run.
+    static AppSettings &current();
+    // The settings file: the writable copy when it exists, else the shipped one.
+    static QString iniPath();
+    // The folder 我的工程 in the application folder.
+    static QString defaultProjectFolder();
+};
+
+} // namespace cf

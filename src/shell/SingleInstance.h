@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+class QLocalServer;
+
+namespace cf {
+
+// One running copy per user. The first copy listens on a local socket; a later
+// copy connects, asks the first to restore and raise its window, and ends.
+class SingleInstance : public QObject
+{
+    Q_OBJECT
+public:
+    explicit SingleInstance(const QString &name = defaultName(), QObject *parent = nullptr);
+    ~SingleInstance() override;
+
+    // CHENGFENG_INSTANCE when set (tests); else a socket in the user's runtime
+    // folder, or a name carrying the user id.
+    static QString defaultName();
+
+    // True when this is the first copy (also when no protection can be had);
+    // false when another copy runs and has been asked to come forward.
+    bool claim();
+    QString name() const { return m_name; }
+
+signals:
+    // Another copy was started.
+    void activationRequested();
+
+private:
+    bool askRunningCopy();
+    void onNewConnection();
+
+    QString m_name;
+    QLocalServer *m_server = nullptr;
+};
+
+} // namespace cf

@@ -1,0 +1,42 @@
+#include "shell/Splash.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QScreen>
+#include <QSvgRenderer>
+#include <QTimer>
+
+namespace cf {
+
+TFrmSplash::TFrmSplash(QWidget *parent)
+    : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint)
+{
+    setObjectName(QStringLiteral("TFrmSplash"));
+    setFixedSize(480, 260);
+    if (QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+    m_timer = new QTimer(this);
+    m_timer->setSingleShot(true);
+    connect(m_timer, &QTimer::timeout, this, [this] { m_fired = true; });
+    m_timer->start(MinimumShowMs);
+}
+
+void TFrmSplash::waitMinimum()
+{
+    if (m_fired)
+        return;
+    QEventLoop loop;
+    connect(m_timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+void TFrmSplash::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    QSvgRenderer picture(QStringLiteral(":/pictures/splash.svg"));
+    picture.render(&painter, rect());
+}
+
+} // namespace cf

@@ -1,0 +1,116 @@
+#include "shell/WidgetPrompter.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace cf {
+
+namespace {
+QWidget *dialogParent()
+{
+    if (QWidget *w = QApplication::activeModalWidget())
+        return w;
+    return QApplication::activeWindow();
+}
+
+void message(QMessageBox::Icon icon, const QString &caption, const QString &text)
+{
+    QMessageBox box(icon, caption, text, QMessageBox::Ok, dialogParent());
+    box.exec();
+}
+} // namespace
+
+void WidgetPrompter::information(const QString &text, const QString &caption)
+{
+    message(QMessageBox::Information, caption, text);
+}
+
+void WidgetPrompter::error(const QString &text, const QString &caption)
+{
+    message(QMessageBox::Critical, caption, text);
+}
+
+bool WidgetPrompter::question(const QString &text, const QString &caption)
+{
+    QMessageBox box(QMessageBox::Information, caption, text, QMessageBox::Yes | QMessageBox::No, dialogParent());
+    box.setDefaultButton(QMessageBox::Yes);
+    return box.exec() == QMessageBox::Yes;
+}
+
+bool WidgetPrompter::inputText(const QString &caption, const QString &prompt, QString &text)
+{
+    QDialog dialog(dialogParent());
+    dialog.setWindowTitle(caption);
+    auto *layout = new QVBoxLayout(&dialog);
+    auto *label = new QLabel(prompt, &dialog);
+    auto *edit = new QLineEdit(text, &dialog);
+    edit->selectAll();
+    auto *buttons = new QDialogButtonBox(&dialog);
+    QPushButton *ok = buttons->addButton(QStringLiteral("确定(&O)"), QDialogButtonBox::AcceptRole);
+    buttons->addButton(QStringLiteral("取消(&C)"), QDialogButtonBox::RejectRole);
+    ok->setDefault(true);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    layout->addWidget(label);
+    layout->addWidget(edit);
+    layout->addWidget(buttons);
+    dialog.setMinimumWidth(320);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    text = edit->text();
+    return true;
+}
+
+QString WidgetPrompter::saveFileName(const QString &title, const QString &filter, const QString &defaultSuffix,
+                                     const QString &start)
+{
+    QFileDialog dialog(dialogParent(), title, start, qtFilter(filter));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setDefaultSuffix(defaultSuffix);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().constFirst();
+}
+
+QString WidgetPrompter::openFileName(const QString &title, const QString &filter, const QString &start)
+{
+    QFileDialog dialog(dialogParent(), title, start, qtFilter(filter));
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().constFirst();
+}
+
+QString WidgetPrompter::folderName(const QString &title, const QString &start)
+{
+    return QFileDialog::getExistingDirectory(dialogParent(), title, start);
+}
+
+QString WidgetPrompter::qtFilter(const QString &filter)
+{
+    if (!filter.contains(QLatin1Char('|')))
+        return filter;
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    QStringList out;
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        const QString desc = parts[i].trimmed();
+        QString pattern = parts[i + 1].trimmed();
+        pattern.replace(QLatin1Char(';'), QLatin1Char(' '));
+        if (desc.endsWith(QLatin1Char('(') + pattern + QLatin1Char(')')))
+            out << desc;
+        else
+            out << QStringLiteral("%1 (%2)").arg(desc, pattern);
+    }
+    return out.join(QStringLiteral(";;"));
+}
+
+} // namespace cf
