@@ -1,13 +1,47 @@
 #include "project/DocumentCycle.h"
 
+#include "base/Error.h"
+#include "base/Prompter.h"
+#include "base/WorkDir.h"
+#include "data/Inflate.h"
+#include "document/BookmarkFilling.h"
+#include "document/DocumentHost.h"
+#include "project/ProjectSession.h"
+
+#include <QFile>
+
 namespace cf {
 
 namespace {
+
 QString &passwordSlot()
 {
     static QString password;
     return password;
 }
+
+// A node ID that is not a number counts as no document.
+qint64 nodeId(const TreeNode &node)
+{
+    bool ok = false;
+    const qint64 id = node.id.toLongLong(&ok);
+    return ok ? id : -1;
+}
+
+void replaceFile(const QString &from, const QString &to)
+{
+    QFile::remove(to);
+    if (!QFile::copy(from, to))
+        throw Error(QStringLiteral("无法写入文件：") + to);
+}
+
+void writeEmptyFile(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw Error(QStringLiteral("无法写入文件：") + path);
+}
+
 } // namespace
 
 QString protectionPassword()
@@ -23,19 +57,150 @@ DocumentCycle::DocumentCycle(ProjectSession &session, DocumentHost *host, Docume
 {
 }
 
-void DocumentCycle::cxTreeGCClick(TreeNode *) {}
-void DocumentCycle::cxTreeMBClick(TreeNode *) {}
-void DocumentCycle::StoreAndCloseDocument(qint64) {}
-void DocumentCycle::StoreOpenDocument(qint64) {}
-void DocumentCycle::ShowDocumentTab(const QString &) {}
-bool DocumentCycle::UnpackTemplate(const QByteArray &) { return true; }
-void DocumentCycle::closeStep() {}
-void DocumentCycle::saveRequested() {}
-QString DocumentCycle::documentTabCaption(const QString &name) { return QLatin1Char(' ') + name + QStringLiteral("  "); }
-QString DocumentCycle::projectDocumentFile() { return {}; }
-QString DocumentCycle::templateDocumentFile() { return {}; }
-QString DocumentCycle::saveCopyFile() { return {}; }
-void DocumentCycle::setUpHost() {}
-void DocumentCycle::pourFlaggedInfo() {}
+QString DocumentCycle::projectDocumentFile() { return WorkDir::file(QStringLiteral("TempGc.tmp")); }
+QString DocumentCycle::templateDocumentFile() { return WorkDir::file(QStringLiteral("TempMB.tmp")); }
+QString DocumentCycle::saveCopyFile() { return WorkDir::file(QStringLiteral("TempSave.tmp")); }
+
+QString DocumentCycle::documentTabCaption(const QString &name)
+{
+    return QLatin1Char(' ') + name + QStringLiteral("  ");
+}
+
+void DocumentCycle::cxTreeGCClick(TreeNode *focused)
+{
+    if (!focused)
+        return;
+    const qint64 id = nodeId(*focused);
+    if (id != -1 && id == m_session.CurrentDocID)
+        return;
+
+    const QString &sid = focused->sid;
+    if (sid == QLatin1String("-1") || sid == QLatin1String("0") || sid == QLatin1String("1")) {
+        m_view.hideDocumentTab();
+        StoreAndCloseDocument(-1);
+        // Whatever template was shown is gone from the host now.
+        m_session.CurrentTemplateID.clear();
+        return;
+    }
+    if (sid != QLatin1String("2") || !m_host)
+        return;
+
+    StoreAndCloseDocument(id);
+    m_session.CurrentTemplateID.clear();
+    const QString file = projectDocumentFile();
+    try {
+        // A row that has gone must not show the previous document's bytes.
+        if (!m_session.project().readDocument(id, file))
+            writeEmptyFile(file);
+        m_host->OpenDocument(file);
+    } catch (...) {
+        // Nothing is loaded, so nothing may be stored under this ID later.
+        m_session.CurrentDocID = -1;
+        throw;
+    }
+    pourFlaggedInfo();
+    m_host->SetZoom(100);
+    ShowDocumentTab(focused->name);
+    m_host->ProtectDocument(0, 1, protectionPassword());
+    setUpHost();
+    m_view.setOfficeGroupEnabled(true);
+    m_view.setNewTableVisible(false);
+    m_view.setSelectionText(SelectionPrefix + focused->name);
+}
+
+void DocumentCycle::cxTreeMBClick(TreeNode *focused)
+{
+    if (!focused || focused->id == m_session.CurrentTemplateID)
+        return;
+
+    const QString &sid = focused->sid;
+    if (sid == QLatin1String("0")) {
+        m_view.hideDocumentTab();
+        StoreAndCloseDocument(-1);
+        m_session.CurrentTemplateID = QStringLiteral("-1");
+        m_view.setOfficeGroupEnabled(false);
+        m_view.setNewTableVisible(true);
+        return;
+    }
+    if (sid != QLatin1String("1") || !m_host)
+        return;
+
+    StoreAndCloseDocument(-1);
+    if (m_host->HasDocument())
+        m_host->CloseDocument();
+    m_view.hideDocumentTab();
+    m_view.setOfficeGroupEnabled(false);
+    m_session.CurrentTemplateID.clear();
+
+    UnpackTemplate(m_session.library().templateStream(nodeId(*focused)));
+    m_host->OpenDocument(templateDocumentFile());
+    m_host->SetZoom(100);
+    ShowDocumentTab(focused->name);
+    m_host->ProtectDocument(1, 1, protectionPassword());
+    setUpHost();
+    m_session.CurrentTemplateID = focused->id;
+}
+
+void DocumentCycle::StoreAndCloseDocument(qint64 newId)
+{
+    if (m_host) {
+        if (m_session.CurrentDocID != -1 && m_host->HasDocument() && m_host->IsModified()) {
+            m_host->SaveDocument();
+            // Stored before the host lets go of it: if the write fails the
+            // document is still open and the edits are not lost.
+            m_session.project().storeDocument(m_session.CurrentDocID, projectDocumentFile());
+        }
+        if (m_host->HasDocument())
+            m_host->CloseDocument();
+    }
+    m_session.CurrentDocID = newId;
+}
+
+void DocumentCycle::StoreOpenDocument(qint64 id)
+{
+    if (!m_host || !m_host->HasDocument() || !m_host->IsModified())
+        return;
+    m_host->SaveDocument();
+    replaceFile(projectDocumentFile(), saveCopyFile());
+    m_session.project().storeDocument(id, saveCopyFile());
+}
+
+void DocumentCycle::ShowDocumentTab(const QString &name)
+{
+    m_view.showDocumentTab(documentTabCaption(name));
+}
+
+bool DocumentCycle::UnpackTemplate(const QByteArray &blob)
+{
+    if (inflateToFile(blob, templateDocumentFile()))
+        return true;
+    prompter().information(TemplateLibrary::DamagedMessage);
+    return false;
+}
+
+void DocumentCycle::closeStep()
+{
+    StoreAndCloseDocument(-1);
+    m_session.CurrentTemplateID.clear();
+}
+
+void DocumentCycle::saveRequested()
+{
+    if (m_session.CurrentDocID != -1)
+        StoreOpenDocument(m_session.CurrentDocID);
+}
+
+void DocumentCycle::setUpHost()
+{
+    for (int command : {DocumentHost::CmdNew, DocumentHost::CmdOpen, DocumentHost::CmdClose, DocumentHost::CmdSave,
+                        DocumentHost::CmdSaveAs, DocumentHost::CmdPrintPreview, DocumentHost::CmdPrint})
+        m_host->SetFileCommandEnabled(command, false);
+    m_host->SetShowParagraphs(false);
+}
+
+void DocumentCycle::pourFlaggedInfo()
+{
+    PourFlaggedInfo(*m_host, m_session.FlaggedInfoBookmarks);
+}
 
 } // namespace cf

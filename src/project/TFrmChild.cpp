@@ -1,55 +1,514 @@
 #include "project/TFrmChild.h"
 
+#include "base/AppFolder.h"
+#include "base/Gbk.h"
+#include "base/Prompter.h"
+#include "document/BookmarkFilling.h"
 #include "document/DocumentHost.h"
 #include "project/DocumentCycle.h"
 #include "project/ProjectSession.h"
+#include "project/TreeEditing.h"
 
 #include <QCloseEvent>
+#include <QFile>
+#include <QHash>
+#include <QLabel>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QSplitter>
+#include <QStyledItemDelegate>
+#include <QSvgRenderer>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 #include <QTreeView>
+#include <QVBoxLayout>
 
 namespace cf {
 
 namespace {
+
 DocumentHostFactory &factorySlot()
 {
     static DocumentHostFactory factory;
     return factory;
 }
+
+std::function<void(TFrmChild &)> &infoDialogSlot()
+{
+    static std::function<void(TFrmChild &)> dialog;
+    return dialog;
+}
+
+bool &autoDateSlot()
+{
+    static bool on = false;
+    return on;
+}
+
+constexpr int RowHeight = 19;
+constexpr int IndexPage = 0;
+constexpr int WordPage = 1;
+
+class RowHeightDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QSize s = QStyledItemDelegate::sizeHint(option, index);
+        s.setHeight(RowHeight);
+        return s;
+    }
+};
+
+// The start page: one picture centred over the page, a second at the bottom right.
+class StartPage : public QWidget
+{
+public:
+    explicit StartPage(QWidget *parent)
+        : QWidget(parent)
+        , m_main(QStringLiteral(":/pictures/start-page.svg"))
+        , m_corner(QStringLiteral(":/pictures/start-corner.svg"))
+    {
+        setAutoFillBackground(true);
+        QPalette p = palette();
+        p.setColor(QPalette::Window, Qt::white);
+        setPalette(p);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        if (m_main.isValid()) {
+            QSizeF size = m_main.defaultSize();
+            size.scale(QSizeF(this->size()), Qt::KeepAspectRatio);
+            const QRectF target((width() - size.width()) / 2, (height() - size.height()) / 2, size.width(),
+                                size.height());
+            m_main.render(&painter, target);
+        }
+        if (m_corner.isValid()) {
+            const QSize size = m_corner.defaultSize();
+            m_corner.render(&painter, QRectF(QPointF(width() - size.width(), height() - size.height()), size));
+        }
+    }
+
+private:
+    QSvgRenderer m_main;
+    QSvgRenderer m_corner;
+};
+
+QStringList readStandards()
+{
+    QFile file(AppFolder::file(QStringLiteral("模板库/ZXBZ.GDB")));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QStringList lines;
+    for (QByteArray line : file.readAll().split('\n')) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+        if (!line.isEmpty())
+            lines << gbk::decode(line);
+    }
+    return lines;
+}
+
 } // namespace
 
 struct TFrmChild::Private : DocumentView
 {
+    explicit Private(TFrmChild &w) : window(w) {}
+
+    TFrmChild &window;
     ProjectSession session;
     std::unique_ptr<DocumentHost> host;
     std::unique_ptr<DocumentCycle> cycle;
 
-    void hideDocumentTab() override {}
-    void showDocumentTab(const QString &) override {}
-    void setOfficeGroupEnabled(bool) override {}
-    void setNewTableVisible(bool) override {}
-    void setSelectionText(const QString &) override {}
+    QTimer timerGc;
+    QTimer timerMB;
+    bool shown = false;
+    bool closed = false;
+    int programmaticExpand = 0; // expansions the window makes itself move no focus
+
+    QWidget *hostPanel = nullptr;
+    QHash<QString, QAction *> actions;
+    QList<QAction *> officeGroup;         // dxBarGroupOffice
+    QHash<QAction *, bool> handled;       // items with a handler
+    bool officeGroupEnabled = false;
+
+    QAction *add(QWidget *owner, const QString &name, const QString &text)
+    {
+        auto *a = new QAction(text, owner);
+        a->setObjectName(name);
+        a->setEnabled(false);
+        actions.insert(name, a);
+        owner->addAction(a);
+        return a;
+    }
+
+    void applyEnabled(QAction *a)
+    {
+        const bool built = handled.value(a, false);
+        a->setEnabled(built && (!officeGroup.contains(a) || officeGroupEnabled));
+    }
+
+    // DocumentView
+    void hideDocumentTab() override
+    {
+        window.m_tabDocuments->setCurrentIndex(IndexPage);
+        window.m_tabDocuments->setTabVisible(WordPage, false);
+    }
+    void showDocumentTab(const QString &caption) override
+    {
+        window.m_tabDocuments->setTabText(WordPage, caption);
+        window.m_tabDocuments->setTabVisible(WordPage, true);
+        window.m_tabDocuments->setCurrentIndex(WordPage);
+    }
+    void setOfficeGroupEnabled(bool enabled) override
+    {
+        officeGroupEnabled = enabled;
+        for (QAction *a : officeGroup)
+            applyEnabled(a);
+        // The drop-down buttons follow the group so their items can be seen.
+        for (QAction *a : officeGroup)
+            if (a->menu())
+                a->setEnabled(enabled);
+    }
+    void setNewTableVisible(bool visible) override
+    {
+        actions.value(QStringLiteral("dxBarMBAddGrid"))->setVisible(visible);
+    }
+    void setSelectionText(const QString &text) override { emit window.selectionChanged(text); }
 };
 
 TFrmChild::TFrmChild(const QString &projectPath, QWidget *parent)
-    : QWidget(parent), d(std::make_unique<Private>())
+    : QWidget(parent)
+    , d(std::make_unique<Private>(*this))
 {
+    setAttribute(Qt::WA_DeleteOnClose);
     d->session.projectPath = projectPath;
     setWindowTitle(projectPath);
-    m_treeGC = new QTreeView(this);
-    m_treeMB = new QTreeView(this);
-    m_tabDocuments = new QTabWidget(this);
-    m_toolBar = new QToolBar(this);
-    if (auto f = factorySlot())
-        d->host = f(this);
+
+    buildLayout();
+    buildToolBar();
+    buildMenus();
+
+    if (const DocumentHostFactory &factory = factorySlot())
+        d->host = factory(d->hostPanel);
     d->cycle = std::make_unique<DocumentCycle>(d->session, d->host.get(), *d);
+    if (d->host) {
+        connect(d->host.get(), &DocumentHost::saveRequested, this, [this] { d->cycle->saveRequested(); });
+        connect(d->host.get(), &DocumentHost::officeRestarted, this,
+                [](const QString &message) { prompter().information(message); });
+    }
+    wireBuiltCommands();
+
+    d->timerGc.setSingleShot(true);
+    d->timerGc.setInterval(1);
+    connect(&d->timerGc, &QTimer::timeout, this, &TFrmChild::TimerGcTimer);
+    d->timerMB.setSingleShot(true);
+    d->timerMB.setInterval(1);
+    connect(&d->timerMB, &QTimer::timeout, this, &TFrmChild::TimerMBTimer);
 }
 
 TFrmChild::~TFrmChild() = default;
 
 void TFrmChild::setHostFactory(DocumentHostFactory factory) { factorySlot() = std::move(factory); }
 DocumentHostFactory TFrmChild::hostFactory() { return factorySlot(); }
+void TFrmChild::setProjectInfoDialog(std::function<void(TFrmChild &)> dialog) { infoDialogSlot() = std::move(dialog); }
+void TFrmChild::setAutoDate(bool on) { autoDateSlot() = on; }
+
+QTreeView *TFrmChild::makeTree(bool projectTree)
+{
+    auto *tree = new QTreeView;
+    tree->setObjectName(projectTree ? QStringLiteral("cxTreeGC") : QStringLiteral("cxTreeMB"));
+    tree->setModel(projectTree ? &d->session.projectModel() : &d->session.templateModel());
+    tree->setHeaderHidden(true);
+    tree->setSortingEnabled(false);
+    tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    tree->setSelectionMode(QAbstractItemView::SingleSelection);
+    tree->setUniformRowHeights(true);
+    tree->setItemDelegate(new RowHeightDelegate(tree));
+    tree->setContextMenuPolicy(Qt::CustomContextMenu);
+    // The selected row keeps its colour when the tree loses the focus.
+    QPalette p = tree->palette();
+    if (projectTree) {
+        p.setColor(QPalette::Inactive, QPalette::Highlight, QColor(49, 106, 197));
+        p.setColor(QPalette::Inactive, QPalette::HighlightedText, Qt::white);
+    } else {
+        p.setColor(QPalette::Inactive, QPalette::Highlight, QColor(166, 202, 240));
+        p.setColor(QPalette::Inactive, QPalette::HighlightedText, Qt::black);
+    }
+    tree->setPalette(p);
+    tree->viewport()->installEventFilter(this);
+
+    connect(tree, &QTreeView::clicked, this, [this, projectTree] {
+        projectTree ? cxTreeGCClick() : cxTreeMBClick();
+    });
+    connect(tree, &QTreeView::expanded, this, [this, tree](const QModelIndex &i) { treeExpanded(tree, i, true); });
+    connect(tree, &QTreeView::collapsed, this, [this, tree](const QModelIndex &i) { treeExpanded(tree, i, false); });
+    connect(tree, &QWidget::customContextMenuRequested, this, [this, tree, projectTree](const QPoint &pos) {
+        (projectTree ? m_menuGC : m_menuMB)->popup(tree->viewport()->mapToGlobal(pos));
+    });
+    return tree;
+}
+
+void TFrmChild::buildLayout()
+{
+    m_treeGC = makeTree(true);
+    m_treeMB = makeTree(false);
+
+    auto *header = new QLabel(QStringLiteral("工程目录"));
+    header->setFixedHeight(RowHeight);
+    header->setIndent(4);
+    auto *top = new QWidget;
+    auto *topLayout = new QVBoxLayout(top);
+    topLayout->setContentsMargins(0, 0, 0, 0);
+    topLayout->setSpacing(0);
+    topLayout->addWidget(header);
+    topLayout->addWidget(m_treeGC);
+
+    auto *templatePages = new QTabWidget;
+    templatePages->addTab(m_treeMB, QStringLiteral("系统模板"));
+
+    auto *left = new QSplitter(Qt::Vertical);
+    left->setObjectName(QStringLiteral("leftPane"));
+    left->setHandleWidth(8);
+    left->setChildrenCollapsible(false);
+    left->addWidget(top);
+    left->addWidget(templatePages);
+    left->setStretchFactor(0, 1);
+    left->setStretchFactor(1, 0);
+    left->setSizes({400, 349});
+
+    m_tabDocuments = new QTabWidget;
+    m_tabDocuments->setObjectName(QStringLiteral("cxTabDocuments"));
+    auto *indexPage = new StartPage(m_tabDocuments);
+    indexPage->setObjectName(QStringLiteral("cxSheet_Index"));
+    m_tabDocuments->addTab(indexPage, QStringLiteral(" 首页   "));
+
+    auto *wordPage = new QWidget;
+    wordPage->setObjectName(QStringLiteral("cxSheet_Word"));
+    auto *wordLayout = new QVBoxLayout(wordPage);
+    wordLayout->setContentsMargins(0, 0, 0, 0);
+    wordLayout->setSpacing(0);
+    m_toolBar = new QToolBar(QStringLiteral("表格工具栏"));
+    m_toolBar->setObjectName(QStringLiteral("dxBarDocument"));
+    m_toolBar->setFixedHeight(26);
+    m_toolBar->setMovable(false);
+    m_toolBar->setFloatable(false);
+    m_toolBar->setContextMenuPolicy(Qt::PreventContextMenu);
+    m_toolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    wordLayout->addWidget(m_toolBar);
+    d->hostPanel = new QWidget;
+    d->hostPanel->setObjectName(QStringLiteral("hostPanel"));
+    wordLayout->addWidget(d->hostPanel, 1);
+    m_tabDocuments->addTab(wordPage, QStringLiteral("文档   "));
+
+    auto *main = new QSplitter(Qt::Horizontal);
+    main->setObjectName(QStringLiteral("mainSplitter"));
+    main->setHandleWidth(8);
+    main->setChildrenCollapsible(false);
+    main->addWidget(left);
+    main->addWidget(m_tabDocuments);
+    main->setStretchFactor(0, 0);
+    main->setStretchFactor(1, 1);
+    main->setSizes({249, 800});
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(main);
+}
+
+void TFrmChild::buildToolBar()
+{
+    QToolBar *bar = m_toolBar;
+    auto button = [&](const QString &name, const QString &text) {
+        QAction *a = d->add(bar, name, text);
+        d->officeGroup << a;
+        return a;
+    };
+    auto dropDown = [&](const QString &name, const QString &text, const QList<QStringList> &groups) {
+        auto *menu = new QMenu(text, this);
+        menu->setObjectName(name + QStringLiteral("Menu"));
+        bool first = true;
+        int n = 0;
+        for (const QStringList &group : groups) {
+            if (!first)
+                menu->addSeparator();
+            first = false;
+            for (const QString &item : group) {
+                QAction *a = d->add(menu, QStringLiteral("%1_%2").arg(name).arg(n++), item);
+                menu->addAction(a);
+                d->officeGroup << a;
+            }
+        }
+        QAction *a = menu->menuAction();
+        a->setObjectName(name);
+        a->setEnabled(false);
+        d->actions.insert(name, a);
+        d->officeGroup << a;
+        bar->addAction(a);
+        if (auto *b = qobject_cast<QToolButton *>(bar->widgetForAction(a)))
+            b->setPopupMode(QToolButton::InstantPopup);
+        return menu;
+    };
+
+    QAction *addGrid = d->add(bar, QStringLiteral("dxBarMBAddGrid"), QStringLiteral("新建此表格"));
+    addGrid->setVisible(false);
+    bar->addAction(addGrid);
+    bar->addAction(button(QStringLiteral("dxBarRefGcInfo"), QStringLiteral("刷新工程信息")));
+    bar->addAction(button(QStringLiteral("dxBarWriteDate"), QStringLiteral("填写日期")));
+    bar->addSeparator();
+    QAction *random = button(QStringLiteral("dxBarRandom"), QStringLiteral("生成随机数"));
+    random->setVisible(false);
+    bar->addAction(random);
+    bar->addAction(button(QStringLiteral("dxBarPingDing"), QStringLiteral("评定")));
+    bar->addSeparator();
+    bar->addAction(button(QStringLiteral("dxBarPingYu"), QStringLiteral("评语库")));
+    bar->addAction(button(QStringLiteral("ActSign"), QStringLiteral("符号")));
+    dropDown(QStringLiteral("dxBarInsImage"), QStringLiteral("插入图片"),
+             {{QStringLiteral("来自文件(&F)"), QStringLiteral("捕捉图片(&B)")}});
+    dropDown(QStringLiteral("dxBarSymbols"), QStringLiteral("常用符号"),
+             {{QStringLiteral("三角"), QStringLiteral("圆圈"), QStringLiteral("方框"), QStringLiteral("双线条")},
+              {QStringLiteral("画左斜线"), QStringLiteral("画右斜线")},
+              {QStringLiteral("抹左斜线"), QStringLiteral("抹右斜线")}});
+    dropDown(QStringLiteral("dxBarTexts"), QStringLiteral("文字"),
+             {{QStringLiteral("√"), QStringLiteral("×"), QStringLiteral("／")},
+              {QStringLiteral("合格"), QStringLiteral("不合格")},
+              {QStringLiteral("符合要求"), QStringLiteral("抽样检测合格")},
+              {QStringLiteral("完整"), QStringLiteral("不完整")}});
+    dropDown(QStringLiteral("dxBarMRUListStand"), QStringLiteral("执行标准"), {readStandards()});
+    dropDown(QStringLiteral("dxBarWordFunctions"), QStringLiteral("Word功能"),
+             {{QStringLiteral("查找(&F)")},
+              {QStringLiteral("字体(&F)"), QStringLiteral("段落(&P)")},
+              {QStringLiteral("边框和底纹(&B)"), QStringLiteral("页眉页脚(&H)")},
+              {QStringLiteral("带圈文字(&E)"), QStringLiteral("页面设置(&U)")}});
+}
+
+void TFrmChild::buildMenus()
+{
+    m_menuGC = new QMenu(this);
+    m_menuGC->setObjectName(QStringLiteral("dxBarPopupMenuIndex"));
+    auto gc = [&](const QString &name, const QString &text) { m_menuGC->addAction(d->add(m_menuGC, name, text)); };
+    gc(QStringLiteral("dxBarQuickAdd"), QStringLiteral("快速增加(&Q)"));
+    gc(QStringLiteral("dxBarCloneGrid"), QStringLiteral("克隆表格(&C)"));
+    gc(QStringLiteral("dxBarFindUserDoc"), QStringLiteral("查找(&F)"));
+    m_menuGC->addSeparator();
+    gc(QStringLiteral("dxBarAddNodeDir"), QStringLiteral("新增同级目录(&T)"));
+    gc(QStringLiteral("dxBarAddChildDir"), QStringLiteral("新增下级目录(&X)"));
+    gc(QStringLiteral("dxBarReName"), QStringLiteral("重命名(&R)"));
+    gc(QStringLiteral("dxBarDeleteNode"), QStringLiteral("删除(&D)"));
+    m_menuGC->addSeparator();
+    gc(QStringLiteral("dxBarBuildBYB"), QStringLiteral("生成报验表(&B)"));
+    gc(QStringLiteral("dxBarFBFxSum"), QStringLiteral("一次性统计(&S)"));
+    m_menuGC->addSeparator();
+    gc(QStringLiteral("dxBarImportWord"), QStringLiteral("导入WORD文档(&I)"));
+    m_menuGC->addSeparator();
+    gc(QStringLiteral("dxBarMoveUp"), QStringLiteral("上移(&U)"));
+    gc(QStringLiteral("dxBarMoveDown"), QStringLiteral("下移(&D)"));
+    d->actions.value(QStringLiteral("dxBarMoveUp"))->setVisible(false);
+    d->actions.value(QStringLiteral("dxBarMoveDown"))->setVisible(false);
+    m_menuGC->addSeparator();
+    gc(QStringLiteral("dxBarNodeExpand"), QStringLiteral("全部展开(&F)"));
+    gc(QStringLiteral("dxBarNodeCollapse"), QStringLiteral("全部收缩(&S)"));
+    m_menuGC->addSeparator();
+    gc(QStringLiteral("dxBarGcInfo"), QStringLiteral("工程信息(&I)"));
+
+    m_menuMB = new QMenu(this);
+    m_menuMB->setObjectName(QStringLiteral("dxBarPopupMenuMB"));
+    auto mb = [&](const QString &name, const QString &text) { m_menuMB->addAction(d->add(m_menuMB, name, text)); };
+    mb(QStringLiteral("dxBarMBAddNew"), QStringLiteral("新建此表格(&N)"));
+    m_menuMB->addSeparator();
+    mb(QStringLiteral("dxBarOpenOtherMB"), QStringLiteral("打开其他模板(&O)"));
+    mb(QStringLiteral("dxBarFindMB"), QStringLiteral("查询表格(&F)"));
+    m_menuMB->addSeparator();
+    mb(QStringLiteral("dxBarMBExpand"), QStringLiteral("全部展开(&E)"));
+    mb(QStringLiteral("dxBarMBCollapse"), QStringLiteral("全部收缩(&C)"));
+}
+
+QAction *TFrmChild::action(const QString &name) const
+{
+    return d->actions.value(name, nullptr);
+}
+
+void TFrmChild::setActionHandler(const QString &name, std::function<void()> handler)
+{
+    QAction *a = action(name);
+    if (!a)
+        return;
+    disconnect(a, &QAction::triggered, this, nullptr);
+    connect(a, &QAction::triggered, this, [handler = std::move(handler)] { handler(); });
+    d->handled.insert(a, true);
+    d->applyEnabled(a);
+}
+
+void TFrmChild::wireBuiltCommands()
+{
+    setActionHandler(QStringLiteral("dxBarNodeExpand"), [this] { expandAll(m_treeGC); });
+    setActionHandler(QStringLiteral("dxBarNodeCollapse"), [this] { collapseAll(m_treeGC); });
+    setActionHandler(QStringLiteral("dxBarMBExpand"), [this] { expandAll(m_treeMB); });
+    setActionHandler(QStringLiteral("dxBarMBCollapse"), [this] { collapseAll(m_treeMB); });
+
+    setActionHandler(QStringLiteral("dxBarAddChildDir"), [this] {
+        TreeNode *focused = focusedProjectNode();
+        if (!focused)
+            return;
+        TreeEditing editing(d->session);
+        if (focused->isDocument()) {
+            editing.addChildFolder(focused, QString()); // the refusal message
+            return;
+        }
+        if (focused->sid != QLatin1String("-1") && !focused->isFolder() && focused->sid != QLatin1String("1"))
+            return;
+        QString text;
+        if (!prompter().inputText(QStringLiteral("新增下级文件夹"), QStringLiteral("请输入新增的下级文件夹名称"), text))
+            return;
+        TreeNode *folder = editing.addChildFolder(focused, text);
+        if (!folder)
+            return;
+        ++d->programmaticExpand;
+        const QModelIndex index = d->session.projectModel().indexOf(focused);
+        m_treeGC->expandRecursively(index);
+        d->session.projectModel().setExpanded(index, true);
+        --d->programmaticExpand;
+        focusProjectNode(folder);
+    });
+
+    setActionHandler(QStringLiteral("dxBarImportWord"), [this] {
+        TreeNode *focused = focusedProjectNode();
+        if (!focused)
+            return;
+        const QString path = prompter().openFileName(QStringLiteral("导入Word文档"), QStringLiteral("Word 文档 (*.doc)"),
+                                                     QString());
+        if (path.isEmpty())
+            return;
+        // Whatever edits the open document has go back before it is closed.
+        d->cycle->StoreAndCloseDocument(-1);
+        TreeEditing editing(d->session);
+        TreeNode *parent = editing.importParent(focused);
+        if (!parent)
+            return;
+        TreeNode *document = editing.ImportWordFile(parent, path);
+        focusProjectNode(document);
+        cxTreeGCClick();
+    });
+
+    if (d->host) {
+        setActionHandler(QStringLiteral("dxBarRefGcInfo"), [this] { refreshInfo(); });
+        setActionHandler(QStringLiteral("dxBarWriteDate"), [this] { dxBarWriteDateClick(*d->host); });
+        setActionHandler(QStringLiteral("dxBarPingDing"), [this] { dxBarPingDingClick(*d->host); });
+    }
+    if (infoDialogSlot())
+        setActionHandler(QStringLiteral("dxBarGcInfo"), [this] {
+            if (auto dialog = infoDialogSlot())
+                dialog(*this);
+        });
+}
 
 void TFrmChild::setNewProject(const QString &templateFileName)
 {
@@ -58,16 +517,177 @@ void TFrmChild::setNewProject(const QString &templateFileName)
 }
 
 QString TFrmChild::caption() const { return d->session.projectPath; }
-void TFrmChild::closeProject() { d->cycle->closeStep(); emit projectClosed(); }
-bool TFrmChild::isDocumentPageActive() const { return false; }
-bool TFrmChild::projectTreeHasFocus() const { return m_treeGC->hasFocus(); }
-bool TFrmChild::templateTreeHasFocus() const { return m_treeMB->hasFocus(); }
 ProjectSession &TFrmChild::session() { return d->session; }
-void TFrmChild::refreshInfo() {}
 DocumentHost *TFrmChild::host() const { return d->host.get(); }
 DocumentCycle &TFrmChild::cycle() { return *d->cycle; }
 
-void TFrmChild::showEvent(QShowEvent *event) { QWidget::showEvent(event); }
-void TFrmChild::closeEvent(QCloseEvent *event) { closeProject(); QWidget::closeEvent(event); }
+bool TFrmChild::isDocumentPageActive() const
+{
+    return m_tabDocuments->isTabVisible(WordPage) && m_tabDocuments->currentIndex() == WordPage;
+}
+
+bool TFrmChild::projectTreeHasFocus() const { return m_treeGC->hasFocus(); }
+bool TFrmChild::templateTreeHasFocus() const { return m_treeMB->hasFocus(); }
+
+void TFrmChild::refreshInfo()
+{
+    if (!d->host || !isDocumentPageActive() || !d->host->HasDocument())
+        return;
+    dxBarRefGcInfoClick(*d->host, d->session.InfoBookmarks, autoDateSlot());
+}
+
+TreeNode *TFrmChild::focusedProjectNode() const
+{
+    return d->session.projectModel().node(m_treeGC->currentIndex());
+}
+
+TreeNode *TFrmChild::focusedTemplateNode() const
+{
+    return d->session.templateModel().node(m_treeMB->currentIndex());
+}
+
+void TFrmChild::focusProjectNode(TreeNode *node)
+{
+    const QModelIndex index = d->session.projectModel().indexOf(node);
+    m_treeGC->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+    m_treeGC->scrollTo(index);
+}
+
+void TFrmChild::focusTemplateNode(TreeNode *node)
+{
+    const QModelIndex index = d->session.templateModel().indexOf(node);
+    m_treeMB->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+    m_treeMB->scrollTo(index);
+}
+
+void TFrmChild::cxTreeGCClick() { d->cycle->cxTreeGCClick(focusedProjectNode()); }
+void TFrmChild::cxTreeMBClick() { d->cycle->cxTreeMBClick(focusedTemplateNode()); }
+
+void TFrmChild::treeExpanded(QTreeView *tree, const QModelIndex &index, bool expanded)
+{
+    auto *model = static_cast<TreeModel *>(tree->model());
+    model->setExpanded(index, expanded);
+    if (expanded && !d->programmaticExpand && tree->currentIndex() != index)
+        tree->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+}
+
+namespace {
+void setAllExpanded(TreeModel &model, bool expanded)
+{
+    for (TreeNode *n : model.tree().nodeOrder())
+        if (!n->children.empty())
+            model.setExpanded(model.indexOf(n), expanded);
+}
+} // namespace
+
+void TFrmChild::expandAll(QTreeView *tree)
+{
+    ++d->programmaticExpand;
+    tree->expandAll();
+    setAllExpanded(*static_cast<TreeModel *>(tree->model()), true);
+    --d->programmaticExpand;
+}
+
+void TFrmChild::collapseAll(QTreeView *tree)
+{
+    tree->collapseAll();
+    setAllExpanded(*static_cast<TreeModel *>(tree->model()), false);
+}
+
+bool TFrmChild::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonPress) {
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        const bool gc = watched == m_treeGC->viewport();
+        const bool mb = watched == m_treeMB->viewport();
+        if (mouse->button() == Qt::RightButton && (gc || mb)) {
+            QTreeView *tree = gc ? m_treeGC : m_treeMB;
+            const QModelIndex index = tree->indexAt(mouse->position().toPoint());
+            if (index.isValid()) {
+                tree->setFocus(Qt::MouseFocusReason);
+                tree->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+                gc ? cxTreeGCClick() : cxTreeMBClick();
+            }
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TFrmChild::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (d->shown)
+        return;
+    d->shown = true;
+    d->hideDocumentTab();
+    d->timerGc.start();
+}
+
+void TFrmChild::TimerGcTimer()
+{
+    d->timerGc.stop();
+    switch (d->session.openProject()) {
+    case ProjectSession::OpenResult::ConnectFailed:
+        return;
+    case ProjectSession::OpenResult::LibraryMissing:
+        prompter().information(d->session.missingLibraryMessage());
+        closeWindow();
+        return;
+    case ProjectSession::OpenResult::Opened:
+        break;
+    }
+    auto finish = [this] {
+        m_treeGC->setFocus(Qt::OtherFocusReason);
+        if (TreeNode *root = d->session.projectModel().tree().first()) {
+            ++d->programmaticExpand;
+            m_treeGC->expand(d->session.projectModel().indexOf(root));
+            --d->programmaticExpand;
+        }
+    };
+    try {
+        d->session.loadProjectTree();
+    } catch (...) {
+        finish();
+        throw;
+    }
+    finish();
+    d->timerMB.start();
+    emit treeLoaded();
+}
+
+void TFrmChild::TimerMBTimer()
+{
+    d->timerMB.stop();
+    if (!d->session.openLibrary())
+        return;
+    d->session.loadTemplateTree();
+    if (d->session.IsNewProject)
+        if (auto dialog = infoDialogSlot())
+            dialog(*this);
+}
+
+void TFrmChild::closeProject()
+{
+    d->cycle->closeStep();
+    d->closed = true;
+    emit projectClosed();
+}
+
+void TFrmChild::closeWindow()
+{
+    d->timerMB.stop();
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
+        sub->close();
+    else
+        close();
+}
+
+void TFrmChild::closeEvent(QCloseEvent *event)
+{
+    if (!d->closed)
+        closeProject();
+    QWidget::closeEvent(event);
+}
 
 } // namespace cf

@@ -7,13 +7,10 @@
 #include <memory>
 
 class QAction;
-class QLabel;
 class QMenu;
-class QSplitter;
 class QTabWidget;
 class QTimer;
 class QToolBar;
-class QToolButton;
 class QTreeView;
 
 namespace cf {
@@ -21,6 +18,7 @@ namespace cf {
 class DocumentCycle;
 class DocumentHost;
 class ProjectSession;
+struct TreeNode;
 
 // Makes the word processor for a project window; panel is the widget it fills.
 using DocumentHostFactory = std::function<std::unique_ptr<DocumentHost>(QWidget *panel)>;
@@ -28,6 +26,7 @@ using DocumentHostFactory = std::function<std::unique_ptr<DocumentHost>(QWidget 
 // The window of one open project: both trees, the document area with its
 // toolbar, and the host. The state lives in ProjectSession and DocumentCycle;
 // this class builds the widgets and forwards their events.
+// Closing the window destroys it (Qt::WA_DeleteOnClose): hold it in a QPointer.
 class TFrmChild : public QWidget
 {
     Q_OBJECT
@@ -36,8 +35,14 @@ public:
     ~TFrmChild() override;
 
     // The host every new window gets; the application installs the embedded office.
+    // Without one the window shows trees only.
     static void setHostFactory(DocumentHostFactory factory);
     static DocumentHostFactory hostFactory();
+    // The project information dialog: run for a new project once its template
+    // tree is loaded, and by "工程信息(&I)".
+    static void setProjectInfoDialog(std::function<void(TFrmChild &)> dialog);
+    // AutoDate of the settings, for "刷新工程信息".
+    static void setAutoDate(bool on);
 
     void setNewProject(const QString &templateFileName); // before the window is shown
     QString caption() const;                             // the project file path
@@ -54,6 +59,31 @@ public:
     QTreeView *templateTree() const { return m_treeMB; }
     QTabWidget *documentTabs() const { return m_tabDocuments; }
     QToolBar *documentToolBar() const { return m_toolBar; }
+    QMenu *projectMenu() const { return m_menuGC; }
+    QMenu *templateMenu() const { return m_menuMB; }
+
+    // Toolbar and menu items by name (dxBarRefGcInfo, dxBarQuickAdd, ...). An
+    // item without a handler stays disabled; giving it one enables it (toolbar
+    // items then follow the document command group).
+    QAction *action(const QString &name) const;
+    void setActionHandler(const QString &name, std::function<void()> handler);
+
+    // The focused node of either tree, or null.
+    TreeNode *focusedProjectNode() const;
+    TreeNode *focusedTemplateNode() const;
+    // Makes node the focused, selected node of its tree (no click action).
+    void focusProjectNode(TreeNode *node);
+    void focusTemplateNode(TreeNode *node);
+
+    // The click actions of both trees, as a mouse click runs them.
+    void cxTreeGCClick();
+    void cxTreeMBClick();
+    void expandAll(QTreeView *tree);
+    void collapseAll(QTreeView *tree);
+
+    // The deferred opening steps; the window starts TimerGc when first shown.
+    void TimerGcTimer();
+    void TimerMBTimer();
 
 signals:
     void treeLoaded();                          // re-evaluate dxBarGroupMain
@@ -63,14 +93,27 @@ signals:
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     struct Private;
+    friend struct Private;
+
+    void buildLayout();
+    void buildToolBar();
+    void buildMenus();
+    QTreeView *makeTree(bool projectTree);
+    void wireBuiltCommands();
+    void closeWindow();
+    void treeExpanded(QTreeView *tree, const QModelIndex &index, bool expanded);
+
     std::unique_ptr<Private> d;
     QTreeView *m_treeGC = nullptr;
     QTreeView *m_treeMB = nullptr;
     QTabWidget *m_tabDocuments = nullptr;
     QToolBar *m_toolBar = nullptr;
+    QMenu *m_menuGC = nullptr;
+    QMenu *m_menuMB = nullptr;
 };
 
 } // namespace cf
