@@ -76,8 +76,9 @@ void DocumentCycle::cxTreeGCClick(TreeNode *focused)
 
     const QString &sid = focused->sid;
     if (sid == QLatin1String("-1") || sid == QLatin1String("0") || sid == QLatin1String("1")) {
-        m_view.hideDocumentTab();
+        // Stored first: when that fails the document stays in view.
         StoreAndCloseDocument(-1);
+        m_view.hideDocumentTab();
         // Whatever template was shown is gone from the host now.
         m_session.CurrentTemplateID.clear();
         return;
@@ -115,8 +116,8 @@ void DocumentCycle::cxTreeMBClick(TreeNode *focused)
 
     const QString &sid = focused->sid;
     if (sid == QLatin1String("0")) {
-        m_view.hideDocumentTab();
         StoreAndCloseDocument(-1);
+        m_view.hideDocumentTab();
         m_session.CurrentTemplateID = QStringLiteral("-1");
         m_view.setOfficeGroupEnabled(false);
         m_view.setNewTableVisible(true);
@@ -144,25 +145,31 @@ void DocumentCycle::cxTreeMBClick(TreeNode *focused)
 void DocumentCycle::StoreAndCloseDocument(qint64 newId)
 {
     if (m_host) {
-        if (m_session.CurrentDocID != -1 && m_host->HasDocument() && m_host->IsModified()) {
+        if (m_session.CurrentDocID != -1 && m_host->HasDocument() && (m_unstored || m_host->IsModified())) {
             m_host->SaveDocument();
             // Stored before the host lets go of it: if the write fails the
             // document is still open and the edits are not lost.
+            m_unstored = true;
             m_session.project().storeDocument(m_session.CurrentDocID, projectDocumentFile());
+            m_unstored = false;
         }
         if (m_host->HasDocument())
             m_host->CloseDocument();
     }
+    m_unstored = false;
     m_session.CurrentDocID = newId;
 }
 
 void DocumentCycle::StoreOpenDocument(qint64 id)
 {
-    if (!m_host || !m_host->HasDocument() || !m_host->IsModified())
+    if (!m_host || !m_host->HasDocument() || !(m_unstored || m_host->IsModified()))
         return;
     m_host->SaveDocument();
+    // Saved but not yet in the file: the host no longer reports it as changed.
+    m_unstored = true;
     replaceFile(projectDocumentFile(), saveCopyFile());
     m_session.project().storeDocument(id, saveCopyFile());
+    m_unstored = false;
 }
 
 void DocumentCycle::ShowDocumentTab(const QString &name)

@@ -77,6 +77,7 @@ private:
     ProjectSession &m_session;
     DocumentHost *m_host;
     DocumentView &m_view;
+    bool m_unstored = false; // the host saved the document but the file does not have it yet
 };
 
 } // namespace cf

@@ -1,0 +1,279 @@
+// The document cycle on a real project file and library, with a text host:
+// which document the host shows and when an edited one goes back into the file.
+#include "tst_documentcycle_host.h"
+
+#include "data/TemplateLibrary.h"
+#include "project/DocumentCycle.h"
+#include "project/ProjectSession.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace cf;
+using test::Sample;
+using test::TextHost;
+
+namespace {
+
+class RecordingView : public DocumentView
+{
+public:
+    bool tabVisible = false;
+    QString tabCaption;
+    bool groupEnabled = false;
+    bool newTableVisible = false;
+    QString selection;
+
+    void hideDocumentTab() override { tabVisible = false; }
+    void showDocumentTab(const QString &caption) override
+    {
+        tabVisible = true;
+        tabCaption = caption;
+    }
+    void setOfficeGroupEnabled(bool enabled) override { groupEnabled = enabled; }
+    void setNewTableVisible(bool visible) override { newTableVisible = visible; }
+    void setSelectionText(const QString &text) override { selection = text; }
+};
+
+} // namespace
+
+class TestDocumentCycle : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    Sample m_sample;
+    std::unique_ptr<ProjectSession> m_session;
+    std::unique_ptr<TextHost> m_host;
+    RecordingView m_view;
+    std::unique_ptr<DocumentCycle> m_cycle;
+    test::RecordingPrompter m_prompter;
+
+    TreeNode *gc(const QString &id) { return m_session->projectModel().tree().find(id); }
+    TreeNode *mb(const QString &id) { return m_session->templateModel().tree().find(id); }
+    // A click on a node of either tree: "gc:4", "mb:2".
+    void click(const QString &where)
+    {
+        const QString id = where.mid(3);
+        if (where.startsWith(QLatin1String("gc:")))
+            m_cycle->cxTreeGCClick(gc(id));
+        else
+            m_cycle->cxTreeMBClick(mb(id));
+    }
+
+private slots:
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        m_sample.create(m_dir->path());
+        m_session = std::make_unique<ProjectSession>();
+        m_session->projectPath = m_sample.project;
+        QCOMPARE(m_session->openProject(), ProjectSession::OpenResult::Opened);
+        m_session->loadProjectTree();
+        QVERIFY(m_session->openLibrary());
+        m_session->loadTemplateTree();
+        m_host = std::make_unique<TextHost>();
+        m_view = RecordingView();
+        m_cycle = std::make_unique<DocumentCycle>(*m_session, m_host.get(), m_view);
+        m_prompter.messages.clear();
+        setPrompter(&m_prompter);
+    }
+    void cleanup()
+    {
+        setPrompter(nullptr);
+        m_cycle.reset();
+        m_host.reset();
+        m_session.reset();
+        m_dir.reset();
+    }
+
+    // A project document opens unlocked, with the flagged fields poured in and the
+    // host's own file commands off; the tab and the status text name it.
+    void projectDocumentOpens()
+    {
+        click(QStringLiteral("gc:4"));
+        QCOMPARE(m_session->CurrentDocID, 4);
+        QCOMPARE(m_host->text, QStringLiteral("文档A {SGDW:某建设集团}"));
+        QVERIFY(!m_host->locked);
+        QCOMPARE(m_host->zoom, 100);
+        QVERIFY(!m_host->paragraphsShown);
+        QList<int> commands = m_host->disabledCommands;
+        std::sort(commands.begin(), commands.end());
+        QCOMPARE(commands, (QList<int>{0, 1, 2, 3, 4, 5, 8}));
+        QVERIFY(m_view.tabVisible);
+        QCOMPARE(m_view.tabCaption, QStringLiteral(" 文档A  "));
+        QVERIFY(m_view.groupEnabled);
+        QCOMPARE(m_view.selection, QStringLiteral("当前选择：文档A"));
+    }
+
+    // Leaving a document for any other node stores it only when it changed.
+    void leavingStoresOnlyEdits_data()
+    {
+        QTest::addColumn<QString>("open");
+        QTest::addColumn<bool>("edit");
+        QTest::addColumn<QString>("next");
+        QTest::addColumn<bool>("tabAfter");
+        QTest::newRow("edited, folder") << "gc:5" << true << "gc:2" << false;
+        QTest::newRow("edited, group") << "gc:5" << true << "gc:3" << false;
+        QTest::newRow("edited, root") << "gc:5" << true << "gc:1" << false;
+        QTest::newRow("edited, other document") << "gc:5" << true << "gc:6" << true;
+        QTest::newRow("edited, template") << "gc:5" << true << "mb:2" << true;
+        QTest::newRow("edited, template folder") << "gc:5" << true << "mb:1" << false;
+        QTest::newRow("unedited, folder") << "gc:5" << false << "gc:2" << false;
+        QTest::newRow("unedited, template") << "gc:5" << false << "mb:2" << true;
+        // The on-open pour changed it: that is stored like an edit.
+        QTest::newRow("poured, folder") << "gc:4" << false << "gc:2" << false;
+    }
+    void leavingStoresOnlyEdits()
+    {
+        QFETCH(QString, open);
+        QFETCH(bool, edit);
+        QFETCH(QString, next);
+        QFETCH(bool, tabAfter);
+        const qint64 id = open.mid(3).toLongLong();
+        const QByteArray before = m_sample.stored(id);
+        click(open);
+        if (edit)
+            m_host->type(QStringLiteral(" 已填写"));
+        const QString shown = m_host->text;
+        const bool changed = m_host->modified;
+        click(next);
+        QCOMPARE(m_sample.stored(id), changed ? shown.toUtf8() : before);
+        QCOMPARE(m_host->saves, changed ? 1 : 0);
+        QCOMPARE(m_view.tabVisible, tabAfter);
+        QVERIFY(m_session->CurrentDocID != id);
+    }
+
+    // The node already open: no store, no reload, no second pour.
+    void clickingTheOpenDocumentDoesNothing()
+    {
+        click(QStringLiteral("gc:4"));
+        m_host->type(QStringLiteral(" 未存"));
+        click(QStringLiteral("gc:4"));
+        QCOMPARE(m_host->opens, 1);
+        QCOMPARE(m_host->saves, 0);
+        QVERIFY(m_host->modified);
+        QVERIFY(m_host->text.endsWith(QStringLiteral(" 未存")));
+    }
+
+    // A template shown in between: the document comes from the file again and
+    // carries the edits made before; the template shows again afterwards.
+    void templateThenDocumentAgain()
+    {
+        click(QStringLiteral("gc:5"));
+        m_host->type(QStringLiteral(" 第一次"));
+        click(QStringLiteral("mb:2"));
+        QCOMPARE(m_host->text, Sample::TemplateText); // never poured into
+        QVERIFY(m_host->locked);
+        QVERIFY(!m_view.groupEnabled);
+        QCOMPARE(m_session->CurrentDocID, -1);
+        QCOMPARE(m_session->CurrentTemplateID, QStringLiteral("2"));
+
+        click(QStringLiteral("gc:5"));
+        QCOMPARE(m_host->opens, 3);
+        QCOMPARE(m_host->text, QStringLiteral("文档B 第一次"));
+        QVERIFY(!m_host->locked);
+        QCOMPARE(m_host->saves, 1); // the template was closed without a store
+
+        click(QStringLiteral("mb:2"));
+        QCOMPARE(m_host->text, Sample::TemplateText);
+        QCOMPARE(m_view.tabCaption, QStringLiteral(" 模板甲  "));
+    }
+
+    void templateFolderShowsNewTable()
+    {
+        click(QStringLiteral("mb:2"));
+        click(QStringLiteral("mb:1"));
+        QCOMPARE(m_session->CurrentTemplateID, QStringLiteral("-1"));
+        QVERIFY(m_view.newTableVisible);
+        QVERIFY(!m_view.tabVisible);
+        QVERIFY(!m_host->HasDocument());
+        click(QStringLiteral("gc:4"));
+        QVERIFY(!m_view.newTableVisible);
+    }
+
+    // The close step stores the loaded document whatever node has the focus.
+    void closeStepStores()
+    {
+        click(QStringLiteral("gc:5"));
+        m_host->type(QStringLiteral(" 关闭前"));
+        m_cycle->closeStep();
+        QCOMPARE(m_sample.stored(5), QByteArray("文档B 关闭前"));
+        QVERIFY(!m_host->HasDocument());
+        QCOMPARE(m_session->CurrentDocID, -1);
+    }
+
+    // Ctrl+S: stored at once, the document stays; nothing more to store on leaving.
+    void saveRequestStoresAtOnce()
+    {
+        click(QStringLiteral("gc:5"));
+        m_host->type(QStringLiteral(" 保存"));
+        m_cycle->saveRequested();
+        QCOMPARE(m_sample.stored(5), QByteArray("文档B 保存"));
+        QVERIFY(m_host->HasDocument());
+        QCOMPARE(m_session->CurrentDocID, 5);
+        QCOMPARE(m_host->opens, 1);
+        click(QStringLiteral("gc:2"));
+        QCOMPARE(m_host->saves, 1);
+        QVERIFY(m_prompter.messages.isEmpty());
+    }
+
+    // With a template shown there is nothing of the project's to save.
+    void saveRequestOnTemplateDoesNothing()
+    {
+        click(QStringLiteral("mb:2"));
+        m_host->type(QStringLiteral("x"));
+        m_cycle->saveRequested();
+        QCOMPARE(m_host->saves, 0);
+    }
+
+    void damagedTemplateIsReported()
+    {
+        click(QStringLiteral("mb:3"));
+        QCOMPARE(m_prompter.messages, QStringList{QStringLiteral("提示|当前资料表格已损坏，程序无法加载!")});
+        QVERIFY(m_host->HasDocument()); // what was written is still handed to the host
+        QCOMPARE(m_session->CurrentTemplateID, QStringLiteral("3"));
+    }
+
+    // An empty GridFile opens as an empty file, not as the previous document.
+    void emptyDocumentIsNotThePreviousOne()
+    {
+        click(QStringLiteral("gc:5"));
+        click(QStringLiteral("gc:6"));
+        QCOMPARE(m_host->text, QString());
+        QCOMPARE(QFileInfo(DocumentCycle::projectDocumentFile()).size(), 0);
+    }
+
+    // When the write into the file fails the edited document stays open, so the
+    // user loses nothing and can try again.
+    void failedStoreKeepsTheDocument()
+    {
+        click(QStringLiteral("gc:5"));
+        m_host->type(QStringLiteral(" 重要"));
+        m_session->project().close();
+        QVERIFY_THROWS_EXCEPTION(Error, click(QStringLiteral("gc:2")));
+        QVERIFY(m_host->HasDocument());
+        QVERIFY(m_view.tabVisible);
+        QCOMPARE(m_session->CurrentDocID, 5);
+        m_session->project().open(m_sample.project);
+        m_cycle->closeStep();
+        QCOMPARE(m_sample.stored(5), QByteArray("文档B 重要"));
+    }
+
+    // A document that cannot be opened leaves no ID behind that a later store
+    // would write the wrong content under.
+    void failedOpenLeavesNoDocument()
+    {
+        QFile::remove(DocumentCycle::projectDocumentFile());
+        QDir(m_sample.work).removeRecursively(); // the host cannot read what cannot be written
+        QVERIFY_THROWS_EXCEPTION(Error, click(QStringLiteral("gc:5")));
+        QCOMPARE(m_session->CurrentDocID, -1);
+        QDir().mkpath(m_sample.work);
+        click(QStringLiteral("gc:5"));
+        QCOMPARE(m_host->text, QStringLiteral("文档B"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDocumentCycle)
+#include "tst_documentcycle.moc"
