@@ -17,6 +17,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QSplitter>
 #include <QStyledItemDelegate>
 #include <QSvgRenderer>
@@ -661,7 +662,12 @@ void TFrmChild::TimerMBTimer()
     d->timerMB.stop();
     if (!d->session.openLibrary())
         return;
+    // The progress window disables this one while it loads, which takes the
+    // focus away from the project tree; give it back.
+    const QPointer<QWidget> focused = focusWidget();
     d->session.loadTemplateTree();
+    if (focused)
+        focused->setFocus(Qt::OtherFocusReason);
     if (d->session.IsNewProject)
         if (auto dialog = infoDialogSlot())
             dialog(*this);

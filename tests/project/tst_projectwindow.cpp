@@ -1,0 +1,345 @@
+// The project window on real project files: its opening timers, the tree
+// behaviours of mouse and focus, the close step, and the toolbar's state.
+#include "tst_documentcycle_host.h"
+
+#include "base/Gbk.h"
+#include "project/DocumentCycle.h"
+#include "project/ProjectSession.h"
+#include "project/TFrmChild.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <QTreeView>
+
+using namespace cf;
+using test::Sample;
+using test::TextHost;
+
+class TestProjectWindow : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    Sample m_sample;
+    test::RecordingPrompter m_prompter;
+    QPointer<TFrmChild> m_window;
+    int m_infoDialogs = 0;
+
+    TextHost &host() { return *static_cast<TextHost *>(m_window->host()); }
+    QModelIndex gc(const QString &id)
+    {
+        TreeModel &m = m_window->session().projectModel();
+        return m.indexOf(m.tree().find(id));
+    }
+    QModelIndex mb(const QString &id)
+    {
+        TreeModel &m = m_window->session().templateModel();
+        return m.indexOf(m.tree().find(id));
+    }
+
+    // Opens path in a shown window and waits until both timers have run.
+    bool openWindow(const QString &path, const QString &newTemplate = QString())
+    {
+        m_window = new TFrmChild(path);
+        if (!newTemplate.isEmpty())
+            m_window->setNewProject(newTemplate);
+        m_window->resize(1000, 700);
+        m_window->show();
+        if (!QTest::qWaitForWindowExposed(m_window))
+            return false;
+        QTest::qWait(50);
+        return true;
+    }
+    bool waitLoaded()
+    {
+        return QTest::qWaitFor([&] { return m_window && m_window->session().templateModel().rowCount() > 0; });
+    }
+
+    static void clickAt(QTreeView *tree, const QModelIndex &index, Qt::MouseButton button)
+    {
+        tree->scrollTo(index);
+        QTest::mouseClick(tree->viewport(), button, {}, tree->visualRect(index).center());
+    }
+
+private slots:
+    void initTestCase()
+    {
+        TFrmChild::setHostFactory([](QWidget *) { return std::make_unique<TextHost>(); });
+        TFrmChild::setProjectInfoDialog([this](TFrmChild &) { ++m_infoDialogs; });
+    }
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        m_sample.create(m_dir->path());
+        m_prompter = test::RecordingPrompter();
+        setPrompter(&m_prompter);
+        m_infoDialogs = 0;
+    }
+    void cleanup()
+    {
+        delete m_window;
+        setPrompter(nullptr);
+        m_dir.reset();
+    }
+
+    void existingProjectOpens()
+    {
+        m_window = new TFrmChild(m_sample.project);
+        QSignalSpy loaded(m_window.data(), &TFrmChild::treeLoaded);
+        m_window->show();
+        QVERIFY(waitLoaded());
+        QCOMPARE(loaded.count(), 1);
+        QCOMPARE(m_window->caption(), m_sample.project);
+        QTreeView *tree = m_window->projectTree();
+        QCOMPARE(m_window->focusWidget(), tree);
+        // The root is open one level: its folder shows, the folder itself stays shut.
+        QVERIFY(tree->isExpanded(gc(QStringLiteral("1"))));
+        QVERIFY(!tree->isExpanded(gc(QStringLiteral("2"))));
+        QCOMPARE(m_window->session().LastID, 6);
+        QCOMPARE(m_window->session().FlaggedInfoBookmarks,
+                 (QStringList{QStringLiteral("GCName="), QStringLiteral("SGDW=某建设集团")}));
+        QVERIFY(!m_window->templateTree()->isExpanded(mb(QStringLiteral("1"))));
+        QVERIFY(!m_window->documentTabs()->isTabVisible(1));
+        QVERIFY(!m_window->isDocumentPageActive());
+        QCOMPARE(m_infoDialogs, 0);
+        QVERIFY(m_prompter.messages.isEmpty());
+    }
+
+    // A project whose library is gone: the message, and no window remains.
+    void missingLibraryClosesTheWindow()
+    {
+        QVERIFY(QFile::remove(m_sample.app + QStringLiteral("/模板库/lib.GMB")));
+        QVERIFY(openWindow(m_sample.project));
+        QTRY_VERIFY(m_window.isNull());
+        QCOMPARE(m_prompter.messages,
+                 QStringList{QStringLiteral("提示|警告：您打开的工程文件：\n\n%1\n\n      对应的资料模板：<lib.GMB>\n\n"
+                                            "无法找到,请确认安装包是否完整？")
+                                 .arg(m_sample.project)});
+    }
+
+    // A file that cannot be opened: nothing said, the window stays with empty trees.
+    void connectFailureIsSilent()
+    {
+        QVERIFY(openWindow(m_dir->path() + QStringLiteral("/没有/这个.GZL")));
+        QTest::qWait(100);
+        QVERIFY(m_window);
+        QVERIFY(m_prompter.messages.isEmpty());
+        QCOMPARE(m_window->session().projectModel().rowCount(), 0);
+        QCOMPARE(m_window->session().templateModel().rowCount(), 0);
+    }
+
+    // Not a project file (another password): the statement error reaches the
+    // caller, which is the general error report in the application.
+    void statementErrorIsRaised()
+    {
+        m_window = new TFrmChild(m_sample.app + QStringLiteral("/模板库/lib.GMB"));
+        QVERIFY_THROWS_EXCEPTION(Error, m_window->TimerGcTimer());
+        QCOMPARE(m_window->session().projectModel().rowCount(), 0);
+    }
+
+    void newProjectGetsItsRoot()
+    {
+        const QString path = m_dir->path() + QStringLiteral("/新工程.GZL");
+        test::makeProjectFile(path, test::standardInfo(), QString());
+        QVERIFY(openWindow(path, QStringLiteral("lib.GMB")));
+        QVERIFY(waitLoaded());
+        const TreeNode *root = m_window->session().projectModel().tree().first();
+        QVERIFY(root);
+        QCOMPARE(root->name, QStringLiteral("新工程"));
+        QCOMPARE(root->id, QStringLiteral("1"));
+        QVERIFY(root->children.empty());
+        QCOMPARE(m_window->projectTree()->currentIndex().isValid(), false);
+        QCOMPARE(m_infoDialogs, 1);
+        ProjectFile file;
+        file.open(path);
+        QCOMPARE(file.templateName(), QStringLiteral("lib.GMB"));
+        QCOMPARE(file.infoValue(ProjectFile::ProjectNameField), QStringLiteral("新工程"));
+        QVERIFY(m_window->session().InfoBookmarks.isEmpty());
+    }
+
+    // A right press focuses and selects the node under it and runs its tree's
+    // click action before the menu comes.
+    void rightPressClicksFirst_data()
+    {
+        QTest::addColumn<bool>("projectTree");
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<qint64>("docId");
+        QTest::addColumn<QString>("templateId");
+        QTest::newRow("project document") << true << "4" << qint64(4) << "";
+        QTest::newRow("project folder") << true << "2" << qint64(-1) << "";
+        QTest::newRow("template folder") << false << "1" << qint64(-1) << "-1";
+        QTest::newRow("template") << false << "2" << qint64(-1) << "2";
+    }
+    void rightPressClicksFirst()
+    {
+        QFETCH(bool, projectTree);
+        QFETCH(QString, id);
+        QFETCH(qint64, docId);
+        QFETCH(QString, templateId);
+        QVERIFY(openWindow(m_sample.project));
+        QVERIFY(waitLoaded());
+        QTreeView *tree = projectTree ? m_window->projectTree() : m_window->templateTree();
+        m_window->expandAll(tree);
+        const QModelIndex index = projectTree ? gc(id) : mb(id);
+        QMenu *menu = projectTree ? m_window->projectMenu() : m_window->templateMenu();
+        QTimer::singleShot(200, menu, &QMenu::close);
+        tree->scrollTo(index);
+        QTest::mousePress(tree->viewport(), Qt::RightButton, {}, tree->visualRect(index).center());
+        QCOMPARE(tree->currentIndex(), index);
+        QVERIFY(tree->selectionModel()->isSelected(index));
+        QCOMPARE(m_window->focusWidget(), tree);
+        QCOMPARE(m_window->session().CurrentDocID, docId);
+        QCOMPARE(m_window->session().CurrentTemplateID, templateId);
+        QTest::mouseRelease(tree->viewport(), Qt::RightButton, {}, tree->visualRect(index).center());
+    }
+
+    // Opening a node on its expander moves the focus to it without its click
+    // action; the node image follows the expanded state.
+    void expanderFocusesWithoutOpening()
+    {
+        QVERIFY(openWindow(m_sample.project));
+        QVERIFY(waitLoaded());
+        clickAt(m_window->templateTree(), mb(QStringLiteral("1")), Qt::LeftButton);
+        m_window->expandAll(m_window->templateTree());
+        clickAt(m_window->templateTree(), mb(QStringLiteral("2")), Qt::LeftButton);
+        QCOMPARE(m_window->session().CurrentTemplateID, QStringLiteral("2"));
+
+        QTreeView *tree = m_window->projectTree();
+        const QModelIndex folder = gc(QStringLiteral("2"));
+        const QRect rect = tree->visualRect(folder);
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
+                          QPoint(rect.left() - tree->indentation() / 2, rect.center().y()));
+        QVERIFY(tree->isExpanded(folder));
+        QCOMPARE(tree->currentIndex(), folder);
+        QCOMPARE(m_window->session().CurrentTemplateID, QStringLiteral("2")); // the template stays shown
+        QVERIFY(m_window->isDocumentPageActive());
+        TreeModel &model = m_window->session().projectModel();
+        QCOMPARE(TreeModel::imageFor(TreeModel::ProjectTree, *model.node(folder)), NodeImage::FolderOpen);
+
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
+                          QPoint(rect.left() - tree->indentation() / 2, rect.center().y()));
+        QVERIFY(!tree->isExpanded(folder));
+        QCOMPARE(TreeModel::imageFor(TreeModel::ProjectTree, *model.node(folder)), NodeImage::FolderClosed);
+    }
+
+    void expandAllAndCollapseAll()
+    {
+        QVERIFY(openWindow(m_sample.project));
+        QVERIFY(waitLoaded());
+        QTreeView *tree = m_window->projectTree();
+        m_window->action(QStringLiteral("dxBarNodeExpand"))->trigger();
+        for (const char *id : {"1", "2", "3"}) {
+            QVERIFY(tree->isExpanded(gc(QLatin1String(id))));
+            QVERIFY(m_window->session().projectModel().tree().find(QLatin1String(id))->expanded);
+        }
+        m_window->action(QStringLiteral("dxBarNodeCollapse"))->trigger();
+        for (const char *id : {"1", "2", "3"}) {
+            QVERIFY(!tree->isExpanded(gc(QLatin1String(id))));
+            QVERIFY(!m_window->session().projectModel().tree().find(QLatin1String(id))->expanded);
+        }
+    }
+
+    // Closing stores the loaded document even when the keyboard has moved the
+    // focus to a folder since it was opened.
+    void closingStoresTheLoadedDocument()
+    {
+        QVERIFY(openWindow(m_sample.project));
+        QVERIFY(waitLoaded());
+        m_window->expandAll(m_window->projectTree());
+        clickAt(m_window->projectTree(), gc(QStringLiteral("5")), Qt::LeftButton);
+        QCOMPARE(m_window->session().CurrentDocID, 5);
+        QVERIFY(m_window->isDocumentPageActive());
+        host().type(QStringLiteral(" 关窗前"));
+        m_window->focusProjectNode(m_window->session().projectModel().tree().find(QStringLiteral("2")));
+        QSignalSpy closed(m_window.data(), &TFrmChild::projectClosed);
+        m_window->close();
+        QCOMPARE(closed.count(), 1);
+        QTRY_VERIFY(m_window.isNull());
+        QCOMPARE(m_sample.stored(5), QByteArray("文档B 关窗前"));
+    }
+
+    // Ctrl+S in the editor stores into the project file at once and says nothing;
+    // an office restart is told to the user.
+    void hostSignals()
+    {
+        QVERIFY(openWindow(m_sample.project));
+        QVERIFY(waitLoaded());
+        m_window->expandAll(m_window->projectTree());
+        QSignalSpy selection(m_window.data(), &TFrmChild::selectionChanged);
+        clickAt(m_window->projectTree(), gc(QStringLiteral("5")), Qt::LeftButton);
+        QCOMPARE(selection.value(0).value(0).toString(), QStringLiteral("当前选择：文档B"));
+        host().type(QStringLiteral(" 存"));
+        host().saveRequestedByUser();
+        QCOMPARE(m_sample.stored(5), QByteArray("文档B 存"));
+        QVERIFY(m_prompter.messages.isEmpty());
+        host().restartedOffice(QStringLiteral("文字处理程序已重新启动。"));
+        QCOMPARE(m_prompter.messages, QStringList{QStringLiteral("提示|文字处理程序已重新启动。")});
+    }
+
+    // The toolbar: built commands follow the document command group, the others
+    // stay off; "新建此表格" shows after a template folder was clicked.
+    void toolbarFollowsTheDocument()
+    {
+        QVERIFY(openWindow(m_sample.project));
+        QVERIFY(waitLoaded());
+        QAction *refresh = m_window->action(QStringLiteral("dxBarRefGcInfo"));
+        QAction *phrases = m_window->action(QStringLiteral("dxBarPingYu"));
+        QAction *addGrid = m_window->action(QStringLiteral("dxBarMBAddGrid"));
+        QVERIFY(!refresh->isEnabled());
+        QVERIFY(!addGrid->isVisible());
+
+        m_window->expandAll(m_window->projectTree());
+        clickAt(m_window->projectTree(), gc(QStringLiteral("4")), Qt::LeftButton);
+        QVERIFY(refresh->isEnabled());
+        QVERIFY(!phrases->isEnabled());
+
+        clickAt(m_window->templateTree(), mb(QStringLiteral("1")), Qt::LeftButton);
+        QVERIFY(!refresh->isEnabled());
+        QVERIFY(addGrid->isVisible());
+        m_window->expandAll(m_window->templateTree());
+        clickAt(m_window->templateTree(), mb(QStringLiteral("2")), Qt::LeftButton);
+        QVERIFY(addGrid->isVisible()); // opening a template leaves it as it was
+        QVERIFY(!refresh->isEnabled());
+        clickAt(m_window->projectTree(), gc(QStringLiteral("4")), Qt::LeftButton);
+        QVERIFY(!addGrid->isVisible());
+    }
+
+    // "刷新工程信息" pours every shown field, only on the document page.
+    void refreshInfoPoursAll()
+    {
+        QVERIFY(openWindow(m_sample.project));
+        QVERIFY(waitLoaded());
+        m_window->expandAll(m_window->projectTree());
+        m_window->session().InfoBookmarks = {QStringLiteral("SGDW=另一家")};
+        clickAt(m_window->projectTree(), gc(QStringLiteral("4")), Qt::LeftButton);
+        m_window->refreshInfo();
+        QCOMPARE(host().text, QStringLiteral("文档A {SGDW:另一家}"));
+        QCOMPARE(m_prompter.messages, QStringList{QStringLiteral("提示|刷新所有工程信息完成!")});
+    }
+
+    // The standards menu lists 模板库/ZXBZ.GDB, a GBK text file, line by line.
+    void standardsReadAsGbk()
+    {
+        const QStringList lines {QStringLiteral("GB 50300-2013 建筑工程施工质量验收统一标准"),
+                                 QStringLiteral("GB 50204-2015 混凝土结构工程施工质量验收规范")};
+        Sample::writeFile(m_sample.app + QStringLiteral("/模板库/ZXBZ.GDB"),
+                          gbk::encode(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")));
+        m_window = new TFrmChild(m_sample.project);
+        QMenu *menu = m_window->action(QStringLiteral("dxBarMRUListStand"))->menu();
+        QStringList texts;
+        for (QAction *a : menu->actions())
+            texts << a->text();
+        QCOMPARE(texts, lines);
+    }
+};
+
+QTEST_MAIN(TestProjectWindow)
+#include "tst_projectwindow.moc"
