@@ -136,6 +136,8 @@ struct TFrmChild::Private : DocumentView
     int programmaticExpand = 0; // expansions the window makes itself move no focus
 
     QWidget *hostPanel = nullptr;
+    QSplitter *leftSplitter = nullptr;
+    QSplitter *mainSplitter = nullptr;
     QHash<QString, QAction *> actions;
     QList<QAction *> officeGroup;         // dxBarGroupOffice
     QHash<QAction *, bool> handled;       // items with a handler
@@ -284,7 +286,7 @@ void TFrmChild::buildLayout()
     left->addWidget(templatePages);
     left->setStretchFactor(0, 1);
     left->setStretchFactor(1, 0);
-    left->setSizes({400, 349});
+    d->leftSplitter = left;
 
     m_tabDocuments = new QTabWidget;
     m_tabDocuments->setObjectName(QStringLiteral("cxTabDocuments"));
@@ -318,7 +320,7 @@ void TFrmChild::buildLayout()
     main->addWidget(m_tabDocuments);
     main->setStretchFactor(0, 0);
     main->setStretchFactor(1, 1);
-    main->setSizes({249, 800});
+    d->mainSplitter = main;
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -621,6 +623,10 @@ void TFrmChild::showEvent(QShowEvent *event)
     if (d->shown)
         return;
     d->shown = true;
+    // The left pane keeps its width and the template page its height; the
+    // document area takes the rest.
+    d->mainSplitter->setSizes({249, qMax(1, width() - 249 - d->mainSplitter->handleWidth())});
+    d->leftSplitter->setSizes({qMax(1, height() - 349 - d->leftSplitter->handleWidth()), 349});
     d->hideDocumentTab();
     d->timerGc.start();
 }

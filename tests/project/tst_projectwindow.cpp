@@ -6,6 +6,7 @@
 #include "project/DocumentCycle.h"
 #include "project/ProjectSession.h"
 #include "project/TFrmChild.h"
+#include "shell/Resources.h"
 
 #include <QAction>
 #include <QMenu>
@@ -72,6 +73,7 @@ private:
 private slots:
     void initTestCase()
     {
+        initResources();
         TFrmChild::setHostFactory([](QWidget *) { return std::make_unique<TextHost>(); });
         TFrmChild::setProjectInfoDialog([this](TFrmChild &) { ++m_infoDialogs; });
     }
@@ -94,6 +96,7 @@ private slots:
     {
         m_window = new TFrmChild(m_sample.project);
         QSignalSpy loaded(m_window.data(), &TFrmChild::treeLoaded);
+        m_window->resize(1000, 700);
         m_window->show();
         QVERIFY(waitLoaded());
         QCOMPARE(loaded.count(), 1);
@@ -111,6 +114,11 @@ private slots:
         QVERIFY(!m_window->isDocumentPageActive());
         QCOMPARE(m_infoDialogs, 0);
         QVERIFY(m_prompter.messages.isEmpty());
+        // The start page draws its pictures (they come from the resources).
+        const QImage page = m_window->documentTabs()->widget(0)->grab().toImage();
+        if (qEnvironmentVariableIsSet("CF_SAVE_GRAB"))
+            m_window->grab().save(qEnvironmentVariable("CF_SAVE_GRAB"));
+        QVERIFY(page.pixelColor(page.width() / 2, page.height() / 2) != QColor(Qt::white));
     }
 
     // A project whose library is gone: the message, and no window remains.
