@@ -309,6 +309,9 @@ void TFrmChild::buildLayout()
     wordLayout->addWidget(m_toolBar);
     d->hostPanel = new QWidget;
     d->hostPanel->setObjectName(QStringLiteral("hostPanel"));
+    auto *panelLayout = new QVBoxLayout(d->hostPanel);
+    panelLayout->setContentsMargins(0, 0, 0, 0);
+    panelLayout->setSpacing(0);
     wordLayout->addWidget(d->hostPanel, 1);
     m_tabDocuments->addTab(wordPage, QStringLiteral("文档   "));
 

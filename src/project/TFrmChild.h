@@ -20,7 +20,9 @@ class DocumentHost;
 class ProjectSession;
 struct TreeNode;
 
-// Makes the word processor for a project window; panel is the widget it fills.
+// Makes the word processor for a project window. panel is the area below the
+// document toolbar; it has an empty QVBoxLayout without margins for the host's
+// own widget (LibreOfficeHost::panel()).
 using DocumentHostFactory = std::function<std::unique_ptr<DocumentHost>(QWidget *panel)>;
 
 // The window of one open project: both trees, the document area with its
