@@ -206,7 +206,10 @@ TFrmChild::TFrmChild(const QString &projectPath, QWidget *parent)
     if (d->host) {
         connect(d->host.get(), &DocumentHost::saveRequested, this, [this] { d->cycle->saveRequested(); });
         connect(d->host.get(), &DocumentHost::officeRestarted, this,
-                [](const QString &message) { prompter().information(message); });
+                [](const QString &message) {
+                    if (!message.isEmpty())
+                        prompter().information(message);
+                });
     }
     wireBuiltCommands();
 
