@@ -1,0 +1,1323 @@
+#include "document/LibreOfficeHost.h"
+
+#include "base/Error.h"
+#include "document/EnclosedCharDialog.h"
+#include "document/OfficeProcess.h"
+#include "document/UnoSupport.h"
+
+#include <com/sun/star/awt/FontStrikeout.hpp>
+#include <com/sun/star/awt/PosSize.hpp>
+#include <com/sun/star/awt/Toolkit.hpp>
+#include <com/sun/star/awt/XSystemChildFactory.hpp>
+#include <com/sun/star/awt/XWindow.hpp>
+#include <com/sun/star/awt/XWindowPeer.hpp>
+#include <com/sun/star/container/XEnumeration.hpp>
+#include <com/sun/star/container/XEnumerationAccess.hpp>
+#include <com/sun/star/container/XIndexAccess.hpp>
+#include <com/sun/star/container/XNameAccess.hpp>
+#include <com/sun/star/container/XNamed.hpp>
+#include <com/sun/star/document/MacroExecMode.hpp>
+#include <com/sun/star/document/XDocumentInsertable.hpp>
+#include <com/sun/star/drawing/PointSequenceSequence.hpp>
+#include <com/sun/star/drawing/XDrawPageSupplier.hpp>
+#include <com/sun/star/drawing/XShape.hpp>
+#include <com/sun/star/drawing/XShapes.hpp>
+#include <com/sun/star/frame/DispatchHelper.hpp>
+#include <com/sun/star/frame/Frame.hpp>
+#include <com/sun/star/frame/FrameSearchFlag.hpp>
+#include <com/sun/star/frame/XComponentLoader.hpp>
+#include <com/sun/star/frame/XController2.hpp>
+#include <com/sun/star/frame/XDispatch.hpp>
+#include <com/sun/star/frame/XDispatchHelper.hpp>
+#include <com/sun/star/frame/XDispatchProvider.hpp>
+#include <com/sun/star/frame/XDispatchProviderInterception.hpp>
+#include <com/sun/star/frame/XDispatchProviderInterceptor.hpp>
+#include <com/sun/star/frame/XFrame2.hpp>
+#include <com/sun/star/frame/XFrames.hpp>
+#include <com/sun/star/frame/XFramesSupplier.hpp>
+#include <com/sun/star/frame/XLayoutManager.hpp>
+#include <com/sun/star/frame/XModel.hpp>
+#include <com/sun/star/frame/XStatusListener.hpp>
+#include <com/sun/star/frame/XStorable.hpp>
+#include <com/sun/star/graphic/GraphicProvider.hpp>
+#include <com/sun/star/graphic/XGraphic.hpp>
+#include <com/sun/star/graphic/XGraphicProvider.hpp>
+#include <com/sun/star/lang/DisposedException.hpp>
+#include <com/sun/star/lang/SystemDependent.hpp>
+#include <com/sun/star/lang/XMultiServiceFactory.hpp>
+#include <com/sun/star/lang/XServiceInfo.hpp>
+#include <com/sun/star/table/BorderLine2.hpp>
+#include <com/sun/star/table/BorderLineStyle.hpp>
+#include <com/sun/star/text/TableColumnSeparator.hpp>
+#include <com/sun/star/table/XCell.hpp>
+#include <com/sun/star/table/XCellRange.hpp>
+#include <com/sun/star/table/XTableRows.hpp>
+#include <com/sun/star/text/RelOrientation.hpp>
+#include <com/sun/star/text/TextContentAnchorType.hpp>
+#include <com/sun/star/text/WrapTextMode.hpp>
+#include <com/sun/star/text/XBookmarksSupplier.hpp>
+#include <com/sun/star/text/XPageCursor.hpp>
+#include <com/sun/star/text/XText.hpp>
+#include <com/sun/star/text/XTextContent.hpp>
+#include <com/sun/star/text/XTextCursor.hpp>
+#include <com/sun/star/text/XTextDocument.hpp>
+#include <com/sun/star/text/XTextRange.hpp>
+#include <com/sun/star/text/XTextRangeCompare.hpp>
+#include <com/sun/star/text/XTextTable.hpp>
+#include <com/sun/star/text/XTextViewCursor.hpp>
+#include <com/sun/star/text/XTextViewCursorSupplier.hpp>
+#include <com/sun/star/ui/XSidebarProvider.hpp>
+#include <com/sun/star/util/URL.hpp>
+#include <com/sun/star/util/URLTransformer.hpp>
+#include <com/sun/star/util/CloseVetoException.hpp>
+#include <com/sun/star/util/XCloseable.hpp>
+#include <com/sun/star/style/XStyleFamiliesSupplier.hpp>
+#include <com/sun/star/util/XModifiable.hpp>
+#include <com/sun/star/util/XURLTransformer.hpp>
+#include <com/sun/star/view/DocumentZoomType.hpp>
+#include <com/sun/star/view/XViewCursor.hpp>
+#include <com/sun/star/view/XViewSettingsSupplier.hpp>
+#include <cppuhelper/implbase1.hxx>
+
+#include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMetaObject>
+#include <QResizeEvent>
+#include <QThread>
+
+#include <atomic>
+#include <mutex>
+
+namespace cf {
+
+using namespace cf::uno;
+using css::uno::Any;
+using css::uno::Reference;
+using css::uno::Sequence;
+using css::uno::UNO_QUERY;
+using css::uno::UNO_QUERY_THROW;
+
+namespace {
+
+const QString NoDocumentMessage = QStringLiteral("没有打开的文档。");
+const QString LostMessage = QStringLiteral("文字处理程序意外退出，正在重新启动，请稍后再试。");
+const QString NoCellMessage = QStringLiteral("请先把光标放在表格的单元格中。");
+
+// The office's own commands behind each file command number.
+QStringList commandsOf(int command)
+{
+    switch (command) {
+    case DocumentHost::CmdNew:
+        return {QStringLiteral(".uno:AddDirect"), QStringLiteral(".uno:NewDoc"), QStringLiteral(".uno:NewWindow")};
+    case DocumentHost::CmdOpen:
+        return {QStringLiteral(".uno:Open"), QStringLiteral(".uno:OpenRemote"), QStringLiteral(".uno:OpenFromWriter"),
+                QStringLiteral(".uno:OpenTemplate"), QStringLiteral(".uno:RecentFileList")};
+    case DocumentHost::CmdClose:
+        return {QStringLiteral(".uno:CloseDoc"), QStringLiteral(".uno:CloseWin")};
+    case DocumentHost::CmdSave:
+        return {QStringLiteral(".uno:SaveAll")};
+    case DocumentHost::CmdSaveAs:
+        return {QStringLiteral(".uno:SaveAs"), QStringLiteral(".uno:SaveACopy"), QStringLiteral(".uno:SaveAsTemplate"),
+                QStringLiteral(".uno:ExportTo"), QStringLiteral(".uno:ExportToPDF"),
+                QStringLiteral(".uno:ExportDirectToPDF"), QStringLiteral(".uno:ExportToEPUB"),
+                QStringLiteral(".uno:ExportDirectToEPUB"), QStringLiteral(".uno:SendMail")};
+    case DocumentHost::CmdPrint:
+        return {QStringLiteral(".uno:Print"), QStringLiteral(".uno:PrintDefault")};
+    case DocumentHost::CmdPrintPreview:
+        return {QStringLiteral(".uno:PrintPreview")};
+    default:
+        return {};
+    }
+}
+
+class CommandGate;
+
+// What the gate hands out for a command it takes over.
+class GateDispatch : public ::cppu::WeakImplHelper1<css::frame::XDispatch>
+{
+public:
+    explicit GateDispatch(QPointer<LibreOfficeHost> host)
+        : m_host(std::move(host))
+    {
+    }
+    void SAL_CALL dispatch(const css::util::URL &, const Sequence<css::beans::PropertyValue> &) override
+    {
+        // Arrives on a bridge thread (a key press in the office) or on ours.
+        if (m_host)
+            QMetaObject::invokeMethod(m_host.data(), "emitSaveRequested", Qt::QueuedConnection);
+    }
+    void SAL_CALL addStatusListener(const Reference<css::frame::XStatusListener> &listener,
+                                    const css::util::URL &url) override
+    {
+        if (!listener.is())
+            return;
+        css::frame::FeatureStateEvent ev;
+        ev.FeatureURL = url;
+        ev.IsEnabled = true;
+        listener->statusChanged(ev);
+    }
+    void SAL_CALL removeStatusListener(const Reference<css::frame::XStatusListener> &, const css::util::URL &) override {}
+
+private:
+    QPointer<LibreOfficeHost> m_host;
+};
+
+// Sits in front of the document frame's command handling: Save becomes our
+// saveRequested(), disabled file commands do nothing, Quit never reaches the
+// office (it would end the process every window shares).
+class CommandGate : public ::cppu::WeakImplHelper1<css::frame::XDispatchProviderInterceptor>
+{
+public:
+    explicit CommandGate(QPointer<LibreOfficeHost> host)
+        : m_save(new GateDispatch(std::move(host)))
+    {
+    }
+
+    void setBlocked(const QSet<QString> &commands)
+    {
+        std::lock_guard lock(m_mutex);
+        m_blocked = commands;
+    }
+    // Our own dispatches pass the gate.
+    void setBypass(bool on) { m_bypass = on; }
+
+    Reference<css::frame::XDispatch> SAL_CALL queryDispatch(const css::util::URL &url, const OUString &target,
+                                                            sal_Int32 flags) override
+    {
+        Reference<css::frame::XDispatchProvider> slave;
+        {
+            std::lock_guard lock(m_mutex);
+            slave = m_slave;
+            if (!m_bypass) {
+                const QString command = qs(url.Complete);
+                if (command == QLatin1String(".uno:Save"))
+                    return Reference<css::frame::XDispatch>(m_save.get());
+                if (command == QLatin1String(".uno:Quit") || m_blocked.contains(command))
+                    return {};
+            }
+        }
+        return slave.is() ? slave->queryDispatch(url, target, flags) : Reference<css::frame::XDispatch>();
+    }
+
+    Sequence<Reference<css::frame::XDispatch>> SAL_CALL
+    queryDispatches(const Sequence<css::frame::DispatchDescriptor> &requests) override
+    {
+        Sequence<Reference<css::frame::XDispatch>> result(requests.getLength());
+        for (sal_Int32 i = 0; i < requests.getLength(); ++i)
+            result.getArray()[i]
+                = queryDispatch(requests[i].FeatureURL, requests[i].FrameName, requests[i].SearchFlags);
+        return result;
+    }
+
+    Reference<css::frame::XDispatchProvider> SAL_CALL getSlaveDispatchProvider() override
+    {
+        std::lock_guard lock(m_mutex);
+        return m_slave;
+    }
+    void SAL_CALL setSlaveDispatchProvider(const Reference<css::frame::XDispatchProvider> &p) override
+    {
+        std::lock_guard lock(m_mutex);
+        m_slave = p;
+    }
+    Reference<css::frame::XDispatchProvider> SAL_CALL getMasterDispatchProvider() override
+    {
+        std::lock_guard lock(m_mutex);
+        return m_master;
+    }
+    void SAL_CALL setMasterDispatchProvider(const Reference<css::frame::XDispatchProvider> &p) override
+    {
+        std::lock_guard lock(m_mutex);
+        m_master = p;
+    }
+
+private:
+    std::mutex m_mutex;
+    QSet<QString> m_blocked;
+    std::atomic<bool> m_bypass {false};
+    Reference<css::frame::XDispatchProvider> m_slave, m_master;
+    rtl::Reference<GateDispatch> m_save;
+};
+
+// The native window the office draws the document into.
+class OfficePanel : public QWidget
+{
+public:
+    explicit OfficePanel(QWidget *parent = nullptr)
+        : QWidget(parent)
+    {
+        setAttribute(Qt::WA_NativeWindow);
+        setAttribute(Qt::WA_DontCreateNativeAncestors);
+        setFocusPolicy(Qt::StrongFocus);
+        setMinimumSize(200, 150);
+    }
+    void setOfficeWindow(const Reference<css::awt::XWindow> &w)
+    {
+        m_window = w;
+        fit();
+    }
+    void fit()
+    {
+        if (!m_window.is())
+            return;
+        const qreal ratio = devicePixelRatioF();
+        try {
+            m_window->setPosSize(0, 0, qRound(width() * ratio), qRound(height() * ratio), css::awt::PosSize::POSSIZE);
+        } catch (const css::uno::Exception &) {
+            m_window.clear(); // the office went away; the host starts it again
+        }
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *e) override
+    {
+        QWidget::resizeEvent(e);
+        fit();
+    }
+
+private:
+    Reference<css::awt::XWindow> m_window;
+};
+
+// Word cell names: "B3" is column 2, row 3.
+bool splitCellName(const QString &name, int &column, int &row)
+{
+    int i = 0;
+    column = 0;
+    while (i < name.size() && name[i].isLetter()) {
+        const QChar c = name[i];
+        // The office counts A..Z then a..z.
+        const int v = c.isUpper() ? c.unicode() - 'A' : 26 + c.unicode() - 'a';
+        column = column * 52 + v;
+        ++i;
+    }
+    bool ok = false;
+    row = name.mid(i).toInt(&ok);
+    return ok && i > 0;
+}
+
+QString cellName(int column, int row) // both 0-based
+{
+    QString letters;
+    int c = column;
+    do {
+        const int v = c % 52;
+        letters.prepend(QChar(v < 26 ? 'A' + v : 'a' + v - 26));
+        c = c / 52 - 1;
+    } while (c >= 0);
+    return letters + QString::number(row + 1);
+}
+
+} // namespace
+
+struct LibreOfficeHost::Impl
+{
+    Reference<css::lang::XComponent> doc;
+    Reference<css::frame::XModel> model;
+    Reference<css::frame::XFrame> frame;
+    Reference<css::awt::XWindow> container; // embedded mode: our system child
+    rtl::Reference<CommandGate> gate;
+    OUString filter;
+    bool controllersLocked = false;
+
+    void reset()
+    {
+        doc.clear();
+        model.clear();
+        frame.clear();
+        container.clear();
+        gate.clear();
+        filter = OUString();
+        controllersLocked = false;
+    }
+
+    Reference<css::text::XTextDocument> text() const
+    {
+        return Reference<css::text::XTextDocument>(doc, UNO_QUERY_THROW);
+    }
+    Reference<css::text::XTextViewCursor> viewCursor() const
+    {
+        Reference<css::text::XTextViewCursorSupplier> s(model->getCurrentController(), UNO_QUERY_THROW);
+        return s->getViewCursor();
+    }
+    Reference<css::beans::XPropertySet> viewSettings() const
+    {
+        Reference<css::view::XViewSettingsSupplier> s(model->getCurrentController(), UNO_QUERY_THROW);
+        return s->getViewSettings();
+    }
+    Reference<css::lang::XMultiServiceFactory> factory() const
+    {
+        return Reference<css::lang::XMultiServiceFactory>(doc, UNO_QUERY_THROW);
+    }
+
+    // Tables of the body in the order they appear.
+    Reference<css::text::XTextTable> table(int n) const
+    {
+        Reference<css::container::XEnumerationAccess> access(text()->getText(), UNO_QUERY_THROW);
+        Reference<css::container::XEnumeration> e = access->createEnumeration();
+        int seen = 0;
+        while (e->hasMoreElements()) {
+            Reference<css::lang::XServiceInfo> info(e->nextElement(), UNO_QUERY);
+            if (info.is() && info->supportsService(OUString("com.sun.star.text.TextTable")) && ++seen == n)
+                return Reference<css::text::XTextTable>(info, UNO_QUERY_THROW);
+        }
+        throw Error(QStringLiteral("文档中没有第 %1 个表格。").arg(n));
+    }
+
+    Reference<css::table::XCell> cell(int n, int row, int column) const
+    {
+        if (row < 1 || column < 1)
+            throw Error(QStringLiteral("表格 %1 没有第 %2 行第 %3 列的单元格。").arg(n).arg(row).arg(column));
+        Reference<css::text::XTextTable> t = table(n);
+        try {
+            Reference<css::table::XCellRange> range(t, UNO_QUERY_THROW);
+            return range->getCellByPosition(column - 1, row - 1);
+        } catch (const css::uno::Exception &) {
+            // Rows of a table with merged cells have their own cell counts.
+            Reference<css::table::XCell> c = t->getCellByName(ou(cellName(column - 1, row - 1)));
+            if (c.is())
+                return c;
+        }
+        throw Error(QStringLiteral("表格 %1 没有第 %2 行第 %3 列的单元格。").arg(n).arg(row).arg(column));
+    }
+};
+
+// ---------------------------------------------------------------------------
+
+static OfficeProcess *s_shared = nullptr;
+
+OfficeProcess *LibreOfficeHost::startShared(const QString &profileDir)
+{
+    if (!s_shared) {
+        OfficeProcess::Options options;
+        options.profileDir = profileDir;
+        options.headless = QGuiApplication::platformName() != QLatin1String("xcb");
+        s_shared = new OfficeProcess(options, QCoreApplication::instance());
+    }
+    s_shared->start();
+    return s_shared;
+}
+
+OfficeProcess *LibreOfficeHost::sharedOffice()
+{
+    return s_shared ? s_shared : startShared();
+}
+
+LibreOfficeHost::LibreOfficeHost(OfficeProcess *office, Mode mode, QObject *parent)
+    : DocumentHost(parent)
+    , m_office(office)
+    , m_mode(mode)
+    , d(std::make_unique<Impl>())
+{
+    if (m_mode == Mode::Embedded
+        && (office->isHeadless() || QGuiApplication::platformName() != QLatin1String("xcb")))
+        m_mode = Mode::Hidden; // nothing to embed into
+    connect(office, &OfficeProcess::lost, this, &LibreOfficeHost::onOfficeLost);
+    connect(office, &OfficeProcess::ready, this, &LibreOfficeHost::onOfficeReady);
+}
+
+LibreOfficeHost::~LibreOfficeHost()
+{
+    try {
+        CloseDocument();
+    } catch (...) {
+    }
+    delete m_panel.data();
+}
+
+QWidget *LibreOfficeHost::panel()
+{
+    if (m_mode != Mode::Embedded)
+        return nullptr;
+    if (!m_panel)
+        m_panel = new OfficePanel;
+    return m_panel;
+}
+
+Reference<css::lang::XComponent> LibreOfficeHost::document() const
+{
+    return d->doc;
+}
+
+bool LibreOfficeHost::HasDocument() const
+{
+    return d->doc.is();
+}
+
+void LibreOfficeHost::ensureOffice()
+{
+    if (m_office->isReady())
+        return;
+    if (!m_office->waitUntilReady(ReadyWaitMs)) {
+        const QString why = m_office->errorString();
+        throw Error(why.isEmpty() ? OfficeProcess::notRunningMessage() : why);
+    }
+}
+
+void LibreOfficeHost::requireDocument() const
+{
+    if (!d->doc.is())
+        throw Error(NoDocumentMessage);
+}
+
+void LibreOfficeHost::emitSaveRequested()
+{
+    emit saveRequested();
+}
+
+// Runs f against the office and turns its failures into cf::Error. A broken
+// bridge hands the office to its supervisor, which starts it again.
+template<typename F>
+static auto officeCall(OfficeProcess *office, const QString &what, F &&f) -> decltype(f())
+{
+    try {
+        return f();
+    } catch (const css::lang::DisposedException &e) {
+        // Either the bridge died or only the object we held was closed.
+        if (!office->probe())
+            throw Error(LostMessage);
+        throw Error(what + QStringLiteral("：文档已被关闭。"));
+    } catch (const css::uno::Exception &e) {
+        if (!office->isAlive())
+            throw Error(LostMessage);
+        const QString detail = qs(e.Message).section(QLatin1Char('\n'), 0, 0).trimmed();
+        throw Error(detail.isEmpty() ? what : what + QStringLiteral("：") + detail);
+    }
+}
+
+void LibreOfficeHost::onOfficeLost()
+{
+    if (d->doc.is() || !m_path.isEmpty())
+        m_lostPath = m_path;
+    m_restartPending = true;
+    d->reset();
+    m_path.clear();
+    if (m_panel)
+        static_cast<OfficePanel *>(m_panel.data())->setOfficeWindow({});
+}
+
+void LibreOfficeHost::onOfficeReady()
+{
+    if (!m_restartPending)
+        return;
+    m_restartPending = false;
+    QString message = QStringLiteral("文字处理程序意外退出，已重新启动。");
+    const QString path = m_lostPath;
+    m_lostPath.clear();
+    if (!path.isEmpty()) {
+        const bool wasLocked = m_locked;
+        try {
+            OpenDocument(path);
+            if (wasLocked)
+                ProtectDocument(1, 1, m_lockPassword);
+            message += QStringLiteral("文档已按最后一次保存的内容重新打开，此后未保存的修改已丢失。");
+        } catch (const Error &e) {
+            message += QStringLiteral("文档无法重新打开：") + e.message();
+        }
+    }
+    emit officeRestarted(message);
+}
+
+void LibreOfficeHost::OpenDocument(const QString &path)
+{
+    if (!QFileInfo(path).isFile())
+        throw Error(QStringLiteral("找不到文档：%1").arg(path));
+    ensureOffice();
+    CloseDocument();
+    loadDocument(path, false);
+    m_path = QFileInfo(path).absoluteFilePath();
+    m_source = m_path;
+    m_locked = false;
+    m_changedBeforeLock = false;
+}
+
+void LibreOfficeHost::loadDocument(const QString &path, bool readOnly)
+{
+    const QString what = QStringLiteral("无法打开文档 %1").arg(QFileInfo(path).fileName());
+    officeCall(m_office, what, [&] {
+        Reference<css::uno::XComponentContext> ctx = m_office->context();
+        Reference<css::frame::XDesktop2> desktop = m_office->desktop();
+        Sequence<css::beans::PropertyValue> args
+            = props({prop("Hidden", Any(m_mode == Mode::Hidden)),
+                     // Documents come from project files and imports: never run their macros.
+                     prop("MacroExecutionMode", Any(css::document::MacroExecMode::NEVER_EXECUTE)),
+                     prop("ReadOnly", Any(readOnly))});
+        auto impl = std::make_unique<Impl>();
+        impl->gate = new CommandGate(QPointer<LibreOfficeHost>(this));
+        Reference<css::frame::XComponentLoader> loader;
+        if (m_mode == Mode::Embedded) {
+            QWidget *p = panel();
+            Reference<css::awt::XSystemChildFactory> childFactory(css::awt::Toolkit::create(ctx), UNO_QUERY_THROW);
+            Reference<css::awt::XWindowPeer> peer = childFactory->createSystemChild(
+                Any(sal_Int64(p->winId())), Sequence<sal_Int8>(16), css::lang::SystemDependent::SYSTEM_XWINDOW);
+            impl->container.set(peer, UNO_QUERY_THROW);
+            Reference<css::frame::XFrame2> frame = css::frame::Frame::create(ctx);
+            frame->initialize(impl->container);
+            frame->setName(OUString("chengfeng-document"));
+            Reference<css::frame::XFramesSupplier>(desktop, UNO_QUERY_THROW)
+                ->getFrames()
+                ->append(Reference<css::frame::XFrame>(frame, UNO_QUERY_THROW));
+            Reference<css::frame::XDispatchProviderInterception>(frame, UNO_QUERY_THROW)
+                ->registerDispatchProviderInterceptor(
+                    Reference<css::frame::XDispatchProviderInterceptor>(impl->gate.get()));
+            static_cast<OfficePanel *>(p)->setOfficeWindow(impl->container);
+            impl->container->setVisible(true);
+            impl->frame.set(frame, UNO_QUERY_THROW);
+            loader.set(frame, UNO_QUERY_THROW);
+            impl->doc = loader->loadComponentFromURL(fileUrl(path), OUString("_self"), 0, args);
+        } else {
+            impl->doc = desktop->loadComponentFromURL(fileUrl(path), OUString("_blank"), 0, args);
+        }
+        if (!impl->doc.is()) {
+            if (impl->frame.is())
+                Reference<css::util::XCloseable>(impl->frame, UNO_QUERY_THROW)->close(true);
+            throw Error(what);
+        }
+        impl->model.set(impl->doc, UNO_QUERY_THROW);
+        if (!Reference<css::text::XTextDocument>(impl->doc, UNO_QUERY).is()) {
+            Reference<css::util::XCloseable>(impl->doc, UNO_QUERY_THROW)->close(true);
+            throw Error(what + QStringLiteral("：不是文字文档"));
+        }
+        if (!impl->frame.is()) {
+            impl->frame = impl->model->getCurrentController()->getFrame();
+            Reference<css::frame::XDispatchProviderInterception>(impl->frame, UNO_QUERY_THROW)
+                ->registerDispatchProviderInterceptor(
+                    Reference<css::frame::XDispatchProviderInterceptor>(impl->gate.get()));
+        }
+        for (const css::beans::PropertyValue &a : impl->model->getArgs())
+            if (a.Name == "FilterName")
+                a.Value >>= impl->filter;
+        *d = std::move(*impl);
+    });
+    updateGate();
+    applyViewSettings();
+    officeCall(m_office, what, [&] {
+        // Loading a Word file can leave the document flagged (fields, layout).
+        Reference<css::util::XModifiable>(d->doc, UNO_QUERY_THROW)->setModified(false);
+        if (m_updatesOff > 0 && !d->controllersLocked) {
+            d->model->lockControllers();
+            d->controllersLocked = true;
+        }
+    });
+}
+
+void LibreOfficeHost::applyViewSettings()
+{
+    officeCall(m_office, QStringLiteral("无法设置文档视图"), [&] {
+        Reference<css::beans::XPropertySet> view = d->viewSettings();
+        setProp(view, "ShowParaBreaks", m_showParagraphs);
+        if (m_showParagraphs)
+            setProp(view, "ShowNonprintingCharacters", true);
+        setProp(view, "ZoomType", css::view::DocumentZoomType::BY_VALUE);
+        setProp(view, "ZoomValue", sal_Int16(m_zoom));
+        if (m_mode != Mode::Embedded)
+            return;
+        setProp(view, "ShowRulers", false);
+        // The window shows the page only: our toolbar replaces the office's chrome.
+        Reference<css::frame::XLayoutManager> layout(
+            getProp<Reference<css::uno::XInterface>>(propsOf(d->frame), "LayoutManager"), UNO_QUERY);
+        if (layout.is()) {
+            layout->hideElement(OUString("private:resource/menubar/menubar"));
+            layout->setVisible(false);
+        }
+        Reference<css::frame::XController2> controller(d->model->getCurrentController(), UNO_QUERY);
+        if (controller.is()) {
+            Reference<css::ui::XSidebarProvider> sidebar = controller->getSidebar();
+            if (sidebar.is())
+                sidebar->setVisible(false);
+        }
+    });
+}
+
+OUString LibreOfficeHost::storeFilter() const
+{
+    static const QStringList keep {QStringLiteral("MS Word 97"), QStringLiteral("MS Word 2007 XML"),
+                                   QStringLiteral("writer8"), QStringLiteral("OpenDocument Text Flat XML"),
+                                   QStringLiteral("Rich Text Format"), QStringLiteral("Office Open XML Text")};
+    // An empty or unknown file becomes a Word file.
+    return keep.contains(qs(d->filter)) ? d->filter : OUString("MS Word 97");
+}
+
+void LibreOfficeHost::SaveDocument()
+{
+    requireDocument();
+    if (m_locked) {
+        // Nothing can change while locked; only changes from before the lock wait.
+        if (m_changedBeforeLock) {
+            QFile::remove(m_path);
+            if (!QFile::copy(m_source, m_path))
+                throw Error(QStringLiteral("无法保存文档：%1").arg(m_path));
+            m_changedBeforeLock = false;
+        }
+        return;
+    }
+    officeCall(m_office, QStringLiteral("无法保存文档"), [&] {
+        const OUString filter = storeFilter();
+        Reference<css::frame::XStorable>(d->doc, UNO_QUERY_THROW)
+            ->storeToURL(fileUrl(m_path), props({prop("FilterName", Any(filter)), prop("Overwrite", Any(true))}));
+        Reference<css::util::XModifiable>(d->doc, UNO_QUERY_THROW)->setModified(false);
+        d->filter = filter;
+    });
+    m_source = m_path;
+}
+
+void LibreOfficeHost::closeComponent()
+{
+    if (!d->doc.is())
+        return;
+    Impl old = std::move(*d);
+    d->reset();
+    if (m_panel)
+        static_cast<OfficePanel *>(m_panel.data())->setOfficeWindow({});
+    try {
+        try {
+            Reference<css::util::XCloseable>(old.doc, UNO_QUERY_THROW)->close(true);
+        } catch (const css::util::CloseVetoException &) {
+            old.doc->dispose();
+        }
+        if (old.frame.is() && m_mode == Mode::Embedded) {
+            Reference<css::util::XCloseable> frame(old.frame, UNO_QUERY);
+            if (frame.is())
+                frame->close(true);
+        }
+    } catch (const css::lang::DisposedException &) {
+        // Closed already, or the office is gone: either way nothing is left to close.
+    } catch (const css::uno::Exception &) {
+        m_office->isAlive(); // lets the supervisor notice a dead office
+    }
+}
+
+void LibreOfficeHost::CloseDocument()
+{
+    closeComponent();
+    m_path.clear();
+    m_source.clear();
+    m_locked = false;
+    m_changedBeforeLock = false;
+}
+
+void LibreOfficeHost::updateGate()
+{
+    if (!d->gate.is())
+        return;
+    QSet<QString> blocked;
+    for (int c : m_disabledCommands)
+        for (const QString &u : commandsOf(c))
+            blocked.insert(u);
+    // The office's own "edit document" would undo the lock.
+    if (m_locked)
+        blocked.insert(QStringLiteral(".uno:EditDoc"));
+    d->gate->setBlocked(blocked);
+}
+
+void LibreOfficeHost::requireEditable() const
+{
+    requireDocument();
+    if (m_locked)
+        throw Error(QStringLiteral("文档已锁定，不能修改。"));
+}
+
+bool LibreOfficeHost::IsModified()
+{
+    if (!d->doc.is())
+        return false;
+    if (m_changedBeforeLock)
+        return true;
+    return officeCall(m_office, QStringLiteral("无法读取文档状态"), [&] {
+        return bool(Reference<css::util::XModifiable>(d->doc, UNO_QUERY_THROW)->isModified());
+    });
+}
+
+void LibreOfficeHost::ActivateDocument()
+{
+    if (!d->doc.is())
+        return;
+    officeCall(m_office, QStringLiteral("无法激活文档"), [&] {
+        d->frame->activate();
+        Reference<css::awt::XWindow> w = d->frame->getComponentWindow();
+        if (w.is())
+            w->setFocus();
+    });
+    if (m_panel)
+        m_panel->setFocus(Qt::OtherFocusReason);
+}
+
+void LibreOfficeHost::SetFileCommandEnabled(int command, bool enabled)
+{
+    if (enabled)
+        m_disabledCommands.remove(command);
+    else
+        m_disabledCommands.insert(command);
+    updateGate();
+}
+
+void LibreOfficeHost::dispatchCommand(const QString &command)
+{
+    requireDocument();
+    officeCall(m_office, QStringLiteral("无法执行命令 %1").arg(command), [&] {
+        css::util::URL url;
+        url.Complete = ou(command);
+        css::util::URLTransformer::create(m_office->context())->parseStrict(url);
+        Reference<css::frame::XDispatchProvider> provider(d->frame, UNO_QUERY_THROW);
+        Reference<css::frame::XDispatch> dispatch = provider->queryDispatch(url, OUString(), 0);
+        if (dispatch.is())
+            dispatch->dispatch(url, {});
+    });
+}
+
+// ---------------------------------------------------------------------------
+
+void LibreOfficeHost::SetBookmarkText(const QString &bookmark, const QString &value, const QString &mode)
+{
+    requireDocument();
+    if (mode != GetMarkMode && m_locked && BookmarkExists(bookmark))
+        throw Error(QStringLiteral("文档已锁定，不能修改。"));
+    officeCall(m_office, QStringLiteral("无法写入书签 %1").arg(bookmark), [&] {
+        Reference<css::text::XBookmarksSupplier> supplier(d->doc, UNO_QUERY_THROW);
+        Reference<css::container::XNameAccess> marks = supplier->getBookmarks();
+        const OUString name = ou(bookmark);
+        if (!marks->hasByName(name))
+            return;
+        Reference<css::text::XTextContent> mark(marks->getByName(name), UNO_QUERY_THROW);
+        Reference<css::text::XTextRange> anchor = mark->getAnchor();
+        if (mode == GetMarkMode) {
+            Reference<css::text::XTextViewCursor> vc = d->viewCursor();
+            vc->gotoRange(anchor->getStart(), false);
+            vc->gotoRange(anchor->getEnd(), true);
+            return;
+        }
+        // Replace, then put a bookmark of the same name over the new text: the
+        // old one would stay collapsed when it was.
+        Reference<css::text::XText> text = anchor->getText();
+        Reference<css::text::XTextCursor> cursor = text->createTextCursorByRange(anchor);
+        cursor->setString(ou(value));
+        text->removeTextContent(mark);
+        Reference<css::text::XTextContent> fresh(
+            d->factory()->createInstance(OUString("com.sun.star.text.Bookmark")), UNO_QUERY_THROW);
+        Reference<css::container::XNamed>(fresh, UNO_QUERY_THROW)->setName(name);
+        text->insertTextContent(asRange(cursor), fresh, true);
+    });
+}
+
+QString LibreOfficeHost::BookmarkText(const QString &name)
+{
+    requireDocument();
+    return officeCall(m_office, QStringLiteral("无法读取书签 %1").arg(name), [&] {
+        Reference<css::container::XNameAccess> marks
+            = Reference<css::text::XBookmarksSupplier>(d->doc, UNO_QUERY_THROW)->getBookmarks();
+        if (!marks->hasByName(ou(name)))
+            return QString();
+        Reference<css::text::XTextContent> mark(marks->getByName(ou(name)), UNO_QUERY_THROW);
+        return qs(mark->getAnchor()->getString());
+    });
+}
+
+bool LibreOfficeHost::BookmarkExists(const QString &name)
+{
+    requireDocument();
+    return officeCall(m_office, QStringLiteral("无法读取书签 %1").arg(name), [&] {
+        return bool(Reference<css::text::XBookmarksSupplier>(d->doc, UNO_QUERY_THROW)
+                        ->getBookmarks()
+                        ->hasByName(ou(name)));
+    });
+}
+
+void LibreOfficeHost::ProtectDocument(int on, int kind, const QString &password)
+{
+    Q_UNUSED(kind); // there is one kind: no editing at all
+    requireDocument();
+    const bool lock = on != 0;
+    if (!lock && m_locked && password != m_lockPassword)
+        throw Error(QStringLiteral("密码不正确，文档没有解除保护。"));
+    if (lock == m_locked)
+        return;
+    // The document is shown again from its file, read-only or editable; the
+    // file itself is not touched. Changes not yet stored wait in a private
+    // copy until the next SaveDocument.
+    QString source = m_source;
+    bool changed = m_changedBeforeLock;
+    if (lock && IsModified()) {
+        if (!m_scratch || !m_scratch->isValid())
+            m_scratch = std::make_unique<QTemporaryDir>();
+        source = m_scratch->filePath(QStringLiteral("locked.") + QFileInfo(m_path).fileName());
+        officeCall(m_office, QStringLiteral("无法锁定文档"), [&] {
+            Reference<css::frame::XStorable>(d->doc, UNO_QUERY_THROW)
+                ->storeToURL(fileUrl(source), props({prop("FilterName", Any(storeFilter())),
+                                                     prop("Overwrite", Any(true))}));
+        });
+        changed = true;
+    }
+    const bool screenOff = d->controllersLocked;
+    closeComponent();
+    d->controllersLocked = false;
+    Q_UNUSED(screenOff);
+    loadDocument(source, lock);
+    m_source = source;
+    m_locked = lock;
+    m_changedBeforeLock = lock && changed;
+    if (lock)
+        m_lockPassword = password;
+    if (!lock && changed)
+        officeCall(m_office, QStringLiteral("无法解除文档的锁定"), [&] {
+            Reference<css::util::XModifiable>(d->doc, UNO_QUERY_THROW)->setModified(true);
+        });
+    updateGate();
+}
+
+void LibreOfficeHost::InsertFile(const QString &path, int position)
+{
+    Q_UNUSED(position);
+    requireEditable();
+    if (!QFileInfo(path).isFile())
+        throw Error(QStringLiteral("找不到文档：%1").arg(path));
+    officeCall(m_office, QStringLiteral("无法插入文档 %1").arg(QFileInfo(path).fileName()), [&] {
+        Reference<css::text::XText> body = d->text()->getText();
+        Reference<css::text::XTextCursor> cursor = body->createTextCursor();
+        cursor->gotoEnd(false);
+        Reference<css::document::XDocumentInsertable>(cursor, UNO_QUERY_THROW)
+            ->insertDocumentFromURL(fileUrl(path), {});
+    });
+}
+
+// ---------------------------------------------------------------------------
+
+void LibreOfficeHost::SetShowParagraphs(bool show)
+{
+    m_showParagraphs = show;
+    if (d->doc.is())
+        applyViewSettings();
+}
+
+void LibreOfficeHost::SetZoom(int percentage)
+{
+    if (percentage < 10 || percentage > 500)
+        throw Error(QStringLiteral("显示比例须在 10% 到 500% 之间。"));
+    m_zoom = percentage;
+    if (d->doc.is())
+        applyViewSettings();
+}
+
+void LibreOfficeHost::SeekFooter()
+{
+    requireEditable();
+    officeCall(m_office, QStringLiteral("无法转到页脚"), [&] {
+        Reference<css::text::XTextViewCursor> vc = d->viewCursor();
+        const OUString styleName = getProp<OUString>(propsOf(vc), "PageStyleName");
+        Reference<css::style::XStyleFamiliesSupplier> families(d->doc, UNO_QUERY_THROW);
+        Reference<css::container::XNameAccess> pageStyles(
+            families->getStyleFamilies()->getByName(OUString("PageStyles")), UNO_QUERY_THROW);
+        Reference<css::beans::XPropertySet> style(pageStyles->getByName(styleName), UNO_QUERY_THROW);
+        if (!getProp<bool>(style, "FooterIsOn"))
+            setProp(style, "FooterIsOn", true);
+        Reference<css::text::XText> footer = getProp<Reference<css::text::XText>>(style, "FooterText");
+        if (!footer.is())
+            throw Error(QStringLiteral("本页没有页脚。"));
+        vc->gotoRange(footer->getStart(), false);
+    });
+}
+
+void LibreOfficeHost::InsertAfter(const QString &text)
+{
+    requireEditable();
+    officeCall(m_office, QStringLiteral("无法插入文字"), [&] {
+        Reference<css::text::XTextViewCursor> vc = d->viewCursor();
+        Reference<css::text::XText> where = vc->getText();
+        Reference<css::text::XTextRange> start = vc->getStart();
+        Reference<css::text::XTextCursor> cursor = where->createTextCursorByRange(vc->getEnd());
+        where->insertString(asRange(cursor), ou(text), true);
+        // As in Word the selection grows over the inserted text.
+        vc->gotoRange(start, false);
+        vc->gotoRange(cursor->getEnd(), true);
+    });
+}
+
+void LibreOfficeHost::SetDoubleStrikeThrough(bool on)
+{
+    requireEditable();
+    officeCall(m_office, QStringLiteral("无法设置删除线"), [&] {
+        setProp(propsOf(d->viewCursor()), "CharStrikeout",
+                sal_Int16(on ? css::awt::FontStrikeout::DOUBLE : css::awt::FontStrikeout::NONE));
+    });
+}
+
+void LibreOfficeHost::MoveDown()
+{
+    requireDocument();
+    officeCall(m_office, QStringLiteral("无法移动光标"), [&] { Reference<css::view::XViewCursor>(d->viewCursor(), UNO_QUERY_THROW)->goDown(1, false); });
+}
+
+static void moveCell(LibreOfficeHost::Impl &d, int step)
+{
+    Reference<css::text::XTextViewCursor> vc = d.viewCursor();
+    Reference<css::beans::XPropertySet> at = propsOf(vc);
+    Reference<css::text::XTextTable> table = getProp<Reference<css::text::XTextTable>>(at, "TextTable");
+    Reference<css::table::XCell> cell = getProp<Reference<css::table::XCell>>(at, "Cell");
+    if (!table.is() || !cell.is())
+        throw Error(NoCellMessage);
+    const OUString current = getProp<OUString>(propsOf(cell), "CellName");
+    const Sequence<OUString> names = table->getCellNames();
+    sal_Int32 index = -1;
+    for (sal_Int32 i = 0; i < names.getLength(); ++i)
+        if (names[i] == current)
+            index = i;
+    const sal_Int32 next = index + step;
+    if (index < 0 || next < 0 || next >= names.getLength())
+        return; // Word stays put at either end of the table
+    Reference<css::text::XText> target(table->getCellByName(names[next]), UNO_QUERY_THROW);
+    // The whole cell content is selected, as a move by cell does in Word.
+    vc->gotoRange(target->getStart(), false);
+    vc->gotoRange(target->getEnd(), true);
+}
+
+void LibreOfficeHost::MoveLeftCell()
+{
+    requireDocument();
+    officeCall(m_office, QStringLiteral("无法移动到左边的单元格"), [&] { moveCell(*d, -1); });
+}
+
+void LibreOfficeHost::MoveRightCell()
+{
+    requireDocument();
+    officeCall(m_office, QStringLiteral("无法移动到右边的单元格"), [&] { moveCell(*d, +1); });
+}
+
+int LibreOfficeHost::SelectionTablesCount()
+{
+    requireDocument();
+    return officeCall(m_office, QStringLiteral("无法读取选定内容"), [&] {
+        Reference<css::text::XTextViewCursor> vc = d->viewCursor();
+        if (getProp<Reference<css::text::XTextTable>>(propsOf(vc), "TextTable").is())
+            return 1;
+        if (vc->isCollapsed())
+            return 0;
+        // A selection in the body over whole tables: count those it covers.
+        Reference<css::text::XText> body = d->text()->getText();
+        Reference<css::text::XTextRangeCompare> compare(body, UNO_QUERY_THROW);
+        Reference<css::container::XEnumeration> e
+            = Reference<css::container::XEnumerationAccess>(body, UNO_QUERY_THROW)->createEnumeration();
+        int count = 0;
+        while (e->hasMoreElements()) {
+            Reference<css::lang::XServiceInfo> info(e->nextElement(), UNO_QUERY);
+            if (!info.is() || !info->supportsService(OUString("com.sun.star.text.TextTable")))
+                continue;
+            try {
+                Reference<css::text::XTextRange> range
+                    = Reference<css::text::XTextContent>(info, UNO_QUERY_THROW)->getAnchor();
+                // compareRegionStarts(a, b) > 0 when a starts before b.
+                if (compare->compareRegionStarts(range, vc->getEnd()) >= 0
+                    && compare->compareRegionEnds(vc->getStart(), range) >= 0)
+                    ++count;
+            } catch (const css::lang::IllegalArgumentException &) {
+            }
+        }
+        return count;
+    });
+}
+
+void LibreOfficeHost::SetTableCellText(int table, int row, int column, const QString &text)
+{
+    requireEditable();
+    officeCall(m_office, QStringLiteral("无法写入表格"), [&] {
+        Reference<css::text::XText>(d->cell(table, row, column), UNO_QUERY_THROW)->setString(ou(text));
+    });
+}
+
+QString LibreOfficeHost::TableCellText(int table, int row, int column)
+{
+    requireDocument();
+    return officeCall(m_office, QStringLiteral("无法读取表格"), [&] {
+        return qs(Reference<css::text::XText>(d->cell(table, row, column), UNO_QUERY_THROW)->getString());
+    });
+}
+
+void LibreOfficeHost::SetScreenUpdating(bool on)
+{
+    if (!on) {
+        if (++m_updatesOff > 1 || !d->doc.is() || d->controllersLocked)
+            return;
+        officeCall(m_office, QStringLiteral("无法暂停屏幕更新"), [&] { d->model->lockControllers(); });
+        d->controllersLocked = true;
+        return;
+    }
+    if (m_updatesOff == 0)
+        return;
+    if (--m_updatesOff > 0 || !d->doc.is() || !d->controllersLocked)
+        return;
+    d->controllersLocked = false;
+    officeCall(m_office, QStringLiteral("无法恢复屏幕更新"), [&] { d->model->unlockControllers(); });
+}
+
+// ---------------------------------------------------------------------------
+
+static Reference<css::graphic::XGraphic> loadGraphic(OfficeProcess *office, const QString &file)
+{
+    if (!QFileInfo(file).isFile())
+        throw Error(QStringLiteral("找不到图片文件：%1").arg(file));
+    Reference<css::graphic::XGraphicProvider> provider = css::graphic::GraphicProvider::create(office->context());
+    Reference<css::graphic::XGraphic> graphic
+        = provider->queryGraphic(props({prop("URL", Any(fileUrl(file)))}));
+    if (!graphic.is())
+        throw Error(QStringLiteral("无法读取图片文件：%1").arg(file));
+    return graphic;
+}
+
+static void insertPicture(LibreOfficeHost::Impl &d, OfficeProcess *office, const QString &file, bool behind)
+{
+    Reference<css::graphic::XGraphic> graphic = loadGraphic(office, file);
+    Reference<css::beans::XPropertySet> info(graphic, UNO_QUERY_THROW);
+    css::awt::Size size = getProp<css::awt::Size>(info, "Size100thMM");
+    if (size.Width <= 0 || size.Height <= 0) {
+        const css::awt::Size px = getProp<css::awt::Size>(info, "SizePixel");
+        size = css::awt::Size(px.Width * 2540 / 96, px.Height * 2540 / 96);
+    }
+    Reference<css::text::XTextContent> object(
+        d.factory()->createInstance(OUString("com.sun.star.text.TextGraphicObject")), UNO_QUERY_THROW);
+    Reference<css::beans::XPropertySet> p = propsOf(object);
+    setProp(p, "Graphic", graphic);
+    setProp(p, "AnchorType", behind ? css::text::TextContentAnchorType_AT_CHARACTER
+                                    : css::text::TextContentAnchorType_AS_CHARACTER);
+    if (behind) {
+        setProp(p, "Surround", css::text::WrapTextMode_THROUGH);
+        setProp(p, "Opaque", false);
+    }
+    setProp(p, "Width", size.Width);
+    setProp(p, "Height", size.Height);
+    Reference<css::text::XTextViewCursor> vc = d.viewCursor();
+    Reference<css::text::XText> text = vc->getText();
+    Reference<css::text::XTextCursor> at = text->createTextCursorByRange(vc->getStart());
+    text->insertTextContent(asRange(at), object, false);
+}
+
+void LibreOfficeHost::AddInlinePicture(const QString &file)
+{
+    requireEditable();
+    officeCall(m_office, QStringLiteral("无法插入图片"), [&] { insertPicture(*d, m_office, file, false); });
+}
+
+void LibreOfficeHost::AddPictureBehindText(const QString &file)
+{
+    requireEditable();
+    officeCall(m_office, QStringLiteral("无法插入图片"), [&] { insertPicture(*d, m_office, file, true); });
+}
+
+// ---------------------------------------------------------------------------
+
+QString LibreOfficeHost::diagonalShapeName(const QString &table, const QString &cell, Diagonal which)
+{
+    return QStringLiteral("CFDiagonal%1_%2_%3")
+        .arg(which == DiagonalDown ? QStringLiteral("Down") : QStringLiteral("Up"), table, cell);
+}
+
+namespace {
+
+// Top edge of a cell in layout coordinates (1/100 mm from the document's top).
+sal_Int32 cellTop(const Reference<css::text::XTextViewCursor> &vc, const Reference<css::table::XCell> &cell)
+{
+    Reference<css::beans::XPropertySet> p = propsOf(cell);
+    const sal_Int16 orient = getProp<sal_Int16>(p, "VertOrient");
+    if (orient != 0)
+        setProp(p, "VertOrient", sal_Int16(0)); // measure with the text at the top
+    Reference<css::text::XText> text(cell, UNO_QUERY_THROW);
+    vc->gotoRange(text->getStart(), false);
+    Reference<css::beans::XPropertySet> para = propsOf(vc);
+    const sal_Int32 y = vc->getPosition().Y - getProp<sal_Int32>(para, "ParaTopMargin")
+        - getProp<sal_Int32>(p, "TopBorderDistance");
+    if (orient != 0)
+        setProp(p, "VertOrient", orient);
+    return y;
+}
+
+} // namespace
+
+void LibreOfficeHost::SetCellDiagonal(Diagonal which, bool on)
+{
+    requireEditable();
+    officeCall(m_office, on ? QStringLiteral("无法画斜线") : QStringLiteral("无法抹去斜线"), [&] {
+        Reference<css::text::XTextViewCursor> vc = d->viewCursor();
+        Reference<css::beans::XPropertySet> at = propsOf(vc);
+        Reference<css::text::XTextTable> table = getProp<Reference<css::text::XTextTable>>(at, "TextTable");
+        Reference<css::table::XCell> cell = getProp<Reference<css::table::XCell>>(at, "Cell");
+        if (!table.is() || !cell.is())
+            throw Error(NoCellMessage);
+        const QString tableName = qs(Reference<css::container::XNamed>(table, UNO_QUERY_THROW)->getName());
+        const QString name = qs(getProp<OUString>(propsOf(cell), "CellName"));
+        const OUString shapeName = ou(diagonalShapeName(tableName, name, which));
+
+        Reference<css::drawing::XShapes> page(
+            Reference<css::drawing::XDrawPageSupplier>(d->doc, UNO_QUERY_THROW)->getDrawPage(), UNO_QUERY_THROW);
+        // One line per cell and direction: drawing again replaces ours, removing
+        // touches nothing else.
+        for (sal_Int32 i = page->getCount() - 1; i >= 0; --i) {
+            Reference<css::container::XNamed> shape(page->getByIndex(i), UNO_QUERY);
+            if (shape.is() && shape->getName() == shapeName)
+                page->remove(Reference<css::drawing::XShape>(shape, UNO_QUERY_THROW));
+        }
+        if (!on)
+            return;
+
+        // Geometry of the cell: width from the row's column separators, height
+        // from the laid-out tops of this row and the next.
+        int column = 0, row = 0;
+        if (!splitCellName(name, column, row))
+            throw Error(NoCellMessage);
+        Reference<css::text::XTextRange> selStart = vc->getStart(), selEnd = vc->getEnd();
+        Reference<css::beans::XPropertySet> tableProps = propsOf(table);
+        const sal_Int32 tableWidth = getProp<sal_Int32>(tableProps, "Width");
+        const sal_Int16 relSum = getProp<sal_Int16>(tableProps, "TableColumnRelativeSum");
+        Reference<css::beans::XPropertySet> rowProps(table->getRows()->getByIndex(row - 1), UNO_QUERY_THROW);
+        const auto seps = getProp<Sequence<css::text::TableColumnSeparator>>(rowProps, "TableColumnSeparators");
+        const sal_Int32 left = column == 0 ? 0 : (column - 1 < seps.getLength() ? seps[column - 1].Position : relSum);
+        const sal_Int32 right = column < seps.getLength() ? seps[column].Position : relSum;
+        const sal_Int32 width = sal_Int32(qint64(right - left) * tableWidth / qMax<sal_Int32>(relSum, 1));
+
+        Reference<css::text::XText> cellText(cell, UNO_QUERY_THROW);
+        vc->gotoRange(cellText->getStart(), false);
+        const sal_Int32 paraTop = vc->getPosition().Y - getProp<sal_Int32>(propsOf(vc), "ParaTopMargin");
+        const sal_Int32 paraLeft = getProp<sal_Int32>(propsOf(vc), "ParaLeftMargin");
+        const sal_Int32 top = cellTop(vc, cell);
+        sal_Int32 height = getProp<sal_Int32>(rowProps, "Height");
+        Reference<css::table::XCell> below = table->getCellByName(ou(cellName(column, row)));
+        if (below.is()) {
+            height = cellTop(vc, below) - top;
+        } else if (getProp<bool>(rowProps, "IsAutoHeight")) {
+            // Last row: up to the end of its tallest content.
+            sal_Int32 bottom = top + height;
+            const Sequence<OUString> names = table->getCellNames();
+            for (const OUString &n : names) {
+                int c = 0, r = 0;
+                if (!splitCellName(qs(n), c, r) || r != row)
+                    continue;
+                Reference<css::text::XText> t(table->getCellByName(n), UNO_QUERY_THROW);
+                vc->gotoRange(t->getEnd(), false);
+                const sal_Int32 lineBottom = vc->getPosition().Y
+                    + sal_Int32(getProp<float>(propsOf(vc), "CharHeight") * 2540 / 72 * 1.2)
+                    + getProp<sal_Int32>(propsOf(t), "BottomBorderDistance");
+                bottom = qMax(bottom, lineBottom);
+            }
+            height = bottom - top;
+        }
+        vc->gotoRange(selStart, false);
+        vc->gotoRange(selEnd, true);
+
+        const sal_Int32 leftDistance = getProp<sal_Int32>(propsOf(cell), "LeftBorderDistance");
+        Reference<css::drawing::XShape> line(
+            d->factory()->createInstance(OUString("com.sun.star.drawing.LineShape")), UNO_QUERY_THROW);
+        Reference<css::beans::XPropertySet> lp = propsOf(line);
+        setProp(lp, "AnchorType", css::text::TextContentAnchorType_AT_CHARACTER);
+        Reference<css::text::XTextCursor> anchor = cellText->createTextCursorByRange(cellText->getStart());
+        cellText->insertTextContent(asRange(anchor), Reference<css::text::XTextContent>(line, UNO_QUERY_THROW), false);
+        Sequence<css::awt::Point> points(2);
+        points.getArray()[0] = which == DiagonalDown ? css::awt::Point(0, 0) : css::awt::Point(0, height);
+        points.getArray()[1] = which == DiagonalDown ? css::awt::Point(width, height) : css::awt::Point(width, 0);
+        css::drawing::PointSequenceSequence polygon(1);
+        polygon.getArray()[0] = points;
+        setProp(lp, "PolyPolygon", polygon);
+        setProp(lp, "Surround", css::text::WrapTextMode_THROUGH);
+        setProp(lp, "Opaque", true);
+        setProp(lp, "IsFollowingTextFlow", false);
+        setProp(lp, "HoriOrient", sal_Int16(0));
+        setProp(lp, "HoriOrientRelation", css::text::RelOrientation::FRAME);
+        setProp(lp, "HoriOrientPosition", -(leftDistance + paraLeft));
+        setProp(lp, "VertOrient", sal_Int16(0));
+        setProp(lp, "VertOrientRelation", css::text::RelOrientation::FRAME);
+        setProp(lp, "VertOrientPosition", top - paraTop);
+        setProp(lp, "LineColor", sal_Int32(0));
+        setProp(lp, "LineWidth", sal_Int32(18));
+        Reference<css::container::XNamed>(line, UNO_QUERY_THROW)->setName(shapeName);
+    });
+}
+
+// ---------------------------------------------------------------------------
+
+QString LibreOfficeHost::SelectionText()
+{
+    requireDocument();
+    return officeCall(m_office, QStringLiteral("无法读取选定内容"), [&] {
+        Reference<css::text::XTextViewCursor> vc = d->viewCursor();
+        if (vc->isCollapsed()) {
+            Reference<css::text::XTextCursor> c = vc->getText()->createTextCursorByRange(vc->getStart());
+            c->goRight(1, true);
+            return qs(c->getString());
+        }
+        return qs(vc->getString());
+    });
+}
+
+void LibreOfficeHost::EncloseSelection(EncloseStyle style)
+{
+    requireEditable();
+    officeCall(m_office, QStringLiteral("无法设置带圈文字"), [&] {
+        Reference<css::text::XTextViewCursor> vc = d->viewCursor();
+        if (vc->isCollapsed())
+            vc->goRight(1, true);
+        const QString text = qs(vc->getString());
+        if (text.isEmpty())
+            throw Error(QStringLiteral("请先选定要加圈的文字。"));
+        const QString circled = enclosedForm(text);
+        if (style == EncloseStyle::Circled && !circled.isEmpty()) {
+            Reference<css::text::XTextRange> start = vc->getStart();
+            vc->setString(ou(circled));
+            return;
+        }
+        css::table::BorderLine2 line;
+        line.Color = 0;
+        line.LineStyle = css::table::BorderLineStyle::SOLID;
+        line.LineWidth = 18;
+        line.OuterLineWidth = 18;
+        Reference<css::beans::XPropertySet> p = propsOf(vc);
+        for (const char *side : {"CharTopBorder", "CharBottomBorder", "CharLeftBorder", "CharRightBorder"})
+            setProp(p, side, line);
+        setProp(p, "CharBorderDistance", sal_Int32(35));
+    });
+}
+
+void LibreOfficeHost::ShowDialog(int dialog)
+{
+    requireDocument();
+    if (m_mode != Mode::Embedded)
+        throw Error(QStringLiteral("文档没有显示在窗口中，无法打开对话框。"));
+    if (dialog == DlgEnclosedCharacters) {
+        EnclosedCharDialog box(SelectionText(), m_panel ? m_panel->window() : nullptr);
+        if (box.exec() == QDialog::Accepted)
+            EncloseSelection(box.style());
+        return;
+    }
+    QStringList commands;
+    switch (dialog) {
+    case DlgFind: commands = {QStringLiteral(".uno:SearchDialog")}; break;
+    case DlgInsertPicture: commands = {QStringLiteral(".uno:InsertGraphic")}; break;
+    case DlgFont: commands = {QStringLiteral(".uno:FontDialog")}; break;
+    case DlgParagraph: commands = {QStringLiteral(".uno:ParagraphDialog")}; break;
+    case DlgBorders: commands = {QStringLiteral(".uno:BorderDialog"), QStringLiteral(".uno:TableDialog")}; break;
+    case DlgBullets: commands = {QStringLiteral(".uno:BulletsAndNumberingDialog")}; break;
+    case DlgPageSetup:
+    case DlgHeaderFooter: commands = {QStringLiteral(".uno:PageDialog")}; break;
+    case DlgPrintPreview: commands = {QStringLiteral(".uno:PrintPreview")}; break;
+    case DlgPrint: commands = {QStringLiteral(".uno:Print")}; break;
+    default: throw Error(QStringLiteral("不支持的对话框：%1").arg(dialog));
+    }
+    officeCall(m_office, QStringLiteral("无法打开对话框"), [&] {
+        Reference<css::util::XURLTransformer> parser = css::util::URLTransformer::create(m_office->context());
+        Reference<css::frame::XDispatchProvider> provider(d->frame, UNO_QUERY_THROW);
+        for (const QString &command : commands) {
+            css::util::URL url;
+            url.Complete = ou(command);
+            parser->parseStrict(url);
+            Reference<css::frame::XDispatch> dispatch;
+            {
+                d->gate->setBypass(true);
+                struct Reset { CommandGate *g; ~Reset() { g->setBypass(false); } } reset {d->gate.get()};
+                dispatch = provider->queryDispatch(url, OUString(), 0);
+            }
+            if (dispatch.is()) {
+                // One-way: the dialog runs in the office while our window stays live.
+                dispatch->dispatch(url, {});
+                return;
+            }
+        }
+        throw Error(QStringLiteral("文字处理程序不能打开这个对话框。"));
+    });
+}
+
+} // namespace cf

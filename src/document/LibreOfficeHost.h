@@ -1,0 +1,141 @@
+#pragma once
+
+#include "document/DocumentHost.h"
+
+#include <com/sun/star/lang/XComponent.hpp>
+#include <rtl/ustring.hxx>
+
+#include <QPointer>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QString>
+#include <QWidget>
+
+#include <memory>
+
+namespace cf {
+
+class OfficeProcess;
+
+// DocumentHost on LibreOffice Writer.
+//
+// Use from the application:
+//   1. While the splash is up, call LibreOfficeHost::startShared(). It returns at
+//      once; the office starts in the background (about 1.5 s). Its mode follows
+//      the Qt platform: embedded on xcb, hidden otherwise.
+//   2. The project window creates a LibreOfficeHost(LibreOfficeHost::sharedOffice(),
+//      Mode::Embedded, window) and puts panel() on its document tab. The first
+//      OpenDocument waits (bounded) for the office if it is not up yet.
+//   3. Connect officeRestarted(message) to a message box and saveRequested() to
+//      the store of the open document into the project file.
+//   4. At exit nothing is needed: the shared office ends with the application.
+// The CLI and tests create an OfficeProcess with headless options and a host in
+// Mode::Hidden; the behaviour is the same without a window.
+class LibreOfficeHost : public DocumentHost
+{
+    Q_OBJECT
+public:
+    enum class Mode { Hidden, Embedded };
+    enum class EncloseStyle { Circled, Border };
+
+    // office is not owned and must outlive the host.
+    LibreOfficeHost(OfficeProcess *office, Mode mode, QObject *parent = nullptr);
+    ~LibreOfficeHost() override;
+
+    // The one office of the application, started on first use. profileDir empty:
+    // the user's configuration folder + "/office-profile".
+    static OfficeProcess *startShared(const QString &profileDir = QString());
+    static OfficeProcess *sharedOffice();
+
+    // How long an operation waits for an office that is still starting.
+    static constexpr int ReadyWaitMs = 30000;
+
+    // The widget the document is shown in (Mode::Embedded); nullptr when hidden.
+    // Put it into a layout; it may be deleted by its new parent.
+    QWidget *panel();
+    Mode mode() const { return m_mode; }
+    QString documentPath() const { return m_path; }
+    // The open document's model for inspection (tests, tools); empty when none.
+    css::uno::Reference<css::lang::XComponent> document() const;
+
+    void OpenDocument(const QString &path) override;
+    void SaveDocument() override;
+    void CloseDocument() override;
+    bool IsModified() override;
+    void ActivateDocument() override;
+    void SetFileCommandEnabled(int command, bool enabled) override;
+    void SetBookmarkText(const QString &bookmark, const QString &value, const QString &mode) override;
+    void ProtectDocument(int on, int kind, const QString &password) override;
+    // Position 2 (and any other) puts the file at the end of the document.
+    void InsertFile(const QString &path, int position) override;
+    bool HasDocument() const override;
+
+    void SetShowParagraphs(bool show) override;
+    void SetZoom(int percentage) override;
+    void SeekFooter() override;
+    void InsertAfter(const QString &text) override;
+    void SetDoubleStrikeThrough(bool on) override;
+    void SetCellDiagonal(Diagonal which, bool on) override;
+    void MoveDown() override;
+    void MoveLeftCell() override;
+    void MoveRightCell() override;
+    int SelectionTablesCount() override;
+    void AddInlinePicture(const QString &file) override;
+    void AddPictureBehindText(const QString &file) override;
+    bool BookmarkExists(const QString &name) override;
+    void SetTableCellText(int table, int row, int column, const QString &text) override;
+    QString TableCellText(int table, int row, int column) override;
+    void SetScreenUpdating(bool on) override;
+    void ShowDialog(int dialog) override;
+
+    // The text of a bookmark (empty for a missing one).
+    QString BookmarkText(const QString &name);
+    // The selected text; when nothing is selected, the character after the cursor.
+    QString SelectionText();
+    // Encloses the selection: Circled replaces it by its circled form (see
+    // enclosedForm), Border draws a character border around it.
+    void EncloseSelection(EncloseStyle style);
+    bool IsLocked() const { return m_locked; }
+
+    // Runs an office command as if the user gave it in the document (so the
+    // file-command rules apply), e.g. ".uno:Save".
+    void dispatchCommand(const QString &command);
+
+    // Names given to the diagonal lines this host draws.
+    static QString diagonalShapeName(const QString &table, const QString &cell, Diagonal which);
+
+    struct Impl; // the office objects of the open document
+
+private:
+
+    void ensureOffice();
+    void requireDocument() const;
+    void requireEditable() const;
+    void loadDocument(const QString &path, bool readOnly);
+    void closeComponent();
+    void updateGate();
+    rtl::OUString storeFilter() const;
+    void applyViewSettings();
+    void onOfficeLost();
+    void onOfficeReady();
+    Q_INVOKABLE void emitSaveRequested();
+
+    OfficeProcess *m_office;
+    Mode m_mode;
+    std::unique_ptr<Impl> d;
+    QPointer<QWidget> m_panel;
+    QString m_path;
+    QString m_source;   // the file shown: m_path, or a private copy while locked with changes
+    QString m_lostPath; // the document to reopen after a restart
+    bool m_changedBeforeLock = false;
+    std::unique_ptr<QTemporaryDir> m_scratch;
+    bool m_locked = false;
+    bool m_restartPending = false;
+    QString m_lockPassword;
+    int m_updatesOff = 0;
+    bool m_showParagraphs = false;
+    int m_zoom = 100;
+    QSet<int> m_disabledCommands;
+};
+
+} // namespace cf

@@ -1,0 +1,428 @@
+#include "document/OfficeProcess.h"
+
+#include "base/Error.h"
+#include "document/UnoSupport.h"
+
+#include <com/sun/star/bridge/BridgeFactory.hpp>
+#include <com/sun/star/bridge/XBridge.hpp>
+#include <com/sun/star/bridge/XBridgeFactory2.hpp>
+#include <com/sun/star/connection/Connector.hpp>
+#include <com/sun/star/connection/NoConnectException.hpp>
+#include <com/sun/star/connection/XConnection.hpp>
+#include <com/sun/star/connection/XConnector.hpp>
+#include <com/sun/star/document/MacroExecMode.hpp>
+#include <com/sun/star/frame/Desktop.hpp>
+#include <com/sun/star/frame/XStorable.hpp>
+#include <com/sun/star/lang/DisposedException.hpp>
+#include <com/sun/star/lang/XComponent.hpp>
+#include <com/sun/star/lang/XEventListener.hpp>
+#include <com/sun/star/util/XCloseable.hpp>
+#include <cppuhelper/bootstrap.hxx>
+#include <cppuhelper/implbase1.hxx>
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QMetaObject>
+#include <QRandomGenerator>
+#include <QStandardPaths>
+#include <QThread>
+
+#include <mutex>
+
+#include <signal.h>
+#include <sys/prctl.h>
+
+#ifndef CF_OFFICE_PROGRAM_DIR
+#define CF_OFFICE_PROGRAM_DIR "/usr/lib/libreoffice/program"
+#endif
+
+namespace cf {
+
+using namespace cf::uno;
+using css::uno::Reference;
+using css::uno::UNO_QUERY;
+using css::uno::UNO_QUERY_THROW;
+
+namespace {
+
+constexpr int PollIntervalMs = 50;
+// A first start on a fresh profile ends with this code and expects a second start.
+constexpr int RestartExitCode = 81;
+constexpr int MaxLaunchesPerStart = 4;
+constexpr int MaxLossesPerMinute = 3;
+
+QString officeProgramDir()
+{
+    return QString::fromLocal8Bit(qgetenv("CHENGFENG_OFFICE_DIR")).isEmpty()
+        ? QStringLiteral(CF_OFFICE_PROGRAM_DIR)
+        : QString::fromLocal8Bit(qgetenv("CHENGFENG_OFFICE_DIR"));
+}
+
+// The client side of the bridge. Created once and kept for the life of the
+// process: the bridge and every proxy depend on it.
+Reference<css::uno::XComponentContext> localContext()
+{
+    static Reference<css::uno::XComponentContext> ctx = [] {
+        // Without it the bootstrap cannot find the type libraries and the
+        // desktop cannot be created.
+        if (qEnvironmentVariableIsEmpty("URE_BOOTSTRAP")) {
+            const QString rc = officeProgramDir() + QStringLiteral("/fundamentalrc");
+            qputenv("URE_BOOTSTRAP", QByteArray("vnd.sun.star.pathname:") + rc.toLocal8Bit());
+        }
+        return ::cppu::defaultBootstrap_InitialComponentContext();
+    }();
+    return ctx;
+}
+
+// Tells the owner, on its own thread, that the bridge went away.
+class BridgeListener : public ::cppu::WeakImplHelper1<css::lang::XEventListener>
+{
+public:
+    explicit BridgeListener(OfficeProcess *owner)
+        : m_owner(owner)
+    {
+    }
+    void detach()
+    {
+        std::lock_guard lock(m_mutex);
+        m_owner = nullptr;
+    }
+    void SAL_CALL disposing(const css::lang::EventObject &) override
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_owner)
+            QMetaObject::invokeMethod(m_owner.data(), "onBridgeDisposed", Qt::QueuedConnection);
+    }
+
+private:
+    std::mutex m_mutex;
+    QPointer<OfficeProcess> m_owner;
+};
+
+QString filterForSuffix(const QString &path)
+{
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix == QLatin1String("doc"))
+        return QStringLiteral("MS Word 97");
+    if (suffix == QLatin1String("docx"))
+        return QStringLiteral("MS Word 2007 XML");
+    if (suffix == QLatin1String("odt"))
+        return QStringLiteral("writer8");
+    if (suffix == QLatin1String("fodt"))
+        return QStringLiteral("OpenDocument Text Flat XML");
+    if (suffix == QLatin1String("rtf"))
+        return QStringLiteral("Rich Text Format");
+    if (suffix == QLatin1String("pdf"))
+        return QStringLiteral("writer_pdf_Export");
+    return {};
+}
+
+} // namespace
+
+struct OfficeProcess::Bridge
+{
+    Reference<css::bridge::XBridge> bridge;
+    Reference<css::uno::XComponentContext> context;
+    Reference<css::frame::XDesktop2> desktop;
+    rtl::Reference<BridgeListener> listener;
+};
+
+OfficeProcess::OfficeProcess(const Options &options, QObject *parent)
+    : QObject(parent)
+    , m_options(options)
+{
+    m_profileDir = options.profileDir;
+    if (m_profileDir.isEmpty())
+        m_profileDir = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation)
+            + QStringLiteral("/office-profile");
+    m_pollTimer.setInterval(PollIntervalMs);
+    connect(&m_pollTimer, &QTimer::timeout, this, &OfficeProcess::poll);
+}
+
+OfficeProcess::~OfficeProcess()
+{
+    m_pollTimer.stop();
+    dropBridge();
+    stopProcess();
+}
+
+QString OfficeProcess::notRunningMessage()
+{
+    return QStringLiteral("文字处理程序没有运行，请稍后再试。");
+}
+
+void OfficeProcess::start()
+{
+    if (m_state == State::Starting || m_state == State::Ready)
+        return;
+    m_error.clear();
+    m_state = State::Starting;
+    m_launchesThisStart = 0;
+    m_startClock.start();
+    launch();
+    m_pollTimer.start();
+}
+
+void OfficeProcess::launch()
+{
+    stopProcess();
+    ++m_launchesThisStart;
+    QDir().mkpath(m_profileDir);
+    m_pipeName = QStringLiteral("chengfeng-%1-%2")
+                     .arg(QCoreApplication::applicationPid())
+                     .arg(QRandomGenerator::system()->generate64(), 0, 16);
+
+    QStringList args {
+        QStringLiteral("-env:UserInstallation=") + qs(fileUrl(m_profileDir)),
+        QStringLiteral("--accept=pipe,name=%1;urp;StarOffice.ComponentContext").arg(m_pipeName),
+        QStringLiteral("--nologo"), QStringLiteral("--norestore"), QStringLiteral("--nodefault"),
+        QStringLiteral("--nolockcheck"), QStringLiteral("--invisible"),
+    };
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (m_options.headless) {
+        args << QStringLiteral("--headless");
+    } else {
+        // Embedding into a foreign X window works with the plain X11 plugin only.
+        env.insert(QStringLiteral("SAL_USE_VCLPLUGIN"), QStringLiteral("gen"));
+    }
+
+    m_process = new QProcess(this);
+    m_process->setProcessEnvironment(env);
+    m_process->setStandardOutputFile(QProcess::nullDevice());
+    m_process->setStandardErrorFile(QProcess::nullDevice());
+    // The office must not outlive us, even when we are killed.
+    m_process->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+    connect(m_process, &QProcess::finished, this, &OfficeProcess::onFinished);
+    m_process->start(officeProgramDir() + QStringLiteral("/soffice.bin"), args);
+}
+
+bool OfficeProcess::waitUntilReady(int ms)
+{
+    if (m_state == State::Idle || m_state == State::Failed)
+        start();
+    QElapsedTimer clock;
+    clock.start();
+    while (m_state == State::Starting && clock.elapsed() < ms) {
+        // Waiting on the process also delivers its exit (the code-81 relaunch).
+        if (m_process && m_process->state() != QProcess::NotRunning)
+            m_process->waitForFinished(PollIntervalMs);
+        else
+            QThread::msleep(PollIntervalMs);
+        poll();
+    }
+    return m_state == State::Ready;
+}
+
+void OfficeProcess::poll()
+{
+    if (m_state != State::Starting) {
+        m_pollTimer.stop();
+        return;
+    }
+    if (m_startClock.elapsed() > m_options.startTimeoutMs) {
+        fail(QStringLiteral("文字处理程序启动超时。"));
+        return;
+    }
+    if (!m_process || m_process->state() != QProcess::Running)
+        return;
+    if (tryConnect()) {
+        m_pollTimer.stop();
+        m_state = State::Ready;
+        emit ready();
+    }
+}
+
+bool OfficeProcess::tryConnect()
+{
+    try {
+        const Reference<css::uno::XComponentContext> local = localContext();
+        Reference<css::connection::XConnector> connector = css::connection::Connector::create(local);
+        Reference<css::connection::XConnection> connection
+            = connector->connect(ou(QStringLiteral("pipe,name=") + m_pipeName));
+        Reference<css::bridge::XBridgeFactory2> factory = css::bridge::BridgeFactory::create(local);
+        auto bridge = std::make_unique<Bridge>();
+        bridge->bridge = factory->createBridge(OUString(), OUString("urp"), connection,
+                                               Reference<css::bridge::XInstanceProvider>());
+        bridge->listener = new BridgeListener(this);
+        Reference<css::lang::XComponent>(bridge->bridge, UNO_QUERY_THROW)
+            ->addEventListener(Reference<css::lang::XEventListener>(bridge->listener.get()));
+        bridge->context.set(bridge->bridge->getInstance(OUString("StarOffice.ComponentContext")), UNO_QUERY_THROW);
+        bridge->desktop = css::frame::Desktop::create(bridge->context);
+        m_bridge = std::move(bridge);
+        return true;
+    } catch (const css::connection::NoConnectException &) {
+        return false; // not listening yet
+    } catch (const css::uno::Exception &) {
+        return false; // half up: the pipe exists but the desktop does not answer yet
+    } catch (const ::cppu::BootstrapException &e) {
+        fail(QStringLiteral("无法加载文字处理程序的组件：%1").arg(qs(e.getMessage())));
+        return false;
+    }
+}
+
+void OfficeProcess::onFinished(int exitCode, QProcess::ExitStatus status)
+{
+    QProcess *finished = qobject_cast<QProcess *>(sender());
+    if (finished != m_process)
+        return; // an earlier process we already gave up
+    m_process->disconnect(this);
+    m_process->deleteLater();
+    m_process = nullptr;
+
+    if (m_state == State::Ready) {
+        connectionLost();
+        return;
+    }
+    if (m_state != State::Starting)
+        return;
+    if (m_launchesThisStart < MaxLaunchesPerStart
+        && (status == QProcess::NormalExit && exitCode == RestartExitCode || m_launchesThisStart < 2)) {
+        launch();
+        return;
+    }
+    fail(QStringLiteral("文字处理程序无法启动（退出代码 %1）。").arg(exitCode));
+}
+
+void OfficeProcess::onBridgeDisposed()
+{
+    if (m_state == State::Ready)
+        connectionLost();
+}
+
+void OfficeProcess::connectionLost()
+{
+    if (m_state != State::Ready)
+        return;
+    dropBridge();
+    stopProcess();
+    m_state = State::Idle;
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    m_recentLosses.append(now);
+    while (!m_recentLosses.isEmpty() && now - m_recentLosses.first() > 60000)
+        m_recentLosses.removeFirst();
+    emit lost();
+    if (m_recentLosses.size() > MaxLossesPerMinute) {
+        fail(QStringLiteral("文字处理程序反复意外退出，已停止重新启动。"));
+        return;
+    }
+    start();
+}
+
+void OfficeProcess::fail(const QString &message)
+{
+    m_pollTimer.stop();
+    dropBridge();
+    stopProcess();
+    m_state = State::Failed;
+    m_error = message;
+    emit failed(message);
+}
+
+void OfficeProcess::dropBridge()
+{
+    if (!m_bridge)
+        return;
+    std::unique_ptr<Bridge> bridge = std::move(m_bridge);
+    bridge->listener->detach();
+    try {
+        Reference<css::lang::XComponent>(bridge->bridge, UNO_QUERY_THROW)->dispose();
+    } catch (const css::uno::Exception &) {
+    }
+}
+
+void OfficeProcess::stopProcess()
+{
+    if (!m_process)
+        return;
+    QProcess *p = m_process;
+    m_process = nullptr;
+    p->disconnect(this);
+    if (p->state() != QProcess::NotRunning) {
+        p->terminate();
+        if (!p->waitForFinished(3000)) {
+            p->kill();
+            p->waitForFinished(1000);
+        }
+    }
+    p->deleteLater();
+}
+
+qint64 OfficeProcess::processId() const
+{
+    return m_process ? m_process->processId() : 0;
+}
+
+bool OfficeProcess::isAlive()
+{
+    if (!m_process || m_process->state() == QProcess::NotRunning)
+        return false;
+    // Delivers an exit that happened since the last event loop pass.
+    if (m_process->waitForFinished(0))
+        return false;
+    return m_process != nullptr;
+}
+
+bool OfficeProcess::probe()
+{
+    if (m_state != State::Ready || !m_bridge)
+        return false;
+    if (isAlive()) {
+        try {
+            m_bridge->context->getServiceManager();
+            return true;
+        } catch (const css::uno::Exception &) {
+        }
+    }
+    connectionLost();
+    return false;
+}
+
+Reference<css::uno::XComponentContext> OfficeProcess::context() const
+{
+    if (m_state != State::Ready || !m_bridge)
+        throw Error(notRunningMessage());
+    return m_bridge->context;
+}
+
+Reference<css::frame::XDesktop2> OfficeProcess::desktop() const
+{
+    if (m_state != State::Ready || !m_bridge)
+        throw Error(notRunningMessage());
+    return m_bridge->desktop;
+}
+
+void OfficeProcess::convert(const QString &from, const QString &to)
+{
+    const QString filter = filterForSuffix(to);
+    if (filter.isEmpty())
+        throw Error(QStringLiteral("不支持的文档格式：%1").arg(QFileInfo(to).fileName()));
+    if (!QFileInfo::exists(from))
+        throw Error(QStringLiteral("找不到文档：%1").arg(from));
+    Reference<css::frame::XDesktop2> desk = desktop();
+    try {
+        Reference<css::lang::XComponent> doc = desk->loadComponentFromURL(
+            fileUrl(from), OUString("_blank"), 0,
+            props({prop("Hidden", css::uno::Any(true)),
+                   prop("MacroExecutionMode", css::uno::Any(css::document::MacroExecMode::NEVER_EXECUTE))}));
+        if (!doc.is())
+            throw Error(QStringLiteral("无法打开文档：%1").arg(from));
+        try {
+            Reference<css::frame::XStorable>(doc, UNO_QUERY_THROW)
+                ->storeToURL(fileUrl(to), props({prop("FilterName", css::uno::Any(ou(filter))),
+                                                 prop("Overwrite", css::uno::Any(true))}));
+        } catch (...) {
+            Reference<css::util::XCloseable>(doc, UNO_QUERY_THROW)->close(true);
+            throw;
+        }
+        Reference<css::util::XCloseable>(doc, UNO_QUERY_THROW)->close(true);
+    } catch (const css::lang::DisposedException &) {
+        connectionLost();
+        throw Error(QStringLiteral("文字处理程序意外退出，文档没有转换。"));
+    } catch (const css::uno::Exception &e) {
+        throw Error(QStringLiteral("无法转换文档 %1：%2").arg(QFileInfo(from).fileName(), qs(e.Message)));
+    }
+}
+
+} // namespace cf

@@ -1,0 +1,104 @@
+#pragma once
+
+#include <com/sun/star/frame/XDesktop2.hpp>
+#include <com/sun/star/uno/XComponentContext.hpp>
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QPointer>
+#include <QProcess>
+#include <QString>
+#include <QTimer>
+
+#include <memory>
+
+namespace cf {
+
+// The office as a supervised child process: soffice.bin with a private profile
+// and a pipe of its own, reached over a UNO bridge. start() returns at once; the
+// connection is made by a timer on the Qt thread, so nothing blocks the window.
+// A dead office (process exit or disposed bridge) is reported by lost() and
+// started again; ready() follows when the new one answers.
+class OfficeProcess : public QObject
+{
+    Q_OBJECT
+public:
+    struct Options
+    {
+        // Folder of the private office profile. Empty: the user's configuration
+        // folder (QStandardPaths::AppConfigLocation) + "/office-profile".
+        QString profileDir;
+        // No display at all: --headless, documents only hidden.
+        bool headless = true;
+        // Upper bound for one start, from launch to a working bridge.
+        int startTimeoutMs = 60000;
+    };
+
+    explicit OfficeProcess(const Options &options, QObject *parent = nullptr);
+    ~OfficeProcess() override;
+
+    // Launches the office unless it runs or is starting. Returns at once.
+    void start();
+    // Runs the start to its end for at most ms milliseconds without an event
+    // loop; true when the office is connected.
+    bool waitUntilReady(int ms);
+    bool isReady() const { return m_state == State::Ready; }
+    bool isHeadless() const { return m_options.headless; }
+    // Why the last start failed (empty while none did).
+    QString errorString() const { return m_error; }
+    qint64 processId() const;
+    // False once the process has ended; notices an exit not yet delivered.
+    bool isAlive();
+    // A round trip over the bridge; false (and the office restarted) when it is broken.
+    bool probe();
+    QString profileDir() const { return m_profileDir; }
+
+    // Valid while isReady(); throw cf::Error otherwise.
+    css::uno::Reference<css::uno::XComponentContext> context() const;
+    css::uno::Reference<css::frame::XDesktop2> desktop() const;
+
+    // Called by users of the bridge when a call failed with a disposed bridge:
+    // the office is treated as dead and started again.
+    void connectionLost();
+
+    // Loads from hidden and stores it as to, the filter taken from to's suffix
+    // (.doc Word 97, .docx Word 2007, .odt, .fodt, .rtf, .pdf). For tools and tests.
+    void convert(const QString &from, const QString &to);
+
+    // The user-readable text for "the office is not there".
+    static QString notRunningMessage();
+
+signals:
+    void ready();
+    void lost();
+    void failed(const QString &message);
+
+private slots:
+    void poll();
+    void onFinished(int exitCode, QProcess::ExitStatus status);
+    void onBridgeDisposed();
+
+private:
+    enum class State { Idle, Starting, Ready, Failed };
+    struct Bridge;
+
+    void launch();
+    bool tryConnect();
+    void dropBridge();
+    void stopProcess();
+    void fail(const QString &message);
+
+    Options m_options;
+    QString m_profileDir;
+    QString m_pipeName;
+    State m_state = State::Idle;
+    QString m_error;
+    QProcess *m_process = nullptr;
+    QTimer m_pollTimer;
+    QElapsedTimer m_startClock;
+    int m_launchesThisStart = 0;
+    QList<qint64> m_recentLosses; // msecs since epoch, to stop a crash loop
+    std::unique_ptr<Bridge> m_bridge;
+};
+
+} // namespace cf
