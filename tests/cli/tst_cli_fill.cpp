@@ -1,0 +1,176 @@
+// chengfeng-cli fill, run as a process on a real project file with the real office.
+#include "Fixtures.h"
+#include "document/tst_bookmarkfilling_forms.h"
+
+#include "data/ProjectFile.h"
+#include "document/BookmarkFilling.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace cf;
+using test::para;
+
+namespace {
+QString mark(const QString &name, const QString &text = QString())
+{
+    return text.isEmpty() ? test::collapsedBookmark(name) : test::bookmark(name, text);
+}
+
+const QStringList DateMarks {QStringLiteral("日期"), QStringLiteral("日期0"), QStringLiteral("日期1"), QStringLiteral("日期2"),
+                             QStringLiteral("日期3"), QStringLiteral("日期4"), QStringLiteral("日期5")};
+}
+
+class TestCliFill : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    int m_count = 0;
+
+    struct Run { int code; QString out; QString err; };
+
+    Run cli(const QStringList &args)
+    {
+        QProcess p;
+        p.start(QStringLiteral(CF_APP_DIR "/chengfeng-cli"), QStringList {QStringLiteral("--home"), m_dir.path()} + args);
+        if (!p.waitForFinished(120000)) {
+            p.kill();
+            p.waitForFinished();
+        }
+        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
+                QString::fromUtf8(p.readAllStandardError())};
+    }
+
+    QString form(const QString &name) const { return m_dir.filePath(QStringLiteral("forms/") + name + QStringLiteral(".doc")); }
+
+    // root 1 { folder 2 { 3 the information form, 4 a form without bookmarks } }.
+    QString makeProject()
+    {
+        const QString path = m_dir.filePath(QStringLiteral("p%1.GZL").arg(++m_count));
+        test::makeProjectFile(path, {{QStringLiteral("工程名称"), QStringLiteral("教学楼"), 0, QStringLiteral("GCName")},
+                                     {QStringLiteral("施工单位"), QStringLiteral("甲建设公司"), -1, QStringLiteral("施工单位")},
+                                     {QStringLiteral("监理单位"), QStringLiteral("隐藏的值"), -1, QStringLiteral("监理单位"), 0}});
+        ProjectFile pf;
+        pf.open(path);
+        pf.insertNode(1, 0, {QString(), QStringLiteral("0"), QStringLiteral("-1"), {}, {}, QStringLiteral("工程"), {}});
+        pf.insertFolder(2, 1, QStringLiteral("1"), QStringLiteral("资料"));
+        pf.insertDocument(3, 2, {QString(), QStringLiteral("2"), QStringLiteral("2"), {}, {}, QStringLiteral("记录"), {}}, form(QStringLiteral("info")));
+        pf.insertDocument(4, 3, {QString(), QStringLiteral("2"), QStringLiteral("2"), {}, {}, QStringLiteral("白表"), {}}, form(QStringLiteral("plain")));
+        return path;
+    }
+
+    QByteArray stored(const QString &project, qint64 id)
+    {
+        ProjectFile pf;
+        pf.open(project);
+        return pf.documentBytes(id);
+    }
+
+    test::SavedDocument readStored(const QString &project, qint64 id)
+    {
+        const QString file = m_dir.filePath(QStringLiteral("stored.doc"));
+        QFile f(file);
+        f.open(QIODevice::WriteOnly);
+        f.write(stored(project, id));
+        f.close();
+        return test::readSaved(file);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        QVERIFY2(test::office(), qPrintable(test::officeFailure()));
+        const QString info = para(mark(QStringLiteral("GCName"), QStringLiteral("旧名称"))) + para(mark(QStringLiteral("施工单位")))
+            + para(mark(QStringLiteral("监理单位"), QStringLiteral("原监理"))) + para(mark(QStringLiteral("日期")) + mark(QStringLiteral("日期0")))
+            + para(mark(QStringLiteral("日期1")) + QStringLiteral(" ") + mark(QStringLiteral("日期2")))
+            + para(mark(QStringLiteral("日期3")) + QStringLiteral(" ") + mark(QStringLiteral("日期4")) + QStringLiteral(" ")
+                   + mark(QStringLiteral("日期5")));
+        QVERIFY(QDir().mkpath(m_dir.filePath(QStringLiteral("forms"))));
+        test::makeDocument(form(QStringLiteral("info")), info);
+        test::makeDocument(form(QStringLiteral("plain")), para(QStringLiteral("没有书签")));
+    }
+
+    void fillPoursAndStores_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QString>("projectName"); // GCName afterwards (RefFlag 0)
+        QTest::addColumn<int>("datedMarks");
+        QTest::newRow("--flagged") << QStringList {"--flagged"} << QStringLiteral("旧名称") << 0;
+        QTest::newRow("--all") << QStringList {"--all"} << QStringLiteral("教学楼") << 0;
+        QTest::newRow("--all --date") << QStringList {"--all", "--date"} << QStringLiteral("教学楼") << 4;
+        QTest::newRow("--date") << QStringList {"--date"} << QStringLiteral("旧名称") << 7;
+        QTest::newRow("--flagged --date") << QStringList {"--flagged", "--date"} << QStringLiteral("旧名称") << 7;
+    }
+    void fillPoursAndStores()
+    {
+        QFETCH(QStringList, options);
+        QFETCH(QString, projectName);
+        QFETCH(int, datedMarks);
+        const QString project = makeProject();
+        const QByteArray before = stored(project, 4);
+        const QDate today = QDate::currentDate();
+        const Run r = cli(QStringList {QStringLiteral("fill"), project, QStringLiteral("3")} + options);
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        QCOMPARE(r.out, QStringLiteral("3\tstored\n"));
+
+        // Still a Word 97 file, as it came in.
+        QVERIFY(stored(project, 3).startsWith(QByteArray::fromHex("D0CF11E0A1B11AE1")));
+        const test::SavedDocument doc = readStored(project, 3);
+        QVERIFY(doc.ok);
+        QCOMPARE(doc.bookmarks.value(QStringLiteral("GCName")), projectName);
+        const bool poured = !options.contains(QStringLiteral("--date")) || options.size() > 1;
+        QCOMPARE(doc.bookmarks.value(QStringLiteral("施工单位")), poured ? QStringLiteral("甲建设公司") : QString());
+        // Hidden fields are never poured.
+        QCOMPARE(doc.bookmarks.value(QStringLiteral("监理单位")), QStringLiteral("原监理"));
+        for (int i = 0; i < DateMarks.size(); ++i) {
+            const QString text = doc.bookmarks.value(DateMarks[i]);
+            if (i < datedMarks)
+                QVERIFY2(text == dateText(today) || text == dateText(QDate::currentDate()), qPrintable(DateMarks[i] + text));
+            else
+                QVERIFY2(text.isEmpty(), qPrintable(DateMarks[i] + text));
+        }
+        // The other document's row is left alone.
+        QCOMPARE(stored(project, 4), before);
+    }
+
+    void aDocumentWithoutTheBookmarksIsNotStored()
+    {
+        const QString project = makeProject();
+        const QByteArray before = stored(project, 4);
+        const Run r = cli({QStringLiteral("fill"), project, QStringLiteral("4"), QStringLiteral("--all"), QStringLiteral("--date")});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        QCOMPARE(r.out, QStringLiteral("4\tunchanged\n"));
+        QCOMPARE(stored(project, 4), before);
+    }
+
+    void refusals_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("a folder") << QStringList {"2", "--all"} << QStringLiteral("不是文档");
+        QTest::newRow("no such node") << QStringList {"9", "--all"} << QStringLiteral("没有 ID 为 9");
+        QTest::newRow("nothing to do") << QStringList {"3"} << QStringLiteral("--flagged");
+        QTest::newRow("both pours") << QStringList {"3", "--all", "--flagged"} << QStringLiteral("只能选一个");
+    }
+    void refusals()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, message);
+        const QString project = makeProject();
+        const QByteArray before = stored(project, 3);
+        const Run r = cli(QStringList {QStringLiteral("fill"), project} + args);
+        QVERIFY(r.code != 0);
+        QVERIFY2(r.err.contains(message), qPrintable(r.err));
+        QVERIFY(r.out.isEmpty());
+        QCOMPARE(stored(project, 3), before);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCliFill)
+#include "tst_cli_fill.moc"
