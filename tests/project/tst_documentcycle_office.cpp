@@ -1,0 +1,216 @@
+// The document cycle with the real office: Word files go from the project file
+// through the working folder into LibreOffice and back, and each result is read
+// from what the project file holds afterwards.
+#include "OfficeFixture.h"
+#include "tst_documentcycle_host.h"
+
+#include "document/LibreOfficeHost.h"
+#include "project/DocumentCycle.h"
+#include "project/ProjectSession.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace cf;
+using test::Sample;
+
+namespace {
+
+class NullView : public DocumentView
+{
+public:
+    bool tabVisible = false;
+    void hideDocumentTab() override { tabVisible = false; }
+    void showDocumentTab(const QString &) override { tabVisible = true; }
+    void setOfficeGroupEnabled(bool) override {}
+    void setNewTableVisible(bool) override {}
+    void setSelectionText(const QString &) override {}
+};
+
+} // namespace
+
+class TestDocumentCycleOffice : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_forms;
+    QByteArray m_docA, m_docB, m_template;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    Sample m_sample;
+    std::unique_ptr<ProjectSession> m_session;
+    std::unique_ptr<LibreOfficeHost> m_host;
+    NullView m_view;
+    std::unique_ptr<DocumentCycle> m_cycle;
+    test::RecordingPrompter m_prompter;
+
+    QByteArray form(const QString &name, const QString &body)
+    {
+        return test::readFile(test::makeDocument(m_forms.filePath(name), body));
+    }
+    // The text of a stored Word file, as the office reads it.
+    QString storedText(qint64 id)
+    {
+        const QString doc = m_forms.filePath(QStringLiteral("stored.doc"));
+        const QString flat = m_forms.filePath(QStringLiteral("stored.fodt"));
+        test::writeFile(doc, m_sample.stored(id));
+        QFile::remove(flat);
+        test::office()->convert(doc, flat);
+        return QString::fromUtf8(test::readFile(flat));
+    }
+    void click(const QString &where)
+    {
+        const QString id = where.mid(3);
+        if (where.startsWith(QLatin1String("gc:")))
+            m_cycle->cxTreeGCClick(m_session->projectModel().tree().find(id));
+        else
+            m_cycle->cxTreeMBClick(m_session->templateModel().tree().find(id));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(test::office(), qPrintable(test::officeFailure()));
+        m_docA = form(QStringLiteral("a.doc"), test::para(QStringLiteral("文档A ") + test::bookmark(QStringLiteral("SGDW"), QString())));
+        m_docB = form(QStringLiteral("b.doc"), test::para(QStringLiteral("文档B")));
+        m_template = form(QStringLiteral("t.doc"),
+                          test::para(QStringLiteral("模板甲 ") + test::bookmark(QStringLiteral("GCName"), QStringLiteral("名称"))));
+        QVERIFY(test::isWord97File(m_forms.filePath(QStringLiteral("a.doc"))));
+    }
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        m_sample.create(m_dir->path(), {{4, m_docA}, {5, m_docB}, {6, QByteArray()}}, m_template);
+        m_session = std::make_unique<ProjectSession>();
+        m_session->projectPath = m_sample.project;
+        QCOMPARE(m_session->openProject(), ProjectSession::OpenResult::Opened);
+        m_session->loadProjectTree();
+        QVERIFY(m_session->openLibrary());
+        m_session->loadTemplateTree();
+        m_host = std::make_unique<LibreOfficeHost>(test::office(), LibreOfficeHost::Mode::Hidden);
+        m_view = NullView();
+        m_cycle = std::make_unique<DocumentCycle>(*m_session, m_host.get(), m_view);
+        m_prompter = test::RecordingPrompter();
+        setPrompter(&m_prompter);
+    }
+    void cleanup()
+    {
+        setPrompter(nullptr);
+        m_cycle.reset();
+        m_host.reset();
+        m_session.reset();
+        m_dir.reset();
+    }
+
+    // An edited document reaches its row when the user leaves it; one that
+    // nothing changed is not written at all.
+    void leaving_data()
+    {
+        QTest::addColumn<bool>("edit");
+        QTest::addColumn<QString>("next");
+        QTest::newRow("edited, folder") << true << "gc:2";
+        QTest::newRow("edited, other document") << true << "gc:4";
+        QTest::newRow("edited, template") << true << "mb:2";
+        QTest::newRow("unedited, folder") << false << "gc:2";
+        QTest::newRow("unedited, template") << false << "mb:2";
+    }
+    void leaving()
+    {
+        QFETCH(bool, edit);
+        QFETCH(QString, next);
+        const QByteArray before = m_sample.stored(5);
+        click(QStringLiteral("gc:5"));
+        QCOMPARE(m_session->CurrentDocID, 5);
+        QVERIFY(!m_host->IsLocked());
+        QVERIFY(!m_host->IsModified());
+        if (edit)
+            m_host->InsertAfter(QStringLiteral("已填写"));
+        click(next);
+        if (edit) {
+            QVERIFY(m_sample.stored(5) != before);
+            QVERIFY(storedText(5).contains(QStringLiteral("已填写")));
+        } else {
+            QCOMPARE(m_sample.stored(5), before);
+        }
+    }
+
+    // The flagged fields go into the document as it opens; that is a change,
+    // so the document is stored with them when it is left.
+    void openPoursFlaggedFields()
+    {
+        click(QStringLiteral("gc:4"));
+        QCOMPARE(m_host->BookmarkText(QStringLiteral("SGDW")), QStringLiteral("某建设集团"));
+        QVERIFY(m_host->IsModified());
+        click(QStringLiteral("gc:2"));
+        QVERIFY(storedText(4).contains(QStringLiteral("某建设集团")));
+    }
+
+    // A template shows locked and unpoured; the project document after it comes
+    // from the file again, with what was stored before, unlocked.
+    void templateBetweenDocuments()
+    {
+        click(QStringLiteral("gc:5"));
+        m_host->InsertAfter(QStringLiteral("第一次"));
+        click(QStringLiteral("mb:2"));
+        QVERIFY(m_host->IsLocked());
+        QCOMPARE(m_host->BookmarkText(QStringLiteral("GCName")), QStringLiteral("名称"));
+        QCOMPARE(m_session->CurrentDocID, -1);
+
+        click(QStringLiteral("gc:5"));
+        QVERIFY(!m_host->IsLocked());
+        QVERIFY(m_host->documentPath().endsWith(QLatin1String("TempGc.tmp")));
+        const QByteArray stored = m_sample.stored(5);
+        click(QStringLiteral("mb:2")); // shows the template again, stores nothing new
+        QVERIFY(m_host->IsLocked());
+        QCOMPARE(m_sample.stored(5), stored);
+        QVERIFY(storedText(5).contains(QStringLiteral("第一次")));
+    }
+
+    // Clicking the open document: no store, no reload; the edit stays pending.
+    void clickingTheOpenDocument()
+    {
+        click(QStringLiteral("gc:5"));
+        m_host->InsertAfter(QStringLiteral("未存"));
+        const QByteArray before = m_sample.stored(5);
+        click(QStringLiteral("gc:5"));
+        QVERIFY(m_host->IsModified());
+        QCOMPARE(m_sample.stored(5), before);
+    }
+
+    // The close step, and Ctrl+S: both put the document into the file.
+    void closeAndSave_data()
+    {
+        QTest::addColumn<bool>("save");
+        QTest::newRow("close step") << false;
+        QTest::newRow("save request") << true;
+    }
+    void closeAndSave()
+    {
+        QFETCH(bool, save);
+        click(QStringLiteral("gc:5"));
+        m_host->InsertAfter(QStringLiteral("收尾"));
+        if (save) {
+            m_cycle->saveRequested();
+            QVERIFY(m_host->HasDocument());
+            QVERIFY(!m_host->IsModified());
+        } else {
+            m_cycle->closeStep();
+            QVERIFY(!m_host->HasDocument());
+        }
+        QVERIFY(storedText(5).contains(QStringLiteral("收尾")));
+        QVERIFY(m_prompter.messages.isEmpty());
+    }
+
+    void damagedTemplate()
+    {
+        try {
+            click(QStringLiteral("mb:3"));
+        } catch (const Error &) {
+            // What the office makes of the partly written file is its own affair.
+        }
+        QCOMPARE(m_prompter.messages, QStringList{QStringLiteral("提示|当前资料表格已损坏，程序无法加载!")});
+    }
+};
+
+QTEST_MAIN(TestDocumentCycleOffice)
+#include "tst_documentcycle_office.moc"
