@@ -2,6 +2,8 @@
 #include "base/Prompter.h"
 #include "base/WorkDir.h"
 #include "data/Passwords.h"
+#include "document/LibreOfficeHost.h"
+#include "project/TFrmChild.h"
 #include "shell/Application.h"
 #include "shell/MainWindow.h"
 #include "shell/Resources.h"
@@ -13,6 +15,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QLayout>
+#include <QVBoxLayout>
 
 #include <cstdlib>
 #include <cstring>
@@ -57,11 +62,30 @@ void prepareEnvironment(int argc, char **argv)
     ::setenv("SAL_USE_VCLPLUGIN", "gen", 0);
 }
 
-// Starts the office process while the splash is up.
+// Starts the office process while the splash is up (it returns at once) and
+// gives every project window a host on that office.
 void startOffice()
 {
-    // The LibreOffice host's start-up call belongs here, together with
-    // cf::TFrmChild::setHostFactory(...) for the embedded host, once the host lands.
+    cf::LibreOfficeHost::startShared();
+    cf::TFrmChild::setHostFactory([](QWidget *panel) -> std::unique_ptr<cf::DocumentHost> {
+        const auto mode = QGuiApplication::platformName() == QLatin1String("xcb")
+            ? cf::LibreOfficeHost::Mode::Embedded
+            : cf::LibreOfficeHost::Mode::Hidden;
+        auto host = std::make_unique<cf::LibreOfficeHost>(cf::LibreOfficeHost::sharedOffice(), mode);
+        if (QWidget *view = host->panel()) {
+            QLayout *layout = panel->layout();
+            if (!layout) {
+                layout = new QVBoxLayout(panel);
+                layout->setContentsMargins(0, 0, 0, 0);
+            }
+            layout->addWidget(view);
+        }
+        QObject::connect(host.get(), &cf::DocumentHost::officeRestarted, [](const QString &message) {
+            if (!message.isEmpty())
+                cf::prompter().information(message);
+        });
+        return host;
+    });
 }
 
 } // namespace

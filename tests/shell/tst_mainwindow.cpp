@@ -1,0 +1,226 @@
+// The frame window on the offscreen platform: its menus, the command group with
+// and without a project window, opening and the already-open check, the recent
+// list's missing-file message and the close query.
+#include "Fixtures.h"
+#include "TestPrompter.h"
+
+#include "base/AppFolder.h"
+#include "project/TFrmChild.h"
+#include "shell/MainWindow.h"
+#include "shell/Resources.h"
+
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTemporaryDir>
+#include <QToolBar>
+#include <QtTest>
+
+using namespace cf;
+
+namespace {
+QAction *findItem(QMenu *menu, const QString &caption)
+{
+    for (QAction *a : menu->actions()) {
+        if (a->text() == caption)
+            return a;
+        if (a->menu()) {
+            if (QAction *inner = findItem(a->menu(), caption))
+                return inner;
+        }
+    }
+    return nullptr;
+}
+
+QMenu *topMenu(QMainWindow &w, const QString &title)
+{
+    for (QAction *a : w.menuBar()->actions()) {
+        if (a->text() == title)
+            return a->menu();
+    }
+    return nullptr;
+}
+} // namespace
+
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void menus_data();
+    void menus();
+    void layout();
+    void openAndClose();
+    void missingRecentFile();
+    void closeQuery();
+
+private:
+    QTemporaryDir m_home;
+};
+
+void TestMainWindow::initTestCase()
+{
+    QVERIFY(m_home.isValid());
+    AppFolder::setPath(m_home.path());
+    initResources();
+}
+
+void TestMainWindow::init()
+{
+    QFile::remove(m_home.filePath(QStringLiteral("Info.SYS")));
+}
+
+void TestMainWindow::menus_data()
+{
+    QTest::addColumn<QString>("menu");
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QString>("shortcut");
+    QTest::addColumn<bool>("inGroup");
+    QTest::addColumn<bool>("visible");
+
+    const QString f = QStringLiteral("文件(&F)"), e = QStringLiteral("编辑(&E)"), g = QStringLiteral("工程(&G)"),
+                  s = QStringLiteral("资源(&S)"), h = QStringLiteral("帮助(&H)");
+    struct Row { QString menu, item, key; bool group, visible; };
+    const Row rows[] = {
+        {f, "新建(&N)", "Ctrl+N", false, true}, {f, "打开(&O)", "Ctrl+O", false, true},
+        {f, "关闭(&C)", "", true, true}, {f, "另存为(&A)...", "", true, true},
+        {f, "页面设置(&U)", "", true, true}, {f, "打印预览(&V)", "", true, true}, {f, "打印(&P)", "", true, true},
+        {f, "批量打印(&L)", "", true, true}, {f, "退出(&X)", "Ctrl+X", false, true},
+        {e, "查找(&F)", "", true, true}, {e, "符号(&S)", "", true, true}, {e, "插入图片(&I)", "", true, true},
+        {e, "来自文件(&F)", "", true, true}, {e, "捕捉图片(&B)", "", true, true},
+        {e, "Word查找(&W)", "", true, true}, {e, "字体(&O)", "", true, true}, {e, "段落(&P)", "", true, true},
+        {e, "边框和底纹(&B)", "", true, true}, {e, "项目符号和编号(&N)", "", true, true},
+        {e, "页眉页脚(&H)", "", true, true}, {e, "带圈文字(&E)", "", true, true},
+        {g, "工程信息(&I)", "", true, true}, {g, "刷新工程信息(&R)", "", true, true},
+        {g, "条文规范库(&P)", "", false, true}, {g, "条文评语库(&T)", "", false, true},
+        {g, "常用词语(&C)", "", false, false}, {g, "系统设置(&S)", "", false, true},
+        {s, "施工工艺(Y)", "", false, true}, {s, "施工交底(&T)", "", false, false},
+        {s, "法规资料(&F)", "", false, true}, {s, "管理规程(&M)", "", false, true},
+        {s, "施工组织设计(&Z)", "", false, true}, {s, "平台工作环境(&E)", "", false, true},
+        {h, "帮助(&H)", "", false, true}, {h, "更新说明(&U)", "", false, true},
+        {h, "软件主页(&W)", "", false, true}, {h, "关于(&A)", "", false, true},
+    };
+    for (const Row &r : rows)
+        QTest::newRow(qPrintable(r.menu + QLatin1Char(' ') + r.item)) << r.menu << r.item << r.key << r.group << r.visible;
+}
+
+void TestMainWindow::menus()
+{
+    QFETCH(QString, menu);
+    QFETCH(QString, item);
+    QFETCH(QString, shortcut);
+    QFETCH(bool, inGroup);
+    QFETCH(bool, visible);
+
+    test::TestPrompter p;
+    TFrmMain w;
+    w.setRegisterFileType(false);
+    QMenu *m = topMenu(w, menu);
+    QVERIFY(m);
+    QAction *a = findItem(m, item);
+    QVERIFY2(a, qPrintable(item));
+    QCOMPARE(a->shortcut().toString(), shortcut);
+    QCOMPARE(a->isVisible(), visible);
+    QCOMPARE(w.commandGroup().actions().contains(a), inGroup);
+    // Without a project window the group is off and everything else is on.
+    if (visible)
+        QCOMPARE(a->isEnabled(), !inGroup);
+}
+
+void TestMainWindow::layout()
+{
+    test::TestPrompter p;
+    TFrmMain w;
+    w.setRegisterFileType(false);
+    QCOMPARE(w.windowTitle(), QStringLiteral("澄枫工程资料软件(Word版) 2011"));
+    QCOMPARE(w.statusPanel(1)->text(), QStringLiteral("当前选择："));
+    QCOMPARE(w.statusPanel(3)->text(), QStringLiteral("内核版本：V1.99"));
+    QVERIFY(!w.statusPanel(4)->text().isEmpty());
+    const int widths[] = {280, 260, 260, 200};
+    for (int i = 0; i < 4; ++i)
+        QCOMPARE(w.statusPanel(i + 1)->width(), widths[i]);
+    auto *bar = w.findChild<QToolBar *>(QStringLiteral("工具栏"));
+    QVERIFY(bar);
+    QStringList captions;
+    for (QAction *a : bar->actions())
+        captions << (a->isSeparator() ? QStringLiteral("|") : a->text());
+    QCOMPARE(captions.join(QLatin1Char(' ')), QStringLiteral("新建 打开 | 预览 打印 批量打 | 信息 查找 | 模板 | 退出"));
+}
+
+void TestMainWindow::openAndClose()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("工程一.GZL"));
+    test::makeProjectFile(path, test::standardInfo(), QStringLiteral("Lib.GMB"));
+
+    test::TestPrompter p;
+    TFrmMain w;
+    w.setRegisterFileType(false);
+    w.show();
+    QAction *close = w.action(QStringLiteral("Act_CloseFile"));
+    QVERIFY(!close->isEnabled());
+
+    w.openProjectFile(path);
+    QVERIFY(w.projectWindow());
+    QCOMPARE(w.projectWindow()->caption(), path);
+    QVERIFY(close->isEnabled());
+    QCOMPARE(w.recentList().entries(), QStringList {path});
+    QVERIFY(w.action(QStringLiteral("Recent0")));
+    QCOMPARE(w.action(QStringLiteral("Recent0"))->text(), QStringLiteral("&1 ") + path);
+
+    // Opening it again activates it and opens nothing new.
+    TFrmChild *first = w.projectWindow();
+    w.openProjectFile(path);
+    QCOMPARE(w.projectWindow(), first);
+    QCOMPARE(p.texts(), QStringList {QStringLiteral("此文件当前已打开,已为你激活此文件的窗口")});
+    QCOMPARE(w.findChildren<TFrmChild *>().size(), 1);
+
+    w.Act_CloseFileExecute();
+    QVERIFY(!w.projectWindow());
+    QTRY_VERIFY(!close->isEnabled());
+    for (QAction *a : w.commandGroup().actions())
+        QVERIFY(!a->isEnabled());
+}
+
+void TestMainWindow::missingRecentFile()
+{
+    QTemporaryDir dir;
+    const QString gone = dir.filePath(QStringLiteral("不存在.GZL"));
+    test::TestPrompter p;
+    TFrmMain w;
+    w.setRegisterFileType(false);
+    w.recentList().moveToFront(gone);
+    w.openRecent(0);
+    QCOMPARE(p.messages.size(), 1);
+    QCOMPARE(p.messages[0].kind, QStringLiteral("error"));
+    QCOMPARE(p.messages[0].caption, QStringLiteral("询问"));
+    QCOMPARE(p.messages[0].text, QStringLiteral("文件：\n%1\n文件不存在,请重新检查后再试？").arg(gone));
+    QCOMPARE(w.recentList().entries(), QStringList {gone});
+    QVERIFY(!w.projectWindow());
+}
+
+void TestMainWindow::closeQuery()
+{
+    test::TestPrompter p;
+    TFrmMain w;
+    w.setRegisterFileType(false);
+    w.show();
+    w.recentList().moveToFront(QStringLiteral("/p/保存.GZL"));
+
+    p.answer = false;
+    w.Act_ExitExecute();
+    QVERIFY(w.isVisible());
+    QCOMPARE(p.messages.size(), 1);
+    QVERIFY(!QFile::exists(m_home.filePath(QStringLiteral("Info.SYS"))));
+
+    p.answer = true;
+    w.Act_ExitExecute();
+    QVERIFY(!w.isVisible());
+    RecentList saved;
+    saved.load(m_home.filePath(QStringLiteral("Info.SYS")));
+    QCOMPARE(saved.entries(), QStringList {QStringLiteral("/p/保存.GZL")});
+}
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"

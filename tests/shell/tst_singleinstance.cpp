@@ -1,0 +1,84 @@
+// One copy per user: a second start of the real program asks the first to come
+// forward and ends, also with a project file on its command line; a socket
+// left by a crashed copy does not block the next start.
+#include "shell/SingleInstance.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+using namespace cf;
+
+class TestSingleInstance : public QObject
+{
+    Q_OBJECT
+private slots:
+    void secondProgramRaisesFirst_data();
+    void secondProgramRaisesFirst();
+    void staleSocket();
+};
+
+void TestSingleInstance::secondProgramRaisesFirst_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("plain") << QStringList();
+    QTest::newRow("with a project file") << QStringList {QStringLiteral("/tmp/某工程.GZL")};
+}
+
+void TestSingleInstance::secondProgramRaisesFirst()
+{
+    QFETCH(QStringList, arguments);
+    QTemporaryDir dir;
+    const QString name = dir.filePath(QStringLiteral("instance.sock"));
+    SingleInstance first(name);
+    QVERIFY(first.claim());
+    QSignalSpy raised(&first, &SingleInstance::activationRequested);
+
+    QProcess second;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("CHENGFENG_INSTANCE"), name);
+    env.insert(QStringLiteral("CHENGFENG_HOME"), dir.path());
+    second.setProcessEnvironment(env);
+    second.start(QStringLiteral(CF_APP_DIR "/chengfeng"), arguments);
+    QVERIFY(second.waitForStarted());
+    QVERIFY(raised.wait(15000));
+    QVERIFY(second.waitForFinished(15000));
+    QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second.exitCode(), 0);
+    QCOMPARE(raised.size(), 1);
+    // It ended before doing any work of a first copy.
+    QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("Info.SYS"))));
+}
+
+void TestSingleInstance::staleSocket()
+{
+    QTemporaryDir dir;
+    const QString name = dir.filePath(QStringLiteral("stale.sock"));
+    // A bound socket file nobody listens on any more: what a crash leaves.
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    QVERIFY(fd >= 0);
+    sockaddr_un addr {};
+    addr.sun_family = AF_UNIX;
+    const QByteArray path = QFile::encodeName(name);
+    std::memcpy(addr.sun_path, path.constData(), size_t(path.size()));
+    QCOMPARE(::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr), 0);
+    ::close(fd);
+    QVERIFY(QFile::exists(name));
+
+    SingleInstance next(name);
+    QVERIFY(next.claim());
+    QSignalSpy raised(&next, &SingleInstance::activationRequested);
+    SingleInstance another(name);
+    QVERIFY(!another.claim());
+    QVERIFY(raised.wait(5000));
+}
+
+QTEST_GUILESS_MAIN(TestSingleInstance)
+#include "tst_singleinstance.moc"
