@@ -61,7 +61,7 @@ public:
     virtual void ShowDialog(int dialog) = 0;
 
 signals:
-    // The office process died and was restarted; message says what the user lost, if anything.
+    // The office process died and was restarted; message says what the user lost, empty when nothing.
     void officeRestarted(const QString &message);
     // The user asked to save (Ctrl+S) inside the document.
     void saveRequested();

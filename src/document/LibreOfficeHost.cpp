@@ -502,10 +502,11 @@ void LibreOfficeHost::onOfficeReady()
     if (!m_restartPending)
         return;
     m_restartPending = false;
-    QString message = QStringLiteral("文字处理程序意外退出，已重新启动。");
+    QString message;
     const QString path = m_lostPath;
     m_lostPath.clear();
     if (!path.isEmpty()) {
+        message = QStringLiteral("文字处理程序意外退出，已重新启动。");
         const bool wasLocked = m_locked;
         try {
             OpenDocument(path);
@@ -1103,10 +1104,9 @@ void LibreOfficeHost::AddPictureBehindText(const QString &file)
 
 // ---------------------------------------------------------------------------
 
-QString LibreOfficeHost::diagonalShapeName(const QString &table, const QString &cell, Diagonal which)
+QString LibreOfficeHost::diagonalShapeName(const QString &cell, Diagonal which)
 {
-    return QStringLiteral("CFDiagonal%1_%2_%3")
-        .arg(which == DiagonalDown ? QStringLiteral("Down") : QStringLiteral("Up"), table, cell);
+    return QStringLiteral("CFDiagonal%1_%2").arg(which == DiagonalDown ? QStringLiteral("Down") : QStringLiteral("Up"), cell);
 }
 
 namespace {
@@ -1140,17 +1140,28 @@ void LibreOfficeHost::SetCellDiagonal(Diagonal which, bool on)
         Reference<css::table::XCell> cell = getProp<Reference<css::table::XCell>>(at, "Cell");
         if (!table.is() || !cell.is())
             throw Error(NoCellMessage);
-        const QString tableName = qs(Reference<css::container::XNamed>(table, UNO_QUERY_THROW)->getName());
         const QString name = qs(getProp<OUString>(propsOf(cell), "CellName"));
-        const OUString shapeName = ou(diagonalShapeName(tableName, name, which));
+        const OUString shapeName = ou(diagonalShapeName(name, which));
 
         Reference<css::drawing::XShapes> page(
             Reference<css::drawing::XDrawPageSupplier>(d->doc, UNO_QUERY_THROW)->getDrawPage(), UNO_QUERY_THROW);
         // One line per cell and direction: drawing again replaces ours, removing
         // touches nothing else.
+        // Ours are known by name and by the cell they are anchored in (tables
+        // have no stable names in Word files).
         for (sal_Int32 i = page->getCount() - 1; i >= 0; --i) {
             Reference<css::container::XNamed> shape(page->getByIndex(i), UNO_QUERY);
-            if (shape.is() && shape->getName() == shapeName)
+            if (!shape.is() || shape->getName() != shapeName)
+                continue;
+            Reference<css::text::XTextContent> content(shape, UNO_QUERY);
+            if (!content.is())
+                continue;
+            Reference<css::text::XTextRange> anchor = content->getAnchor();
+            if (!anchor.is())
+                continue;
+            Reference<css::beans::XPropertySet> where
+                = propsOf(anchor->getText()->createTextCursorByRange(anchor));
+            if (getProp<Reference<css::text::XTextTable>>(where, "TextTable") == table)
                 page->remove(Reference<css::drawing::XShape>(shape, UNO_QUERY_THROW));
         }
         if (!on)
@@ -1215,7 +1226,7 @@ void LibreOfficeHost::SetCellDiagonal(Diagonal which, bool on)
         setProp(lp, "PolyPolygon", polygon);
         setProp(lp, "Surround", css::text::WrapTextMode_THROUGH);
         setProp(lp, "Opaque", true);
-        setProp(lp, "IsFollowingTextFlow", false);
+        setProp(lp, "IsFollowingTextFlow", true);
         setProp(lp, "HoriOrient", sal_Int16(0));
         setProp(lp, "HoriOrientRelation", css::text::RelOrientation::FRAME);
         setProp(lp, "HoriOrientPosition", -(leftDistance + paraLeft));

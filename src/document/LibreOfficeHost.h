@@ -101,8 +101,8 @@ public:
     // file-command rules apply), e.g. ".uno:Save".
     void dispatchCommand(const QString &command);
 
-    // Names given to the diagonal lines this host draws.
-    static QString diagonalShapeName(const QString &table, const QString &cell, Diagonal which);
+    // The name of the diagonal line this host draws in a cell ("B3").
+    static QString diagonalShapeName(const QString &cell, Diagonal which);
 
     struct Impl; // the office objects of the open document
 

@@ -27,6 +27,7 @@
 #include <com/sun/star/text/XTextDocument.hpp>
 #include <com/sun/star/text/XTextGraphicObjectsSupplier.hpp>
 #include <com/sun/star/text/XTextTable.hpp>
+#include <com/sun/star/text/XTextTablesSupplier.hpp>
 #include <com/sun/star/text/XTextViewCursor.hpp>
 #include <com/sun/star/text/XTextViewCursorSupplier.hpp>
 
@@ -381,18 +382,28 @@ void TestOfficeHost::cellDiagonals()
                             false);
     Reference<css::container::XNamed>(own, UNO_QUERY_THROW)->setName(OUString("mine"));
 
+    // The same direction in the same cell of another table belongs to that table.
+    {
+        Reference<css::container::XIndexAccess> tables(
+            Reference<css::text::XTextTablesSupplier>(host().document(), UNO_QUERY_THROW)->getTextTables(),
+            UNO_QUERY_THROW);
+        Reference<css::text::XTextTable> second(tables->getByIndex(1), UNO_QUERY_THROW);
+        Reference<css::text::XText> b1(second->getCellByName(OUString("B1")), UNO_QUERY_THROW);
+        viewCursor(host())->gotoRange(b1->getStart(), false);
+    }
+    host().SetCellDiagonal(DocumentHost::DiagonalUp, true);
     host().SetBookmarkText(QStringLiteral("TJTable"), QString(), DocumentHost::GetMarkMode);
     host().MoveRightCell();
     host().SetCellDiagonal(DocumentHost::DiagonalUp, true);
     host().SetCellDiagonal(DocumentHost::DiagonalDown, true);
     host().SetCellDiagonal(DocumentHost::DiagonalDown, true); // again: still one line
-    const QString up = LibreOfficeHost::diagonalShapeName(QStringLiteral("First"), QStringLiteral("B1"),
+    const QString up = LibreOfficeHost::diagonalShapeName(QStringLiteral("B1"),
                                                           DocumentHost::DiagonalUp);
-    const QString down = LibreOfficeHost::diagonalShapeName(QStringLiteral("First"), QStringLiteral("B1"),
+    const QString down = LibreOfficeHost::diagonalShapeName(QStringLiteral("B1"),
                                                             DocumentHost::DiagonalDown);
     reload();
     QStringList names = shapeNames(host());
-    QCOMPARE(names.count(up), 1);
+    QCOMPARE(names.count(up), 2);
     QCOMPARE(names.count(down), 1);
     QVERIFY(names.contains(QStringLiteral("mine")));
 
@@ -401,7 +412,7 @@ void TestOfficeHost::cellDiagonals()
     host().SetCellDiagonal(DocumentHost::DiagonalUp, false);
     reload();
     names = shapeNames(host());
-    QCOMPARE(names.count(up), 0);
+    QCOMPARE(names.count(up), 1);
     QCOMPARE(names.count(down), 1);
     QVERIFY(names.contains(QStringLiteral("mine")));
 
@@ -411,7 +422,9 @@ void TestOfficeHost::cellDiagonals()
     host().SetCellDiagonal(DocumentHost::DiagonalDown, false);
     reload();
     names = shapeNames(host());
-    QCOMPARE(names, QStringList {QStringLiteral("mine")});
+    QCOMPARE(names.count(down), 0);
+    QCOMPARE(names.count(up), 1);
+    QVERIFY(names.contains(QStringLiteral("mine")));
 
     host().SetBookmarkText(QStringLiteral("CheckPosition"), QString(), DocumentHost::GetMarkMode);
     QVERIFY_THROWS_EXCEPTION(Error, host().SetCellDiagonal(DocumentHost::DiagonalDown, true));
