@@ -481,9 +481,16 @@ void TFrmChild::wireBuiltCommands()
         if (!folder)
             return;
         ++d->programmaticExpand;
-        const QModelIndex index = d->session.projectModel().indexOf(focused);
-        m_treeGC->expandRecursively(index);
-        d->session.projectModel().setExpanded(index, true);
+        TreeModel &model = d->session.projectModel();
+        m_treeGC->expandRecursively(model.indexOf(focused));
+        std::vector<TreeNode *> below {focused};
+        while (!below.empty()) {
+            TreeNode *n = below.back();
+            below.pop_back();
+            if (!n->children.empty())
+                model.setExpanded(model.indexOf(n), true);
+            below.insert(below.end(), n->children.begin(), n->children.end());
+        }
         --d->programmaticExpand;
         focusProjectNode(folder);
     });

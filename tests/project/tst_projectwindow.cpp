@@ -333,6 +333,50 @@ private slots:
         QCOMPARE(m_prompter.messages, QStringList{QStringLiteral("提示|刷新所有工程信息完成!")});
     }
 
+    // "新增下级目录(&X)": the folder goes last inside the focused node, which is
+    // opened all the way down; the new folder takes the focus.
+    void addChildFolder()
+    {
+        QVERIFY(openWindow(m_sample.project));
+        QVERIFY(waitLoaded());
+        TreeModel &model = m_window->session().projectModel();
+        m_window->focusProjectNode(model.tree().find(QStringLiteral("2")));
+        m_prompter.answers = {QStringLiteral("  新文件夹\r\n")};
+        m_window->action(QStringLiteral("dxBarAddChildDir"))->trigger();
+        TreeNode *folder = model.tree().find(QStringLiteral("7"));
+        QVERIFY(folder);
+        QCOMPARE(folder->name, QStringLiteral("新文件夹"));
+        QCOMPARE(folder->parent, model.tree().find(QStringLiteral("2")));
+        QCOMPARE(m_window->focusedProjectNode(), folder);
+        for (const char *id : {"2", "3"}) {
+            QVERIFY(m_window->projectTree()->isExpanded(gc(QLatin1String(id))));
+            QVERIFY(model.tree().find(QLatin1String(id))->expanded);
+        }
+    }
+
+    // "导入WORD文档(&I)" beside the open document: the open document's edits
+    // go back first, then the imported one opens.
+    void importKeepsTheOpenDocumentsEdits()
+    {
+        QVERIFY(openWindow(m_sample.project));
+        QVERIFY(waitLoaded());
+        m_window->expandAll(m_window->projectTree());
+        clickAt(m_window->projectTree(), gc(QStringLiteral("5")), Qt::LeftButton);
+        host().type(QStringLiteral(" 导入前"));
+        const QString file = m_dir->filePath(QStringLiteral("外来表格.doc"));
+        Sample::writeFile(file, QByteArray("外来内容"));
+        m_prompter.files = {file};
+        m_window->action(QStringLiteral("dxBarImportWord"))->trigger();
+        QCOMPARE(m_sample.stored(5), QByteArray("文档B 导入前"));
+        TreeNode *imported = m_window->session().projectModel().tree().find(QStringLiteral("7"));
+        QVERIFY(imported);
+        QCOMPARE(imported->name, QStringLiteral("外来表格"));
+        QCOMPARE(imported->parent->id, QStringLiteral("3"));
+        QCOMPARE(m_window->focusedProjectNode(), imported);
+        QCOMPARE(m_window->session().CurrentDocID, 7);
+        QCOMPARE(host().text, QStringLiteral("外来内容"));
+    }
+
     // The standards menu lists 模板库/ZXBZ.GDB, a GBK text file, line by line.
     void standardsReadAsGbk()
     {
