@@ -31,15 +31,20 @@ QString TreeEditing::importedName(const QString &path)
     return gbk::chopBytes(fileName, 4);
 }
 
-TreeNode *TreeEditing::addChildFolder(TreeNode *focused, const QString &name)
+bool TreeEditing::canAddChildFolder(TreeNode *focused)
 {
     if (!focused)
-        return nullptr;
+        return false;
     if (focused->sid == QLatin1String("2")) {
         prompter().information(NoChildFolderInDocumentMessage);
-        return nullptr;
+        return false;
     }
-    if (focused->sid != QLatin1String("-1") && focused->sid != QLatin1String("0") && focused->sid != QLatin1String("1"))
+    return focused->sid == QLatin1String("-1") || focused->sid == QLatin1String("0") || focused->sid == QLatin1String("1");
+}
+
+TreeNode *TreeEditing::addChildFolder(TreeNode *focused, const QString &name)
+{
+    if (!canAddChildFolder(focused))
         return nullptr;
     const QString trimmed = trimName(name);
     if (trimmed.isEmpty())

@@ -25,6 +25,9 @@ public:
     // its whole extension.
     static QString importedName(const QString &path);
 
+    // Whether "新增下级目录" applies to focused (root, folder, group) and so the
+    // name box should be shown; a document is refused with the message.
+    bool canAddChildFolder(TreeNode *focused);
     // "新增下级目录" on focused: a folder named trimName(name) as its last child.
     // A document is refused with the message; a blank name makes nothing.
     // Returns the new node or nullptr.

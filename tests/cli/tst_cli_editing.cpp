@@ -159,21 +159,31 @@ private slots:
     {
         QTest::addColumn<QString>("focused");
         QTest::addColumn<qint64>("nodeIndex");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("stored");
+        const QString typed = QStringLiteral(" \t新 文件夹\r\n");
+        const QString trimmed = QStringLiteral("新 文件夹");
         // Display order: 工程 0, 基础 1, 记录A 2, 土方开挖 3, 1#楼 4.
-        QTest::newRow("root") << QStringLiteral("1") << qint64(5);
-        QTest::newRow("folder") << QStringLiteral("2") << qint64(3);
-        QTest::newRow("group") << QStringLiteral("7") << qint64(5);
+        QTest::newRow("root") << QStringLiteral("1") << qint64(5) << typed << trimmed;
+        QTest::newRow("folder") << QStringLiteral("2") << qint64(3) << typed << trimmed;
+        QTest::newRow("group") << QStringLiteral("7") << qint64(5) << typed << trimmed;
+        QTest::newRow("inner line break kept") << QStringLiteral("2") << qint64(3)
+                                               << QStringLiteral("第一行\r\n第二行\r\n") << QStringLiteral("第一行\r\n第二行");
+        QTest::newRow("full-width space kept") << QStringLiteral("2") << qint64(3)
+                                               << QStringLiteral("\u3000甲 ") << QStringLiteral("\u3000甲");
     }
     void folderAddsInside()
     {
         QFETCH(QString, focused);
         QFETCH(qint64, nodeIndex);
+        QFETCH(QString, name);
+        QFETCH(QString, stored);
         const QString project = makeProject();
-        const Run r = cli({QStringLiteral("folder"), project, focused, QStringLiteral(" \t新 文件夹\r\n")});
+        const Run r = cli({QStringLiteral("folder"), project, focused, name});
         QVERIFY2(r.code == 0, qPrintable(r.err));
         QCOMPARE(r.out, QStringLiteral("9\n"));
         const Row f = row(project, 9);
-        QCOMPARE(f.name, QStringLiteral("新 文件夹"));
+        QCOMPARE(f.name, stored);
         QCOMPARE(f.sid, QStringLiteral("0"));
         QCOMPARE(f.pid, focused);
         QCOMPARE(f.nodeIndex, nodeIndex);
@@ -182,7 +192,7 @@ private slots:
         QVERIFY(!hasNull(project, QStringLiteral("Code"), 9));
         // The tree shows it as the last child of the focused node.
         const Run t = cli({QStringLiteral("tree"), project});
-        QVERIFY(t.out.contains(QStringLiteral("\t9\t%1\t0\t\t\t\t新 文件夹\n").arg(focused)));
+        QVERIFY(t.out.contains(QStringLiteral("\t9\t%1\t0\t\t\t\t").arg(focused)));
     }
 
     void folderRefusals_data()
@@ -287,7 +297,7 @@ private slots:
 
     void commandsHaveHelp()
     {
-        for (const QString &c : {QStringLiteral("info"), QStringLiteral("folder"), QStringLiteral("import")}) {
+        for (const QString &c : {QStringLiteral("info"), QStringLiteral("folder"), QStringLiteral("import"), QStringLiteral("fill")}) {
             const Run r = cli({c, QStringLiteral("--help")});
             QCOMPARE(r.code, 0);
             QVERIFY(r.out.startsWith(QStringLiteral("用法：chengfeng-cli ") + c));
