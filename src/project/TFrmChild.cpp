@@ -8,6 +8,7 @@
 #include "project/DocumentCycle.h"
 #include "project/ProjectSession.h"
 #include "project/TreeEditing.h"
+#include "shell/Settings.h"
 
 #include <QCloseEvent>
 #include <QFile>
@@ -42,12 +43,6 @@ std::function<void(TFrmChild &)> &infoDialogSlot()
 {
     static std::function<void(TFrmChild &)> dialog;
     return dialog;
-}
-
-bool &autoDateSlot()
-{
-    static bool on = false;
-    return on;
 }
 
 constexpr int RowHeight = 19;
@@ -226,7 +221,6 @@ TFrmChild::~TFrmChild() = default;
 void TFrmChild::setHostFactory(DocumentHostFactory factory) { factorySlot() = std::move(factory); }
 DocumentHostFactory TFrmChild::hostFactory() { return factorySlot(); }
 void TFrmChild::setProjectInfoDialog(std::function<void(TFrmChild &)> dialog) { infoDialogSlot() = std::move(dialog); }
-void TFrmChild::setAutoDate(bool on) { autoDateSlot() = on; }
 
 QTreeView *TFrmChild::makeTree(bool projectTree)
 {
@@ -549,7 +543,7 @@ void TFrmChild::refreshInfo()
 {
     if (!d->host || !isDocumentPageActive() || !d->host->HasDocument())
         return;
-    dxBarRefGcInfoClick(*d->host, d->session.InfoBookmarks, autoDateSlot());
+    dxBarRefGcInfoClick(*d->host, d->session.InfoBookmarks, AppSettings::current().AutoDate);
 }
 
 TreeNode *TFrmChild::focusedProjectNode() const

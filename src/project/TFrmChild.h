@@ -43,8 +43,6 @@ public:
     // The project information dialog: run for a new project once its template
     // tree is loaded, and by "工程信息(&I)".
     static void setProjectInfoDialog(std::function<void(TFrmChild &)> dialog);
-    // AutoDate of the settings, for "刷新工程信息".
-    static void setAutoDate(bool on);
 
     void setNewProject(const QString &templateFileName); // before the window is shown
     QString caption() const;                             // the project file path
