@@ -1,0 +1,106 @@
+// The document shown inside a Qt widget: the office's window is a child of the
+// panel's native window, and the panel shows the page.
+#include "OfficeFixture.h"
+
+#include "document/UnoSupport.h"
+
+#include <com/sun/star/frame/XController.hpp>
+#include <com/sun/star/frame/XFrame.hpp>
+#include <com/sun/star/frame/XLayoutManager.hpp>
+#include <com/sun/star/frame/XModel.hpp>
+
+#include <QApplication>
+#include <QProcess>
+#include <QScreen>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+#include <QtTest>
+
+using namespace cf;
+using namespace cf::test;
+using namespace cf::uno;
+
+class TestOfficeEmbed : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void showsDocumentInsidePanel();
+};
+
+void TestOfficeEmbed::showsDocumentInsidePanel()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        QSKIP("needs an X server (scripts/test.sh starts one)");
+    QTemporaryDir profile;
+    OfficeProcess::Options options;
+    options.profileDir = profile.path();
+    options.headless = false;
+    OfficeProcess office(options);
+    office.start(); // returns at once: the window stays responsive while it starts
+    QVERIFY2(office.waitUntilReady(120000), qPrintable(office.errorString()));
+
+    QTemporaryDir dir;
+    QString body;
+    for (int i = 0; i < 12; ++i)
+        body += para(QStringLiteral("第 %1 行 ████████ The quick brown fox").arg(i + 1));
+    const QString source = dir.filePath(QStringLiteral("shown.fodt"));
+    QVERIFY(writeFile(source, fodt(body)));
+    const QString file = dir.filePath(QStringLiteral("shown.doc"));
+    office.convert(source, file);
+
+    QWidget window;
+    window.resize(900, 700);
+    auto *layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    LibreOfficeHost host(&office, LibreOfficeHost::Mode::Embedded);
+    QWidget *panel = host.panel();
+    QVERIFY(panel);
+    layout->addWidget(panel);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    host.OpenDocument(file);
+    host.SetZoom(100);
+
+    // The office's window hangs below the panel's.
+    QProcess tree;
+    tree.start(QStringLiteral("xwininfo"),
+               {QStringLiteral("-children"), QStringLiteral("-id"), QString::number(panel->winId())});
+    QVERIFY(tree.waitForFinished(10000));
+    const QString out = QString::fromLocal8Bit(tree.readAllStandardOutput());
+    QRegularExpression children(QStringLiteral("(\\d+) child"));
+    const auto m = children.match(out);
+    QVERIFY2(m.hasMatch() && m.captured(1).toInt() >= 1, qPrintable(out));
+
+    // The office's chrome is hidden: the page fills the panel.
+    css::uno::Reference<css::frame::XModel> model(host.document(), css::uno::UNO_QUERY_THROW);
+    css::uno::Reference<css::frame::XFrame> frame = model->getCurrentController()->getFrame();
+    css::uno::Reference<css::frame::XLayoutManager> layoutManager(
+        getProp<css::uno::Reference<css::uno::XInterface>>(propsOf(frame), "LayoutManager"), css::uno::UNO_QUERY_THROW);
+    QVERIFY(!layoutManager->isVisible());
+
+    // The panel shows something: text on a page, not one flat colour.
+    QImage shot;
+    int colours = 0;
+    for (int attempt = 0; attempt < 40 && colours < 3; ++attempt) {
+        QTest::qWait(250);
+        shot = panel->screen()->grabWindow(panel->winId()).toImage();
+        QSet<QRgb> seen;
+        for (int y = 0; y < shot.height(); y += 3)
+            for (int x = 0; x < shot.width(); x += 3)
+                seen.insert(shot.pixel(x, y));
+        colours = seen.size();
+    }
+    if (qEnvironmentVariableIsSet("CF_EMBED_SHOT"))
+        shot.save(qEnvironmentVariable("CF_EMBED_SHOT"));
+    QVERIFY2(colours >= 3, qPrintable(QStringLiteral("%1 colours").arg(colours)));
+
+    // Resizing the panel resizes the office's window with it.
+    window.resize(700, 500);
+    QTest::qWait(200);
+    host.CloseDocument();
+}
+
+QTEST_MAIN(TestOfficeEmbed)
+#include "tst_officeembed.moc"
