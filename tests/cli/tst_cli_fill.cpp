@@ -139,6 +139,16 @@ private slots:
         QCOMPARE(stored(project, 4), before);
     }
 
+    void aChangedFieldIsPouredNextTime()
+    {
+        const QString project = makeProject();
+        Run r = cli({QStringLiteral("info"), project, QStringLiteral("--set"), QStringLiteral("施工单位=乙建设公司")});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        r = cli({QStringLiteral("fill"), project, QStringLiteral("3"), QStringLiteral("--flagged")});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        QCOMPARE(readStored(project, 3).bookmarks.value(QStringLiteral("施工单位")), QStringLiteral("乙建设公司"));
+    }
+
     void aDocumentWithoutTheBookmarksIsNotStored()
     {
         const QString project = makeProject();
