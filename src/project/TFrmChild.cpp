@@ -216,7 +216,12 @@ TFrmChild::TFrmChild(const QString &projectPath, QWidget *parent)
     connect(&d->timerMB, &QTimer::timeout, this, &TFrmChild::TimerMBTimer);
 }
 
-TFrmChild::~TFrmChild() = default;
+TFrmChild::~TFrmChild()
+{
+    // The views are destroyed after the session that owns their models.
+    m_treeGC->setModel(nullptr);
+    m_treeMB->setModel(nullptr);
+}
 
 void TFrmChild::setHostFactory(DocumentHostFactory factory) { factorySlot() = std::move(factory); }
 DocumentHostFactory TFrmChild::hostFactory() { return factorySlot(); }
@@ -621,6 +626,10 @@ bool TFrmChild::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
     }
+    // The release of that press must not count as a click of the view as well.
+    if (event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent *>(event)->button() == Qt::RightButton
+        && (watched == m_treeGC->viewport() || watched == m_treeMB->viewport()))
+        return true;
     return QWidget::eventFilter(watched, event);
 }
 
