@@ -14,6 +14,7 @@
 #include "shell/Option.h"
 #include "shell/ProjectCopy.h"
 #include "shell/SelectMB.h"
+#include "shell/UpdateLog.h"
 #include "shell/Settings.h"
 
 #include <QApplication>
@@ -91,7 +92,12 @@ TFrmMain::TFrmMain(QWidget *parent)
     updateCommandGroup();
 }
 
-TFrmMain::~TFrmMain() = default;
+TFrmMain::~TFrmMain()
+{
+    // The project window goes while the status bar it reports to still exists.
+    delete m_mdi;
+    m_mdi = nullptr;
+}
 
 // ---------------------------------------------------------------- building
 
@@ -206,7 +212,10 @@ void TFrmMain::buildMenus()
     QMenu *help = bar->addMenu(QStringLiteral("帮助(&H)"));
     addItem(help, QStringLiteral("dxBarHelp"), QStringLiteral("帮助(&H)"), false, {});
     help->addSeparator();
-    addItem(help, QStringLiteral("dxBarUpdateLog"), QStringLiteral("更新说明(&U)"), false, [this] { notYet(); });
+    addItem(help, QStringLiteral("dxBarUpdateLog"), QStringLiteral("更新说明(&U)"), false, [this] {
+        TFrmUpdateLog notes(this);
+        notes.exec();
+    });
     addItem(help, QStringLiteral("dxBarHomePage"), QStringLiteral("软件主页(&W)"), false,
             [] { QDesktopServices::openUrl(QUrl(HomePage)); });
     help->addSeparator();
@@ -323,6 +332,8 @@ void TFrmMain::rebuildRecentMenu()
 
 TFrmChild *TFrmMain::projectWindow() const
 {
+    if (!m_mdi)
+        return nullptr;
     for (QMdiSubWindow *sub : m_mdi->subWindowList()) {
         if (auto *child = qobject_cast<TFrmChild *>(sub->widget()))
             return child;
@@ -332,7 +343,7 @@ TFrmChild *TFrmMain::projectWindow() const
 
 void TFrmMain::updateCommandGroup()
 {
-    m_group.update(projectWindow() != nullptr);
+    m_group.update(m_mdi && projectWindow() != nullptr);
 }
 
 TFrmChild *TFrmMain::createProjectWindow(const QString &path, const QString &newTemplate)

@@ -19,6 +19,7 @@ TFrmSplash::TFrmSplash(QWidget *parent)
         move(screen->availableGeometry().center() - rect().center());
     m_timer = new QTimer(this);
     m_timer->setSingleShot(true);
+    m_timer->setTimerType(Qt::PreciseTimer); // a coarse timer may fire a little early
     connect(m_timer, &QTimer::timeout, this, [this] { m_fired = true; });
     m_timer->start(MinimumShowMs);
 }

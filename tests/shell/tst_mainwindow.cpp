@@ -5,6 +5,8 @@
 #include "TestPrompter.h"
 
 #include "base/AppFolder.h"
+#include "data/ProjectFile.h"
+#include "project/ProjectSession.h"
 #include "project/TFrmChild.h"
 #include "shell/MainWindow.h"
 #include "shell/Resources.h"
@@ -64,6 +66,8 @@ void TestMainWindow::initTestCase()
     QVERIFY(m_home.isValid());
     AppFolder::setPath(m_home.path());
     initResources();
+    QVERIFY(QDir().mkpath(m_home.filePath(QStringLiteral("模板库"))));
+    test::makeLibrary(m_home.filePath(QStringLiteral("模板库/Lib.GMB")), {{1, 0, QStringLiteral("土建"), 0, {}, {}, {}}});
 }
 
 void TestMainWindow::init()
@@ -175,6 +179,19 @@ void TestMainWindow::openAndClose()
     QCOMPARE(w.projectWindow(), first);
     QCOMPARE(p.texts(), QStringList {QStringLiteral("此文件当前已打开,已为你激活此文件的窗口")});
     QCOMPARE(w.findChildren<TFrmChild *>().size(), 1);
+
+    // Save As copies the open project; the window stays on its own file.
+    const QString copy = dir.filePath(QStringLiteral("副本.GZL"));
+    p.fileNames << copy;
+    QTRY_VERIFY(w.projectWindow() && w.projectWindow()->session().project().isOpen()); // opened after showing
+    w.Act_SaveAsExecute();
+    QCOMPARE(p.dialogs.last().at(0), QStringLiteral("另保存"));
+    QCOMPARE(w.projectWindow()->caption(), path);
+    {
+        ProjectFile copied;
+        copied.open(copy);
+        QCOMPARE(copied.templateName(), QStringLiteral("Lib.GMB"));
+    }
 
     w.Act_CloseFileExecute();
     QVERIFY(!w.projectWindow());

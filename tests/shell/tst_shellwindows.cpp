@@ -1,0 +1,201 @@
+// The small windows of the shell: settings dialog, resource menus, update
+// notes printing layout and the splash's minimum time.
+#include "TestPrompter.h"
+
+#include "base/AppFolder.h"
+#include "base/Gbk.h"
+#include "base/IniFile.h"
+#include "shell/MainWindow.h"
+#include "shell/Option.h"
+#include "shell/Resources.h"
+#include "shell/Settings.h"
+#include "shell/Splash.h"
+#include "shell/UpdateLog.h"
+
+#include <QCheckBox>
+#include <QDesktopServices>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <QtTest>
+
+using namespace cf;
+
+// Stands in for the desktop's file opener.
+class UrlRecorder : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl &url) { opened << url; }
+};
+
+class TestShellWindows : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void autoDateDefaults();
+    void filePathWritten_data();
+    void filePathWritten();
+    void resourceMenus();
+    void notesLayout_data();
+    void notesLayout();
+    void splashMinimum();
+
+private:
+    void writeFile(const QString &relative, const QByteArray &bytes);
+    QString iniPath() const { return m_home->filePath(QStringLiteral("InfoConfig.ini")); }
+    std::unique_ptr<QTemporaryDir> m_home;
+};
+
+void TestShellWindows::init()
+{
+    m_home = std::make_unique<QTemporaryDir>();
+    AppFolder::setPath(m_home->path());
+    initResources();
+}
+
+void TestShellWindows::writeFile(const QString &relative, const QByteArray &bytes)
+{
+    const QString path = m_home->filePath(relative);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+void TestShellWindows::autoDateDefaults()
+{
+    writeFile(QStringLiteral("InfoConfig.ini"), "[System]\r\nRefreshInfo=1\r\n");
+    AppSettings running;
+    running.load(iniPath());
+    QVERIFY(running.RefreshInfo);
+    QVERIFY(!running.AutoDate);
+    QCOMPARE(running.FilePath, m_home->filePath(QStringLiteral("我的工程")));
+
+    AppSettings::current() = running;
+    test::TestPrompter p;
+    TFrmOption dialog;
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("系统设置"));
+    QVERIFY(dialog.refreshInfoBox()->isChecked());
+    QVERIFY(dialog.autoDateBox()->isChecked()); // a missing key ticks it here
+    dialog.refreshInfoBox()->setChecked(false);
+    dialog.BtnOKClick();
+
+    const IniFile ini(iniPath());
+    QCOMPARE(ini.value(QStringLiteral("System"), QStringLiteral("AutoDate")), QStringLiteral("1"));
+    QCOMPARE(ini.value(QStringLiteral("System"), QStringLiteral("RefreshInfo")), QStringLiteral("0"));
+    QVERIFY(!AppSettings::current().AutoDate);    // from the next start
+    QVERIFY(!AppSettings::current().RefreshInfo); // at once
+}
+
+void TestShellWindows::filePathWritten_data()
+{
+    QTest::addColumn<QString>("entered"); // "@" stands for the other existing folder
+    QTest::addColumn<bool>("written");
+    QTest::newRow("cleared") << "" << false;
+    QTest::newRow("blanks") << "   " << false;
+    QTest::newRow("no such folder") << "/没有/这个" << false;
+    QTest::newRow("existing folder") << "@" << true;
+}
+
+void TestShellWindows::filePathWritten()
+{
+    QFETCH(QString, entered);
+    QFETCH(bool, written);
+    const QString first = m_home->filePath(QStringLiteral("工程一"));
+    const QString other = m_home->filePath(QStringLiteral("工程二"));
+    QVERIFY(QDir().mkpath(first));
+    QVERIFY(QDir().mkpath(other));
+    writeFile(QStringLiteral("InfoConfig.ini"), "[System]\r\nFilePath=" + gbk::encode(first) + "\r\n");
+
+    TFrmOption dialog;
+    QCOMPARE(dialog.filePathEdit()->text(), first);
+    dialog.filePathEdit()->setText(entered == QLatin1String("@") ? other : entered);
+    dialog.BtnOKClick();
+    const IniFile ini(iniPath());
+    QCOMPARE(ini.value(QStringLiteral("System"), QStringLiteral("FilePath")), written ? other : first);
+}
+
+void TestShellWindows::resourceMenus()
+{
+    writeFile(QStringLiteral("法规资料/FileList.txt"), gbk::encode(QStringLiteral("条例.txt\r\n")));
+    writeFile(QStringLiteral("法规资料/条例.txt"), "a");
+    writeFile(QStringLiteral("管理规程/FileList.txt"),
+              gbk::encode(QStringLiteral("条例.txt\r\n子目录\\细则.txt\r\n缺少.txt\r\n../法规资料/条例.txt\r\n")));
+    writeFile(QStringLiteral("管理规程/条例.txt"), "b");
+    writeFile(QStringLiteral("管理规程/子目录/细则.txt"), "c");
+
+    UrlRecorder recorder;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &recorder, "open");
+    test::TestPrompter p;
+    TFrmMain w;
+    w.setRegisterFileType(false);
+    QMenu *rules = w.findChild<QMenu *>(QStringLiteral("管理规程"));
+    QVERIFY(rules);
+    QStringList captions;
+    for (QAction *a : rules->actions())
+        captions << a->text();
+    QCOMPARE(captions, (QStringList {"&1 条例.txt", "&2 子目录\\细则.txt", "&3 缺少.txt", "&4 ../法规资料/条例.txt"}));
+    QVERIFY(w.findChild<QMenu *>(QStringLiteral("施工组织设计"))->actions().isEmpty());
+
+    rules->actions()[0]->trigger();
+    rules->actions()[1]->trigger();
+    QCOMPARE(recorder.opened, (QList<QUrl> {QUrl::fromLocalFile(m_home->filePath(QStringLiteral("管理规程/条例.txt"))),
+                                            QUrl::fromLocalFile(m_home->filePath(QStringLiteral("管理规程/子目录/细则.txt")))}));
+    QVERIFY(p.messages.isEmpty());
+
+    rules->actions()[2]->trigger();
+    rules->actions()[3]->trigger(); // a line leading out of its folder opens nothing
+    QCOMPARE(recorder.opened.size(), 2);
+    QCOMPARE(p.messages.size(), 2);
+    QCOMPARE(p.messages[0].caption, QStringLiteral("询问"));
+    QCOMPARE(p.messages[0].kind, QStringLiteral("error"));
+    QCOMPARE(p.messages[0].text, m_home->filePath(QStringLiteral("管理规程/缺少.txt")) + QStringLiteral("\n文件不存在？"));
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+}
+
+void TestShellWindows::notesLayout_data()
+{
+    QTest::addColumn<int>("line"); // 1-based
+    QTest::addColumn<int>("page");
+    QTest::addColumn<int>("y");
+    QTest::newRow("first") << 1 << 0 << 60;
+    QTest::newRow("48th ends the page") << 48 << 0 << 2880;
+    QTest::newRow("49th starts the next") << 49 << 1 << 60;
+    QTest::newRow("96th") << 96 << 1 << 2880;
+    QTest::newRow("97th") << 97 << 2 << 60;
+}
+
+void TestShellWindows::notesLayout()
+{
+    QFETCH(int, line);
+    QFETCH(int, page);
+    QFETCH(int, y);
+    const QList<PrintedLine> places = notesPrintLayout(100);
+    QCOMPARE(places[line - 1].page, page);
+    QCOMPARE(places[line - 1].y, y);
+    // Exactly 48 lines fill one page and start no other.
+    QCOMPARE(notesPrintLayout(48).last().page, 0);
+}
+
+void TestShellWindows::splashMinimum()
+{
+    QElapsedTimer clock;
+    clock.start();
+    TFrmSplash splash;
+    QCOMPARE(splash.size(), QSize(480, 260));
+    QVERIFY(splash.windowFlags() & Qt::FramelessWindowHint);
+    splash.show();
+    splash.waitMinimum();
+    QVERIFY(splash.timerFired());
+    QVERIFY(clock.elapsed() >= TFrmSplash::MinimumShowMs);
+}
+
+QTEST_MAIN(TestShellWindows)
+#include "tst_shellwindows.moc"
