@@ -467,11 +467,7 @@ void TFrmChild::wireBuiltCommands()
         if (!focused)
             return;
         TreeEditing editing(d->session);
-        if (focused->isDocument()) {
-            editing.addChildFolder(focused, QString()); // the refusal message
-            return;
-        }
-        if (focused->sid != QLatin1String("-1") && !focused->isFolder() && focused->sid != QLatin1String("1"))
+        if (!editing.canAddChildFolder(focused))
             return;
         QString text;
         if (!prompter().inputText(QStringLiteral("新增下级文件夹"), QStringLiteral("请输入新增的下级文件夹名称"), text))

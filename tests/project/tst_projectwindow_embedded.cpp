@@ -1,8 +1,10 @@
-// The project window with the office embedded on an X server: a project
-// document clicked in the tree is drawn inside the window's document tab.
-#include "tst_documentcycle_host.h"
-
+// The project window on a sample project with the office embedded on an X
+// server: what is clicked in the trees is drawn inside the window's document tab.
 #include "OfficeFixture.h"
+
+#include "base/AppFolder.h"
+#include "base/WorkDir.h"
+#include "data/ProjectFile.h"
 #include "document/LibreOfficeHost.h"
 #include "document/OfficeProcess.h"
 #include "project/DocumentCycle.h"
@@ -12,6 +14,8 @@
 
 #include <QApplication>
 #include <QLayout>
+#include <QPointer>
+#include <QProcess>
 #include <QScreen>
 #include <QSet>
 #include <QTabWidget>
@@ -22,7 +26,6 @@
 #include <cstdlib>
 
 using namespace cf;
-using test::Sample;
 
 class TestProjectWindowEmbedded : public QObject
 {
@@ -32,8 +35,18 @@ private:
     QTemporaryDir m_profile {QDir::tempPath() + QStringLiteral("/cf-embed-profile-XXXXXX")};
     QTemporaryDir m_dir;
     std::unique_ptr<OfficeProcess> m_office;
-    Sample m_sample;
+    QString m_project;
     QPointer<TFrmChild> m_window;
+
+    // chengfeng-cli on the sample application folder; its standard output.
+    static QString cli(const QStringList &args)
+    {
+        QProcess p;
+        p.start(QStringLiteral(CF_APP_DIR "/chengfeng-cli"), QStringList {QStringLiteral("--home"), QStringLiteral(CF_APP_DIR)} + args);
+        if (!p.waitForFinished(60000) || p.exitCode() != 0)
+            throw Error(QStringLiteral("chengfeng-cli %1 failed: %2").arg(args.join(QLatin1Char(' ')), QString::fromUtf8(p.readAllStandardError())));
+        return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    }
 
     // Distinct colours the screen shows over widget's area.
     static int coloursOnScreen(QWidget *widget)
@@ -49,27 +62,34 @@ private:
         return int(colours.size());
     }
 
+    void click(QTreeView *tree, TreeModel &model, const QString &id)
+    {
+        const QModelIndex index = model.indexOf(model.tree().find(id));
+        tree->scrollTo(index);
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(index).center());
+    }
+
 private slots:
     void initTestCase()
     {
         initResources();
+        AppFolder::setPath(QStringLiteral(CF_APP_DIR));
+        WorkDir::setPath(m_dir.filePath(QStringLiteral("work/")));
+        QDir().mkpath(WorkDir::path());
+
+        // A sample project on the sample library, with one record form in a folder.
+        m_project = m_dir.filePath(QStringLiteral("样例工程.GZL"));
+        cli({QStringLiteral("new"), m_project, QStringLiteral("--library"), QStringLiteral("建筑工程.GMB")});
+        const QString folder = cli({QStringLiteral("folder"), m_project, QStringLiteral("1"), QStringLiteral("地基")});
+        QCOMPARE(cli({QStringLiteral("import"), m_project, folder, QStringLiteral(CF_APP_DIR "/模板库/报验表.doc")}),
+                 QStringLiteral("3"));
+
         OfficeProcess::Options options;
         options.profileDir = m_profile.path();
         options.headless = false;
         m_office = std::make_unique<OfficeProcess>(options);
         m_office->start();
         QVERIFY2(m_office->waitUntilReady(120000), qPrintable(m_office->errorString()));
-
-        // The form is made by the same office, from a flat ODT text.
-        const QString flat = m_dir.filePath(QStringLiteral("form.fodt"));
-        const QString doc = m_dir.filePath(QStringLiteral("form.doc"));
-        QString body;
-        for (int i = 0; i < 12; ++i)
-            body += test::para(QStringLiteral("检验批质量验收记录 第%1行 ").arg(i + 1) + test::bookmark(QStringLiteral("SGDW"), QString()));
-        QVERIFY(test::writeFile(flat, test::fodt(body)));
-        m_office->convert(flat, doc);
-        m_sample.create(m_dir.filePath(QStringLiteral("sample")), {{4, test::readFile(doc)}, {5, test::readFile(doc)}, {6, {}}});
-
         OfficeProcess *office = m_office.get();
         TFrmChild::setHostFactory([office](QWidget *panel) -> std::unique_ptr<DocumentHost> {
             auto host = std::make_unique<LibreOfficeHost>(office, LibreOfficeHost::Mode::Embedded);
@@ -85,9 +105,11 @@ private slots:
         m_office.reset();
     }
 
-    void documentShowsInsideTheWindow()
+    // A template, then a project document, each drawn by the office inside the
+    // document tab; the document typed into is stored when the window closes.
+    void documentsShowInsideTheWindow()
     {
-        m_window = new TFrmChild(m_sample.project);
+        m_window = new TFrmChild(m_project);
         m_window->resize(1100, 760);
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window));
@@ -98,20 +120,22 @@ private slots:
         QVERIFY(view);
         QCOMPARE(view->window(), m_window.data());
 
-        m_window->expandAll(m_window->projectTree());
-        QTreeView *tree = m_window->projectTree();
-        const QModelIndex index = m_window->session().projectModel().indexOf(
-            m_window->session().projectModel().tree().find(QStringLiteral("5")));
-        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(index).center());
-
-        QCOMPARE(m_window->session().CurrentDocID, 5);
-        QVERIFY(host->HasDocument());
+        m_window->expandAll(m_window->templateTree());
+        click(m_window->templateTree(), m_window->session().templateModel(), QStringLiteral("7"));
+        QCOMPARE(m_window->session().CurrentTemplateID, QStringLiteral("7"));
+        QVERIFY(host->IsLocked());
         QVERIFY(m_window->isDocumentPageActive());
-        QCOMPARE(m_window->documentTabs()->tabText(1), QStringLiteral(" 文档B  "));
         QVERIFY(view->isVisible());
-        QVERIFY(view->width() > 600 && view->height() > 500);
         // The office draws the page into the panel: far more than the few
         // colours of an empty Qt widget.
+        QTRY_VERIFY_WITH_TIMEOUT(coloursOnScreen(view) > 8, 10000);
+
+        m_window->expandAll(m_window->projectTree());
+        click(m_window->projectTree(), m_window->session().projectModel(), QStringLiteral("3"));
+        QCOMPARE(m_window->session().CurrentDocID, 3);
+        QVERIFY(!host->IsLocked());
+        QCOMPARE(m_window->documentTabs()->tabText(1), QStringLiteral(" 报验表  "));
+        QVERIFY(view->width() > 600 && view->height() > 500);
         QTRY_VERIFY_WITH_TIMEOUT(coloursOnScreen(view) > 8, 10000);
         if (qEnvironmentVariableIsSet("CF_SAVE_GRAB")) {
             QTest::qWait(1000);
@@ -120,13 +144,14 @@ private slots:
                 .save(qEnvironmentVariable("CF_SAVE_GRAB"));
         }
 
-        // Typing in it and leaving stores it, as with the hidden office.
         host->InsertAfter(QStringLiteral("嵌入编辑"));
         m_window->close();
         QTRY_VERIFY(m_window.isNull());
         const QString stored = m_dir.filePath(QStringLiteral("stored.doc"));
         const QString flat = m_dir.filePath(QStringLiteral("stored.fodt"));
-        QVERIFY(test::writeFile(stored, m_sample.stored(5)));
+        ProjectFile file;
+        file.open(m_project);
+        QVERIFY(file.readDocument(3, stored));
         m_office->convert(stored, flat);
         QVERIFY(QString::fromUtf8(test::readFile(flat)).contains(QStringLiteral("嵌入编辑")));
     }
