@@ -11,6 +11,7 @@
 #include <com/sun/star/awt/XSystemChildFactory.hpp>
 #include <com/sun/star/awt/XWindow.hpp>
 #include <com/sun/star/awt/XWindowPeer.hpp>
+#include <com/sun/star/container/NoSuchElementException.hpp>
 #include <com/sun/star/container/XEnumeration.hpp>
 #include <com/sun/star/container/XEnumerationAccess.hpp>
 #include <com/sun/star/container/XIndexAccess.hpp>
@@ -320,6 +321,9 @@ struct LibreOfficeHost::Impl
     rtl::Reference<CommandGate> gate;
     OUString filter;
     bool controllersLocked = false;
+    // Kept for the document's life: each fetch would be one more round trip.
+    mutable Reference<css::container::XNameAccess> marks;
+    mutable Reference<css::lang::XMultiServiceFactory> serviceFactory;
 
     void reset()
     {
@@ -330,6 +334,8 @@ struct LibreOfficeHost::Impl
         gate.clear();
         filter = OUString();
         controllersLocked = false;
+        marks.clear();
+        serviceFactory.clear();
     }
 
     Reference<css::text::XTextDocument> text() const
@@ -348,7 +354,15 @@ struct LibreOfficeHost::Impl
     }
     Reference<css::lang::XMultiServiceFactory> factory() const
     {
-        return Reference<css::lang::XMultiServiceFactory>(doc, UNO_QUERY_THROW);
+        if (!serviceFactory.is())
+            serviceFactory.set(doc, UNO_QUERY_THROW);
+        return serviceFactory;
+    }
+    Reference<css::container::XNameAccess> bookmarks() const
+    {
+        if (!marks.is())
+            marks = Reference<css::text::XBookmarksSupplier>(doc, UNO_QUERY_THROW)->getBookmarks();
+        return marks;
     }
 
     // Tables of the body in the order they appear.
@@ -775,12 +789,14 @@ void LibreOfficeHost::SetBookmarkText(const QString &bookmark, const QString &va
     if (mode != GetMarkMode && m_locked && BookmarkExists(bookmark))
         throw Error(QStringLiteral("文档已锁定，不能修改。"));
     officeCall(m_office, QStringLiteral("无法写入书签 %1").arg(bookmark), [&] {
-        Reference<css::text::XBookmarksSupplier> supplier(d->doc, UNO_QUERY_THROW);
-        Reference<css::container::XNameAccess> marks = supplier->getBookmarks();
         const OUString name = ou(bookmark);
-        if (!marks->hasByName(name))
-            return;
-        Reference<css::text::XTextContent> mark(marks->getByName(name), UNO_QUERY_THROW);
+        css::uno::Any found;
+        try {
+            found = d->bookmarks()->getByName(name);
+        } catch (const css::container::NoSuchElementException &) {
+            return; // the form has no such field
+        }
+        Reference<css::text::XTextContent> mark(found, UNO_QUERY_THROW);
         Reference<css::text::XTextRange> anchor = mark->getAnchor();
         if (mode == GetMarkMode) {
             Reference<css::text::XTextViewCursor> vc = d->viewCursor();
@@ -788,8 +804,13 @@ void LibreOfficeHost::SetBookmarkText(const QString &bookmark, const QString &va
             vc->gotoRange(anchor->getEnd(), true);
             return;
         }
-        // Replace, then put a bookmark of the same name over the new text: the
-        // old one would stay collapsed when it was.
+        // A bookmark over some text keeps spanning what replaces it; only a
+        // collapsed one (or an empty value) needs a bookmark made anew, as
+        // the new text would land beside the old mark.
+        if (!value.isEmpty() && anchor->getString().getLength() > 0) {
+            anchor->setString(ou(value));
+            return;
+        }
         Reference<css::text::XText> text = anchor->getText();
         Reference<css::text::XTextCursor> cursor = text->createTextCursorByRange(anchor);
         cursor->setString(ou(value));
@@ -805,8 +826,7 @@ QString LibreOfficeHost::BookmarkText(const QString &name)
 {
     requireDocument();
     return officeCall(m_office, QStringLiteral("无法读取书签 %1").arg(name), [&] {
-        Reference<css::container::XNameAccess> marks
-            = Reference<css::text::XBookmarksSupplier>(d->doc, UNO_QUERY_THROW)->getBookmarks();
+        Reference<css::container::XNameAccess> marks = d->bookmarks();
         if (!marks->hasByName(ou(name)))
             return QString();
         Reference<css::text::XTextContent> mark(marks->getByName(ou(name)), UNO_QUERY_THROW);
@@ -818,9 +838,7 @@ bool LibreOfficeHost::BookmarkExists(const QString &name)
 {
     requireDocument();
     return officeCall(m_office, QStringLiteral("无法读取书签 %1").arg(name), [&] {
-        return bool(Reference<css::text::XBookmarksSupplier>(d->doc, UNO_QUERY_THROW)
-                        ->getBookmarks()
-                        ->hasByName(ou(name)));
+        return bool(d->bookmarks()->hasByName(ou(name)));
     });
 }
 

@@ -157,11 +157,15 @@ void TestOfficeHost::bookmarkReplacement_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("first");
     QTest::addColumn<QString>("second");
+    QTest::addColumn<QString>("third");
     QTest::newRow("spanning, Chinese name") << QStringLiteral("CF工程名称") << QStringLiteral("某某大厦一期")
-                                            << QStringLiteral("二期");
+                                            << QStringLiteral("二期") << QStringLiteral("三期工程");
     QTest::newRow("collapsed") << QStringLiteral("日期") << QStringLiteral("2008年03月07日")
-                               << QStringLiteral("2009年01月01日");
-    QTest::newRow("to empty and back") << QStringLiteral("CheckPosition") << QString() << QStringLiteral("一层");
+                               << QStringLiteral("2009年01月01日") << QStringLiteral("2010年02月02日");
+    QTest::newRow("to empty and back") << QStringLiteral("CheckPosition") << QString() << QStringLiteral("一层")
+                                       << QString();
+    QTest::newRow("longer then shorter") << QStringLiteral("CheckPosition") << QStringLiteral("很长很长的部位名称")
+                                         << QStringLiteral("短") << QStringLiteral("中等长度");
 }
 
 void TestOfficeHost::bookmarkReplacement()
@@ -169,15 +173,21 @@ void TestOfficeHost::bookmarkReplacement()
     QFETCH(QString, name);
     QFETCH(QString, first);
     QFETCH(QString, second);
+    QFETCH(QString, third);
     host().OpenDocument(formDocument(QStringLiteral("marks.doc")));
     host().SetBookmarkText(name, first, DocumentHost::ReplaceMode);
     reload();
     QCOMPARE(host().BookmarkText(name), first);
     // The bookmark spans what was written, so a second write replaces it whole.
     host().SetBookmarkText(name, second, DocumentHost::ReplaceMode);
-    reload();
     QCOMPARE(host().BookmarkText(name), second);
-    QVERIFY(!bodyText(host()).contains(first.isEmpty() ? QStringLiteral("原来") : first));
+    host().SetBookmarkText(name, third, DocumentHost::ReplaceMode); // twice in a row
+    reload();
+    QCOMPARE(host().BookmarkText(name), third);
+    const QString text = bodyText(host());
+    QVERIFY2(!text.contains(first.isEmpty() ? QStringLiteral("原来") : first), qPrintable(text));
+    if (!second.isEmpty() && !third.contains(second))
+        QVERIFY2(!text.contains(second), qPrintable(text));
     QVERIFY(isWord97File(host().documentPath()));
 }
 
