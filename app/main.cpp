@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QLayout>
 #include <QVBoxLayout>
 
@@ -97,6 +98,9 @@ int main(int argc, char **argv)
     QStringList args = QCoreApplication::arguments();
     cf::AppFolder::init(args);
     cf::initResources();
+    // The title the desktop shows for the program: its entry's name and icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("chengfeng-records"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/app.svg")));
 
     cf::SingleInstance instance;
     if (!instance.claim())

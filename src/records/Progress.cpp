@@ -9,6 +9,7 @@
 #include <QProgressBar>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -24,8 +25,10 @@ constexpr qint64 RepaintIntervalMs = 30;
 class TProgressForm : public QWidget
 {
 public:
-    TProgressForm()
-        : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+    // Above the main window when there is one (and only above our windows),
+    // else above everything.
+    explicit TProgressForm(QWidget *owner)
+        : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | (owner ? Qt::WindowFlags() : Qt::WindowStaysOnTopHint))
     {
         setObjectName(QStringLiteral("TProgressForm"));
         setWindowTitle(QStringLiteral("进度显示"));
@@ -48,6 +51,12 @@ public:
         ProgressBar->setGeometry(8, 51, 344, 20);
         ProgressBar->setTextVisible(false);
         setMaximum(0);
+
+        // Not a child of the owner: disabling the owner would disable this window too.
+        if (owner && owner->windowHandle()) {
+            winId();
+            windowHandle()->setTransientParent(owner->windowHandle());
+        }
     }
 
     // The bar of a maximum of 0 would turn into a busy indicator; it stays empty instead.
@@ -173,7 +182,7 @@ void ShowProgress(const QString &title, int max)
     Q_UNUSED(cleanupRegistered);
     bool fresh = false;
     if (!form()) {
-        form() = std::make_unique<TProgressForm>();
+        form() = std::make_unique<TProgressForm>(mainWindow());
         fresh = true;
     }
     TProgressForm &f = *form();

@@ -106,9 +106,10 @@ bool FileAssociation::update(const QString &executable)
     const QString desktop = QStringLiteral(
         "[Desktop Entry]\n"
         "Type=Application\n"
-        "Name=澄枫工程资料软件\n"
+        "Name=澄枫资料软件\n"
         "Comment=澄枫WORD资料文档\n"
         "Exec=%1\n"
+        "Icon=chengfeng-records\n"
         "MimeType=%2;\n"
         "Terminal=false\n"
         "Categories=Office;\n").arg(wanted, MimeType);
@@ -116,6 +117,11 @@ bool FileAssociation::update(const QString &executable)
     const bool ok = writeWhole(mimeFilePath(), mime.toUtf8()) && writeWhole(desktopFilePath(), desktop.toUtf8());
     if (!ok)
         return false;
+    // The program's icon, when it is built in, for the entry and the task bar.
+    QFile icon(QStringLiteral(":/icons/app.svg"));
+    if (icon.open(QIODevice::ReadOnly))
+        writeWhole(QDir(m_dataHome).filePath(QStringLiteral("icons/hicolor/scalable/apps/chengfeng-records.svg")),
+                   icon.readAll());
     refresh(QStringLiteral("update-mime-database"), QDir(m_dataHome).filePath(QStringLiteral("mime")));
     refresh(QStringLiteral("update-desktop-database"), QDir(m_dataHome).filePath(QStringLiteral("applications")));
     return true;

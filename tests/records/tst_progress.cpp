@@ -5,6 +5,8 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QMainWindow>
+#include <QWindow>
 #include <QProgressBar>
 #include <QWidget>
 #include <QtTest>
@@ -134,7 +136,8 @@ void TestProgress::reusedWindowKeepsState()
 
 void TestProgress::otherWindowsDisabled()
 {
-    QWidget main, tool, alreadyOff;
+    QMainWindow main;
+    QWidget tool, alreadyOff;
     main.show();
     tool.show();
     alreadyOff.setEnabled(false);
@@ -145,6 +148,8 @@ void TestProgress::otherWindowsDisabled()
     QVERIFY(!main.isEnabled());
     QVERIFY(!tool.isEnabled());
     QVERIFY(progressWindow()->isEnabled());
+    // Kept above the main window, not above every program.
+    QCOMPARE(progressWindow()->windowHandle()->transientParent(), main.windowHandle());
     QWidget late;
     late.show();
     ShowProgress(QStringLiteral("统计"), 3); // a second loop on the same window
