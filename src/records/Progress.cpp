@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMainWindow>
@@ -37,14 +38,16 @@ public:
         f.setPixelSize(12);
         setFont(f);
 
-        auto *panel = new QWidget(this);
+        // Without a border of its own the window needs a frame to stand out.
+        auto *panel = new QFrame(this);
         panel->setObjectName(QStringLiteral("Panel1"));
         panel->setGeometry(rect());
+        panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
         panel->setAutoFillBackground(true);
 
         lblTitle = label(panel, QStringLiteral("lblTitle"), QStringLiteral("lblTitle"), 8, 10, 344);
         lblListTitle = label(panel, QStringLiteral("lblListTitle"), QStringLiteral("请稍候..."), 8, 31, 270);
-        LblThru = label(panel, QStringLiteral("LblThru"), QString(), 283, 31, 72);
+        LblThru = label(panel, QStringLiteral("LblThru"), QString(), 283, 31, 360 - 283 - 2);
 
         ProgressBar = new QProgressBar(panel);
         ProgressBar->setObjectName(QStringLiteral("ProgressBar"));
