@@ -12,6 +12,8 @@
 #include <QApplication>
 #include <QProcess>
 #include <QScreen>
+#include <QSignalSpy>
+#include <QElapsedTimer>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
@@ -95,6 +97,48 @@ void TestOfficeEmbed::showsDocumentInsidePanel()
     if (qEnvironmentVariableIsSet("CF_EMBED_SHOT"))
         shot.save(qEnvironmentVariable("CF_EMBED_SHOT"));
     QVERIFY2(colours >= 3, qPrintable(QStringLiteral("%1 colours").arg(colours)));
+
+    // Ctrl+S typed into the document asks us to store it; the office itself
+    // writes nothing.
+    const QByteArray before = readFile(file);
+    for (int c : {DocumentHost::CmdNew, DocumentHost::CmdOpen, DocumentHost::CmdClose, DocumentHost::CmdSave,
+                  DocumentHost::CmdSaveAs, DocumentHost::CmdPrintPreview, DocumentHost::CmdPrint})
+        host.SetFileCommandEnabled(c, false);
+    host.SetBookmarkText(QStringLiteral("x"), QStringLiteral("y"), DocumentHost::ReplaceMode);
+    host.InsertAfter(QStringLiteral("改动"));
+    host.ActivateDocument();
+    QSignalSpy saves(&host, &DocumentHost::saveRequested);
+    const QRegularExpression childId(QStringLiteral("(0x[0-9a-f]+) \""));
+    const QString office_window = childId.match(out).captured(1);
+    QVERIFY2(!office_window.isEmpty(), qPrintable(out));
+    for (int attempt = 0; attempt < 5 && saves.isEmpty(); ++attempt) {
+        QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--window"),
+                                                      QString::number(panel->winId()), QStringLiteral("300"),
+                                                      QStringLiteral("200"), QStringLiteral("click"), QStringLiteral("1")});
+        QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+s")});
+        saves.wait(1000);
+    }
+    QVERIFY(!saves.isEmpty());
+    QCOMPARE(readFile(file), before);
+    QVERIFY(host.IsModified());
+
+    // A dialog runs in the office without holding our window.
+    QElapsedTimer clock;
+    clock.start();
+    host.ShowDialog(DocumentHost::DlgFont);
+    QVERIFY(clock.elapsed() < 2000);
+    QString windows;
+    for (int attempt = 0; attempt < 20 && !windows.contains(QLatin1String("Character")); ++attempt) {
+        QTest::qWait(250);
+        QProcess list;
+        list.start(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")});
+        list.waitForFinished(5000);
+        windows = QString::fromLocal8Bit(list.readAllStandardOutput());
+    }
+    QVERIFY2(windows.contains(QLatin1String("Character")), qPrintable(windows));
+    QVERIFY(host.IsModified()); // the bridge answers while the dialog is open
+    QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")});
+    QTest::qWait(300);
 
     // Resizing the panel resizes the office's window with it.
     window.resize(700, 500);
