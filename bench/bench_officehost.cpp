@@ -166,6 +166,14 @@ int main(int argc, char **argv)
         closeMs += t.nsecsElapsed() / 1e6;
     }
 
+    // A template is shown locked: the host reopens it read-only.
+    const double openCloseMs = median(rounds, [&] { host.OpenDocument(work); host.CloseDocument(); });
+    const double openLockCloseMs = median(rounds, [&] {
+        host.OpenDocument(work);
+        host.ProtectDocument(1, 1, QStringLiteral("000"));
+        host.CloseDocument();
+    });
+
     QTextStream out(stdout);
     out << "host cycle parts (mean): open " << openMs / rounds << " ms, pour " << pourMs / rounds << " ms, store "
         << storeMs / rounds << " ms, close " << closeMs / rounds << " ms\n";
@@ -176,5 +184,6 @@ int main(int argc, char **argv)
     out << "ratio host / office alone\t" << hostMs / bareMs << "\n";
     out << "one bookmark write\t" << writeMs << " ms\n";
     out << "one write to a missing bookmark\t" << missingMs << " ms\n";
+    out << "open, close\t" << openCloseMs << " ms; open, lock, close\t" << openLockCloseMs << " ms\n";
     return 0;
 }

@@ -919,7 +919,7 @@ void LibreOfficeHost::SetZoom(int percentage)
 
 void LibreOfficeHost::SeekFooter()
 {
-    requireEditable();
+    requireDocument();
     officeCall(m_office, QStringLiteral("无法转到页脚"), [&] {
         Reference<css::text::XTextViewCursor> vc = d->viewCursor();
         const OUString styleName = getProp<OUString>(propsOf(vc), "PageStyleName");
@@ -927,8 +927,12 @@ void LibreOfficeHost::SeekFooter()
         Reference<css::container::XNameAccess> pageStyles(
             families->getStyleFamilies()->getByName(OUString("PageStyles")), UNO_QUERY_THROW);
         Reference<css::beans::XPropertySet> style(pageStyles->getByName(styleName), UNO_QUERY_THROW);
-        if (!getProp<bool>(style, "FooterIsOn"))
+        if (!getProp<bool>(style, "FooterIsOn")) {
+            // Showing a footer the page does not have yet adds one, as Word does.
+            if (m_locked)
+                throw Error(QStringLiteral("文档已锁定，不能添加页脚。"));
             setProp(style, "FooterIsOn", true);
+        }
         Reference<css::text::XText> footer = getProp<Reference<css::text::XText>>(style, "FooterText");
         if (!footer.is())
             throw Error(QStringLiteral("本页没有页脚。"));

@@ -32,6 +32,7 @@
 #include <com/sun/star/text/XTextViewCursorSupplier.hpp>
 
 #include <QImage>
+#include <QRadioButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -120,6 +121,8 @@ private slots:
     void enclosedForms_data();
     void enclosedForms();
     void encloseSelection();
+    void enclosedCharDialog_data();
+    void enclosedCharDialog();
     void failuresAreReadable();
 };
 
@@ -575,6 +578,29 @@ void TestOfficeHost::encloseSelection()
     host().SetBookmarkText(QStringLiteral("b"), QString(), DocumentHost::GetMarkMode);
     const auto border = getProp<css::table::BorderLine2>(propsOf(viewCursor(host())), "CharLeftBorder");
     QVERIFY(border.OuterLineWidth > 0 || border.LineWidth > 0);
+}
+
+void TestOfficeHost::enclosedCharDialog_data()
+{
+    QTest::addColumn<QString>("selection");
+    QTest::addColumn<bool>("circled");
+    QTest::newRow("has a circled form") << QStringLiteral("7") << true;
+    QTest::newRow("border only") << QStringLiteral("砼") << false;
+}
+
+void TestOfficeHost::enclosedCharDialog()
+{
+    QFETCH(QString, selection);
+    QFETCH(bool, circled);
+    EnclosedCharDialog dialog(selection);
+    // The circled choice is offered, and preselected, only where Unicode has one.
+    const auto buttons = dialog.findChildren<QRadioButton *>();
+    QCOMPARE(buttons.size(), 2);
+    QCOMPARE(buttons[0]->isEnabled(), circled);
+    QCOMPARE(dialog.style(),
+             circled ? LibreOfficeHost::EncloseStyle::Circled : LibreOfficeHost::EncloseStyle::Border);
+    buttons[1]->setChecked(true);
+    QCOMPARE(dialog.style(), LibreOfficeHost::EncloseStyle::Border);
 }
 
 void TestOfficeHost::failuresAreReadable()
