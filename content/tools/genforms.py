@@ -10,6 +10,7 @@
 import csv
 import os
 import shutil
+import struct
 import subprocess
 import sys
 
@@ -365,11 +366,42 @@ def step_assemble(content, stage, out):
             writer.writerow([path, type_id, code])
 
 
+def wmf(shape, size=300, pen=12):
+    """A placeable Windows metafile of one outline shape, for the 常用符号 commands."""
+    def record(function, *words):
+        return struct.pack("<IH", 3 + len(words), function) + struct.pack("<%dh" % len(words), *words)
+
+    m = pen // 2 + 2
+    body = [record(0x020B, 0, 0), record(0x020C, size, size),  # window origin and extent (y, x)
+            struct.pack("<IHHhhI", 8, 0x02FA, 0, pen, 0, 0x000000), record(0x012D, 0),  # black pen
+            struct.pack("<IHHIH", 7, 0x02FC, 1, 0, 0), record(0x012D, 1)]  # hollow brush
+    if shape == "triangle":
+        points = [size // 2, m, size - m, size - m, m, size - m]
+        body.append(record(0x0324, 3, *points))
+    elif shape == "circle":
+        body.append(record(0x0418, size - m, size - m, m, m))
+    else:
+        body.append(record(0x041B, size - m, size - m, m, m))
+    body.append(record(0x0000))
+    records = b"".join(body)
+    words = (18 + len(records)) // 2
+    largest = max(len(r) // 2 for r in body)
+    header = struct.pack("<HHHIHIH", 1, 9, 0x0300, words, 2, largest, 0)
+    placeable = struct.pack("<IHhhhhHI", 0x9AC6CDD7, 0, 0, 0, size, size, 1440, 0)
+    checksum = 0
+    for (w,) in struct.iter_unpack("<H", placeable):
+        checksum ^= w
+    return placeable + struct.pack("<H", checksum) + header + records
+
+
 def step_app(content, stage, app):
     for folder in APP_FOLDERS:
         os.makedirs(os.path.join(app, folder), exist_ok=True)
     for name, _ in FIXED_FORMS:
         shutil.copyfile(os.path.join(stage, "doc", name + ".doc"), os.path.join(app, "模板库", name + ".doc"))
+    for name, shape in (("三角", "triangle"), ("圆形", "circle"), ("方框", "square")):
+        with open(os.path.join(app, "特殊字符", "Images", name + ".wmf"), "wb") as f:
+            f.write(wmf(shape))
     # content/app mirrors the application folder; the listed text files become GBK.
     root = os.path.join(content, "app")
     for base, _, files in os.walk(root):

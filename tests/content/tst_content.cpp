@@ -2,6 +2,7 @@
 // file the program reads is there, in the encoding it reads, and every form opens
 // in the office with the bookmarks and tables the program fills.
 #include "base/Gbk.h"
+#include "base/IniFile.h"
 #include "data/Database.h"
 #include "data/Passwords.h"
 #include "data/ProjectFile.h"
@@ -185,7 +186,8 @@ private slots:
         for (const char *f : {"模板库/StandardFile.GDB", "模板库/建筑工程.GMB", "模板库/ZXBZ.GDB", "模板库/报验表.doc",
                               "模板库/分部工程验收记录.doc", "模板库/子分部工程验收记录.doc", "模板库/分项工程质量验收表.doc",
                               "fonts/fonts.conf", "法规资料/FileList.txt", "管理规程/FileList.txt",
-                              "施工组织设计/FileList.txt"})
+                              "施工组织设计/FileList.txt", "特殊字符/SpecialSign.ini", "特殊字符/Images/三角.wmf",
+                              "特殊字符/Images/圆形.wmf", "特殊字符/Images/方框.wmf"})
             QTest::newRow(f) << QString::fromUtf8(f) << false;
         for (const char *d : {"我的工程", "其他资料", "特殊字符/Images", "法规资料", "管理规程", "施工组织设计", "施工工艺"})
             QTest::newRow(d) << QString::fromUtf8(d) << true;
@@ -229,6 +231,24 @@ private slots:
             const QString n = QString::fromUtf8(number);
             QVERIFY2(std::any_of(lines.begin(), lines.end(), [&](const QString &l) { return l.startsWith(n); }), number);
         }
+    }
+
+    void symbolSetsAreGbkAndPicturesAreMetafiles()
+    {
+        QStringList lines;
+        QVERIFY(decodeGbk(readFile(appFile(QStringLiteral("特殊字符/SpecialSign.ini"))), lines));
+        const IniFile ini(appFile(QStringLiteral("特殊字符/SpecialSign.ini")));
+        for (const char *key : {"AxesSign", "UnitString", "DigitalString", "punctuationString", "SpecialString",
+                                "MathString", "PinYinString"}) {
+            const QString value = ini.value(QStringLiteral("SpecialSign"), QString::fromLatin1(key));
+            QVERIFY2(value.count(QLatin1Char(';')) >= 9, key);
+            QVERIFY2(gbk::byteLength(value) <= IniFile::MaxValueBytes, key);
+        }
+        // Placeable metafiles, as the word processor inserts them.
+        for (const char *picture : {"三角", "圆形", "方框"})
+            QVERIFY2(readFile(appFile(QStringLiteral("特殊字符/Images/%1.wmf").arg(QString::fromUtf8(picture))))
+                         .startsWith("\xD7\xCD\xC6\x9A"),
+                     picture);
     }
 
     void fontsMapTheWindowsChineseFaces_data()
