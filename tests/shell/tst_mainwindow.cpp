@@ -10,8 +10,10 @@
 #include "project/TFrmChild.h"
 #include "shell/MainWindow.h"
 #include "shell/Resources.h"
+#include "project/tst_documentcycle_host.h"
 
 #include <QLabel>
+#include <QTabWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTemporaryDir>
@@ -21,6 +23,15 @@
 using namespace cf;
 
 namespace {
+// Records the word-processor commands that reach it.
+class DialogHost : public test::TextHost
+{
+public:
+    static inline QList<int> *dialogs = nullptr;
+    void ShowDialog(int dialog) override { dialogs->append(dialog); }
+    void SeekFooter() override { dialogs->append(-1); }
+};
+
 QAction *findItem(QMenu *menu, const QString &caption)
 {
     for (QAction *a : menu->actions()) {
@@ -54,6 +65,8 @@ private slots:
     void menus();
     void layout();
     void openAndClose();
+    void commandLine();
+    void documentCommandsRouting();
     void missingRecentFile();
     void closeQuery();
 
@@ -198,6 +211,74 @@ void TestMainWindow::openAndClose()
     QTRY_VERIFY(!close->isEnabled());
     for (QAction *a : w.commandGroup().actions())
         QVERIFY(!a->isEnabled());
+}
+
+void TestMainWindow::commandLine()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("命令行.GZL"));
+    test::makeProjectFile(path, test::standardInfo(), QStringLiteral("Lib.GMB"));
+
+    test::TestPrompter p;
+    TFrmMain w;
+    w.setRegisterFileType(false);
+    w.setCommandLineFile(path);
+    w.show(); // the command line is opened once the window is up
+    QTRY_VERIFY(w.projectWindow());
+    QCOMPARE(w.projectWindow()->caption(), path);
+    QCOMPARE(w.recentList().entries(), QStringList {path});
+    QVERIFY(p.messages.isEmpty());
+
+    w.setCommandLineFile(path);
+    w.openCommandLineFile();
+    QCOMPARE(p.texts(), QStringList {QStringLiteral("此文件当前已打开,已为你激活此文件的窗口")});
+    QCOMPARE(w.findChildren<TFrmChild *>().size(), 1);
+
+    p.messages.clear();
+    w.setCommandLineFile(dir.filePath(QStringLiteral("没有.GZL"))); // a missing file is ignored
+    w.openCommandLineFile();
+    QVERIFY(p.messages.isEmpty());
+    QCOMPARE(w.projectWindow()->caption(), path);
+}
+
+void TestMainWindow::documentCommandsRouting()
+{
+    QList<int> dialogs;
+    DialogHost::dialogs = &dialogs;
+    const DocumentHostFactory before = TFrmChild::hostFactory();
+    TFrmChild::setHostFactory([](QWidget *) { return std::make_unique<DialogHost>(); });
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("路由.GZL"));
+    test::makeProjectFile(path, test::standardInfo(), QStringLiteral("Lib.GMB"));
+    test::TestPrompter p;
+    TFrmMain w;
+    w.setRegisterFileType(false);
+    w.show();
+    w.openProjectFile(path);
+    QTRY_VERIFY(w.projectWindow() && w.projectWindow()->session().project().isOpen());
+
+    const QStringList documentOnly {"dxBarFont", "dxBarParagraph", "dxBarWordFind", "dxBarBKFrame", "dxBarBullets",
+                                    "dxBarPageFooter", "dxBarCharacters", "dxBarInsImage", "dxBarRefGcInfo",
+                                    "dxBarPageSetup", "dxBarPrintPreview", "dxBarPrint", "dxBarSign"};
+    for (const QString &name : documentOnly)
+        w.action(name)->trigger();
+    QCOMPARE(dialogs, QList<int>()); // the start page is active
+    QVERIFY(p.messages.isEmpty());
+
+    QTabWidget *tabs = w.projectWindow()->documentTabs();
+    tabs->setTabVisible(1, true);
+    tabs->setCurrentIndex(1);
+    QVERIFY(w.projectWindow()->isDocumentPageActive());
+    w.action(QStringLiteral("dxBarFont"))->trigger();
+    w.action(QStringLiteral("dxBarBullets"))->trigger();
+    w.action(QStringLiteral("dxBarPageFooter"))->trigger();
+    w.action(QStringLiteral("BtnPreview"))->trigger();
+    QCOMPARE(dialogs, (QList<int> {DocumentHost::DlgFont, DocumentHost::DlgBullets, -1, DocumentHost::DlgPrintPreview}));
+
+    w.Act_CloseFileExecute();
+    TFrmChild::setHostFactory(before);
+    DialogHost::dialogs = nullptr;
 }
 
 void TestMainWindow::missingRecentFile()

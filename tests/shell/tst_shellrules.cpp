@@ -5,6 +5,7 @@
 #include "base/Gbk.h"
 #include "shell/RecentList.h"
 #include "shell/ShellRules.h"
+#include "shell/WidgetPrompter.h"
 
 #include <QAction>
 #include <QFile>
@@ -28,6 +29,8 @@ private slots:
     void routing();
     void closeQuery_data();
     void closeQuery();
+    void fileFilter_data();
+    void fileFilter();
 };
 
 void TestShellRules::moveToFront_data()
@@ -194,6 +197,23 @@ void TestShellRules::closeQuery()
         QCOMPARE(p.messages[0].text, QStringLiteral("你真的要退出\"澄枫工程资料软件(Word版)\"吗？"));
         QCOMPARE(p.messages[0].caption, QStringLiteral("提示"));
     }
+}
+
+void TestShellRules::fileFilter_data()
+{
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QString>("qt");
+    QTest::newRow("project files") << "澄枫资料软件(*.GZL)|*.GZL" << "澄枫资料软件(*.GZL)";
+    QTest::newRow("two kinds") << "表格清单(*.GMC)|*.GMC|所有文件|*.*" << "表格清单(*.GMC);;所有文件 (*.*)";
+    QTest::newRow("several patterns") << "Word文档|*.doc;*.rtf" << "Word文档 (*.doc *.rtf)";
+    QTest::newRow("already Qt's form") << "图片 (*.png *.jpg)" << "图片 (*.png *.jpg)";
+}
+
+void TestShellRules::fileFilter()
+{
+    QFETCH(QString, filter);
+    QFETCH(QString, qt);
+    QCOMPARE(WidgetPrompter::qtFilter(filter), qt);
 }
 
 QTEST_MAIN(TestShellRules)
