@@ -10,9 +10,13 @@
 #include "project/TFrmChild.h"
 #include "shell/MainWindow.h"
 #include "shell/Resources.h"
+#include "shell/SelectMB.h"
 #include "project/tst_documentcycle_host.h"
 
+#include <QApplication>
 #include <QLabel>
+#include <QListWidget>
+#include <QTimer>
 #include <QTabWidget>
 #include <QMenu>
 #include <QMenuBar>
@@ -65,6 +69,7 @@ private slots:
     void menus();
     void layout();
     void openAndClose();
+    void newProject();
     void commandLine();
     void documentCommandsRouting();
     void missingRecentFile();
@@ -211,6 +216,44 @@ void TestMainWindow::openAndClose()
     QTRY_VERIFY(!close->isEnabled());
     for (QAction *a : w.commandGroup().actions())
         QVERIFY(!a->isEnabled());
+}
+
+void TestMainWindow::newProject()
+{
+    QTemporaryDir dir;
+    const QString old = dir.filePath(QStringLiteral("旧.GZL"));
+    test::makeProjectFile(old, test::standardInfo(), QStringLiteral("Lib.GMB"));
+    test::makeProjectFile(m_home.filePath(QStringLiteral("模板库/StandardFile.GDB")), test::standardInfo());
+    const QString fresh = dir.filePath(QStringLiteral("新.GZL"));
+
+    test::TestPrompter p;
+    TFrmMain w;
+    w.setRegisterFileType(false);
+    w.show();
+    w.openProjectFile(old);
+    QTRY_VERIFY(w.projectWindow() && w.projectWindow()->session().project().isOpen());
+
+    p.fileNames << fresh;
+    bool dialogSeen = false;
+    QTimer::singleShot(0, [&] {
+        auto *dialog = qobject_cast<TFrmSelectMB *>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        // The open project window was closed before the dialog came up.
+        QVERIFY(!w.projectWindow());
+        dialogSeen = true;
+        dialog->libraryList()->setCurrentRow(0);
+        dialog->create();
+    });
+    w.Act_NewFileExecute();
+    QVERIFY(dialogSeen);
+    QCOMPARE(p.dialogs.first().at(0), QStringLiteral("另保存"));
+    QVERIFY(w.projectWindow());
+    QCOMPARE(w.projectWindow()->caption(), fresh);
+    QTRY_VERIFY(w.projectWindow()->session().project().isOpen());
+    QCOMPARE(w.projectWindow()->session().project().templateName(), QStringLiteral("Lib.GMB"));
+    // A new project joins the recent list only when it is opened again.
+    QCOMPARE(w.recentList().entries(), QStringList {old});
+    w.Act_CloseFileExecute();
 }
 
 void TestMainWindow::commandLine()
