@@ -285,12 +285,12 @@ private:
 bool splitCellName(const QString &name, int &column, int &row)
 {
     int i = 0;
-    column = 0;
+    column = -1;
     while (i < name.size() && name[i].isLetter()) {
         const QChar c = name[i];
-        // The office counts A..Z then a..z.
+        // The office counts A..Z, then a..z, then two letters.
         const int v = c.isUpper() ? c.unicode() - 'A' : 26 + c.unicode() - 'a';
-        column = column * 52 + v;
+        column = (column + 1) * 52 + v;
         ++i;
     }
     bool ok = false;
@@ -487,7 +487,7 @@ static auto officeCall(OfficeProcess *office, const QString &what, F &&f) -> dec
 {
     try {
         return f();
-    } catch (const css::lang::DisposedException &e) {
+    } catch (const css::lang::DisposedException &) {
         // Either the bridge died or only the object we held was closed.
         if (!office->probe())
             throw Error(LostMessage);
