@@ -9,6 +9,7 @@
 
 import csv
 import os
+import pathlib
 import shutil
 import struct
 import subprocess
@@ -307,7 +308,7 @@ def step_forms(content, stage):
     for i, (name, make) in enumerate(COMMON_FORMS, 1):
         key = "C%02d" % i
         make().save(os.path.join(out, key + ".fodt"))
-        layout.append((key, "00_常用表格/%02d_%s.doc" % (i, name), "", ""))
+        layout.append((key, "00_常用表格/%02d_%s.doc" % (i, name), "TY", ""))
     lots = read_lot_forms(os.path.join(lib, "forms.txt"))
     seen = {}
     for n, (line, code, basis, title, items) in enumerate(lots, 1):
@@ -338,7 +339,7 @@ def step_convert(stage, profile):
     files = sorted(os.path.join(src, f) for f in os.listdir(src) if f.endswith(".fodt"))
     soffice = shutil.which("soffice") or "/usr/bin/soffice"
     # A private profile: the build never joins an office the user has open.
-    cmd = [soffice, "-env:UserInstallation=file://" + os.path.abspath(profile), "--headless", "--norestore",
+    cmd = [soffice, "-env:UserInstallation=" + pathlib.Path(profile).absolute().as_uri(), "--headless", "--norestore",
            "--nolockcheck", "--convert-to", "doc:MS Word 97", "--outdir", out] + files
     env = dict(os.environ)
     env.pop("DISPLAY", None)

@@ -18,6 +18,7 @@
 #include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 #include <QXmlStreamReader>
 
 using namespace cf;
@@ -163,7 +164,8 @@ private slots:
         lib.close();
 
         const QString out = m_work.filePath(QStringLiteral("fodt"));
-        QStringList args {QStringLiteral("-env:UserInstallation=file://") + m_work.filePath(QStringLiteral("profile")),
+        QStringList args {QStringLiteral("-env:UserInstallation=")
+                              + QUrl::fromLocalFile(m_work.filePath(QStringLiteral("profile"))).toString(QUrl::FullyEncoded),
                           QStringLiteral("--headless"), QStringLiteral("--norestore"), QStringLiteral("--convert-to"),
                           QStringLiteral("fodt"), QStringLiteral("--outdir"), out};
         for (const QString &f : QDir(docs).entryList(QDir::Files))
