@@ -195,6 +195,11 @@ void OfficeProcess::launch()
     // The office must not outlive us, even when we are killed.
     m_process->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
     connect(m_process, &QProcess::finished, this, &OfficeProcess::onFinished);
+    connect(m_process, &QProcess::errorOccurred, this, [this, p = m_process](QProcess::ProcessError error) {
+        // A program that cannot be run never reports an exit.
+        if (error == QProcess::FailedToStart && p == m_process && m_state == State::Starting)
+            fail(QStringLiteral("无法启动文字处理程序 %1：%2").arg(p->program(), p->errorString()));
+    });
     m_process->start(officeProgramDir() + QStringLiteral("/soffice.bin"), args);
 }
 
