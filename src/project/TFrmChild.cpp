@@ -350,7 +350,12 @@ void TFrmChild::buildToolBar()
                 menu->addSeparator();
             first = false;
             for (const QString &item : group) {
-                QAction *a = d->add(menu, QStringLiteral("%1_%2").arg(name).arg(n++), item);
+                // The caption is also the text some items insert: keep it whole.
+                QString caption = item;
+                if (!item.contains(QLatin1String("(&")))
+                    caption.replace(QLatin1Char('&'), QLatin1String("&&"));
+                QAction *a = d->add(menu, QStringLiteral("%1_%2").arg(name).arg(n++), caption);
+                a->setData(item);
                 menu->addAction(a);
                 d->officeGroup << a;
             }
@@ -510,6 +515,37 @@ void TFrmChild::wireBuiltCommands()
     });
 
     if (d->host) {
+        DocumentHost *host = d->host.get();
+        auto on = [this](const QString &name, std::function<void()> f) { setActionHandler(name, std::move(f)); };
+        auto dialog = [&](const QString &name, int which) { on(name, [host, which] { host->ShowDialog(which); }); };
+        auto picture = [&](const QString &name, const QString &file) {
+            on(name, [host, file] { host->AddPictureBehindText(AppFolder::file(QStringLiteral("特殊字符/Images/") + file)); });
+        };
+        auto diagonal = [&](const QString &name, DocumentHost::Diagonal which, bool draw) {
+            on(name, [host, which, draw] { host->SetCellDiagonal(which, draw); });
+        };
+        dialog(QStringLiteral("dxBarInsImage_0"), DocumentHost::DlgInsertPicture);
+        picture(QStringLiteral("dxBarSymbols_0"), QStringLiteral("三角.wmf"));
+        picture(QStringLiteral("dxBarSymbols_1"), QStringLiteral("圆形.wmf"));
+        picture(QStringLiteral("dxBarSymbols_2"), QStringLiteral("方框.wmf"));
+        on(QStringLiteral("dxBarSymbols_3"), [host] { host->SetDoubleStrikeThrough(true); });
+        diagonal(QStringLiteral("dxBarSymbols_4"), DocumentHost::DiagonalUp, true);    // 画左斜线
+        diagonal(QStringLiteral("dxBarSymbols_5"), DocumentHost::DiagonalDown, true);  // 画右斜线
+        diagonal(QStringLiteral("dxBarSymbols_6"), DocumentHost::DiagonalUp, false);   // 抹左斜线
+        diagonal(QStringLiteral("dxBarSymbols_7"), DocumentHost::DiagonalDown, false); // 抹右斜线
+        for (const QString &menu : {QStringLiteral("dxBarTexts"), QStringLiteral("dxBarMRUListStand")}) {
+            for (QAction *a : action(menu)->menu()->actions())
+                if (!a->isSeparator())
+                    on(a->objectName(), [host, text = a->data().toString()] { host->InsertAfter(text); });
+        }
+        dialog(QStringLiteral("dxBarWordFunctions_0"), DocumentHost::DlgFind);
+        dialog(QStringLiteral("dxBarWordFunctions_1"), DocumentHost::DlgFont);
+        dialog(QStringLiteral("dxBarWordFunctions_2"), DocumentHost::DlgParagraph);
+        dialog(QStringLiteral("dxBarWordFunctions_3"), DocumentHost::DlgBorders);
+        on(QStringLiteral("dxBarWordFunctions_4"), [host] { host->SeekFooter(); });
+        dialog(QStringLiteral("dxBarWordFunctions_5"), DocumentHost::DlgEnclosedCharacters);
+        dialog(QStringLiteral("dxBarWordFunctions_6"), DocumentHost::DlgPageSetup);
+
         setActionHandler(QStringLiteral("dxBarRefGcInfo"), [this] { refreshInfo(); });
         setActionHandler(QStringLiteral("dxBarWriteDate"), [this] { dxBarWriteDateClick(*d->host); });
         setActionHandler(QStringLiteral("dxBarPingDing"), [this] { dxBarPingDingClick(*d->host); });

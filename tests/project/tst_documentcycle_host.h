@@ -27,6 +27,7 @@ public:
     int zoom = 0;
     QList<int> disabledCommands;
     int opens = 0, saves = 0, closes = 0;
+    QStringList calls; // the editing members, one line each
 
     // What a user's typing does.
     void type(const QString &more)
@@ -93,20 +94,27 @@ public:
 
     void ActivateDocument() override {}
     void InsertFile(const QString &, int) override {}
-    void SeekFooter() override {}
-    void InsertAfter(const QString &t) override { type(t); }
-    void SetDoubleStrikeThrough(bool) override {}
-    void SetCellDiagonal(Diagonal, bool) override {}
+    void SeekFooter() override { calls << QStringLiteral("footer"); }
+    void InsertAfter(const QString &t) override
+    {
+        calls << QStringLiteral("insert ") + t;
+        type(t);
+    }
+    void SetDoubleStrikeThrough(bool on) override { calls << QStringLiteral("double strike %1").arg(on); }
+    void SetCellDiagonal(Diagonal which, bool on) override { calls << QStringLiteral("diagonal %1 %2").arg(int(which)).arg(on); }
     void MoveDown() override {}
     void MoveLeftCell() override {}
     void MoveRightCell() override {}
     int SelectionTablesCount() override { return 0; }
     void AddInlinePicture(const QString &) override {}
-    void AddPictureBehindText(const QString &) override {}
+    void AddPictureBehindText(const QString &file) override
+    {
+        calls << QStringLiteral("behind ") + QDir(QFileInfo(file).path()).dirName() + QLatin1Char('/') + QFileInfo(file).fileName();
+    }
     void SetTableCellText(int, int, int, const QString &) override {}
     QString TableCellText(int, int, int) override { return {}; }
     void SetScreenUpdating(bool) override {}
-    void ShowDialog(int) override {}
+    void ShowDialog(int dialog) override { calls << QStringLiteral("dialog %1").arg(dialog); }
 
     void saveRequestedByUser() { emit saveRequested(); }
     void restartedOffice(const QString &message) { emit officeRestarted(message); }
