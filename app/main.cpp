@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QFont>
 #include <QIcon>
 #include <QLayout>
 #include <QVBoxLayout>
@@ -101,6 +102,10 @@ int main(int argc, char **argv)
     // The title the desktop shows for the program: its entry's name and icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("chengfeng-records"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/app.svg")));
+    // Every window of the program shares the main window's face and size.
+    QFont face(QStringLiteral("宋体"));
+    face.setPixelSize(12);
+    QApplication::setFont(face);
 
     cf::SingleInstance instance;
     if (!instance.claim())
