@@ -16,6 +16,7 @@
 #include <QElapsedTimer>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QLineEdit>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -56,6 +57,8 @@ void TestOfficeEmbed::showsDocumentInsidePanel()
     window.resize(900, 700);
     auto *layout = new QVBoxLayout(&window);
     layout->setContentsMargins(0, 0, 0, 0);
+    auto *edit = new QLineEdit(&window);
+    layout->addWidget(edit);
     LibreOfficeHost host(&office, LibreOfficeHost::Mode::Embedded);
     QWidget *panel = host.panel();
     QVERIFY(panel);
@@ -122,6 +125,16 @@ void TestOfficeEmbed::showsDocumentInsidePanel()
     QCOMPARE(readFile(file), before);
     QVERIFY(host.IsModified());
 
+    // Clicking back into our own widgets takes the keyboard back from the office.
+    const QPoint editCentre = edit->mapTo(&window, edit->rect().center());
+    QProcess::execute(QStringLiteral("xdotool"),
+                      {QStringLiteral("mousemove"), QStringLiteral("--window"), QString::number(window.winId()),
+                       QString::number(editCentre.x()), QString::number(editCentre.y()), QStringLiteral("click"),
+                       QStringLiteral("1")});
+    QTest::qWait(300);
+    QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("abc")});
+    QTRY_COMPARE_WITH_TIMEOUT(edit->text(), QStringLiteral("abc"), 3000);
+
     // A dialog runs in the office without holding our window.
     QElapsedTimer clock;
     clock.start();
@@ -139,6 +152,24 @@ void TestOfficeEmbed::showsDocumentInsidePanel()
     QVERIFY(host.IsModified()); // the bridge answers while the dialog is open
     QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")});
     QTest::qWait(300);
+
+    // Locked, typing into the page changes nothing.
+    host.SaveDocument();
+    host.ProtectDocument(1, 1, QStringLiteral("135"));
+    const auto clickPage = [&] {
+        QProcess::execute(QStringLiteral("xdotool"),
+                          {QStringLiteral("mousemove"), QStringLiteral("--window"), QString::number(panel->winId()),
+                           QStringLiteral("300"), QStringLiteral("200"), QStringLiteral("click"), QStringLiteral("1")});
+        QTest::qWait(300);
+    };
+    clickPage();
+    QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("zzz")});
+    QTest::qWait(500);
+    QVERIFY(!host.IsModified());
+    host.ProtectDocument(0, 1, QStringLiteral("135"));
+    clickPage();
+    QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("qqq")});
+    QTRY_VERIFY_WITH_TIMEOUT(host.IsModified(), 3000); // unlocked, the same typing edits
 
     // Resizing the panel resizes the office's window with it.
     window.resize(700, 500);
