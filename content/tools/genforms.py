@@ -337,7 +337,7 @@ def step_convert(stage, profile):
     shutil.rmtree(out, ignore_errors=True)
     os.makedirs(out)
     files = sorted(os.path.join(src, f) for f in os.listdir(src) if f.endswith(".fodt"))
-    soffice = shutil.which("soffice") or "/usr/bin/soffice"
+    soffice = os.environ.get("CF_SOFFICE") or shutil.which("soffice") or "/usr/bin/soffice"
     # A private profile: the build never joins an office the user has open.
     cmd = [soffice, "-env:UserInstallation=" + pathlib.Path(profile).absolute().as_uri(), "--headless", "--norestore",
            "--nolockcheck", "--convert-to", "doc:MS Word 97", "--outdir", out] + files
