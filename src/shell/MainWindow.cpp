@@ -576,6 +576,11 @@ void TFrmMain::showEvent(QShowEvent *event)
 
 void TFrmMain::closeEvent(QCloseEvent *event)
 {
+    // Disabled under the progress window: a long command is still running.
+    if (!isEnabled()) {
+        event->ignore();
+        return;
+    }
     if (!shell::mayCloseMainWindow(projectWindow() != nullptr, prompter())) {
         event->ignore();
         return;

@@ -8,6 +8,7 @@
 #include "data/ProjectFile.h"
 #include "project/ProjectSession.h"
 #include "project/TFrmChild.h"
+#include "records/Progress.h"
 #include "shell/MainWindow.h"
 #include "shell/Resources.h"
 #include "shell/SelectMB.h"
@@ -348,6 +349,13 @@ void TestMainWindow::closeQuery()
     w.setRegisterFileType(false);
     w.show();
     w.recentList().moveToFront(QStringLiteral("/p/保存.GZL"));
+
+    // While a long command runs under the progress window the window stays.
+    ShowProgress(QStringLiteral("统计"), 3);
+    w.close();
+    QVERIFY(w.isVisible());
+    QVERIFY(p.messages.isEmpty());
+    CloseProgress();
 
     p.answer = false;
     w.Act_ExitExecute();
