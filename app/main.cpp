@@ -82,10 +82,6 @@ void startOffice()
             }
             layout->addWidget(view);
         }
-        QObject::connect(host.get(), &cf::DocumentHost::officeRestarted, [](const QString &message) {
-            if (!message.isEmpty())
-                cf::prompter().information(message);
-        });
         return host;
     });
 }
