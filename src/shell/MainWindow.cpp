@@ -151,12 +151,15 @@ void TFrmMain::buildMenus()
     QMenu *edit = bar->addMenu(QStringLiteral("编辑(&E)"));
     addItem(edit, QStringLiteral("dxBarFind"), QStringLiteral("查找(&F)"), true, [this] { runFind(); });
     addItem(edit, QStringLiteral("dxBarSign"), QStringLiteral("符号(&S)"), true,
-            [this] { onDocumentPage([this](TFrmChild &) { notYet(); }); });
+            [this] { onDocumentPage([this](TFrmChild &c) { runChildCommand(c, QStringLiteral("ActSign")); }); });
     QMenu *picture = edit->addMenu(QStringLiteral("插入图片(&I)"));
     m_group.add(picture->menuAction());
     addItem(picture, QStringLiteral("dxBarInsImage"), QStringLiteral("来自文件(&F)"), true,
             [this] { showHostDialog(DocumentHost::DlgInsertPicture); });
-    addItem(picture, QStringLiteral("dxBarCatchImage"), QStringLiteral("捕捉图片(&B)"), true, [this] { notYet(); });
+    addItem(picture, QStringLiteral("dxBarCatchImage"), QStringLiteral("捕捉图片(&B)"), true, [this] {
+        if (TFrmChild *c = projectWindow())
+            runChildCommand(*c, QStringLiteral("dxBarInsImage_1"));
+    });
     edit->addSeparator();
     addItem(edit, QStringLiteral("dxBarWordFind"), QStringLiteral("Word查找(&W)"), true,
             [this] { showHostDialog(DocumentHost::DlgFind); });
@@ -181,7 +184,7 @@ void TFrmMain::buildMenus()
 
     // 工程
     QMenu *project = bar->addMenu(QStringLiteral("工程(&G)"));
-    addItem(project, QStringLiteral("dxBarGcInfo"), QStringLiteral("工程信息(&I)"), true, [this] { notYet(); });
+    addItem(project, QStringLiteral("dxBarGcInfo"), QStringLiteral("工程信息(&I)"), true, [this] { runInfoDialog(); });
     addItem(project, QStringLiteral("dxBarRefGcInfo"), QStringLiteral("刷新工程信息(&R)"), true,
             [this] { onDocumentPage([](TFrmChild &c) { c.refreshInfo(); }); });
     project->addSeparator();
@@ -246,7 +249,7 @@ void TFrmMain::buildToolBar()
            [this] { showHostDialog(DocumentHost::DlgPrint); });
     button(QStringLiteral("BtnBatchPrint"), QStringLiteral("批量打"), QStringLiteral("batch-print"), true, [this] { notYet(); });
     m_toolBar->addSeparator();
-    button(QStringLiteral("BtnInfo"), QStringLiteral("信息"), QStringLiteral("info"), true, [this] { notYet(); });
+    button(QStringLiteral("BtnInfo"), QStringLiteral("信息"), QStringLiteral("info"), true, [this] { runInfoDialog(); });
     button(QStringLiteral("BtnFind"), QStringLiteral("查找"), QStringLiteral("find"), true, [this] { runFind(); });
     m_toolBar->addSeparator();
     button(QStringLiteral("BtnTemplate"), QStringLiteral("模板"), QStringLiteral("template"), false, {});
@@ -512,13 +515,31 @@ void TFrmMain::notYet()
     prompter().information(shell::NotYetMessage);
 }
 
+void TFrmMain::runChildCommand(TFrmChild &child, const QString &name)
+{
+    // An item of the project window gets its handler when its feature is built.
+    QAction *a = child.action(name);
+    if (a && a->isEnabled())
+        a->trigger();
+    else
+        notYet();
+}
+
+void TFrmMain::runInfoDialog()
+{
+    if (TFrmChild *c = projectWindow())
+        runChildCommand(*c, QStringLiteral("dxBarGcInfo"));
+}
+
 void TFrmMain::runFind()
 {
     TFrmChild *child = projectWindow();
     const auto target = shell::findTarget(child != nullptr, child && child->projectTreeHasFocus(),
                                           child && child->templateTreeHasFocus());
-    if (target != shell::FindTarget::None)
-        notYet();
+    if (target == shell::FindTarget::Project)
+        runChildCommand(*child, QStringLiteral("dxBarFindUserDoc"));
+    else if (target == shell::FindTarget::Template)
+        runChildCommand(*child, QStringLiteral("dxBarFindMB"));
 }
 
 void TFrmMain::openResourceFile(const QString &folder, const QString &item)

@@ -82,6 +82,8 @@ private:
     void onDocumentPage(const std::function<void(TFrmChild &)> &f);
     void showHostDialog(int dialog);
     void notYet();
+    void runChildCommand(TFrmChild &child, const QString &name);
+    void runInfoDialog();
     void runFind();
     void openResourceFile(const QString &folder, const QString &item);
     void runTechnics();

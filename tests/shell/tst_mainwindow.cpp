@@ -320,6 +320,17 @@ void TestMainWindow::documentCommandsRouting()
     w.action(QStringLiteral("BtnPreview"))->trigger();
     QCOMPARE(dialogs, (QList<int> {DocumentHost::DlgFont, DocumentHost::DlgBullets, -1, DocumentHost::DlgPrintPreview}));
 
+    // Commands of the project window run there once they are built.
+    p.messages.clear();
+    w.action(QStringLiteral("dxBarGcInfo"))->trigger();
+    QCOMPARE(p.texts(), QStringList {QStringLiteral("此功能将在后续版本提供")});
+    int infoDialogs = 0;
+    w.projectWindow()->setActionHandler(QStringLiteral("dxBarGcInfo"), [&infoDialogs] { ++infoDialogs; });
+    w.action(QStringLiteral("dxBarGcInfo"))->trigger();
+    w.action(QStringLiteral("BtnInfo"))->trigger();
+    QCOMPARE(infoDialogs, 2);
+    QCOMPARE(p.messages.size(), 1);
+
     w.Act_CloseFileExecute();
     TFrmChild::setHostFactory(before);
     DialogHost::dialogs = nullptr;
