@@ -63,8 +63,13 @@ public:
     void CloseDocument() override;
     bool IsModified() override;
     void ActivateDocument() override;
+    // The office's own Save (Ctrl+S) never writes the file: it always becomes
+    // saveRequested(). Disabled commands do nothing; the office's Quit never runs.
     void SetFileCommandEnabled(int command, bool enabled) override;
+    // Any mode other than "::GETMARK::" replaces the text.
     void SetBookmarkText(const QString &bookmark, const QString &value, const QString &mode) override;
+    // Locking shows the document read-only (typing and our editing operations
+    // are refused; the file is not touched); unlocking needs the same password.
     void ProtectDocument(int on, int kind, const QString &password) override;
     // Position 2 (and any other) puts the file at the end of the document.
     void InsertFile(const QString &path, int position) override;

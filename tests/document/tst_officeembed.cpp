@@ -141,17 +141,29 @@ void TestOfficeEmbed::showsDocumentInsidePanel()
     host.ShowDialog(DocumentHost::DlgFont);
     QVERIFY(clock.elapsed() < 2000);
     QString windows;
-    for (int attempt = 0; attempt < 20 && !windows.contains(QLatin1String("Character")); ++attempt) {
+    for (int attempt = 0; attempt < 20 && !windows.contains(QLatin1String("\"Character\"")); ++attempt) {
         QTest::qWait(250);
         QProcess list;
         list.start(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")});
         list.waitForFinished(5000);
         windows = QString::fromLocal8Bit(list.readAllStandardOutput());
     }
-    QVERIFY2(windows.contains(QLatin1String("Character")), qPrintable(windows));
+    QVERIFY2(windows.contains(QLatin1String("\"Character\"")), qPrintable(windows));
     QVERIFY(host.IsModified()); // the bridge answers while the dialog is open
-    QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")});
-    QTest::qWait(300);
+    // Close it (no window manager here: give it the keyboard first).
+    const auto dialogOpen = [] {
+        QProcess list;
+        list.start(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")});
+        list.waitForFinished(5000);
+        return QString::fromLocal8Bit(list.readAllStandardOutput()).contains(QLatin1String("\"Character\""));
+    };
+    for (int attempt = 0; attempt < 10 && dialogOpen(); ++attempt) {
+        QProcess::execute(QStringLiteral("xdotool"),
+                          {QStringLiteral("search"), QStringLiteral("--name"), QStringLiteral("^Character$"),
+                           QStringLiteral("windowfocus"), QStringLiteral("key"), QStringLiteral("Escape")});
+        QTest::qWait(300);
+    }
+    QVERIFY(!dialogOpen());
 
     // Locked, typing into the page changes nothing.
     host.SaveDocument();
@@ -167,9 +179,13 @@ void TestOfficeEmbed::showsDocumentInsidePanel()
     QTest::qWait(500);
     QVERIFY(!host.IsModified());
     host.ProtectDocument(0, 1, QStringLiteral("135"));
-    clickPage();
-    QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("qqq")});
-    QTRY_VERIFY_WITH_TIMEOUT(host.IsModified(), 3000); // unlocked, the same typing edits
+    // Unlocked, the same typing edits (the reopened page may need a moment on a busy machine).
+    for (int attempt = 0; attempt < 10 && !host.IsModified(); ++attempt) {
+        clickPage();
+        QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("qqq")});
+        QTest::qWait(500);
+    }
+    QVERIFY(host.IsModified());
 
     // Resizing the panel resizes the office's window with it.
     window.resize(700, 500);
