@@ -218,17 +218,18 @@ def acceptance_form(kind):
                 Cell(1.9, "{GC分包负责人}", size=9), Cell(2.6, "分包内容"), Cell(1.9, "")]),
     ])
     doc.gap()
-    widths = [6.0, 3.0, 4.0, 4.0]
+    # Room for the largest division of GB 50300 (通风与空调, 20 sub-divisions), one name a line.
+    widths = [7.6, 2.4, 3.5, 3.5]
     rows = [(0.8, [Cell(w, t, borders="notop") for w, t in zip(widths, columns)])]
-    for i in range(16):
-        rows.append((0.62, [Cell(widths[0], "<{TJTable}" if i == 0 else "<", size=9.5)]
-                     + [Cell(w, "", size=9.5) for w in widths[1:]]))
+    for i in range(20):
+        rows.append((0.56, [Cell(widths[0], "<{TJTable}" if i == 0 else "<", size=9, line="0.42cm")]
+                     + [Cell(w, "", size=9, line="0.42cm") for w in widths[1:]]))
     doc.table(rows)
     doc.gap()
     rows = [
-        (0.75, [Cell(6.0, "质量控制资料", borders="notop"), Cell(7.0, "", borders="notop"), Cell(4.0, "", borders="notop")]),
-        (0.75, [Cell(6.0, "安全和功能检验结果"), Cell(7.0, ""), Cell(4.0, "")]),
-        (0.75, [Cell(6.0, "观感质量检验结果"), Cell(7.0, ""), Cell(4.0, "")]),
+        (0.75, [Cell(7.6, "质量控制资料", borders="notop"), Cell(5.9, "", borders="notop"), Cell(3.5, "", borders="notop")]),
+        (0.75, [Cell(7.6, "安全和功能检验结果"), Cell(5.9, ""), Cell(3.5, "")]),
+        (0.75, [Cell(7.6, "观感质量检验结果"), Cell(5.9, ""), Cell(3.5, "")]),
         (1.5, [Cell(3.0, "综合验收\n结论"), Cell(14.0, "")]),
         (2.8, [Cell(4.25, signature("施工单位", "项目负责人：", "日期"), size=9.5, valign="top"),
                Cell(4.25, signature("勘察单位", "项目负责人：{GC勘察单位负责人}", "日期0"), size=9.5, valign="top"),

@@ -401,7 +401,7 @@ private slots:
         } else if (form == QStringLiteral("模板库/分部工程验收记录") || form == QStringLiteral("模板库/子分部工程验收记录")) {
             required = {bookmarks::FBZFBTitle, bookmarks::TJTable, QStringLiteral("GC工程名称"), QStringLiteral("GC施工单位"),
                         bookmarks::Date};
-            statisticsRows = 15;
+            statisticsRows = 20;
         } else if (form == QStringLiteral("模板库/分项工程质量验收表")) {
             required = {bookmarks::SubEntry, bookmarks::InspectionLotCount, bookmarks::TJTable, QStringLiteral("GC工程名称"),
                         QStringLiteral("GC施工单位"), bookmarks::Date};
