@@ -183,6 +183,9 @@ QList<TemplateEntry> scanFolder(const QString &root, const QString &relative, QH
         if (info.fileName().startsWith(QLatin1Char('.')))
             continue;
         const bool isDir = info.isDir();
+        if (isDir && info.isSymLink())
+            continue; // a link back up the tree would never end
+
         if (!isDir && !LibraryBuilder::isDocumentFile(info.fileName()))
             continue; // code tables, the manifest, notes of the author
         qint64 order = -1;
