@@ -135,7 +135,7 @@ struct TFrmChild::Private : DocumentView
     QSplitter *mainSplitter = nullptr;
     QHash<QString, QAction *> actions;
     QList<QAction *> officeGroup;         // dxBarGroupOffice
-    QHash<QAction *, bool> handled;       // items with a handler
+    QHash<QAction *, std::function<void()>> handlers;
     bool officeGroupEnabled = false;
 
     QAction *add(QWidget *owner, const QString &name, const QString &text)
@@ -150,7 +150,7 @@ struct TFrmChild::Private : DocumentView
 
     void applyEnabled(QAction *a)
     {
-        const bool built = handled.value(a, false);
+        const bool built = handlers.contains(a);
         a->setEnabled(built && (!officeGroup.contains(a) || officeGroupEnabled));
     }
 
@@ -455,9 +455,18 @@ void TFrmChild::setActionHandler(const QString &name, std::function<void()> hand
     if (!a)
         return;
     disconnect(a, &QAction::triggered, this, nullptr);
-    connect(a, &QAction::triggered, this, [handler = std::move(handler)] { handler(); });
-    d->handled.insert(a, true);
+    d->handlers.insert(a, std::move(handler));
+    connect(a, &QAction::triggered, this, [this, a] { d->handlers.value(a)(); });
     d->applyEnabled(a);
+}
+
+bool TFrmChild::runCommand(const QString &name)
+{
+    const auto handler = d->handlers.value(action(name));
+    if (!handler)
+        return false;
+    handler();
+    return true;
 }
 
 void TFrmChild::wireBuiltCommands()

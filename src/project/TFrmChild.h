@@ -67,6 +67,9 @@ public:
     // items then follow the document command group).
     QAction *action(const QString &name) const;
     void setActionHandler(const QString &name, std::function<void()> handler);
+    // Runs the item's handler whether or not the item is enabled now (the main
+    // window's menu reaches a shown template too); false when it has none.
+    bool runCommand(const QString &name);
 
     // The focused node of either tree, or null.
     TreeNode *focusedProjectNode() const;

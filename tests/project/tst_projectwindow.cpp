@@ -362,6 +362,14 @@ private slots:
         host().calls.clear();
         a->trigger();
         QCOMPARE(host().calls, QStringList{call});
+
+        // With a template shown the item is off, but the main menu still reaches it.
+        m_window->expandAll(m_window->templateTree());
+        clickAt(m_window->templateTree(), mb(QStringLiteral("2")), Qt::LeftButton);
+        QVERIFY(!a->isEnabled());
+        host().calls.clear();
+        QVERIFY(m_window->runCommand(item));
+        QCOMPARE(host().calls, QStringList{call});
     }
 
     // "刷新工程信息" pours every shown field, only on the document page.
