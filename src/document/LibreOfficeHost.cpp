@@ -104,6 +104,7 @@ namespace {
 
 const QString NoDocumentMessage = QStringLiteral("没有打开的文档。");
 const QString LostMessage = QStringLiteral("文字处理程序意外退出，正在重新启动，请稍后再试。");
+const QString HungMessage = QStringLiteral("文字处理程序没有响应，已被结束，正在重新启动。");
 const QString NoCellMessage = QStringLiteral("请先把光标放在表格的单元格中。");
 
 // The office's own commands behind each file command number.
@@ -485,14 +486,19 @@ void LibreOfficeHost::emitSaveRequested()
 template<typename F>
 static auto officeCall(OfficeProcess *office, const QString &what, F &&f) -> decltype(f())
 {
+    OfficeProcess::CallGuard guard(office);
     try {
         return f();
     } catch (const css::lang::DisposedException &) {
+        if (guard.timedOut())
+            throw Error(HungMessage);
         // Either the bridge died or only the object we held was closed.
         if (!office->probe())
             throw Error(LostMessage);
         throw Error(what + QStringLiteral("：文档已被关闭。"));
     } catch (const css::uno::Exception &e) {
+        if (guard.timedOut())
+            throw Error(HungMessage);
         if (!office->isAlive())
             throw Error(LostMessage);
         const QString detail = qs(e.Message).section(QLatin1Char('\n'), 0, 0).trimmed();
@@ -685,6 +691,7 @@ void LibreOfficeHost::closeComponent()
     d->reset();
     if (m_panel)
         static_cast<OfficePanel *>(m_panel.data())->setOfficeWindow({});
+    OfficeProcess::CallGuard guard(m_office);
     try {
         try {
             Reference<css::util::XCloseable>(old.doc, UNO_QUERY_THROW)->close(true);

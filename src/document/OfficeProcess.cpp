@@ -29,7 +29,10 @@
 #include <QStandardPaths>
 #include <QThread>
 
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
+#include <thread>
 
 #include <signal.h>
 #include <sys/prctl.h>
@@ -121,6 +124,91 @@ QString filterForSuffix(const QString &path)
 
 } // namespace
 
+// Ends an office that does not answer a call in time. Runs on its own
+// thread because the Qt thread is the one stuck in the call.
+struct OfficeProcess::Watchdog
+{
+    using Clock = std::chrono::steady_clock;
+
+    explicit Watchdog(int timeoutMs)
+        : timeout(timeoutMs)
+        , thread([this] { run(); })
+    {
+    }
+    ~Watchdog()
+    {
+        {
+            std::lock_guard lock(mutex);
+            stop = true;
+        }
+        wake.notify_all();
+        thread.join();
+    }
+    // Returns whether this was the outermost call.
+    bool arm(qint64 processId)
+    {
+        std::lock_guard lock(mutex);
+        if (depth++ > 0)
+            return false;
+        pid = processId;
+        fired = false;
+        deadline = Clock::now() + timeout;
+        wake.notify_all();
+        return true;
+    }
+    void disarm()
+    {
+        std::lock_guard lock(mutex);
+        if (--depth == 0)
+            deadline = Clock::time_point::max();
+    }
+    bool hasFired()
+    {
+        std::lock_guard lock(mutex);
+        return fired;
+    }
+    void run()
+    {
+        std::unique_lock lock(mutex);
+        while (!stop) {
+            if (deadline == Clock::time_point::max())
+                wake.wait(lock);
+            else if (wake.wait_until(lock, deadline) == std::cv_status::timeout && Clock::now() >= deadline) {
+                if (pid > 0)
+                    ::kill(pid_t(pid), SIGKILL);
+                fired = true;
+                deadline = Clock::time_point::max();
+            }
+        }
+    }
+
+    std::chrono::milliseconds timeout;
+    std::mutex mutex;
+    std::condition_variable wake;
+    Clock::time_point deadline = Clock::time_point::max();
+    qint64 pid = 0;
+    int depth = 0;
+    bool fired = false;
+    bool stop = false;
+    std::thread thread;
+};
+
+OfficeProcess::CallGuard::CallGuard(OfficeProcess *office)
+    : m_office(office)
+    , m_outermost(office->m_watchdog->arm(office->processId()))
+{
+}
+
+OfficeProcess::CallGuard::~CallGuard()
+{
+    m_office->m_watchdog->disarm();
+}
+
+bool OfficeProcess::CallGuard::timedOut() const
+{
+    return m_outermost && m_office->m_watchdog->hasFired();
+}
+
 struct OfficeProcess::Bridge
 {
     Reference<css::bridge::XBridge> bridge;
@@ -139,6 +227,7 @@ OfficeProcess::OfficeProcess(const Options &options, QObject *parent)
             + QStringLiteral("/office-profile");
     m_pollTimer.setInterval(PollIntervalMs);
     connect(&m_pollTimer, &QTimer::timeout, this, &OfficeProcess::poll);
+    m_watchdog = std::make_unique<Watchdog>(options.callTimeoutMs);
 }
 
 OfficeProcess::~OfficeProcess()
@@ -241,6 +330,7 @@ void OfficeProcess::poll()
 
 bool OfficeProcess::tryConnect()
 {
+    CallGuard guard(this); // an office that takes the pipe but never answers
     try {
         const Reference<css::uno::XComponentContext> local = localContext();
         Reference<css::connection::XConnector> connector = css::connection::Connector::create(local);
@@ -406,6 +496,7 @@ void OfficeProcess::convert(const QString &from, const QString &to)
     if (!QFileInfo::exists(from))
         throw Error(QStringLiteral("找不到文档：%1").arg(from));
     Reference<css::frame::XDesktop2> desk = desktop();
+    CallGuard guard(this);
     try {
         Reference<css::lang::XComponent> doc = desk->loadComponentFromURL(
             fileUrl(from), OUString("_blank"), 0,

@@ -32,6 +32,26 @@ public:
         bool headless = true;
         // Upper bound for one start, from launch to a working bridge.
         int startTimeoutMs = 60000;
+        // Upper bound for one call into the office (see CallGuard).
+        int callTimeoutMs = 60000;
+    };
+
+    // Put around every call into the office. A call that has not returned
+    // after callTimeoutMs means a hung office: it is killed, which makes the
+    // call fail at once, and started again. Nests; only the outermost counts.
+    class CallGuard
+    {
+    public:
+        explicit CallGuard(OfficeProcess *office);
+        ~CallGuard();
+        CallGuard(const CallGuard &) = delete;
+        CallGuard &operator=(const CallGuard &) = delete;
+        // True when this call was ended by the time limit.
+        bool timedOut() const;
+
+    private:
+        OfficeProcess *m_office;
+        bool m_outermost;
     };
 
     explicit OfficeProcess(const Options &options, QObject *parent = nullptr);
@@ -81,6 +101,7 @@ private slots:
 private:
     enum class State { Idle, Starting, Ready, Failed };
     struct Bridge;
+    struct Watchdog;
 
     void launch();
     bool tryConnect();
@@ -99,6 +120,7 @@ private:
     int m_launchesThisStart = 0;
     QList<qint64> m_recentLosses; // msecs since epoch, to stop a crash loop
     std::unique_ptr<Bridge> m_bridge;
+    std::unique_ptr<Watchdog> m_watchdog;
 };
 
 } // namespace cf

@@ -4,6 +4,7 @@
 
 #include "base/Error.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -21,6 +22,7 @@ private slots:
     void initTestCase() { QVERIFY2(office(), qPrintable(officeFailure())); }
     void recoversAfterKill();
     void restartWithoutDocumentSaysNothing();
+    void hungOfficeIsEnded();
 };
 
 void TestOfficeRecovery::recoversAfterKill()
@@ -68,6 +70,33 @@ void TestOfficeRecovery::restartWithoutDocumentSaysNothing()
     QVERIFY(restarted.wait(60000));
     QVERIFY(restarted.first().first().toString().isEmpty());
     QVERIFY(office()->isReady());
+}
+
+void TestOfficeRecovery::hungOfficeIsEnded()
+{
+    QTemporaryDir dir;
+    OfficeProcess::Options options;
+    options.profileDir = dir.filePath(QStringLiteral("profile"));
+    options.callTimeoutMs = 3000;
+    OfficeProcess hanging(options);
+    QVERIFY2(hanging.waitUntilReady(120000), qPrintable(hanging.errorString()));
+    const QString source = dir.filePath(QStringLiteral("form.fodt"));
+    QVERIFY(writeFile(source, fodt(para(bookmark(QStringLiteral("a"), QStringLiteral("stored"))))));
+    const QString file = dir.filePath(QStringLiteral("form.doc"));
+    hanging.convert(source, file);
+
+    LibreOfficeHost host(&hanging, LibreOfficeHost::Mode::Hidden);
+    host.OpenDocument(file);
+    QSignalSpy restarted(&host, &DocumentHost::officeRestarted);
+    const qint64 pid = hanging.processId();
+    QCOMPARE(::kill(pid_t(pid), SIGSTOP), 0); // alive but answering nothing
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY_THROWS_EXCEPTION(Error, host.IsModified());
+    QVERIFY2(clock.elapsed() < 20000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(restarted.count() > 0 || restarted.wait(60000));
+    QVERIFY(hanging.processId() != pid);
+    QCOMPARE(host.BookmarkText(QStringLiteral("a")), QStringLiteral("stored"));
 }
 
 QTEST_MAIN(TestOfficeRecovery)
