@@ -586,13 +586,25 @@ void LibreOfficeHost::loadDocument(const QString &path, bool readOnly)
             impl->container->setVisible(true);
             impl->frame.set(frame, UNO_QUERY_THROW);
             loader.set(frame, UNO_QUERY_THROW);
-            impl->doc = loader->loadComponentFromURL(fileUrl(path), OUString("_self"), 0, args);
+            try {
+                impl->doc = loader->loadComponentFromURL(fileUrl(path), OUString("_self"), 0, args);
+            } catch (const css::uno::Exception &) {
+                // No empty frame may stay behind in the panel.
+                try {
+                    Reference<css::util::XCloseable>(impl->frame, UNO_QUERY_THROW)->close(true);
+                } catch (const css::uno::Exception &) {
+                }
+                static_cast<OfficePanel *>(p)->setOfficeWindow({});
+                throw;
+            }
         } else {
             impl->doc = desktop->loadComponentFromURL(fileUrl(path), OUString("_blank"), 0, args);
         }
         if (!impl->doc.is()) {
             if (impl->frame.is())
                 Reference<css::util::XCloseable>(impl->frame, UNO_QUERY_THROW)->close(true);
+            if (m_panel)
+                static_cast<OfficePanel *>(m_panel.data())->setOfficeWindow({});
             throw Error(what);
         }
         impl->model.set(impl->doc, UNO_QUERY_THROW);
