@@ -193,5 +193,13 @@ void TestOfficeEmbed::showsDocumentInsidePanel()
     host.CloseDocument();
 }
 
-QTEST_MAIN(TestOfficeEmbed)
+int main(int argc, char **argv)
+{
+    // Without an X server the test skips instead of failing to open a display.
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    TestOfficeEmbed test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_officeembed.moc"
