@@ -126,9 +126,15 @@ std::unique_ptr<TProgressForm> &form()
     return instance;
 }
 
+bool &windowEnabled()
+{
+    static bool enabled = true;
+    return enabled;
+}
+
 bool haveWidgets()
 {
-    return qobject_cast<QApplication *>(QCoreApplication::instance()) != nullptr;
+    return windowEnabled() && qobject_cast<QApplication *>(QCoreApplication::instance()) != nullptr;
 }
 
 QWidget *mainWindow()
@@ -260,6 +266,13 @@ void SetProgressTitleMax(const QString &text, int max)
     form()->setMaximum(max);
     form()->repaintThrottled();
     pump();
+}
+
+void SetProgressWindowEnabled(bool enabled)
+{
+    if (!enabled)
+        CloseProgress();
+    windowEnabled() = enabled;
 }
 
 } // namespace cf

@@ -15,4 +15,8 @@ void SetProgressTitle(const QString &text);
 void SetProgressDetail(const QString &text);
 void SetProgressTitleMax(const QString &text, int max);
 
+// The command-line tool has a widget application (the office needs one) but no
+// windows to show progress over: it turns the window off.
+void SetProgressWindowEnabled(bool enabled);
+
 } // namespace cf

@@ -3,6 +3,7 @@
 #include "base/AppFolder.h"
 #include "base/Error.h"
 #include "data/Passwords.h"
+#include "records/Progress.h"
 #include "shell/Resources.h"
 
 #include <QApplication>
@@ -14,6 +15,14 @@
 using namespace cf;
 
 namespace {
+// Standard error is for the tool's own messages: Qt's and the office's chatter
+// is shown only when asked for.
+void quietHandler(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    if (type == QtFatalMsg || qEnvironmentVariableIsSet("CHENGFENG_DEBUG"))
+        std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+}
+
 void printUsage()
 {
     cli::printLine(QStringLiteral("用法：chengfeng-cli [--home DIR] COMMAND [ARGS]\n\n命令："));
@@ -25,12 +34,14 @@ void printUsage()
 
 int main(int argc, char **argv)
 {
+    qInstallMessageHandler(quietHandler);
     // Commands that drive the office need a GUI application object even when hidden.
     qputenv("QT_QPA_PLATFORM", qEnvironmentVariableIsSet("CHENGFENG_CLI_PLATFORM")
                                    ? qgetenv("CHENGFENG_CLI_PLATFORM") : QByteArray("offscreen"));
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("chengfeng"));
     initResources();
+    SetProgressWindowEnabled(false);
     QStringList args = QCoreApplication::arguments();
     try {
         AppFolder::init(args);
