@@ -19,12 +19,16 @@
 #include <QFont>
 #include <QIcon>
 #include <QLayout>
+#include <QScreen>
+#include <QSocketNotifier>
 #include <QVBoxLayout>
 
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
@@ -86,6 +90,34 @@ void startOffice()
     });
 }
 
+// SIGTERM, SIGHUP and SIGINT arrive through a socket pair so the main window
+// can end the session on the event loop, storing the open document first.
+int signalSockets[2] = {-1, -1};
+
+void onSignal(int)
+{
+    const char c = 1;
+    [[maybe_unused]] const ssize_t n = ::write(signalSockets[0], &c, 1);
+}
+
+void watchTerminationSignals(cf::TFrmMain &window)
+{
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalSockets) != 0)
+        return;
+    auto *notifier = new QSocketNotifier(signalSockets[1], QSocketNotifier::Read, &window);
+    QObject::connect(notifier, &QSocketNotifier::activated, &window, [&window] {
+        char c;
+        [[maybe_unused]] const ssize_t n = ::read(signalSockets[1], &c, 1);
+        cf::runGuarded([&window] { window.endSession(); });
+    });
+    struct sigaction action {};
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int sig : {SIGTERM, SIGHUP, SIGINT})
+        ::sigaction(sig, &action, nullptr);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -126,7 +158,10 @@ int main(int argc, char **argv)
             window.setCommandLineFile(args.at(1));
         QObject::connect(&instance, &cf::SingleInstance::activationRequested, &window,
                          &cf::TFrmMain::restoreFromOtherCopy);
+        watchTerminationSignals(window);
         splash.reset();
+        // Without a window manager (a bare X server) maximising alone does nothing.
+        window.setGeometry(window.screen()->availableGeometry());
         window.showMaximized();
         rc = app.exec();
     }

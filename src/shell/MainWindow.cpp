@@ -602,7 +602,7 @@ void TFrmMain::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
-    if (!shell::mayCloseMainWindow(projectWindow() != nullptr, prompter())) {
+    if (!m_endingSession && !shell::mayCloseMainWindow(projectWindow() != nullptr, prompter())) {
         event->ignore();
         return;
     }
@@ -613,6 +613,13 @@ void TFrmMain::closeEvent(QCloseEvent *event)
     }
     m_recent.save(RecentList::defaultPath());
     event->accept();
+}
+
+void TFrmMain::endSession()
+{
+    m_endingSession = true;
+    close();
+    m_endingSession = false;
 }
 
 void TFrmMain::changeEvent(QEvent *event)

@@ -35,6 +35,11 @@ public:
     // Whether the .GZL type is written on first show (off in tests).
     void setRegisterFileType(bool on) { m_registerFileType = on; }
 
+    // The system asks the program to end (log-out, shutdown): store the open
+    // document and the recent list, then quit without asking. A store that
+    // fails keeps the program running with the error shown, so nothing is lost.
+    void endSession();
+
     TFrmChild *projectWindow() const;
     RecentList &recentList() { return m_recent; }
     const CommandGroup &commandGroup() const { return m_group; }
@@ -99,6 +104,7 @@ private:
     QString m_commandLineFile;
     bool m_registerFileType = true;
     bool m_shownOnce = false;
+    bool m_endingSession = false;
 };
 
 } // namespace cf

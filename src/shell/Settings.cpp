@@ -1,5 +1,7 @@
 #include "shell/Settings.h"
 
+#include "project/DocumentCycle.h"
+
 #include "base/AppFolder.h"
 #include "base/IniFile.h"
 
@@ -20,6 +22,8 @@ void AppSettings::load(const QString &iniPath)
     FilePath = ini.value(Section, QStringLiteral("FilePath"));
     if (FilePath.isEmpty())
         FilePath = defaultProjectFolder();
+    // The lock password of shown templates is a setting beside the database keys; empty keeps the default.
+    setProtectionPassword(ini.value(QStringLiteral("Database"), QStringLiteral("ProtectPassword")).trimmed());
 }
 
 AppSettings &AppSettings::current()
