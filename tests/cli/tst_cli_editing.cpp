@@ -1,11 +1,11 @@
 // chengfeng-cli info, folder and import, run as processes on real project files.
+#include "CliRunner.h"
 #include "Fixtures.h"
 
 #include "data/ProjectFile.h"
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -31,16 +31,9 @@ private:
     QTemporaryDir m_dir;
     int m_count = 0;
 
-    struct Run { int code; QString out; QString err; };
+    using Run = test::CliRun;
 
-    Run cli(const QStringList &args)
-    {
-        QProcess p;
-        p.start(QStringLiteral(CF_APP_DIR "/chengfeng-cli"), QStringList{QStringLiteral("--home"), m_dir.path()} + args);
-        p.waitForFinished(60000);
-        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
-                QString::fromUtf8(p.readAllStandardError())};
-    }
+    Run cli(const QStringList &args) { return test::runCli(m_dir.path(), args); }
 
     // root 1; 2 folder 基础 { 3 document 记录A }; 7 group 土方开挖 { 8 document 1#楼 }.
     // The gap before 7 shows that new IDs continue above MAX(ID).

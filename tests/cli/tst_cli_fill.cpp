@@ -1,4 +1,5 @@
 // chengfeng-cli fill, run as a process on a real project file with the real office.
+#include "CliRunner.h"
 #include "Fixtures.h"
 #include "document/tst_bookmarkfilling_forms.h"
 
@@ -7,7 +8,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -32,19 +32,9 @@ private:
     QTemporaryDir m_dir;
     int m_count = 0;
 
-    struct Run { int code; QString out; QString err; };
+    using Run = test::CliRun;
 
-    Run cli(const QStringList &args)
-    {
-        QProcess p;
-        p.start(QStringLiteral(CF_APP_DIR "/chengfeng-cli"), QStringList {QStringLiteral("--home"), m_dir.path()} + args);
-        if (!p.waitForFinished(120000)) {
-            p.kill();
-            p.waitForFinished();
-        }
-        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
-                QString::fromUtf8(p.readAllStandardError())};
-    }
+    Run cli(const QStringList &args) { return test::runCli(m_dir.path(), args); }
 
     QString form(const QString &name) const { return m_dir.filePath(QStringLiteral("forms/") + name + QStringLiteral(".doc")); }
 

@@ -1,11 +1,11 @@
 // chengfeng-cli new, tree, templates and dump, run as a user would run them.
+#include "CliRunner.h"
 #include "Fixtures.h"
 
 #include "data/ProjectFile.h"
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -19,16 +19,9 @@ private:
     QTemporaryDir m_home; // an application folder of its own
     QByteArray m_doc;
 
-    struct Run { int code; QString out; QString err; };
+    using Run = test::CliRun;
 
-    Run cli(const QStringList &args)
-    {
-        QProcess p;
-        p.start(QStringLiteral(CF_APP_DIR "/chengfeng-cli"), QStringList{QStringLiteral("--home"), m_home.path()} + args);
-        p.waitForFinished(60000);
-        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
-                QString::fromUtf8(p.readAllStandardError())};
-    }
+    Run cli(const QStringList &args) { return test::runCli(m_home.path(), args); }
 
     QString lib() { return m_home.filePath(QStringLiteral("模板库")); }
 

@@ -1,4 +1,5 @@
 // chengfeng-cli mklib, codes and mkseed: libraries and seed files built from text sources.
+#include "CliRunner.h"
 #include "Fixtures.h"
 
 #include "base/Error.h"
@@ -50,19 +51,11 @@ void makeSource(const QString &root)
     QDir().mkpath(root + "/03_空文件夹");
 }
 
-struct Run
-{
-    int code;
-    QString out, err;
-};
+using Run = test::CliRun;
 
 Run cli(const QString &home, const QStringList &args)
 {
-    QProcess p;
-    p.start(QStringLiteral(CF_APP_DIR "/chengfeng-cli"), QStringList {QStringLiteral("--home"), home} + args);
-    p.waitForFinished(60000);
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
-            QString::fromUtf8(p.readAllStandardError())};
+    return test::runCli(home, args);
 }
 
 } // namespace
