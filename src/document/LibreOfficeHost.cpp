@@ -556,6 +556,11 @@ void LibreOfficeHost::OpenDocument(const QString &path)
 void LibreOfficeHost::loadDocument(const QString &path, bool readOnly)
 {
     const QString what = QStringLiteral("无法打开文档 %1").arg(QFileInfo(path).fileName());
+    // The office opens an empty file as plain text that never reports a change,
+    // so typing into it would be lost: an empty file starts a new Word document
+    // instead, which SaveDocument writes over that file.
+    const bool blank = QFileInfo(path).size() == 0;
+    const OUString url = blank ? OUString("private:factory/swriter") : fileUrl(path);
     officeCall(m_office, what, [&] {
         Reference<css::uno::XComponentContext> ctx = m_office->context();
         Reference<css::frame::XDesktop2> desktop = m_office->desktop();
@@ -587,7 +592,7 @@ void LibreOfficeHost::loadDocument(const QString &path, bool readOnly)
             impl->frame.set(frame, UNO_QUERY_THROW);
             loader.set(frame, UNO_QUERY_THROW);
             try {
-                impl->doc = loader->loadComponentFromURL(fileUrl(path), OUString("_self"), 0, args);
+                impl->doc = loader->loadComponentFromURL(url, OUString("_self"), 0, args);
             } catch (const css::uno::Exception &) {
                 // No empty frame may stay behind in the panel.
                 try {
@@ -598,7 +603,7 @@ void LibreOfficeHost::loadDocument(const QString &path, bool readOnly)
                 throw;
             }
         } else {
-            impl->doc = desktop->loadComponentFromURL(fileUrl(path), OUString("_blank"), 0, args);
+            impl->doc = desktop->loadComponentFromURL(url, OUString("_blank"), 0, args);
         }
         if (!impl->doc.is()) {
             if (impl->frame.is())
@@ -618,9 +623,12 @@ void LibreOfficeHost::loadDocument(const QString &path, bool readOnly)
                 ->registerDispatchProviderInterceptor(
                     Reference<css::frame::XDispatchProviderInterceptor>(impl->gate.get()));
         }
-        for (const css::beans::PropertyValue &a : impl->model->getArgs())
-            if (a.Name == "FilterName")
-                a.Value >>= impl->filter;
+        if (blank)
+            impl->filter = OUString("MS Word 97");
+        else
+            for (const css::beans::PropertyValue &a : impl->model->getArgs())
+                if (a.Name == "FilterName")
+                    a.Value >>= impl->filter;
         *d = std::move(*impl);
     });
     updateGate();

@@ -1,0 +1,195 @@
+// Paths on which a user's typing could be lost, with the real office and a real
+// project file: the window closing while the file refuses the write, and a
+// document whose stored bytes are empty.
+#include "OfficeFixture.h"
+#include "tst_documentcycle_host.h"
+
+#include "document/LibreOfficeHost.h"
+#include "project/DocumentCycle.h"
+#include "project/ProjectSession.h"
+#include "project/TFrmChild.h"
+#include "shell/Application.h"
+#include "shell/Resources.h"
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace cf;
+using test::Sample;
+
+class TestDocumentCycleAudit : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_forms;
+    QByteArray m_docB;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    Sample m_sample;
+    test::RecordingPrompter m_prompter;
+
+    // The text of a stored Word file, as the office reads it.
+    QString storedText(qint64 id)
+    {
+        const QString doc = m_forms.filePath(QStringLiteral("stored.doc"));
+        const QString flat = m_forms.filePath(QStringLiteral("stored.fodt"));
+        test::writeFile(doc, m_sample.stored(id));
+        QFile::remove(flat);
+        test::office()->convert(doc, flat);
+        return QString::fromUtf8(test::readFile(flat));
+    }
+
+    // Another program holds the file: every write meets "database is locked".
+    struct Lock
+    {
+        ProjectFile file;
+        explicit Lock(const QString &path)
+        {
+            file.open(path);
+            file.connection().execute(QStringLiteral("BEGIN EXCLUSIVE"));
+        }
+        ~Lock() { release(); }
+        void release()
+        {
+            if (file.connection().isConnected())
+                file.connection().execute(QStringLiteral("ROLLBACK"));
+            file.close();
+        }
+    };
+
+    // A project window inside an MDI area, both trees loaded, on the real office.
+    struct Window
+    {
+        QMdiArea area;
+        QPointer<TFrmChild> child;
+        QPointer<QMdiSubWindow> sub;
+        explicit Window(const QString &path)
+        {
+            child = new TFrmChild(path);
+            sub = area.addSubWindow(child);
+            sub->setAttribute(Qt::WA_DeleteOnClose);
+            area.resize(1000, 700);
+            area.show();
+            sub->showMaximized();
+        }
+        bool loaded()
+        {
+            return QTest::qWaitFor([&] { return child && child->session().templateModel().rowCount() > 0; });
+        }
+        void open(const QString &id)
+        {
+            child->expandAll(child->projectTree());
+            child->focusProjectNode(child->session().projectModel().tree().find(id));
+            child->cxTreeGCClick();
+        }
+    };
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(test::office(), qPrintable(test::officeFailure()));
+        initResources();
+        TFrmChild::setHostFactory([](QWidget *) -> std::unique_ptr<DocumentHost> {
+            return std::make_unique<LibreOfficeHost>(test::office(), LibreOfficeHost::Mode::Hidden);
+        });
+        m_docB = test::readFile(test::makeDocument(m_forms.filePath(QStringLiteral("b.doc")),
+                                                   test::para(QStringLiteral("文档B"))));
+    }
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        m_sample.create(m_dir->path(), {{4, m_docB}, {5, m_docB}, {6, QByteArray()}});
+        m_prompter = test::RecordingPrompter();
+        setPrompter(&m_prompter);
+    }
+    void cleanup()
+    {
+        setPrompter(nullptr);
+        m_dir.reset();
+    }
+
+    // The project window is closed (its own close button, or the main window's
+    // close command) while the file refuses the write: the error is shown, the
+    // window and its edited document stay; once the file is free the next close
+    // stores the edits.
+    void closingWhileTheFileRefusesTheWrite_data()
+    {
+        QTest::addColumn<bool>("subWindow");
+        QTest::newRow("sub-window close") << true;
+        QTest::newRow("project window close") << false;
+    }
+    void closingWhileTheFileRefusesTheWrite()
+    {
+        QFETCH(bool, subWindow);
+        Window w(m_sample.project);
+        QVERIFY(w.loaded());
+        w.open(QStringLiteral("5"));
+        auto *host = static_cast<LibreOfficeHost *>(w.child->host());
+        QVERIFY(host->HasDocument());
+        host->InsertAfter(QStringLiteral("关窗前的修改"));
+
+        auto lock = std::make_unique<Lock>(m_sample.project);
+        subWindow ? w.sub->close() : w.child->close();
+        QVERIFY(w.child);
+        QVERIFY(w.sub);
+        QVERIFY(host->HasDocument());
+        QCOMPARE(m_prompter.messages.size(), 1);
+
+        lock.reset();
+        QVERIFY(!storedText(5).contains(QStringLiteral("关窗前的修改")));
+        subWindow ? w.sub->close() : w.child->close();
+        QTRY_VERIFY(!w.child);
+        QVERIFY(storedText(5).contains(QStringLiteral("关窗前的修改")));
+    }
+
+    // A row whose stored bytes are empty opens as an empty document; what the
+    // user types in it is stored as a Word file under that row.
+    void emptyStoredDocument()
+    {
+        ProjectSession session;
+        session.projectPath = m_sample.project;
+        QCOMPARE(session.openProject(), ProjectSession::OpenResult::Opened);
+        session.loadProjectTree();
+        QVERIFY(session.openLibrary());
+        session.loadTemplateTree();
+        LibreOfficeHost host(test::office(), LibreOfficeHost::Mode::Hidden);
+        struct : DocumentView {
+            void hideDocumentTab() override {}
+            void showDocumentTab(const QString &) override {}
+            void setOfficeGroupEnabled(bool) override {}
+            void setNewTableVisible(bool) override {}
+            void setSelectionText(const QString &) override {}
+        } view;
+        DocumentCycle cycle(session, &host, view);
+        TreeNode *empty = session.projectModel().tree().find(QStringLiteral("6"));
+        cycle.cxTreeGCClick(empty);
+        QCOMPARE(session.CurrentDocID, 6);
+        QVERIFY(host.HasDocument());
+        QVERIFY(!host.IsLocked());
+        host.InsertAfter(QStringLiteral("空白表格的内容"));
+        cycle.cxTreeGCClick(session.projectModel().tree().find(QStringLiteral("2")));
+        const QByteArray stored = m_sample.stored(6);
+        QVERIFY(stored.startsWith(QByteArray::fromHex("D0CF11E0A1B11AE1")));
+        QVERIFY(storedText(6).contains(QStringLiteral("空白表格的内容")));
+
+        // And it opens again with that text.
+        cycle.cxTreeGCClick(empty);
+        QVERIFY(host.HasDocument());
+        cycle.closeStep();
+        QVERIFY(m_prompter.messages.isEmpty());
+    }
+};
+
+// The application object that turns an error escaping a handler into the
+// general error report, as in the program.
+int main(int argc, char **argv)
+{
+    Application app(argc, argv);
+    TestDocumentCycleAudit test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_documentcycle_audit.moc"
