@@ -20,14 +20,16 @@ namespace cf {
 namespace {
 const QString Filter = QStringLiteral("澄枫资料软件(*.GZL)|*.GZL");
 
+// Only entries matching the pattern count: a matching file is listed, a matching
+// folder is searched the same way. Other folders hold no libraries.
 void collect(const QDir &dir, QStringList &out, int depth)
 {
-    const QStringList files = dir.entryList({QStringLiteral("*.GMB")}, QDir::Files, QDir::Name);
-    out << files;
+    const QStringList pattern {QStringLiteral("*.GMB")};
+    out << dir.entryList(pattern, QDir::Files, QDir::Name);
     // Links could loop; a bounded depth keeps a strange folder from hanging the dialog.
     if (depth >= 16)
         return;
-    for (const QString &sub : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name))
+    for (const QString &sub : dir.entryList(pattern, QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name))
         collect(QDir(dir.filePath(sub)), out, depth + 1);
 }
 } // namespace

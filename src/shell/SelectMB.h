@@ -9,8 +9,9 @@ class QPushButton;
 
 namespace cf {
 
-// The template libraries (*.GMB) in folder and its subfolders, file names
-// without folder, files of a folder before its subfolders, each sorted by name.
+// The template libraries (*.GMB) in folder and in its subfolders named *.GMB,
+// file names without folder, files of a folder before its subfolders, each
+// sorted by name.
 QStringList findTemplateLibraries(const QString &folder);
 
 // The new-project dialog: the user picks the template library, the dialog

@@ -9,7 +9,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QListWidget>
+#include <QMultiMap>
+#include <QPushButton>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -20,6 +24,8 @@ class TestNewProject : public QObject
     Q_OBJECT
 private slots:
     void init();
+    void texts_data();
+    void texts();
     void emptyLibraryFolder();
     void libraryListedAndRecorded();
     void seedMissingKeepsExistingFile();
@@ -35,6 +41,49 @@ void TestNewProject::init()
     QVERIFY(m_home->isValid());
     AppFolder::setPath(m_home->path());
     QVERIFY(QDir().mkpath(libraryFolder()));
+}
+
+void TestNewProject::texts_data()
+{
+    QTest::addColumn<QString>("part");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("caption") << "caption" << "新建工程";
+    QTest::newRow("tab") << "tab" << " 资料模板 ";
+    QTest::newRow("hint") << "label"
+                          << "提示：\n\n   请在左边选中一个资料模板，然后点击“确定”按钮，就可以完成一个工程的创建。";
+    QTest::newRow("location") << "button" << "文件保存位置";
+    QTest::newRow("ok") << "button" << "确定(&O)";
+    QTest::newRow("cancel") << "button" << "取消(&C)";
+    QTest::newRow("save title") << "save dialog" << "保存文件";
+    QTest::newRow("save filter") << "save dialog" << "澄枫资料软件(*.GZL)|*.GZL";
+    QTest::newRow("save suffix") << "save dialog" << "GZL";
+}
+
+void TestNewProject::texts()
+{
+    QFETCH(QString, part);
+    QFETCH(QString, text);
+
+    test::TestPrompter p;
+    const QString target = m_home->filePath(QStringLiteral("工程.GZL"));
+    TFrmSelectMB dialog(target);
+    QMultiMap<QString, QString> shown;
+    shown.insert(QStringLiteral("caption"), dialog.windowTitle());
+    for (QTabWidget *tabs : dialog.findChildren<QTabWidget *>()) {
+        for (int i = 0; i < tabs->count(); ++i)
+            shown.insert(QStringLiteral("tab"), tabs->tabText(i));
+    }
+    for (QLabel *l : dialog.findChildren<QLabel *>())
+        shown.insert(QStringLiteral("label"), l->text());
+    for (QPushButton *b : dialog.findChildren<QPushButton *>())
+        shown.insert(QStringLiteral("button"), b->text());
+    dialog.chooseLocation();
+    QCOMPARE(p.dialogs.size(), 1);
+    for (const QString &t : p.dialogs[0].mid(0, 3))
+        shown.insert(QStringLiteral("save dialog"), t);
+    // The save dialog starts on the target itself.
+    QCOMPARE(p.dialogs[0].at(3), target);
+    QVERIFY2(shown.values(part).contains(text), qPrintable(shown.values(part).join(QLatin1Char('|'))));
 }
 
 void TestNewProject::emptyLibraryFolder()
@@ -56,8 +105,12 @@ void TestNewProject::libraryListedAndRecorded()
 {
     test::makeProjectFile(libraryFolder() + QStringLiteral("/StandardFile.GDB"), test::standardInfo());
     test::makeLibrary(libraryFolder() + QStringLiteral("/A.GMB"), {{1, 0, QStringLiteral("土建"), 0, {}, {}, {}}});
-    QVERIFY(QDir().mkpath(libraryFolder() + QStringLiteral("/市政")));
-    test::makeLibrary(libraryFolder() + QStringLiteral("/市政/道路.GMB"), {});
+    test::makeLibrary(libraryFolder() + QStringLiteral("/b.gmb"), {});
+    // A folder that matches the pattern is searched too; any other folder is not.
+    QVERIFY(QDir().mkpath(libraryFolder() + QStringLiteral("/市政.GMB")));
+    test::makeLibrary(libraryFolder() + QStringLiteral("/市政.GMB/道路.GMB"), {});
+    QVERIFY(QDir().mkpath(libraryFolder() + QStringLiteral("/旧版")));
+    test::makeLibrary(libraryFolder() + QStringLiteral("/旧版/旧.GMB"), {});
     QFile other(libraryFolder() + QStringLiteral("/说明.txt"));
     QVERIFY(other.open(QIODevice::WriteOnly));
     other.close();
@@ -75,7 +128,7 @@ void TestNewProject::libraryListedAndRecorded()
     QStringList names;
     for (int i = 0; i < list->count(); ++i)
         names << list->item(i)->text();
-    QCOMPARE(names, (QStringList {QStringLiteral("A"), QStringLiteral("道路")}));
+    QCOMPARE(names, (QStringList {QStringLiteral("A"), QStringLiteral("b"), QStringLiteral("道路")}));
 
     list->setCurrentRow(0);
     dialog.create();
