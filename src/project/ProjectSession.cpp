@@ -16,7 +16,13 @@ ProjectSession::ProjectSession(QObject *parent)
 
 QString ProjectSession::libraryPath() const
 {
-    return QDir(AppFolder::templateFolder()).filePath(TemplateFileName);
+    // The name comes from the project file: one with a folder in it would lead
+    // out of 模板库, so it names no library at all.
+    const QString &name = TemplateFileName;
+    if (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) || name == QLatin1String(".")
+        || name == QLatin1String(".."))
+        return {};
+    return QDir(AppFolder::templateFolder()).filePath(name);
 }
 
 QString ProjectSession::missingLibraryMessage() const

@@ -133,6 +133,32 @@ private slots:
                                  .arg(m_sample.project)});
     }
 
+    // A library name with a folder in it leads out of 模板库: treated as missing,
+    // even where the file it points at exists.
+    void libraryOutsideTheFolderIsMissing_data()
+    {
+        QTest::addColumn<QString>("name"); // "@" stands for the application folder
+        QTest::newRow("up a folder") << "../outside.GMB";
+        QTest::newRow("absolute") << "@/outside.GMB";
+        QTest::newRow("backslash") << "..\\outside.GMB";
+    }
+    void libraryOutsideTheFolderIsMissing()
+    {
+        QFETCH(QString, name);
+        name.replace(QLatin1Char('@'), m_sample.app);
+        QVERIFY(QFile::copy(m_sample.app + QStringLiteral("/模板库/lib.GMB"), m_sample.app + QStringLiteral("/outside.GMB")));
+        QVERIFY(QFile::copy(m_sample.app + QStringLiteral("/模板库/lib.GMB"), m_sample.app + QStringLiteral("/模板库/..\\outside.GMB")));
+        {
+            ProjectFile file;
+            file.open(m_sample.project);
+            file.setTemplateName(name);
+        }
+        QVERIFY(openWindow(m_sample.project));
+        QTRY_VERIFY(m_window.isNull());
+        QCOMPARE(m_prompter.messages.size(), 1);
+        QVERIFY(m_prompter.messages[0].contains(QStringLiteral("<") + name + QStringLiteral(">")));
+    }
+
     // A file that cannot be opened: nothing said, the window stays with empty trees.
     void connectFailureIsSilent()
     {
