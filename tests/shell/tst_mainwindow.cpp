@@ -69,6 +69,8 @@ private slots:
     void menus_data();
     void menus();
     void layout();
+    void fileDialogs_data();
+    void fileDialogs();
     void openAndClose();
     void newProject();
     void commandLine();
@@ -169,6 +171,46 @@ void TestMainWindow::layout()
     for (QAction *a : bar->actions())
         captions << (a->isSeparator() ? QStringLiteral("|") : a->text());
     QCOMPARE(captions.join(QLatin1Char(' ')), QStringLiteral("新建 打开 | 预览 打印 批量打 | 信息 查找 | 模板 | 退出"));
+    QCOMPARE(w.menuBar()->windowTitle(), QStringLiteral("菜单栏"));
+    QCOMPARE(bar->windowTitle(), QStringLiteral("工具栏"));
+    std::unique_ptr<QMenu> custom(static_cast<QMainWindow &>(w).createPopupMenu());
+    QVERIFY(findItem(custom.get(), QStringLiteral("添加或删除按钮(&A)")));
+}
+
+void TestMainWindow::fileDialogs_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<bool>("inProjectFolder"); // else no start folder
+    QTest::newRow("new") << "Act_NewFile" << "另保存" << "GZL" << true;
+    QTest::newRow("open") << "Act_OpenFile" << "打开工程" << "" << true;
+    QTest::newRow("save as") << "Act_SaveAs" << "另保存" << "GZL" << false;
+}
+
+void TestMainWindow::fileDialogs()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, title);
+    QFETCH(QString, suffix);
+    QFETCH(bool, inProjectFolder);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("对话框.GZL"));
+    test::makeProjectFile(path, test::standardInfo(), QStringLiteral("Lib.GMB"));
+    test::TestPrompter p;
+    TFrmMain w;
+    w.setRegisterFileType(false);
+    w.show();
+    w.openProjectFile(path);
+    QTRY_VERIFY(w.projectWindow() && w.projectWindow()->session().project().isOpen());
+
+    w.action(command)->trigger(); // cancelled: the prompter gives no file
+    QCOMPARE(p.dialogs.size(), 1);
+    const QString start = inProjectFolder ? m_home.filePath(QStringLiteral("我的工程")) : QString();
+    QCOMPARE(p.dialogs[0], (QStringList {title, QStringLiteral("澄枫资料软件(*.GZL)|*.GZL"), suffix, start}));
+    QCOMPARE(w.projectWindow()->caption(), path);
+    w.Act_CloseFileExecute();
 }
 
 void TestMainWindow::openAndClose()
