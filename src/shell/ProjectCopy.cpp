@@ -72,6 +72,9 @@ void copySeed(const QString &seed, const QString &target)
     QFile in(seed);
     if (!QFileInfo(seed).isFile() || !in.open(QIODevice::ReadOnly))
         throw Error(QStringLiteral("找不到工程种子文件：%1\n无法新建工程文件。").arg(seed));
+    // The new project would then be the seed, and every later project would inherit its rows.
+    if (sameFile(seed, target))
+        throw Error(QStringLiteral("不能把新工程保存为工程种子文件：%1").arg(target));
     QSaveFile out(target);
     if (!out.open(QIODevice::WriteOnly))
         throw Error(QStringLiteral("无法写入文件：%1").arg(target));

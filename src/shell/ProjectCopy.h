@@ -17,7 +17,8 @@ namespace projectcopy {
 void backup(Connection &source, const QString &target, const QByteArray &password);
 
 // A byte copy of the seed file to target. Throws cf::Error when the seed is
-// missing or cannot be read or the target cannot be written.
+// missing or cannot be read, the target is the seed itself, or the target
+// cannot be written.
 void copySeed(const QString &seed, const QString &target);
 
 } // namespace projectcopy

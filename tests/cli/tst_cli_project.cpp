@@ -108,6 +108,8 @@ private slots:
         QTest::newRow("missing project") << QStringList{"tree", "/no/such.GZL"} << QStringLiteral("不存在");
         QTest::newRow("library as project") << QStringList{"tree", "LIB"} << QStringLiteral("not a database");
         QTest::newRow("unknown library") << QStringList{"new", "OUT", "--library", "无.GMB"} << QStringLiteral("模板库中没有");
+        QTest::newRow("seed as project") << QStringList{"new", "SEED", "--library", "建筑工程.GMB", "--force"}
+                                         << QStringLiteral("工程种子文件");
         QTest::newRow("no such node") << QStringList{"dump", "PROJECT", "99", "OUT"} << QStringLiteral("没有 ID 为 99");
         QTest::newRow("folder has no document") << QStringList{"dump", "PROJECT", "1", "OUT"} << QStringLiteral("不是文档");
         QTest::newRow("bad id") << QStringList{"dump", "PROJECT", "x", "OUT"} << QStringLiteral("数字");
@@ -127,6 +129,8 @@ private slots:
                 a = project;
             else if (a == QLatin1String("OUT"))
                 a = out;
+            else if (a == QLatin1String("SEED"))
+                a = QDir(lib()).filePath(QStringLiteral("StandardFile.GDB"));
             else if (a == QLatin1String("LIB"))
                 a = QDir(lib()).filePath(QStringLiteral("建筑工程.GMB"));
         }

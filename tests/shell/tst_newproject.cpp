@@ -29,6 +29,7 @@ private slots:
     void emptyLibraryFolder();
     void libraryListedAndRecorded();
     void seedMissingKeepsExistingFile();
+    void seedIsNeverTheTarget();
 
 private:
     QString libraryFolder() const { return m_home->filePath(QStringLiteral("模板库")); }
@@ -168,6 +169,26 @@ void TestNewProject::seedMissingKeepsExistingFile()
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), before);
     QCOMPARE(QDir(m_home->path()).entryList(QDir::Files | QDir::Hidden), QStringList {QStringLiteral("旧工程.GZL")});
+}
+
+void TestNewProject::seedIsNeverTheTarget()
+{
+    const QString seed = libraryFolder() + QStringLiteral("/StandardFile.GDB");
+    test::makeProjectFile(seed, test::standardInfo());
+    test::makeLibrary(libraryFolder() + QStringLiteral("/A.GMB"), {});
+    QFile f(seed);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray before = f.readAll();
+    f.close();
+
+    test::TestPrompter p;
+    TFrmSelectMB dialog(seed);
+    dialog.libraryList()->setCurrentRow(0);
+    dialog.create();
+    QCOMPARE(p.messages.size(), 1);
+    QVERIFY(dialog.result() != int(QDialog::Accepted));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), before);
 }
 
 QTEST_MAIN(TestNewProject)

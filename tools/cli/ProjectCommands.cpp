@@ -60,6 +60,8 @@ int runNew(const QStringList &argsIn)
     const QString seed = AppFolder::file(QStringLiteral("模板库/StandardFile.GDB"));
     if (!QFileInfo(seed).isFile())
         throw Error(QStringLiteral("找不到工程种子文件：%1").arg(seed));
+    if (QFileInfo::exists(target) && QFileInfo(target).canonicalFilePath() == QFileInfo(seed).canonicalFilePath())
+        throw Error(QStringLiteral("不能把新工程保存为工程种子文件：%1").arg(target));
     if (QFileInfo::exists(target) && !force)
         throw Error(QStringLiteral("文件已存在：%1（用 --force 覆盖）").arg(target));
 
