@@ -512,12 +512,13 @@ void TFrmChild::wireBuiltCommands()
                                                      QString());
         if (path.isEmpty())
             return;
-        // Whatever edits the open document has go back before it is closed.
-        d->cycle->StoreAndCloseDocument(-1);
+        // A refused target leaves the open document as it was.
         TreeEditing editing(d->session);
         TreeNode *parent = editing.importParent(focused);
         if (!parent)
             return;
+        // Whatever edits the open document has go back before it is closed.
+        d->cycle->StoreAndCloseDocument(-1);
         TreeNode *document = editing.ImportWordFile(parent, path);
         focusProjectNode(document);
         cxTreeGCClick();
@@ -605,15 +606,21 @@ TreeNode *TFrmChild::focusedTemplateNode() const
 void TFrmChild::focusProjectNode(TreeNode *node)
 {
     const QModelIndex index = d->session.projectModel().indexOf(node);
+    // Scrolling to the node opens its shut parents; that must not move the focus to them.
+    ++d->programmaticExpand;
     m_treeGC->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
     m_treeGC->scrollTo(index);
+    --d->programmaticExpand;
 }
 
 void TFrmChild::focusTemplateNode(TreeNode *node)
 {
     const QModelIndex index = d->session.templateModel().indexOf(node);
+    // Scrolling to the node opens its shut parents; that must not move the focus to them.
+    ++d->programmaticExpand;
     m_treeMB->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
     m_treeMB->scrollTo(index);
+    --d->programmaticExpand;
 }
 
 void TFrmChild::cxTreeGCClick() { d->cycle->cxTreeGCClick(focusedProjectNode()); }

@@ -8,10 +8,12 @@
 #include "project/DocumentCycle.h"
 #include "project/ProjectSession.h"
 #include "project/TFrmChild.h"
+#include "project/TreeEditing.h"
 #include "shell/Application.h"
 #include "shell/Resources.h"
 
 #include <QMdiArea>
+#include <QTreeView>
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QTemporaryDir>
@@ -143,6 +145,54 @@ private slots:
         subWindow ? w.sub->close() : w.child->close();
         QTRY_VERIFY(!w.child);
         QVERIFY(storedText(5).contains(QStringLiteral("关窗前的修改")));
+    }
+
+    // "导入WORD文档(&I)" while a document is open. On the root it is refused and
+    // the open document stays as it was; on a folder whose branch is shut the
+    // imported document opens, after the open one's edits went into the file.
+    void importWhileADocumentIsOpen_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<bool>("imported");
+        QTest::newRow("root") << "1" << false;
+        QTest::newRow("closed folder") << "2" << true;
+    }
+    void importWhileADocumentIsOpen()
+    {
+        QFETCH(QString, target);
+        QFETCH(bool, imported);
+        Window w(m_sample.project);
+        QVERIFY(w.loaded());
+        w.open(QStringLiteral("5"));
+        auto *host = static_cast<LibreOfficeHost *>(w.child->host());
+        host->InsertAfter(QStringLiteral("导入前的修改"));
+        w.child->collapseAll(w.child->projectTree());
+        // The keyboard moves the focus without opening anything.
+        TreeModel &model = w.child->session().projectModel();
+        w.child->focusProjectNode(model.tree().find(target));
+        QCOMPARE(w.child->focusedProjectNode(), model.tree().find(target));
+
+        m_prompter.files = {m_forms.filePath(QStringLiteral("b.doc"))};
+        w.child->runCommand(QStringLiteral("dxBarImportWord"));
+        QVERIFY(host->HasDocument());
+        if (imported) {
+            TreeNode *document = model.tree().find(QStringLiteral("7"));
+            QVERIFY(document);
+            QCOMPARE(document->parent, model.tree().find(target));
+            QCOMPARE(w.child->focusedProjectNode(), document);
+            QCOMPARE(w.child->session().CurrentDocID, 7);
+            QVERIFY(w.child->isDocumentPageActive());
+            QVERIFY(m_prompter.messages.isEmpty());
+            QVERIFY(storedText(5).contains(QStringLiteral("导入前的修改")));
+        } else {
+            QCOMPARE(m_prompter.messages, QStringList{QStringLiteral("提示|") + NoImportOnRootMessage});
+            QCOMPARE(w.child->session().CurrentDocID, 5);
+            QVERIFY(host->IsModified());
+            QVERIFY(w.child->isDocumentPageActive());
+        }
+        w.child->close();
+        QTRY_VERIFY(!w.child);
+        QVERIFY(storedText(5).contains(QStringLiteral("导入前的修改")));
     }
 
     // A row whose stored bytes are empty opens as an empty document; what the
