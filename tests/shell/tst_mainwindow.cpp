@@ -68,6 +68,8 @@ private slots:
     void init();
     void menus_data();
     void menus();
+    void menuOrder_data();
+    void menuOrder();
     void layout();
     void fileDialogs_data();
     void fileDialogs();
@@ -151,6 +153,54 @@ void TestMainWindow::menus()
     // Without a project window the group is off and everything else is on.
     if (visible)
         QCOMPARE(a->isEnabled(), !inGroup);
+}
+
+void TestMainWindow::menuOrder_data()
+{
+    QTest::addColumn<QString>("menu"); // empty: the menu bar itself
+    QTest::addColumn<QString>("items"); // "|" for a separator, hidden items left out
+    QTest::newRow("bar") << "" << "文件(&F) 编辑(&E) 工程(&G) 资源(&S) 帮助(&H)";
+    QTest::newRow("file") << "文件(&F)"
+                          << "新建(&N) 打开(&O) 关闭(&C) | 另存为(&A)... | 页面设置(&U) 打印预览(&V) 打印(&P) | "
+                             "批量打印(&L) | | 退出(&X)";
+    QTest::newRow("edit") << "编辑(&E)"
+                          << "查找(&F) 符号(&S) 插入图片(&I) | Word查找(&W) 字体(&O) 段落(&P) | "
+                             "边框和底纹(&B) 项目符号和编号(&N) 页眉页脚(&H) | 带圈文字(&E)";
+    QTest::newRow("picture") << "插入图片(&I)" << "来自文件(&F) 捕捉图片(&B)";
+    QTest::newRow("project") << "工程(&G)" << "工程信息(&I) 刷新工程信息(&R) | 条文规范库(&P) 条文评语库(&T) | | 系统设置(&S)";
+    QTest::newRow("resources") << "资源(&S)"
+                               << "施工工艺(Y) | 法规资料(&F) 管理规程(&M) 施工组织设计(&Z) | 平台工作环境(&E)";
+    QTest::newRow("help") << "帮助(&H)" << "帮助(&H) | 更新说明(&U) 软件主页(&W) | 关于(&A)";
+}
+
+void TestMainWindow::menuOrder()
+{
+    QFETCH(QString, menu);
+    QFETCH(QString, items);
+
+    test::TestPrompter p;
+    TFrmMain w;
+    w.setRegisterFileType(false);
+    QList<QAction *> actions = w.menuBar()->actions();
+    if (!menu.isEmpty()) {
+        QMenu *m = topMenu(w, menu);
+        if (!m) {
+            for (QAction *a : w.menuBar()->actions()) {
+                if (QAction *inner = a->menu() ? findItem(a->menu(), menu) : nullptr)
+                    m = inner->menu();
+            }
+        }
+        QVERIFY(m);
+        actions = m->actions();
+    }
+    QStringList shown;
+    for (QAction *a : actions) {
+        if (a->isSeparator())
+            shown << QStringLiteral("|");
+        else if (a->isVisible())
+            shown << a->text();
+    }
+    QCOMPARE(shown.join(QLatin1Char(' ')), items);
 }
 
 void TestMainWindow::layout()
