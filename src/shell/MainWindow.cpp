@@ -617,6 +617,12 @@ void TFrmMain::closeEvent(QCloseEvent *event)
 
 void TFrmMain::endSession()
 {
+    // Under the progress window a long command is still running and the close
+    // would be refused; nobody asks again, so end once it is done.
+    if (!isEnabled()) {
+        QTimer::singleShot(200, this, [this] { runGuarded([this] { endSession(); }); });
+        return;
+    }
     m_endingSession = true;
     close();
     m_endingSession = false;

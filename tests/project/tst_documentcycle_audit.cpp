@@ -9,7 +9,9 @@
 #include "project/ProjectSession.h"
 #include "project/TFrmChild.h"
 #include "project/TreeEditing.h"
+#include "records/Progress.h"
 #include "shell/Application.h"
+#include "shell/MainWindow.h"
 #include "shell/Resources.h"
 
 #include <QMdiArea>
@@ -193,6 +195,36 @@ private slots:
         w.child->close();
         QTRY_VERIFY(!w.child);
         QVERIFY(storedText(5).contains(QStringLiteral("导入前的修改")));
+    }
+
+    // The system asks the program to end while the progress window holds the
+    // main window: it ends once the long command is done, storing the open
+    // document, instead of ignoring the request.
+    void endingTheSessionUnderTheProgressWindow()
+    {
+        TFrmMain main;
+        main.setRegisterFileType(false);
+        main.show();
+        main.openProjectFile(m_sample.project);
+        QPointer<TFrmChild> child = main.projectWindow();
+        QVERIFY(child);
+        QVERIFY(QTest::qWaitFor([&] { return child->session().templateModel().rowCount() > 0; }));
+        child->focusProjectNode(child->session().projectModel().tree().find(QStringLiteral("5")));
+        child->cxTreeGCClick();
+        auto *host = static_cast<LibreOfficeHost *>(child->host());
+        host->InsertAfter(QStringLiteral("结束前的修改"));
+
+        ShowProgress(QStringLiteral("统计"), 10);
+        QVERIFY(!main.isEnabled());
+        main.endSession();
+        QTest::qWait(300);
+        QVERIFY(main.isVisible());
+        QVERIFY(child);
+        CloseProgress();
+        QTRY_VERIFY(!main.isVisible());
+        QVERIFY(!child);
+        QVERIFY(storedText(5).contains(QStringLiteral("结束前的修改")));
+        QVERIFY(m_prompter.messages.isEmpty());
     }
 
     // A row whose stored bytes are empty opens as an empty document; what the
