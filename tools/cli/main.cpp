@@ -3,11 +3,15 @@
 #include "base/AppFolder.h"
 #include "base/Error.h"
 #include "data/Passwords.h"
+#include "base/WorkDir.h"
 #include "records/Progress.h"
+#include "shell/Settings.h"
 #include "shell/Resources.h"
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDir>
+#include <QTemporaryDir>
 
 #include <cstdio>
 #include <memory>
@@ -45,11 +49,18 @@ int main(int argc, char **argv)
     QStringList args = QCoreApplication::arguments();
     try {
         AppFolder::init(args);
-        Passwords::loadSettings(AppFolder::file(QStringLiteral("InfoConfig.ini")));
+        // The same settings file the program reads.
+        Passwords::loadSettings(AppSettings::iniPath());
     } catch (const Error &e) {
         std::fprintf(stderr, "chengfeng-cli: %s\n", e.message().toLocal8Bit().constData());
         return 2;
     }
+    // Working files of this run in a private folder of its own: the program
+    // removes its CFTemp folder when it exits, which must not take a running
+    // command's files with it.
+    QTemporaryDir work(QDir::tempPath() + QStringLiteral("/CFTemp-cli-XXXXXX"));
+    if (work.isValid())
+        WorkDir::setPath(work.path());
     args.removeFirst();
     if (args.isEmpty() || args.first() == QLatin1String("--help") || args.first() == QLatin1String("-h")
         || args.first() == QLatin1String("help")) {
