@@ -145,8 +145,11 @@ void DocumentCycle::cxTreeMBClick(TreeNode *focused)
 void DocumentCycle::StoreAndCloseDocument(qint64 newId)
 {
     if (m_host) {
-        if (m_session.CurrentDocID != -1 && m_host->HasDocument() && (m_unstored || m_host->IsModified())) {
-            m_host->SaveDocument();
+        // A saved but unstored document lost with the office is still in its file.
+        const bool loaded = m_host->HasDocument();
+        if (m_session.CurrentDocID != -1 && (m_unstored || (loaded && m_host->IsModified()))) {
+            if (loaded)
+                m_host->SaveDocument();
             // Stored before the host lets go of it: if the write fails the
             // document is still open and the edits are not lost.
             m_unstored = true;

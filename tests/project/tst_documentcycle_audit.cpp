@@ -16,6 +16,8 @@
 
 #include <QMdiArea>
 #include <QTreeView>
+
+#include <signal.h>
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QTemporaryDir>
@@ -262,6 +264,60 @@ private slots:
         QVERIFY(host.HasDocument());
         cycle.closeStep();
         QVERIFY(m_prompter.messages.isEmpty());
+    }
+
+    // The office dies while a document is open: the user is told, the document
+    // comes back as last stored (Ctrl+S) under the same node, and what is typed
+    // afterwards goes into that node's row.
+    void officeDiesWhileADocumentIsOpen()
+    {
+        Window w(m_sample.project);
+        QVERIFY(w.loaded());
+        w.open(QStringLiteral("5"));
+        auto *host = static_cast<LibreOfficeHost *>(w.child->host());
+        host->InsertAfter(QStringLiteral("已存的"));
+        host->dispatchCommand(QStringLiteral(".uno:Save"));
+        QTRY_VERIFY(!host->IsModified());
+        QVERIFY(storedText(5).contains(QStringLiteral("已存的")));
+        host->InsertAfter(QStringLiteral("未存的"));
+
+        QCOMPARE(::kill(pid_t(test::office()->processId()), SIGKILL), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_prompter.messages.isEmpty(), 60000);
+        QCOMPARE(m_prompter.messages.size(), 1);
+        QVERIFY(m_prompter.messages.first().contains(QStringLiteral("重新打开")));
+        QVERIFY(host->HasDocument());
+        QCOMPARE(w.child->session().CurrentDocID, 5);
+        QVERIFY(!host->IsLocked());
+
+        host->InsertAfter(QStringLiteral("重启后的"));
+        w.open(QStringLiteral("2"));
+        const QString text = storedText(5);
+        QVERIFY(text.contains(QStringLiteral("已存的")));
+        QVERIFY(text.contains(QStringLiteral("重启后的")));
+        QVERIFY(!text.contains(QStringLiteral("未存的")));
+        QCOMPARE(m_sample.stored(4), m_docB);
+    }
+
+    // Ctrl+S saved the document but the file refused it, and then the office
+    // died: leaving the node before the office is back still stores what was
+    // saved.
+    void officeDiesAfterARefusedStore()
+    {
+        Window w(m_sample.project);
+        QVERIFY(w.loaded());
+        w.open(QStringLiteral("5"));
+        auto *host = static_cast<LibreOfficeHost *>(w.child->host());
+        host->InsertAfter(QStringLiteral("存不进去的"));
+        auto lock = std::make_unique<Lock>(m_sample.project);
+        host->dispatchCommand(QStringLiteral(".uno:Save"));
+        QTRY_COMPARE_WITH_TIMEOUT(m_prompter.messages.size(), 1, 10000);
+        lock.reset();
+
+        QCOMPARE(::kill(pid_t(test::office()->processId()), SIGKILL), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!host->HasDocument(), 20000);
+        w.open(QStringLiteral("2"));
+        QVERIFY(storedText(5).contains(QStringLiteral("存不进去的")));
+        QTRY_VERIFY_WITH_TIMEOUT(test::office()->isReady(), 60000);
     }
 };
 
