@@ -1,6 +1,8 @@
-// Paths on which a user's typing could be lost, with the real office and a real
-// project file: the window closing while the file refuses the write, and a
-// document whose stored bytes are empty.
+// Paths on which a user's typing could be lost or land in the wrong row, with
+// the real office and a real project file: closing while the file refuses the
+// write, importing beside an open document, the system ending the program under
+// the progress window, a document whose stored bytes are empty, and an office
+// that dies while a document is open.
 #include "OfficeFixture.h"
 #include "tst_documentcycle_host.h"
 
@@ -15,13 +17,13 @@
 #include "shell/Resources.h"
 
 #include <QMdiArea>
-#include <QTreeView>
-
-#include <signal.h>
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTreeView>
+
+#include <signal.h>
 
 using namespace cf;
 using test::Sample;
@@ -57,11 +59,9 @@ private:
             file.open(path);
             file.connection().execute(QStringLiteral("BEGIN EXCLUSIVE"));
         }
-        ~Lock() { release(); }
-        void release()
+        ~Lock()
         {
-            if (file.connection().isConnected())
-                file.connection().execute(QStringLiteral("ROLLBACK"));
+            file.connection().execute(QStringLiteral("ROLLBACK"));
             file.close();
         }
     };
@@ -87,7 +87,6 @@ private:
         }
         void open(const QString &id)
         {
-            child->expandAll(child->projectTree());
             child->focusProjectNode(child->session().projectModel().tree().find(id));
             child->cxTreeGCClick();
         }
@@ -117,8 +116,8 @@ private slots:
         m_dir.reset();
     }
 
-    // The project window is closed (its own close button, or the main window's
-    // close command) while the file refuses the write: the error is shown, the
+    // The project window is closed (the button of its sub-window, or the window
+    // itself) while the file refuses the write: the error is shown, the
     // window and its edited document stay; once the file is free the next close
     // stores the edits.
     void closingWhileTheFileRefusesTheWrite_data()
