@@ -1,9 +1,12 @@
 #include "data/ProjectFile.h"
 
+#include "base/Error.h"
 #include "base/Gbk.h"
 #include "data/Passwords.h"
 
 #include <QFileInfo>
+
+#include <sqlite3.h>
 
 namespace cf {
 
@@ -13,6 +16,12 @@ void ProjectFile::open(const QString &path)
     m_db.setPath(path);
     m_db.setPassword(Passwords::password(PasswordKind::Project));
     m_db.connect();
+    // SQLite quietly opens a write-protected file read-only; every store would
+    // then fail after the user has typed. Refuse it up front instead.
+    if (sqlite3_db_readonly(m_db.handle(), "main") == 1) {
+        m_db.disconnect();
+        throw DatabaseError(ReadOnlyMessage + path, SQLITE_READONLY);
+    }
 }
 
 QString ProjectFile::templateName()

@@ -27,8 +27,10 @@ class ProjectFile
 public:
     static inline const QString ProjectNameField = QStringLiteral("工程名称");
     static inline const QString SupervisorField = QStringLiteral("监理单位");
+    static inline const QString ReadOnlyMessage = QStringLiteral("工程文件是只读的，无法保存修改，请检查文件的权限：\n");
 
-    // Disconnects, then connects to path with the project password.
+    // Disconnects, then connects to path with the project password. A file that
+    // can only be read is refused (DatabaseError with code SQLITE_READONLY, 8).
     void open(const QString &path);
     void close() { m_db.disconnect(); }
     bool isOpen() const { return m_db.isConnected(); }

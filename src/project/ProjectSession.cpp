@@ -9,6 +9,10 @@
 
 namespace cf {
 
+namespace {
+constexpr int ReadOnlyCode = 8; // SQLITE_READONLY
+}
+
 ProjectSession::ProjectSession(QObject *parent)
     : QObject(parent)
 {
@@ -48,6 +52,8 @@ ProjectSession::OpenResult ProjectSession::openProject()
 {
     try {
         m_project.open(openPath.isEmpty() ? projectPath : openPath);
+    } catch (const DatabaseError &e) {
+        return e.code() == ReadOnlyCode ? OpenResult::ReadOnly : OpenResult::ConnectFailed;
     } catch (const Error &) {
         return OpenResult::ConnectFailed;
     }

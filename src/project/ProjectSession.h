@@ -16,7 +16,7 @@ class ProjectSession : public QObject
 {
     Q_OBJECT
 public:
-    enum class OpenResult { Opened, ConnectFailed, LibraryMissing };
+    enum class OpenResult { Opened, ConnectFailed, ReadOnly, LibraryMissing };
 
     explicit ProjectSession(QObject *parent = nullptr);
 
@@ -40,7 +40,8 @@ public:
     // Opens the project file and, for a new one, writes its template name and
     // root row; for an existing one reads the template name, checks that the
     // library exists, sets LastID and builds the info lists. A file that cannot
-    // be connected gives ConnectFailed; statement errors throw.
+    // be connected gives ConnectFailed, one that can only be read ReadOnly;
+    // statement errors throw.
     // An existing file whose ZLTable is empty (a creation that stopped before its
     // root row) gets its root row now, as a new project would.
     OpenResult openProject();

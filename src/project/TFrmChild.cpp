@@ -701,6 +701,11 @@ void TFrmChild::TimerGcTimer()
     switch (d->session.openProject()) {
     case ProjectSession::OpenResult::ConnectFailed:
         return;
+    case ProjectSession::OpenResult::ReadOnly:
+        // Left empty like a file that cannot be opened, but the user is told why:
+        // nothing typed into its documents could be stored.
+        prompter().information(ProjectFile::ReadOnlyMessage + d->session.projectPath);
+        return;
     case ProjectSession::OpenResult::LibraryMissing:
         prompter().information(d->session.missingLibraryMessage());
         closeWindow();

@@ -7,8 +7,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <unistd.h>
 
 using namespace cf;
 
@@ -239,6 +242,24 @@ private slots:
         s.projectPath = m_dir.filePath(QStringLiteral("nowhere.GZL"));
         QCOMPARE(s.openProject(), ProjectSession::OpenResult::ConnectFailed);
         QVERIFY(!QFile::exists(s.projectPath));
+    }
+
+    void writeProtectedFileIsRefused()
+    {
+        // SQLite would open it read-only without a word and every later store would fail.
+        const QString path = freshProject(QStringLiteral("Locked.GZL"));
+        const bool root = ::geteuid() == 0;
+        const QStringList protect = root ? QStringList {QStringLiteral("chattr"), QStringLiteral("+i"), path}
+                                         : QStringList {QStringLiteral("chmod"), QStringLiteral("0444"), path};
+        if (QProcess::execute(protect[0], protect.mid(1)) != 0)
+            QSKIP("cannot write-protect a file here");
+        ProjectSession s;
+        s.projectPath = path;
+        const auto result = s.openProject();
+        if (root)
+            QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), path});
+        QCOMPARE(result, ProjectSession::OpenResult::ReadOnly);
+        QVERIFY(!s.project().isOpen());
     }
 
     void foreignFileFailsWithTheDatabaseMessage()
