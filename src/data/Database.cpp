@@ -90,6 +90,11 @@ qint64 Connection::lastInsertRowId() const
     return m_db ? sqlite3_last_insert_rowid(m_db) : 0;
 }
 
+int Connection::changes() const
+{
+    return m_db ? sqlite3_changes(m_db) : 0;
+}
+
 void Connection::createEmpty(const QString &path, const QByteArray &password)
 {
     if (QFileInfo::exists(path))

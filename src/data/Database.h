@@ -37,6 +37,8 @@ public:
     // Runs statements with no parameters and no rows (schema, pragmas).
     void execute(const QString &sql);
     qint64 lastInsertRowId() const;
+    // Rows changed by the last statement.
+    int changes() const;
     sqlite3 *handle() const { return m_db; }
 
     // Creates a new empty encrypted database at path (for tools that build

@@ -157,6 +157,9 @@ void ProjectFile::storeDocument(qint64 id, const QString &filePath)
     q.setSql(QStringLiteral("Update ZLTable Set GridFile=:a Where ID=") + QString::number(id));
     q.setBlobFromFile(QStringLiteral("a"), filePath);
     q.open();
+    // A document whose row has gone (deleted meanwhile) must not count as stored.
+    if (m_db.changes() == 0)
+        throw Error(QStringLiteral("文档无法保存：工程中已没有 ID 为 %1 的节点").arg(id));
 }
 
 void ProjectFile::rename(qint64 id, const QString &name)

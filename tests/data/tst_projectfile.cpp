@@ -194,6 +194,7 @@ private slots:
         f.close();
         pf.storeDocument(2, src);
         QCOMPARE(pf.documentBytes(2), QByteArray("changed"));
+        QVERIFY_THROWS_EXCEPTION(Error, pf.storeDocument(99, src));
         pf.rename(2, QStringLiteral("改名"));
         pf.readTree([](const NodeRow &r) {
             if (r.id == QLatin1String("2"))
