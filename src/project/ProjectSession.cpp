@@ -11,7 +11,28 @@ namespace cf {
 
 namespace {
 constexpr int ReadOnlyCode = 8; // SQLITE_READONLY
-}
+
+// One tree load: the model is reset once, and however the load ends the rows
+// that waited for a parent are placed and the model is usable again.
+struct TreeLoad
+{
+    explicit TreeLoad(TreeModel &m) : model(m), tree(m.tree()) { model.beginLoad(); }
+    ~TreeLoad()
+    {
+        tree.finish();
+        model.endLoad();
+    }
+    TreeModel &model;
+    NodeTree &tree;
+};
+
+// The progress window is up for one scope, and goes however the scope ends.
+struct ProgressScope
+{
+    explicit ProgressScope(const QString &title) { ShowProgress(title, 0); }
+    ~ProgressScope() { CloseProgress(); }
+};
+} // namespace
 
 ProjectSession::ProjectSession(QObject *parent)
     : QObject(parent)
@@ -74,27 +95,18 @@ ProjectSession::OpenResult ProjectSession::openProject()
 
 void ProjectSession::loadProjectTree()
 {
-    m_projectModel.beginLoad();
-    try {
-        NodeTree &tree = m_projectModel.tree();
-        m_project.readTree([&](NodeRow &r) {
-            TreeNode cells;
-            cells.name = std::move(r.name);
-            cells.id = std::move(r.id);
-            cells.pid = std::move(r.pid);
-            cells.sid = std::move(r.sid);
-            cells.tid = std::move(r.tid);
-            cells.mbid = std::move(r.mbid);
-            cells.code = std::move(r.code);
-            tree.add(std::move(cells));
-        });
-        tree.finish();
-    } catch (...) {
-        m_projectModel.tree().finish();
-        m_projectModel.endLoad();
-        throw;
-    }
-    m_projectModel.endLoad();
+    const TreeLoad load(m_projectModel);
+    m_project.readTree([&](NodeRow &r) {
+        TreeNode cells;
+        cells.name = std::move(r.name);
+        cells.id = std::move(r.id);
+        cells.pid = std::move(r.pid);
+        cells.sid = std::move(r.sid);
+        cells.tid = std::move(r.tid);
+        cells.mbid = std::move(r.mbid);
+        cells.code = std::move(r.code);
+        load.tree.add(std::move(cells));
+    });
 }
 
 bool ProjectSession::openLibrary()
@@ -114,40 +126,29 @@ bool ProjectSession::openLibraryFile(const QString &path)
 
 void ProjectSession::loadTemplateTree()
 {
-    m_templateModel.beginLoad();
-    ShowProgress(QStringLiteral("正在准备加载"), 0);
-    try {
-        const qint64 count = m_library.rowCount();
-        SetProgressTitleMax(QStringLiteral("开始加载模板...."), int(count));
-        NodeTree &tree = m_templateModel.tree();
-        int number = 0;
-        bool titled = false;
-        m_library.readRows([&](TemplateRow &r) {
-            if (!titled) {
-                SetProgressTitle(QStringLiteral("正在加载工程模板"));
-                titled = true;
-            }
-            TreeNode cells;
-            cells.name = std::move(r.name);
-            cells.id = std::move(r.id);
-            cells.pid = std::move(r.parentId);
-            cells.sid = std::move(r.sid);
-            cells.tid = std::move(r.typeId);
-            cells.code = std::move(r.code);
-            tree.add(std::move(cells));
-            SetProgressPosition(++number);
-        });
+    const TreeLoad load(m_templateModel);
+    const ProgressScope progress(QStringLiteral("正在准备加载"));
+    SetProgressTitleMax(QStringLiteral("开始加载模板...."), int(m_library.rowCount()));
+    int number = 0;
+    bool titled = false;
+    auto title = [&] {
         if (!titled)
             SetProgressTitle(QStringLiteral("正在加载工程模板"));
-        tree.finish();
-    } catch (...) {
-        m_templateModel.tree().finish();
-        m_templateModel.endLoad();
-        CloseProgress();
-        throw;
-    }
-    m_templateModel.endLoad();
-    CloseProgress();
+        titled = true;
+    };
+    m_library.readRows([&](TemplateRow &r) {
+        title();
+        TreeNode cells;
+        cells.name = std::move(r.name);
+        cells.id = std::move(r.id);
+        cells.pid = std::move(r.parentId);
+        cells.sid = std::move(r.sid);
+        cells.tid = std::move(r.typeId);
+        cells.code = std::move(r.code);
+        load.tree.add(std::move(cells));
+        SetProgressPosition(++number);
+    });
+    title();
 }
 
 QString ProjectSession::entryName(const QString &entry)
