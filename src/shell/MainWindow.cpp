@@ -623,6 +623,14 @@ void TFrmMain::endSession()
         QTimer::singleShot(200, this, [this] { runGuarded([this] { endSession(); }); });
         return;
     }
+    // A dialog of some command is open: closing the windows under its running
+    // exec() would pull them away from the code waiting for it. Dismiss it and
+    // end once that code has returned.
+    if (QWidget *modal = QApplication::activeModalWidget()) {
+        modal->close();
+        QTimer::singleShot(200, this, [this] { runGuarded([this] { endSession(); }); });
+        return;
+    }
     m_endingSession = true;
     close();
     m_endingSession = false;

@@ -16,8 +16,10 @@
 #include "shell/MainWindow.h"
 #include "shell/Resources.h"
 
+#include <QTimer>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QDialog>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -226,6 +228,34 @@ private slots:
         QVERIFY(!child);
         QVERIFY(storedText(5).contains(QStringLiteral("结束前的修改")));
         QVERIFY(m_prompter.messages.isEmpty());
+    }
+
+    // The same while a command's dialog is open: the dialog is dismissed first,
+    // so nothing is destroyed under its running exec(), and the edit is stored.
+    void endingTheSessionUnderADialog()
+    {
+        TFrmMain main;
+        main.setRegisterFileType(false);
+        main.show();
+        main.openProjectFile(m_sample.project);
+        QPointer<TFrmChild> child = main.projectWindow();
+        QVERIFY(child);
+        QVERIFY(QTest::qWaitFor([&] { return child->session().templateModel().rowCount() > 0; }));
+        child->focusProjectNode(child->session().projectModel().tree().find(QStringLiteral("5")));
+        child->cxTreeGCClick();
+        static_cast<LibreOfficeHost *>(child->host())->InsertAfter(QStringLiteral("对话框中结束"));
+
+        bool childAliveAfterDialog = false;
+        QTimer::singleShot(100, &main, [&main] { main.endSession(); });
+        {
+            QDialog dialog(child);
+            dialog.exec();
+            childAliveAfterDialog = !child.isNull();
+        }
+        QVERIFY(childAliveAfterDialog);
+        QTRY_VERIFY(!main.isVisible());
+        QVERIFY(!child);
+        QVERIFY(storedText(5).contains(QStringLiteral("对话框中结束")));
     }
 
     // A row whose stored bytes are empty opens as an empty document; what the
