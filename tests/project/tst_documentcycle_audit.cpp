@@ -94,6 +94,20 @@ private:
         }
     };
 
+    // The sample project open in a main window, document 5 shown and edited.
+    void editInMainWindow(TFrmMain &main, QPointer<TFrmChild> &child, const QString &text)
+    {
+        main.setRegisterFileType(false);
+        main.show();
+        main.openProjectFile(m_sample.project);
+        child = main.projectWindow();
+        QVERIFY(child);
+        QVERIFY(QTest::qWaitFor([&] { return child->session().templateModel().rowCount() > 0; }));
+        child->focusProjectNode(child->session().projectModel().tree().find(QStringLiteral("5")));
+        child->cxTreeGCClick();
+        static_cast<LibreOfficeHost *>(child->host())->InsertAfter(text);
+    }
+
 private slots:
     void initTestCase()
     {
@@ -206,16 +220,9 @@ private slots:
     void endingTheSessionUnderTheProgressWindow()
     {
         TFrmMain main;
-        main.setRegisterFileType(false);
-        main.show();
-        main.openProjectFile(m_sample.project);
-        QPointer<TFrmChild> child = main.projectWindow();
+        QPointer<TFrmChild> child;
+        editInMainWindow(main, child, QStringLiteral("结束前的修改"));
         QVERIFY(child);
-        QVERIFY(QTest::qWaitFor([&] { return child->session().templateModel().rowCount() > 0; }));
-        child->focusProjectNode(child->session().projectModel().tree().find(QStringLiteral("5")));
-        child->cxTreeGCClick();
-        auto *host = static_cast<LibreOfficeHost *>(child->host());
-        host->InsertAfter(QStringLiteral("结束前的修改"));
 
         ShowProgress(QStringLiteral("统计"), 10);
         QVERIFY(!main.isEnabled());
@@ -235,15 +242,9 @@ private slots:
     void endingTheSessionUnderADialog()
     {
         TFrmMain main;
-        main.setRegisterFileType(false);
-        main.show();
-        main.openProjectFile(m_sample.project);
-        QPointer<TFrmChild> child = main.projectWindow();
+        QPointer<TFrmChild> child;
+        editInMainWindow(main, child, QStringLiteral("对话框中结束"));
         QVERIFY(child);
-        QVERIFY(QTest::qWaitFor([&] { return child->session().templateModel().rowCount() > 0; }));
-        child->focusProjectNode(child->session().projectModel().tree().find(QStringLiteral("5")));
-        child->cxTreeGCClick();
-        static_cast<LibreOfficeHost *>(child->host())->InsertAfter(QStringLiteral("对话框中结束"));
 
         bool childAliveAfterDialog = false;
         QTimer::singleShot(100, &main, [&main] { main.endSession(); });
