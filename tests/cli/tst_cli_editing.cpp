@@ -1,5 +1,6 @@
 // chengfeng-cli info, folder and import, run as processes on real project files.
 #include "CliRunner.h"
+#include "TestGuard.h"
 #include "Fixtures.h"
 
 #include "data/ProjectFile.h"
@@ -95,7 +96,7 @@ private:
 
 private slots:
     void infoListsTheShownFields()
-    {
+    CF_TRY {
         const QString project = makeProject();
         const Run r = cli({QStringLiteral("info"), project});
         QVERIFY2(r.code == 0, qPrintable(r.err));
@@ -103,9 +104,10 @@ private slots:
                                        "2\t监理单位\t某监理公司\t0\tJLDW\n"
                                        "3\t施工单位\t某建设集团\t-1\tSGDW\n"));
     }
+    CF_TEST_GUARD
 
     void infoSetChangesValuesTogether()
-    {
+    CF_TRY {
         const QString project = makeProject();
         const Run r = cli({QStringLiteral("info"), project, QStringLiteral("--set"), QStringLiteral("监理单位=新监理=有限公司"),
                            QStringLiteral("--set=工程名称=教学楼 A 座")});
@@ -121,9 +123,10 @@ private slots:
         QCOMPARE(fields[0].refFlag, QStringLiteral("-1"));
         QCOMPARE(fields[1].refFlag, QStringLiteral("0"));
     }
+    CF_TEST_GUARD
 
     void infoSetRefusals_data()
-    {
+    CF_TRY {
         QTest::addColumn<QString>("set");
         QTest::addColumn<QString>("message");
         QTest::newRow("unknown field") << QStringLiteral("无此字段=x") << QStringLiteral("没有名为“无此字段”");
@@ -131,8 +134,9 @@ private slots:
         QTest::newRow("empty value") << QStringLiteral("施工单位=") << QStringLiteral("不能为空");
         QTest::newRow("no equals sign") << QStringLiteral("施工单位") << QStringLiteral("名称=值");
     }
+    CF_TEST_GUARD
     void infoSetRefusals()
-    {
+    CF_TRY {
         QFETCH(QString, set);
         QFETCH(QString, message);
         const QString project = makeProject();
@@ -147,9 +151,10 @@ private slots:
         QCOMPARE(pf.infoValue(QStringLiteral("监理单位")), QStringLiteral("某监理公司"));
         QCOMPARE(pf.infoValue(QStringLiteral("施工单位")), QStringLiteral("某建设集团"));
     }
+    CF_TEST_GUARD
 
     void folderAddsInside_data()
-    {
+    CF_TRY {
         QTest::addColumn<QString>("focused");
         QTest::addColumn<qint64>("nodeIndex");
         QTest::addColumn<QString>("name");
@@ -165,8 +170,9 @@ private slots:
         QTest::newRow("full-width space kept") << QStringLiteral("2") << qint64(3)
                                                << QStringLiteral("\u3000甲 ") << QStringLiteral("\u3000甲");
     }
+    CF_TEST_GUARD
     void folderAddsInside()
-    {
+    CF_TRY {
         QFETCH(QString, focused);
         QFETCH(qint64, nodeIndex);
         QFETCH(QString, name);
@@ -187,9 +193,10 @@ private slots:
         const Run t = cli({QStringLiteral("tree"), project});
         QVERIFY(t.out.contains(QStringLiteral("\t9\t%1\t0\t\t\t\t").arg(focused)));
     }
+    CF_TEST_GUARD
 
     void folderRefusals_data()
-    {
+    CF_TRY {
         QTest::addColumn<QString>("focused");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("message");
@@ -197,8 +204,9 @@ private slots:
         QTest::newRow("blank name") << QStringLiteral("2") << QStringLiteral(" \r\n\t") << QStringLiteral("不能为空");
         QTest::newRow("no such node") << QStringLiteral("99") << QStringLiteral("x") << QStringLiteral("没有 ID 为 99");
     }
+    CF_TEST_GUARD
     void folderRefusals()
-    {
+    CF_TRY {
         QFETCH(QString, focused);
         QFETCH(QString, name);
         QFETCH(QString, message);
@@ -209,9 +217,10 @@ private slots:
         QVERIFY(r.out.isEmpty());
         QCOMPARE(rowCount(project), qint64(5));
     }
+    CF_TEST_GUARD
 
     void importPlacesTheDocument_data()
-    {
+    CF_TRY {
         QTest::addColumn<QString>("focused");
         QTest::addColumn<QString>("fileName");
         QTest::addColumn<QString>("parent");
@@ -229,8 +238,9 @@ private slots:
         QTest::newRow("other extension") << QStringLiteral("2") << QStringLiteral("说明.rtf") << QStringLiteral("2") << qint64(3)
                                          << QStringLiteral("说明");
     }
+    CF_TEST_GUARD
     void importPlacesTheDocument()
-    {
+    CF_TRY {
         QFETCH(QString, focused);
         QFETCH(QString, fileName);
         QFETCH(QString, parent);
@@ -258,9 +268,10 @@ private slots:
         for (const QString &column : {QStringLiteral("TID"), QStringLiteral("MBID"), QStringLiteral("Code")})
             QVERIFY2(!hasNull(project, column, 9), qPrintable(column));
     }
+    CF_TEST_GUARD
 
     void importRefusals_data()
-    {
+    CF_TRY {
         QTest::addColumn<QString>("focused");
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("message");
@@ -269,8 +280,9 @@ private slots:
         QTest::newRow("no such node") << QStringLiteral("42") << QStringLiteral("FILE") << QStringLiteral("没有 ID 为 42");
         QTest::newRow("not a number") << QStringLiteral("x") << QStringLiteral("FILE") << QStringLiteral("数字");
     }
+    CF_TEST_GUARD
     void importRefusals()
-    {
+    CF_TRY {
         QFETCH(QString, focused);
         QFETCH(QString, file);
         QFETCH(QString, message);
@@ -287,15 +299,17 @@ private slots:
         QVERIFY(r.out.isEmpty());
         QCOMPARE(rowCount(project), qint64(5));
     }
+    CF_TEST_GUARD
 
     void commandsHaveHelp()
-    {
+    CF_TRY {
         for (const QString &c : {QStringLiteral("info"), QStringLiteral("folder"), QStringLiteral("import"), QStringLiteral("fill")}) {
             const Run r = cli({c, QStringLiteral("--help")});
             QCOMPARE(r.code, 0);
             QVERIFY(r.out.startsWith(QStringLiteral("用法：chengfeng-cli ") + c));
         }
     }
+    CF_TEST_GUARD
 };
 
 QTEST_GUILESS_MAIN(TestCliEditing)

@@ -1,5 +1,6 @@
 // chengfeng-cli fill, run as a process on a real project file with the real office.
 #include "CliRunner.h"
+#include "TestGuard.h"
 #include "Fixtures.h"
 #include "document/tst_bookmarkfilling_forms.h"
 
@@ -73,7 +74,7 @@ private:
 
 private slots:
     void initTestCase()
-    {
+    CF_TRY {
         QVERIFY(m_dir.isValid());
         QVERIFY2(test::office(), qPrintable(test::officeFailure()));
         const QString info = para(mark(QStringLiteral("GCName"), QStringLiteral("旧名称"))) + para(mark(QStringLiteral("施工单位")))
@@ -85,9 +86,10 @@ private slots:
         test::makeDocument(form(QStringLiteral("info")), info);
         test::makeDocument(form(QStringLiteral("plain")), para(QStringLiteral("没有书签")));
     }
+    CF_TEST_GUARD
 
     void fillPoursAndStores_data()
-    {
+    CF_TRY {
         QTest::addColumn<QStringList>("options");
         QTest::addColumn<QString>("projectName"); // GCName afterwards (RefFlag 0)
         QTest::addColumn<int>("datedMarks");
@@ -97,8 +99,9 @@ private slots:
         QTest::newRow("--date") << QStringList {"--date"} << QStringLiteral("旧名称") << 7;
         QTest::newRow("--flagged --date") << QStringList {"--flagged", "--date"} << QStringLiteral("旧名称") << 7;
     }
+    CF_TEST_GUARD
     void fillPoursAndStores()
-    {
+    CF_TRY {
         QFETCH(QStringList, options);
         QFETCH(QString, projectName);
         QFETCH(int, datedMarks);
@@ -128,9 +131,10 @@ private slots:
         // The other document's row is left alone.
         QCOMPARE(stored(project, 4), before);
     }
+    CF_TEST_GUARD
 
     void aChangedFieldIsPouredNextTime()
-    {
+    CF_TRY {
         const QString project = makeProject();
         Run r = cli({QStringLiteral("info"), project, QStringLiteral("--set"), QStringLiteral("施工单位=乙建设公司")});
         QVERIFY2(r.code == 0, qPrintable(r.err));
@@ -138,9 +142,10 @@ private slots:
         QVERIFY2(r.code == 0, qPrintable(r.err));
         QCOMPARE(readStored(project, 3).bookmarks.value(QStringLiteral("施工单位")), QStringLiteral("乙建设公司"));
     }
+    CF_TEST_GUARD
 
     void aDocumentWithoutTheBookmarksIsNotStored()
-    {
+    CF_TRY {
         const QString project = makeProject();
         const QByteArray before = stored(project, 4);
         const Run r = cli({QStringLiteral("fill"), project, QStringLiteral("4"), QStringLiteral("--all"), QStringLiteral("--date")});
@@ -148,9 +153,10 @@ private slots:
         QCOMPARE(r.out, QStringLiteral("4\tunchanged\n"));
         QCOMPARE(stored(project, 4), before);
     }
+    CF_TEST_GUARD
 
     void refusals_data()
-    {
+    CF_TRY {
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QString>("message");
         QTest::newRow("a folder") << QStringList {"2", "--all"} << QStringLiteral("不是文档");
@@ -158,8 +164,9 @@ private slots:
         QTest::newRow("nothing to do") << QStringList {"3"} << QStringLiteral("--flagged");
         QTest::newRow("both pours") << QStringList {"3", "--all", "--flagged"} << QStringLiteral("只能选一个");
     }
+    CF_TEST_GUARD
     void refusals()
-    {
+    CF_TRY {
         QFETCH(QStringList, args);
         QFETCH(QString, message);
         const QString project = makeProject();
@@ -170,6 +177,7 @@ private slots:
         QVERIFY(r.out.isEmpty());
         QCOMPARE(stored(project, 3), before);
     }
+    CF_TEST_GUARD
 };
 
 QTEST_GUILESS_MAIN(TestCliFill)

@@ -1,5 +1,6 @@
 // chengfeng-cli new, tree, templates and dump, run as a user would run them.
 #include "CliRunner.h"
+#include "TestGuard.h"
 #include "Fixtures.h"
 
 #include "data/ProjectFile.h"
@@ -27,7 +28,7 @@ private:
 
 private slots:
     void initTestCase()
-    {
+    CF_TRY {
         QDir().mkpath(lib());
         test::makeProjectFile(QDir(lib()).filePath(QStringLiteral("StandardFile.GDB")), test::standardInfo());
         m_doc = QByteArray("a stored word file\x00\x01", 20).repeated(50);
@@ -36,9 +37,10 @@ private slots:
                            {2, 1, QStringLiteral("土方开挖检验批"), 1, QStringLiteral("T01"), QStringLiteral("010201"),
                             deflateBytes(m_doc)}});
     }
+    CF_TEST_GUARD
 
     void newMakesAProjectAsTheWindowWould()
-    {
+    CF_TRY {
         const QString target = m_home.filePath(QStringLiteral("我的工程/教学楼.GZL"));
         QDir().mkpath(QFileInfo(target).path());
         Run r = cli({QStringLiteral("new"), target, QStringLiteral("--library"), QStringLiteral("建筑工程.GMB")});
@@ -59,9 +61,10 @@ private slots:
         QVERIFY(r.err.contains(QStringLiteral("已存在")));
         QCOMPARE(QDir(QFileInfo(target).path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("教学楼.GZL")});
     }
+    CF_TEST_GUARD
 
     void treeAndDump()
-    {
+    CF_TRY {
         const QString target = m_home.filePath(QStringLiteral("dump.GZL"));
         QCOMPARE(cli({QStringLiteral("new"), target, QStringLiteral("--library"), QStringLiteral("建筑工程.GMB")}).code, 0);
         const QString docFile = m_home.filePath(QStringLiteral("doc.bin"));
@@ -92,16 +95,18 @@ private slots:
         QVERIFY(o.open(QIODevice::ReadOnly));
         QCOMPARE(o.readAll(), m_doc);
     }
+    CF_TEST_GUARD
 
     void templatesListsTheTree()
-    {
+    CF_TRY {
         const Run r = cli({QStringLiteral("templates"), QDir(lib()).filePath(QStringLiteral("建筑工程.GMB"))});
         QCOMPARE(r.code, 0);
         QCOMPARE(r.out, QStringLiteral("0\t1\t0\t0\t\t\t地基与基础\n1\t2\t1\t1\tT01\t010201\t土方开挖检验批\n"));
     }
+    CF_TEST_GUARD
 
     void failuresAreReadableAndLeaveNothing_data()
-    {
+    CF_TRY {
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QString>("message");
         const QString none = QStringLiteral("NONE");
@@ -116,8 +121,9 @@ private slots:
         QTest::newRow("unknown option") << QStringList{"tree", "PROJECT", "--bogus"} << QStringLiteral("未知选项");
         QTest::newRow("unknown command") << QStringList{"frobnicate"} << QStringLiteral("未知命令");
     }
+    CF_TEST_GUARD
     void failuresAreReadableAndLeaveNothing()
-    {
+    CF_TRY {
         QFETCH(QStringList, args);
         QFETCH(QString, message);
         const QString project = m_home.filePath(QStringLiteral("fail.GZL"));
@@ -140,9 +146,10 @@ private slots:
         QVERIFY(r.out.isEmpty());
         QVERIFY(!QFile::exists(out));
     }
+    CF_TEST_GUARD
 
     void everyCommandHasHelp()
-    {
+    CF_TRY {
         const Run all = cli({QStringLiteral("--help")});
         QCOMPARE(all.code, 0);
         for (const QString &c : {QStringLiteral("new"), QStringLiteral("tree"), QStringLiteral("templates"), QStringLiteral("dump")}) {
@@ -152,6 +159,7 @@ private slots:
             QVERIFY(r.out.startsWith(QStringLiteral("用法：chengfeng-cli ") + c));
         }
     }
+    CF_TEST_GUARD
 };
 
 QTEST_GUILESS_MAIN(TestCliProject)

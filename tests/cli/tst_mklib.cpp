@@ -1,5 +1,6 @@
 // chengfeng-cli mklib, codes and mkseed: libraries and seed files built from text sources.
 #include "CliRunner.h"
+#include "TestGuard.h"
 #include "Fixtures.h"
 
 #include "base/Error.h"
@@ -66,7 +67,7 @@ class TestMklib : public QObject
 
 private slots:
     void buildsTheTreeInOrderWithCodesAndDocuments()
-    {
+    CF_TRY {
         QTemporaryDir dir;
         const QString src = dir.filePath(QStringLiteral("src"));
         makeSource(src);
@@ -118,6 +119,7 @@ private slots:
                                            "F_FX\t010501\t土方开挖\nF_FX\t010502\t土方回填\nF_FX\t020101\t模板, 支架\n"));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList {QStringLiteral("建筑工程.GMB")});
     }
+    CF_TEST_GUARD
 
     void malformedSourceIsRefusedWithFileAndLine_data()
     {

@@ -3,6 +3,7 @@
 // acceptance records land in their own cells from TJTable down, and the
 // inspection application goes into a record without clashing with its bookmarks.
 #include "OfficeFixture.h"
+#include "TestGuard.h"
 
 #include "data/TemplateLibrary.h"
 #include "document/BookmarkFilling.h"
@@ -58,7 +59,7 @@ private:
 
 private slots:
     void initTestCase()
-    {
+    CF_TRY {
         QVERIFY(m_dir.isValid());
         QVERIFY2(test::office(), qPrintable(test::officeFailure()));
         m_host = std::make_unique<LibreOfficeHost>(test::office(), LibreOfficeHost::Mode::Hidden);
@@ -74,23 +75,26 @@ private slots:
             m_recordForms.insert(QStringLiteral("%1 %2").arg(t.id.rightJustified(3, QLatin1Char('0')), t.name), file);
         }
     }
+    CF_TEST_GUARD
 
     void cleanupTestCase()
-    {
+    CF_TRY {
         if (m_host && m_host->HasDocument())
             m_host->CloseDocument();
         m_host.reset();
     }
+    CF_TEST_GUARD
 
     void sequenceNumberGoesIntoTheCodeCells_data()
-    {
+    CF_TRY {
         QTest::addColumn<QString>("form");
         for (auto it = m_recordForms.cbegin(); it != m_recordForms.cend(); ++it)
             QTest::newRow(qPrintable(it.key())) << it.value();
     }
+    CF_TEST_GUARD
 
     void sequenceNumberGoesIntoTheCodeCells()
-    {
+    CF_TRY {
         QFETCH(QString, form);
         const QString copy = open(form);
         WriteCodeCells(*m_host, 305);
@@ -100,9 +104,10 @@ private slots:
         QCOMPARE(m_host->TableCellText(1, 3, 7), QStringLiteral("5"));
         m_host->CloseDocument();
     }
+    CF_TEST_GUARD
 
     void statisticsRowsLandInTheirCells_data()
-    {
+    CF_TRY {
         QTest::addColumn<QString>("form");
         QTest::addColumn<QStringList>("names");
         QTest::addColumn<bool>("withCount");
@@ -125,9 +130,10 @@ private slots:
         QTest::newRow("子分部工程验收记录") << appFile(QStringLiteral("模板库/子分部工程验收记录.doc")) << subItems << true;
         QTest::newRow("分项工程质量验收表") << appFile(QStringLiteral("模板库/分项工程质量验收表.doc")) << lots << false;
     }
+    CF_TEST_GUARD
 
     void statisticsRowsLandInTheirCells()
-    {
+    CF_TRY {
         QFETCH(QString, form);
         QFETCH(QStringList, names);
         QFETCH(bool, withCount);
@@ -158,9 +164,10 @@ private slots:
         }
         m_host->CloseDocument();
     }
+    CF_TEST_GUARD
 
     void applicationInsertsIntoARecordWithoutClashes()
-    {
+    CF_TRY {
         const QString copy = open(m_recordForms.first());
         m_host->InsertFile(appFile(QStringLiteral("模板库/报验表.doc")), 2);
         const QStringList own {bookmarks::CFProjectName, bookmarks::CFSupervisor, bookmarks::CFSubItemName,
@@ -175,6 +182,7 @@ private slots:
             QVERIFY2(m_host->BookmarkExists(b), qPrintable(b));
         m_host->CloseDocument();
     }
+    CF_TEST_GUARD
 };
 
 QTEST_MAIN(TestContentForms)

@@ -1,5 +1,6 @@
 // Bookmark filling against the real office, each result read back from the saved Word file.
 #include "tst_bookmarkfilling_forms.h"
+#include "TestGuard.h"
 
 #include "document/BookmarkFilling.h"
 #include "document/BookmarkNames.h"
@@ -86,7 +87,7 @@ private:
 
 private slots:
     void initTestCase()
-    {
+    CF_TRY {
         QVERIFY(m_dir.isValid());
         QVERIFY2(test::office(), qPrintable(test::officeFailure()));
         m_host = std::make_unique<LibreOfficeHost>(test::office(), LibreOfficeHost::Mode::Hidden);
@@ -113,6 +114,7 @@ private slots:
         for (auto it = bodies.begin(); it != bodies.end(); ++it)
             QVERIFY(test::isWord97File(test::makeDocument(form(it.key()), it.value())));
     }
+    CF_TEST_GUARD
 
     void bookmarksAreReplacedEachTime_data()
     {

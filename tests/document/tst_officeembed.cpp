@@ -1,6 +1,7 @@
 // The document shown inside a Qt widget: the office's window is a child of the
 // panel's native window, and the panel shows the page.
 #include "OfficeFixture.h"
+#include "TestGuard.h"
 
 #include "document/UnoSupport.h"
 
@@ -33,7 +34,7 @@ private slots:
 };
 
 void TestOfficeEmbed::showsDocumentInsidePanel()
-{
+CF_TRY {
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
         QSKIP("needs an X server (scripts/test.sh starts one)");
     QTemporaryDir profile;
@@ -192,6 +193,7 @@ void TestOfficeEmbed::showsDocumentInsidePanel()
     QTest::qWait(200);
     host.CloseDocument();
 }
+CF_TEST_GUARD
 
 int main(int argc, char **argv)
 {

@@ -1,6 +1,7 @@
 // The LibreOffice host against a real office: every result is read back from
 // the stored file after reopening it.
 #include "OfficeFixture.h"
+#include "TestGuard.h"
 
 #include "base/Error.h"
 #include "document/EnclosedCharDialog.h"
@@ -144,19 +145,21 @@ QString TestOfficeHost::formDocument(const QString &name)
 }
 
 void TestOfficeHost::initTestCase()
-{
+CF_TRY {
     QVERIFY(m_dir.isValid());
     QVERIFY2(office(), qPrintable(officeFailure()));
     m_host = std::make_unique<LibreOfficeHost>(office(), LibreOfficeHost::Mode::Hidden);
 }
+CF_TEST_GUARD
 
 void TestOfficeHost::cleanup()
-{
+CF_TRY {
     m_host->CloseDocument();
 }
+CF_TEST_GUARD
 
 void TestOfficeHost::bookmarkReplacement_data()
-{
+CF_TRY {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("first");
     QTest::addColumn<QString>("second");
@@ -170,9 +173,10 @@ void TestOfficeHost::bookmarkReplacement_data()
     QTest::newRow("longer then shorter") << QStringLiteral("CheckPosition") << QStringLiteral("很长很长的部位名称")
                                          << QStringLiteral("短") << QStringLiteral("中等长度");
 }
+CF_TEST_GUARD
 
 void TestOfficeHost::bookmarkReplacement()
-{
+CF_TRY {
     QFETCH(QString, name);
     QFETCH(QString, first);
     QFETCH(QString, second);
@@ -193,9 +197,10 @@ void TestOfficeHost::bookmarkReplacement()
         QVERIFY2(!text.contains(second), qPrintable(text));
     QVERIFY(isWord97File(host().documentPath()));
 }
+CF_TEST_GUARD
 
 void TestOfficeHost::missingBookmarkChangesNothing()
-{
+CF_TRY {
     const QString file = formDocument(QStringLiteral("missing.doc"));
     host().OpenDocument(file);
     QVERIFY(!host().IsModified());
@@ -208,17 +213,19 @@ void TestOfficeHost::missingBookmarkChangesNothing()
     host().SaveDocument();
     QVERIFY(!host().IsModified());
 }
+CF_TEST_GUARD
 
 void TestOfficeHost::getMarkSelectsBookmark()
-{
+CF_TRY {
     host().OpenDocument(formDocument(QStringLiteral("getmark.doc")));
     host().SetBookmarkText(QStringLiteral("CheckPosition"), QString(), DocumentHost::GetMarkMode);
     QCOMPARE(qs(viewCursor(host())->getString()), QStringLiteral("原来"));
     QVERIFY(!host().IsModified());
 }
+CF_TEST_GUARD
 
 void TestOfficeHost::tableInDocumentOrder()
-{
+CF_TRY {
     host().OpenDocument(formDocument(QStringLiteral("tables.doc")));
     // A table made now, at the very start, is first in the document but last
     // in creation order.
@@ -239,9 +246,10 @@ void TestOfficeHost::tableInDocumentOrder()
     QVERIFY_THROWS_EXCEPTION(Error, host().TableCellText(4, 1, 1));
     QVERIFY_THROWS_EXCEPTION(Error, host().TableCellText(3, 3, 1));
 }
+CF_TEST_GUARD
 
 void TestOfficeHost::insertFileWithClashingBookmarks()
-{
+CF_TRY {
     const QString part = makeDocument(path(QStringLiteral("part.doc")),
                                       para(QStringLiteral("inserted ") + bookmark(QStringLiteral("CheckPosition"),
                                                                                   QStringLiteral("其二"))));
@@ -255,9 +263,10 @@ void TestOfficeHost::insertFileWithClashingBookmarks()
     QCOMPARE(host().BookmarkText(QStringLiteral("CheckPosition")), QStringLiteral("本表"));
     QVERIFY(text.contains(QStringLiteral("其二")));
 }
+CF_TEST_GUARD
 
 void TestOfficeHost::lockAndUnlock()
-{
+CF_TRY {
     const QString file = formDocument(QStringLiteral("lock.doc"));
     const QByteArray before = readFile(file);
     const auto readOnly = [this] {
@@ -294,18 +303,20 @@ void TestOfficeHost::lockAndUnlock()
     QVERIFY(!host().IsLocked());
     QCOMPARE(host().BookmarkText(QStringLiteral("CF工程名称")), QStringLiteral("解锁后"));
 }
+CF_TEST_GUARD
 
 void TestOfficeHost::storesInLoadedFormat_data()
-{
+CF_TRY {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QByteArray>("magic");
     QTest::newRow("Word 97") << QStringLiteral("format.doc") << QByteArray::fromHex("D0CF11E0A1B11AE1");
     QTest::newRow("Word 2007") << QStringLiteral("format.docx") << QByteArray("PK");
     QTest::newRow("ODF") << QStringLiteral("format.odt") << QByteArray("PK");
 }
+CF_TEST_GUARD
 
 void TestOfficeHost::storesInLoadedFormat()
-{
+CF_TRY {
     QFETCH(QString, name);
     QFETCH(QByteArray, magic);
     const QString file = formDocument(name);
@@ -323,9 +334,10 @@ void TestOfficeHost::storesInLoadedFormat()
     host().OpenDocument(tmp);
     QCOMPARE(host().BookmarkText(QStringLiteral("CF工程名称")), QStringLiteral("存"));
 }
+CF_TEST_GUARD
 
 void TestOfficeHost::emptyFileBecomesWordFile()
-{
+CF_TRY {
     const QString file = path(QStringLiteral("TempGc.tmp"));
     QVERIFY(writeFile(file, QByteArray()));
     host().OpenDocument(file);
@@ -336,9 +348,10 @@ void TestOfficeHost::emptyFileBecomesWordFile()
     host().OpenDocument(file);
     QVERIFY(bodyText(host()).contains(QStringLiteral("新文档")));
 }
+CF_TEST_GUARD
 
 void TestOfficeHost::pictures()
-{
+CF_TRY {
     QImage image(40, 20, QImage::Format_RGB32);
     image.fill(Qt::red);
     const QString png = path(QStringLiteral("mark.png"));
@@ -368,9 +381,10 @@ void TestOfficeHost::pictures()
     QCOMPARE(inlines, 1);
     QCOMPARE(behind, 1);
 }
+CF_TEST_GUARD
 
 void TestOfficeHost::doubleStrikeThrough()
-{
+CF_TRY {
     host().OpenDocument(formDocument(QStringLiteral("strike.doc")));
     host().SetBookmarkText(QStringLiteral("CheckPosition"), QString(), DocumentHost::GetMarkMode);
     host().SetDoubleStrikeThrough(true);
@@ -382,9 +396,10 @@ void TestOfficeHost::doubleStrikeThrough()
     QCOMPARE(getProp<sal_Int16>(propsOf(viewCursor(host())), "CharStrikeout"),
              sal_Int16(css::awt::FontStrikeout::NONE));
 }
+CF_TEST_GUARD
 
 void TestOfficeHost::cellDiagonals()
-{
+CF_TRY {
     host().OpenDocument(formDocument(QStringLiteral("diagonal.doc")));
     // A line of the user's own must survive every removal.
     Reference<css::lang::XMultiServiceFactory> factory(host().document(), UNO_QUERY_THROW);
@@ -442,9 +457,10 @@ void TestOfficeHost::cellDiagonals()
     host().SetBookmarkText(QStringLiteral("CheckPosition"), QString(), DocumentHost::GetMarkMode);
     QVERIFY_THROWS_EXCEPTION(Error, host().SetCellDiagonal(DocumentHost::DiagonalDown, true));
 }
+CF_TEST_GUARD
 
 void TestOfficeHost::rowWriting()
-{
+CF_TRY {
     // The statistics table's walk: left to right along a row, then one line down.
     host().OpenDocument(formDocument(QStringLiteral("rows.doc")));
     host().SetBookmarkText(QStringLiteral("TJTable"), QString(), DocumentHost::GetMarkMode);
@@ -467,18 +483,20 @@ void TestOfficeHost::rowWriting()
     }
     QCOMPARE(host().TableCellText(1, 3, 1), QString());
 }
+CF_TEST_GUARD
 
 void TestOfficeHost::selectionTablesCount()
-{
+CF_TRY {
     host().OpenDocument(formDocument(QStringLiteral("count.doc")));
     host().SetBookmarkText(QStringLiteral("TJTable"), QString(), DocumentHost::GetMarkMode);
     QCOMPARE(host().SelectionTablesCount(), 1);
     host().SetBookmarkText(QStringLiteral("CheckPosition"), QString(), DocumentHost::GetMarkMode);
     QCOMPARE(host().SelectionTablesCount(), 0);
 }
+CF_TEST_GUARD
 
 void TestOfficeHost::screenUpdatingNests()
-{
+CF_TRY {
     host().OpenDocument(formDocument(QStringLiteral("updating.doc")));
     Reference<css::frame::XModel> model(host().document(), UNO_QUERY_THROW);
     host().SetScreenUpdating(false);
@@ -497,9 +515,10 @@ void TestOfficeHost::screenUpdatingNests()
     host().SetScreenUpdating(true);
     QVERIFY(!model->hasControllersLocked());
 }
+CF_TEST_GUARD
 
 void TestOfficeHost::saveCommandIsRequested()
-{
+CF_TRY {
     const QString file = formDocument(QStringLiteral("ctrl-s.doc"));
     const QByteArray before = readFile(file);
     host().OpenDocument(file);
@@ -521,9 +540,10 @@ void TestOfficeHost::saveCommandIsRequested()
     QCOMPARE(readFile(file), before);
     host().SetFileCommandEnabled(DocumentHost::CmdClose, true);
 }
+CF_TEST_GUARD
 
 void TestOfficeHost::footer()
-{
+CF_TRY {
     host().OpenDocument(formDocument(QStringLiteral("footer.doc")));
     host().SeekFooter();
     host().InsertAfter(QStringLiteral("页脚文字"));
@@ -533,9 +553,10 @@ void TestOfficeHost::footer()
     host().SeekFooter();
     QCOMPARE(qs(viewCursor(host())->getText()->getString()), QStringLiteral("页脚文字"));
 }
+CF_TEST_GUARD
 
 void TestOfficeHost::enclosedForms_data()
-{
+CF_TRY {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("form");
     QTest::newRow("0") << QStringLiteral("0") << QStringLiteral("⓪");
@@ -554,16 +575,18 @@ void TestOfficeHost::enclosedForms_data()
     QTest::newRow("no form") << QStringLiteral("砼") << QString();
     QTest::newRow("empty") << QString() << QString();
 }
+CF_TEST_GUARD
 
 void TestOfficeHost::enclosedForms()
-{
+CF_TRY {
     QFETCH(QString, text);
     QFETCH(QString, form);
     QCOMPARE(enclosedForm(text), form);
 }
+CF_TEST_GUARD
 
 void TestOfficeHost::encloseSelection()
-{
+CF_TRY {
     const QString file = makeDocument(path(QStringLiteral("enclose.doc")),
                                       para(bookmark(QStringLiteral("a"), QStringLiteral("5")) + QStringLiteral(" ")
                                            + bookmark(QStringLiteral("b"), QStringLiteral("砼"))));
@@ -579,17 +602,19 @@ void TestOfficeHost::encloseSelection()
     const auto border = getProp<css::table::BorderLine2>(propsOf(viewCursor(host())), "CharLeftBorder");
     QVERIFY(border.OuterLineWidth > 0 || border.LineWidth > 0);
 }
+CF_TEST_GUARD
 
 void TestOfficeHost::enclosedCharDialog_data()
-{
+CF_TRY {
     QTest::addColumn<QString>("selection");
     QTest::addColumn<bool>("circled");
     QTest::newRow("has a circled form") << QStringLiteral("7") << true;
     QTest::newRow("border only") << QStringLiteral("砼") << false;
 }
+CF_TEST_GUARD
 
 void TestOfficeHost::enclosedCharDialog()
-{
+CF_TRY {
     QFETCH(QString, selection);
     QFETCH(bool, circled);
     EnclosedCharDialog dialog(selection);
@@ -602,9 +627,10 @@ void TestOfficeHost::enclosedCharDialog()
     buttons[1]->setChecked(true);
     QCOMPARE(dialog.style(), LibreOfficeHost::EncloseStyle::Border);
 }
+CF_TEST_GUARD
 
 void TestOfficeHost::failuresAreReadable()
-{
+CF_TRY {
     QVERIFY_THROWS_EXCEPTION(Error, host().OpenDocument(path(QStringLiteral("nowhere.doc"))));
     QVERIFY(!host().HasDocument());
     QVERIFY(!host().IsModified());
@@ -624,6 +650,7 @@ void TestOfficeHost::failuresAreReadable()
     host().OpenDocument(formDocument(QStringLiteral("dialog.doc")));
     QVERIFY_THROWS_EXCEPTION(Error, host().ShowDialog(DocumentHost::DlgFont)); // nothing to show it on
 }
+CF_TEST_GUARD
 
 QTEST_MAIN(TestOfficeHost)
 #include "tst_officehost.moc"

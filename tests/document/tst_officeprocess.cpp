@@ -1,5 +1,6 @@
 // Starting and supervising the office process itself.
 #include "base/Error.h"
+#include "TestGuard.h"
 #include "document/OfficeProcess.h"
 
 #include <QDir>
@@ -22,7 +23,7 @@ private slots:
 };
 
 void TestOfficeProcess::startReturnsAtOnceOnPrivateProfile()
-{
+CF_TRY {
     QTemporaryDir dir;
     OfficeProcess::Options options;
     options.profileDir = dir.filePath(QStringLiteral("fresh profile 新")); // a new profile: exit 81, then again
@@ -42,16 +43,18 @@ void TestOfficeProcess::startReturnsAtOnceOnPrivateProfile()
     const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
     QVERIFY(!QDir(config + QStringLiteral("/libreoffice")).exists());
 }
+CF_TEST_GUARD
 
 void TestOfficeProcess::defaultProfileIsOurs()
-{
+CF_TRY {
     OfficeProcess office(OfficeProcess::Options {});
     QCOMPARE(office.profileDir(),
              QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + QStringLiteral("/office-profile"));
 }
+CF_TEST_GUARD
 
 void TestOfficeProcess::missingOfficeFailsReadably()
-{
+CF_TRY {
     QTemporaryDir empty;
     qputenv("CHENGFENG_OFFICE_DIR", empty.path().toLocal8Bit());
     OfficeProcess::Options options;
@@ -67,6 +70,7 @@ void TestOfficeProcess::missingOfficeFailsReadably()
     QVERIFY(!office.errorString().isEmpty());
     QVERIFY_THROWS_EXCEPTION(Error, office.desktop());
 }
+CF_TEST_GUARD
 
 QTEST_MAIN(TestOfficeProcess)
 #include "tst_officeprocess.moc"

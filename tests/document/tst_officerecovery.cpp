@@ -1,6 +1,7 @@
 // A dead office is noticed, started again, and the open document comes back
 // from its last stored state.
 #include "OfficeFixture.h"
+#include "TestGuard.h"
 
 #include "base/Error.h"
 
@@ -26,7 +27,7 @@ private slots:
 };
 
 void TestOfficeRecovery::recoversAfterKill()
-{
+CF_TRY {
     QTemporaryDir dir;
     const QString file = makeDocument(dir.filePath(QStringLiteral("TempGc.doc")),
                                       para(bookmark(QStringLiteral("CF工程名称"), QStringLiteral("初始"))));
@@ -61,9 +62,10 @@ void TestOfficeRecovery::recoversAfterKill()
     host.OpenDocument(file);
     QCOMPARE(host.BookmarkText(QStringLiteral("CF工程名称")), QStringLiteral("之后"));
 }
+CF_TEST_GUARD
 
 void TestOfficeRecovery::restartWithoutDocumentSaysNothing()
-{
+CF_TRY {
     LibreOfficeHost host(office(), LibreOfficeHost::Mode::Hidden);
     QSignalSpy restarted(&host, &DocumentHost::officeRestarted);
     QCOMPARE(::kill(pid_t(office()->processId()), SIGKILL), 0);
@@ -71,9 +73,10 @@ void TestOfficeRecovery::restartWithoutDocumentSaysNothing()
     QVERIFY(restarted.first().first().toString().isEmpty());
     QVERIFY(office()->isReady());
 }
+CF_TEST_GUARD
 
 void TestOfficeRecovery::hungOfficeIsEnded()
-{
+CF_TRY {
     QTemporaryDir dir;
     OfficeProcess::Options options;
     options.profileDir = dir.filePath(QStringLiteral("profile"));
@@ -98,6 +101,7 @@ void TestOfficeRecovery::hungOfficeIsEnded()
     QVERIFY(hanging.processId() != pid);
     QCOMPARE(host.BookmarkText(QStringLiteral("a")), QStringLiteral("stored"));
 }
+CF_TEST_GUARD
 
 QTEST_MAIN(TestOfficeRecovery)
 #include "tst_officerecovery.moc"

@@ -4,6 +4,7 @@
 // the progress window, a document whose stored bytes are empty, and an office
 // that dies while a document is open.
 #include "OfficeFixture.h"
+#include "TestGuard.h"
 #include "tst_documentcycle_host.h"
 
 #include "document/LibreOfficeHost.h"
@@ -110,7 +111,7 @@ private:
 
 private slots:
     void initTestCase()
-    {
+    CF_TRY {
         QVERIFY2(test::office(), qPrintable(test::officeFailure()));
         initResources();
         TFrmChild::setHostFactory([](QWidget *) -> std::unique_ptr<DocumentHost> {
@@ -119,31 +120,35 @@ private slots:
         m_docB = test::readFile(test::makeDocument(m_forms.filePath(QStringLiteral("b.doc")),
                                                    test::para(QStringLiteral("文档B"))));
     }
+    CF_TEST_GUARD
     void init()
-    {
+    CF_TRY {
         m_dir = std::make_unique<QTemporaryDir>();
         m_sample.create(m_dir->path(), {{4, m_docB}, {5, m_docB}, {6, QByteArray()}});
         m_prompter = test::RecordingPrompter();
         setPrompter(&m_prompter);
     }
+    CF_TEST_GUARD
     void cleanup()
-    {
+    CF_TRY {
         setPrompter(nullptr);
         m_dir.reset();
     }
+    CF_TEST_GUARD
 
     // The project window is closed (the button of its sub-window, or the window
     // itself) while the file refuses the write: the error is shown, the
     // window and its edited document stay; once the file is free the next close
     // stores the edits.
     void closingWhileTheFileRefusesTheWrite_data()
-    {
+    CF_TRY {
         QTest::addColumn<bool>("subWindow");
         QTest::newRow("sub-window close") << true;
         QTest::newRow("project window close") << false;
     }
+    CF_TEST_GUARD
     void closingWhileTheFileRefusesTheWrite()
-    {
+    CF_TRY {
         QFETCH(bool, subWindow);
         Window w(m_sample.project);
         QVERIFY(w.loaded());
@@ -165,19 +170,21 @@ private slots:
         QTRY_VERIFY(!w.child);
         QVERIFY(storedText(5).contains(QStringLiteral("关窗前的修改")));
     }
+    CF_TEST_GUARD
 
     // "导入WORD文档(&I)" while a document is open. On the root it is refused and
     // the open document stays as it was; on a folder whose branch is shut the
     // imported document opens, after the open one's edits went into the file.
     void importWhileADocumentIsOpen_data()
-    {
+    CF_TRY {
         QTest::addColumn<QString>("target");
         QTest::addColumn<bool>("imported");
         QTest::newRow("root") << "1" << false;
         QTest::newRow("closed folder") << "2" << true;
     }
+    CF_TEST_GUARD
     void importWhileADocumentIsOpen()
-    {
+    CF_TRY {
         QFETCH(QString, target);
         QFETCH(bool, imported);
         Window w(m_sample.project);
@@ -213,12 +220,13 @@ private slots:
         QTRY_VERIFY(!w.child);
         QVERIFY(storedText(5).contains(QStringLiteral("导入前的修改")));
     }
+    CF_TEST_GUARD
 
     // The system asks the program to end while the progress window holds the
     // main window: it ends once the long command is done, storing the open
     // document, instead of ignoring the request.
     void endingTheSessionUnderTheProgressWindow()
-    {
+    CF_TRY {
         TFrmMain main;
         QPointer<TFrmChild> child;
         editInMainWindow(main, child, QStringLiteral("结束前的修改"));
@@ -236,11 +244,12 @@ private slots:
         QVERIFY(storedText(5).contains(QStringLiteral("结束前的修改")));
         QVERIFY(m_prompter.messages.isEmpty());
     }
+    CF_TEST_GUARD
 
     // The same while a command's dialog is open: the dialog is dismissed first,
     // so nothing is destroyed under its running exec(), and the edit is stored.
     void endingTheSessionUnderADialog()
-    {
+    CF_TRY {
         TFrmMain main;
         QPointer<TFrmChild> child;
         editInMainWindow(main, child, QStringLiteral("对话框中结束"));
@@ -258,11 +267,12 @@ private slots:
         QVERIFY(!child);
         QVERIFY(storedText(5).contains(QStringLiteral("对话框中结束")));
     }
+    CF_TEST_GUARD
 
     // A row whose stored bytes are empty opens as an empty document; what the
     // user types in it is stored as a Word file under that row.
     void emptyStoredDocument()
-    {
+    CF_TRY {
         ProjectSession session;
         session.projectPath = m_sample.project;
         QCOMPARE(session.openProject(), ProjectSession::OpenResult::Opened);
@@ -295,12 +305,13 @@ private slots:
         cycle.closeStep();
         QVERIFY(m_prompter.messages.isEmpty());
     }
+    CF_TEST_GUARD
 
     // The office dies while a document is open: the user is told, the document
     // comes back as last stored (Ctrl+S) under the same node, and what is typed
     // afterwards goes into that node's row.
     void officeDiesWhileADocumentIsOpen()
-    {
+    CF_TRY {
         Window w(m_sample.project);
         QVERIFY(w.loaded());
         w.open(QStringLiteral("5"));
@@ -327,12 +338,13 @@ private slots:
         QVERIFY(!text.contains(QStringLiteral("未存的")));
         QCOMPARE(m_sample.stored(4), m_docB);
     }
+    CF_TEST_GUARD
 
     // Ctrl+S saved the document but the file refused it, and then the office
     // died: leaving the node before the office is back still stores what was
     // saved.
     void officeDiesAfterARefusedStore()
-    {
+    CF_TRY {
         Window w(m_sample.project);
         QVERIFY(w.loaded());
         w.open(QStringLiteral("5"));
@@ -349,6 +361,7 @@ private slots:
         QVERIFY(storedText(5).contains(QStringLiteral("存不进去的")));
         QTRY_VERIFY_WITH_TIMEOUT(test::office()->isReady(), 60000);
     }
+    CF_TEST_GUARD
 };
 
 // The application object that turns an error escaping a handler into the

@@ -2,6 +2,7 @@
 // through the working folder into LibreOffice and back, and each result is read
 // from what the project file holds afterwards.
 #include "OfficeFixture.h"
+#include "TestGuard.h"
 #include "tst_documentcycle_host.h"
 
 #include "document/LibreOfficeHost.h"
@@ -69,7 +70,7 @@ private:
 
 private slots:
     void initTestCase()
-    {
+    CF_TRY {
         QVERIFY2(test::office(), qPrintable(test::officeFailure()));
         m_docA = form(QStringLiteral("a.doc"), test::para(QStringLiteral("文档A ") + test::bookmark(QStringLiteral("SGDW"), QString())));
         m_docB = form(QStringLiteral("b.doc"), test::para(QStringLiteral("文档B")));
@@ -77,8 +78,9 @@ private slots:
                           test::para(QStringLiteral("模板甲 ") + test::bookmark(QStringLiteral("GCName"), QStringLiteral("名称"))));
         QVERIFY(test::isWord97File(m_forms.filePath(QStringLiteral("a.doc"))));
     }
+    CF_TEST_GUARD
     void init()
-    {
+    CF_TRY {
         m_dir = std::make_unique<QTemporaryDir>();
         m_sample.create(m_dir->path(), {{4, m_docA}, {5, m_docB}, {6, QByteArray()}}, m_template);
         m_session = std::make_unique<ProjectSession>();
@@ -93,19 +95,21 @@ private slots:
         m_prompter = test::RecordingPrompter();
         setPrompter(&m_prompter);
     }
+    CF_TEST_GUARD
     void cleanup()
-    {
+    CF_TRY {
         setPrompter(nullptr);
         m_cycle.reset();
         m_host.reset();
         m_session.reset();
         m_dir.reset();
     }
+    CF_TEST_GUARD
 
     // An edited document reaches its row when the user leaves it; one that
     // nothing changed is not written at all.
     void leaving_data()
-    {
+    CF_TRY {
         QTest::addColumn<bool>("edit");
         QTest::addColumn<QString>("next");
         QTest::newRow("edited, folder") << true << "gc:2";
@@ -114,8 +118,9 @@ private slots:
         QTest::newRow("unedited, folder") << false << "gc:2";
         QTest::newRow("unedited, template") << false << "mb:2";
     }
+    CF_TEST_GUARD
     void leaving()
-    {
+    CF_TRY {
         QFETCH(bool, edit);
         QFETCH(QString, next);
         const QByteArray before = m_sample.stored(5);
@@ -133,22 +138,24 @@ private slots:
             QCOMPARE(m_sample.stored(5), before);
         }
     }
+    CF_TEST_GUARD
 
     // The flagged fields go into the document as it opens; that is a change,
     // so the document is stored with them when it is left.
     void openPoursFlaggedFields()
-    {
+    CF_TRY {
         click(QStringLiteral("gc:4"));
         QCOMPARE(m_host->BookmarkText(QStringLiteral("SGDW")), QStringLiteral("某建设集团"));
         QVERIFY(m_host->IsModified());
         click(QStringLiteral("gc:2"));
         QVERIFY(storedText(4).contains(QStringLiteral("某建设集团")));
     }
+    CF_TEST_GUARD
 
     // A template shows locked and unpoured; the project document after it comes
     // from the file again, with what was stored before, unlocked.
     void templateBetweenDocuments()
-    {
+    CF_TRY {
         click(QStringLiteral("gc:5"));
         m_host->InsertAfter(QStringLiteral("第一次"));
         click(QStringLiteral("mb:2"));
@@ -165,10 +172,11 @@ private slots:
         QCOMPARE(m_sample.stored(5), stored);
         QVERIFY(storedText(5).contains(QStringLiteral("第一次")));
     }
+    CF_TEST_GUARD
 
     // Clicking the open document: no store, no reload; the edit stays pending.
     void clickingTheOpenDocument()
-    {
+    CF_TRY {
         click(QStringLiteral("gc:5"));
         m_host->InsertAfter(QStringLiteral("未存"));
         const QByteArray before = m_sample.stored(5);
@@ -176,16 +184,18 @@ private slots:
         QVERIFY(m_host->IsModified());
         QCOMPARE(m_sample.stored(5), before);
     }
+    CF_TEST_GUARD
 
     // The close step, and Ctrl+S: both put the document into the file.
     void closeAndSave_data()
-    {
+    CF_TRY {
         QTest::addColumn<bool>("save");
         QTest::newRow("close step") << false;
         QTest::newRow("save request") << true;
     }
+    CF_TEST_GUARD
     void closeAndSave()
-    {
+    CF_TRY {
         QFETCH(bool, save);
         click(QStringLiteral("gc:5"));
         m_host->InsertAfter(QStringLiteral("收尾"));
@@ -200,9 +210,10 @@ private slots:
         QVERIFY(storedText(5).contains(QStringLiteral("收尾")));
         QVERIFY(m_prompter.messages.isEmpty());
     }
+    CF_TEST_GUARD
 
     void damagedTemplate()
-    {
+    CF_TRY {
         try {
             click(QStringLiteral("mb:3"));
         } catch (const Error &) {
@@ -210,6 +221,7 @@ private slots:
         }
         QCOMPARE(m_prompter.messages, QStringList{QStringLiteral("提示|当前资料表格已损坏，程序无法加载!")});
     }
+    CF_TEST_GUARD
 };
 
 QTEST_MAIN(TestDocumentCycleOffice)

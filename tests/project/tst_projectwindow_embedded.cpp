@@ -1,6 +1,7 @@
 // The project window on a sample project with the office embedded on an X
 // server: what is clicked in the trees is drawn inside the window's document tab.
 #include "OfficeFixture.h"
+#include "TestGuard.h"
 
 #include "base/AppFolder.h"
 #include "base/WorkDir.h"
@@ -71,7 +72,7 @@ private:
 
 private slots:
     void initTestCase()
-    {
+    CF_TRY {
         initResources();
         AppFolder::setPath(QStringLiteral(CF_APP_DIR));
         WorkDir::setPath(m_dir.filePath(QStringLiteral("work/")));
@@ -98,17 +99,19 @@ private slots:
             return host;
         });
     }
+    CF_TEST_GUARD
     void cleanupTestCase()
-    {
+    CF_TRY {
         delete m_window;
         TFrmChild::setHostFactory({});
         m_office.reset();
     }
+    CF_TEST_GUARD
 
     // A template, then a project document, each drawn by the office inside the
     // document tab; the document typed into is stored when the window closes.
     void documentsShowInsideTheWindow()
-    {
+    CF_TRY {
         m_window = new TFrmChild(m_project);
         m_window->resize(1100, 760);
         m_window->show();
@@ -155,6 +158,7 @@ private slots:
         m_office->convert(stored, flat);
         QVERIFY(QString::fromUtf8(test::readFile(flat)).contains(QStringLiteral("嵌入编辑")));
     }
+    CF_TEST_GUARD
 };
 
 // Without an X server there is nothing to embed into: report the test as skipped.

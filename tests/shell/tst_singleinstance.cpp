@@ -2,6 +2,7 @@
 // forward and ends, also with a project file on its command line; a socket
 // left by a crashed copy does not block the next start.
 #include "shell/SingleInstance.h"
+#include "TestGuard.h"
 
 #include <QDir>
 #include <QFile>
@@ -26,14 +27,15 @@ private slots:
 };
 
 void TestSingleInstance::secondProgramRaisesFirst_data()
-{
+CF_TRY {
     QTest::addColumn<QStringList>("arguments");
     QTest::newRow("plain") << QStringList();
     QTest::newRow("with a project file") << QStringList {QStringLiteral("/tmp/某工程.GZL")};
 }
+CF_TEST_GUARD
 
 void TestSingleInstance::secondProgramRaisesFirst()
-{
+CF_TRY {
     QFETCH(QStringList, arguments);
     QTemporaryDir dir;
     const QString name = dir.filePath(QStringLiteral("instance.sock"));
@@ -56,9 +58,10 @@ void TestSingleInstance::secondProgramRaisesFirst()
     // It ended before doing any work of a first copy.
     QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("Info.SYS"))));
 }
+CF_TEST_GUARD
 
 void TestSingleInstance::staleSocket()
-{
+CF_TRY {
     QTemporaryDir dir;
     const QString name = dir.filePath(QStringLiteral("stale.sock"));
     // A bound socket file nobody listens on any more: what a crash leaves.
@@ -79,6 +82,7 @@ void TestSingleInstance::staleSocket()
     QVERIFY(!another.claim());
     QVERIFY(raised.wait(5000));
 }
+CF_TEST_GUARD
 
 QTEST_GUILESS_MAIN(TestSingleInstance)
 #include "tst_singleinstance.moc"

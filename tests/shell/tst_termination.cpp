@@ -1,6 +1,7 @@
 // The system ending the program (log-out, shutdown, kill) is not a crash: the
 // real program stores what it holds and ends without asking.
 #include "Fixtures.h"
+#include "TestGuard.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,13 +18,14 @@ class TestTermination : public QObject
     Q_OBJECT
 private slots:
     void endsCleanlyOnSignal_data()
-    {
+    CF_TRY {
         QTest::addColumn<int>("signal");
         QTest::newRow("SIGTERM") << int(SIGTERM);
         QTest::newRow("SIGHUP") << int(SIGHUP);
     }
+    CF_TEST_GUARD
     void endsCleanlyOnSignal()
-    {
+    CF_TRY {
         QFETCH(int, signal);
         QTemporaryDir home;
         QDir().mkpath(home.filePath(QStringLiteral("模板库")));
@@ -56,6 +58,7 @@ private slots:
         QVERIFY(recent.readAll().contains(QFile::encodeName(project)));
         QVERIFY(tmp.entryList({QStringLiteral("CFTemp*")}, QDir::Dirs).isEmpty());
     }
+    CF_TEST_GUARD
 };
 
 QTEST_GUILESS_MAIN(TestTermination)
