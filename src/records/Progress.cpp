@@ -210,12 +210,15 @@ void CloseProgress()
     if (!form())
         return;
     std::unique_ptr<TProgressForm> f = std::move(form());
+    f->hide();
+    // Pumped while the other windows are still disabled: a command deferred
+    // until they are enabled (ending the session) must not run inside the
+    // command that showed the progress, deleting its window under it.
+    pump();
     for (const QPointer<QWidget> &w : std::as_const(f->disabled)) {
         if (w)
             w->setEnabled(true);
     }
-    f->hide();
-    pump();
 }
 
 void SetProgressPosition(int value)

@@ -155,7 +155,17 @@ void TestProgress::otherWindowsDisabled()
     ShowProgress(QStringLiteral("统计"), 3); // a second loop on the same window
     QVERIFY(!late.isEnabled());
 
+    // A command waiting for the main window to be enabled (ending the session
+    // does) must not run inside the command that is closing the window: what
+    // the closing pumps still finds the main window disabled.
+    bool ran = false, enabledWhenRun = false;
+    QTimer::singleShot(0, &main, [&] {
+        ran = true;
+        enabledWhenRun = main.isEnabled();
+    });
     CloseProgress();
+    if (ran)
+        QVERIFY(!enabledWhenRun);
     QVERIFY(main.isEnabled());
     QVERIFY(tool.isEnabled());
     QVERIFY(late.isEnabled());

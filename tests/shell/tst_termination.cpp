@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -12,6 +13,21 @@
 #include <csignal>
 
 using namespace cf;
+
+namespace {
+// Whether process pid holds file open: the program keeps a project's file and
+// its template library open while the project window shows them.
+bool holdsOpen(qint64 pid, const QString &file)
+{
+    const QString target = QFileInfo(file).canonicalFilePath();
+    QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
+    const QStringList entries = fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString &fd : entries)
+        if (QFileInfo(fds.filePath(fd)).symLinkTarget() == target)
+            return true;
+    return false;
+}
+} // namespace
 
 class TestTermination : public QObject
 {
@@ -43,10 +59,12 @@ private slots:
         app.start(QStringLiteral(CF_APP_DIR "/chengfeng"), {project});
         QVERIFY(app.waitForStarted());
 
-        // Up and working: its private working folder exists and the project window has loaded.
+        // Up and working: its private working folder exists and the project window holds
+        // the project and its library open.
         QDir tmp(home.filePath(QStringLiteral("tmp")));
         QTRY_VERIFY_WITH_TIMEOUT(!tmp.entryList({QStringLiteral("CFTemp*")}, QDir::Dirs).isEmpty(), 15000);
-        QTest::qWait(2500);
+        QTRY_VERIFY_WITH_TIMEOUT(holdsOpen(app.processId(), project), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(holdsOpen(app.processId(), home.filePath(QStringLiteral("模板库/Lib.GMB"))), 30000);
 
         ::kill(pid_t(app.processId()), signal);
         QVERIFY2(app.waitForFinished(20000), "the program asked something or hung instead of ending");
