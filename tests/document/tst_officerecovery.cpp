@@ -15,6 +15,16 @@
 using namespace cf;
 using namespace cf::test;
 
+namespace {
+// Whether process pid is stopped by a signal (state T in /proc/PID/stat).
+bool isStopped(qint64 pid)
+{
+    const QByteArray stat = readFile(QStringLiteral("/proc/%1/stat").arg(pid));
+    const int close = stat.lastIndexOf(')');
+    return close > 0 && stat.mid(close + 2, 1) == "T";
+}
+} // namespace
+
 class TestOfficeRecovery : public QObject
 {
     Q_OBJECT
@@ -93,6 +103,8 @@ CF_TRY {
     QSignalSpy restarted(&host, &DocumentHost::officeRestarted);
     const qint64 pid = hanging.processId();
     QCOMPARE(::kill(pid_t(pid), SIGSTOP), 0); // alive but answering nothing
+    // The stop is delivered on the office's own time: call only once it has taken.
+    QTRY_VERIFY(isStopped(pid));
     QElapsedTimer clock;
     clock.start();
     QVERIFY_THROWS_EXCEPTION(Error, host.IsModified());

@@ -54,10 +54,11 @@ private:
             m_window->setNewProject(newTemplate);
         m_window->resize(1000, 700);
         m_window->show();
-        if (!QTest::qWaitForWindowExposed(m_window))
-            return false;
-        QTest::qWait(50);
-        return true;
+        // A window that closes itself (its library is missing) may be gone
+        // before it was ever exposed.
+        return QTest::qWaitFor([&] {
+            return !m_window || (m_window->windowHandle() && m_window->windowHandle()->isExposed());
+        });
     }
     bool waitLoaded()
     {
