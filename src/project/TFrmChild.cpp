@@ -766,6 +766,9 @@ void TFrmChild::closeWindow()
 
 void TFrmChild::closeEvent(QCloseEvent *event)
 {
+    // Refused unless the close step gets through: a store that fails leaves
+    // the window and its document as they are.
+    event->ignore();
     if (!d->closed)
         closeProject();
     QWidget::closeEvent(event);
