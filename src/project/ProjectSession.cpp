@@ -2,6 +2,7 @@
 
 #include "base/AppFolder.h"
 #include "base/Error.h"
+#include "data/Passwords.h"
 #include "records/Progress.h"
 
 #include <QDir>
@@ -71,6 +72,8 @@ void ProjectSession::createRootRow()
 
 ProjectSession::OpenResult ProjectSession::openProject()
 {
+    // A malformed key is the settings' fault, not the file's: that is said.
+    Passwords::check(PasswordKind::Project);
     try {
         m_project.open(openPath.isEmpty() ? projectPath : openPath);
     } catch (const DatabaseError &e) {
@@ -116,6 +119,7 @@ bool ProjectSession::openLibrary()
 
 bool ProjectSession::openLibraryFile(const QString &path)
 {
+    Passwords::check(PasswordKind::Library);
     try {
         m_library.open(path);
         return true;
