@@ -227,9 +227,10 @@ private slots:
         const QByteArray project = Passwords::password(PasswordKind::Project);
         QVERIFY(project != Passwords::password(PasswordKind::Library));
         Passwords::setScrambled(PasswordKind::Project, scramble("other"));
-        QCOMPARE(Passwords::password(PasswordKind::Project), QByteArray("other"));
+        // Compared without printing: a failure must not show a key.
+        QVERIFY(Passwords::password(PasswordKind::Project) == QByteArray("other"));
         Passwords::setScrambled(PasswordKind::Project, QString());
-        QCOMPARE(Passwords::password(PasswordKind::Project), project);
+        QVERIFY(Passwords::password(PasswordKind::Project) == project);
     }
 };
 
