@@ -53,7 +53,7 @@ QString ProjectSession::libraryPath() const
 
 QString ProjectSession::missingLibraryMessage() const
 {
-    return QStringLiteral("警告：您打开的工程文件：\n\n") + projectPath
+    return QStringLiteral("警告：您打开的工程文件：\n\n      ") + projectPath
         + QStringLiteral("\n\n      对应的资料模板：<") + TemplateFileName
         + QStringLiteral(">\n\n无法找到,请确认安装包是否完整？");
 }

@@ -222,7 +222,7 @@ private slots:
         if (result == int(ProjectSession::OpenResult::LibraryMissing)) {
             const QString message = s.missingLibraryMessage();
             QVERIFY(message.contains(QStringLiteral("<") + library + QStringLiteral(">")));
-            QVERIFY(message.startsWith(QStringLiteral("警告：您打开的工程文件：\n\n") + s.projectPath));
+            QVERIFY(message.startsWith(QStringLiteral("警告：您打开的工程文件：\n\n      ") + s.projectPath + QLatin1Char('\n')));
             QVERIFY(message.endsWith(QStringLiteral("\n\n无法找到,请确认安装包是否完整？")));
         }
     }

@@ -128,7 +128,7 @@ private slots:
         QVERIFY(openWindow(m_sample.project));
         QTRY_VERIFY(m_window.isNull());
         QCOMPARE(m_prompter.messages,
-                 QStringList{QStringLiteral("提示|警告：您打开的工程文件：\n\n%1\n\n      对应的资料模板：<lib.GMB>\n\n"
+                 QStringList{QStringLiteral("提示|警告：您打开的工程文件：\n\n      %1\n\n      对应的资料模板：<lib.GMB>\n\n"
                                             "无法找到,请确认安装包是否完整？")
                                  .arg(m_sample.project)});
     }
