@@ -346,6 +346,34 @@ private slots:
         QVERIFY(!addGrid->isVisible());
     }
 
+    // The trees' menu items that are not built yet say so, as the main menu's
+    // do, instead of being greyed out without a word; the built ones run.
+    void unbuiltMenuItemsSaySo()
+    {
+        QVERIFY(openWindow(m_sample.project));
+        QVERIFY(waitLoaded());
+        const QStringList unbuilt {"dxBarQuickAdd", "dxBarCloneGrid", "dxBarFindUserDoc", "dxBarAddNodeDir",
+                                   "dxBarReName", "dxBarDeleteNode", "dxBarBuildBYB", "dxBarFBFxSum",
+                                   "dxBarMBAddNew", "dxBarOpenOtherMB", "dxBarFindMB"};
+        for (const QString &name : unbuilt) {
+            QAction *a = m_window->action(name);
+            QVERIFY2(a, qPrintable(name));
+            QVERIFY2(m_window->projectMenu()->actions().contains(a) || m_window->templateMenu()->actions().contains(a),
+                     qPrintable(name));
+            QVERIFY2(a->isEnabled(), qPrintable(name));
+            m_prompter.messages.clear();
+            a->trigger();
+            QCOMPARE(m_prompter.messages, QStringList{QStringLiteral("提示|此功能将在后续版本提供")});
+        }
+        m_prompter.messages.clear();
+        for (const char *name : {"dxBarNodeExpand", "dxBarNodeCollapse", "dxBarMBExpand", "dxBarMBCollapse", "dxBarGcInfo"})
+            m_window->action(QLatin1String(name))->trigger();
+        QVERIFY(m_prompter.messages.isEmpty());
+        QCOMPARE(m_infoDialogs, 1);
+        // Hidden items stay hidden.
+        QVERIFY(!m_window->action(QStringLiteral("dxBarMoveUp"))->isVisible());
+    }
+
     // Each toolbar item of the document menus does its one thing in the host.
     void toolbarItemsReachTheHost_data()
     {
