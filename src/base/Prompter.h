@@ -27,6 +27,9 @@ public:
     virtual QString folderName(const QString &title, const QString &start) = 0;
 };
 
+// The answer of a command that is not built yet.
+inline const QString NotYetMessage = QStringLiteral("此功能将在后续版本提供");
+
 // The prompter in use. Defaults to one that writes messages to standard error
 // and declines every question and dialog.
 Prompter &prompter();

@@ -361,6 +361,10 @@ void Query::fieldBlobToFile(const QString &name, const QString &path) const
         throw Error(QStringLiteral("无法写入文件：%1").arg(path));
     if (size > 0 && file.write(static_cast<const char *>(data), size) != size)
         throw Error(QStringLiteral("无法写入文件：%1").arg(path));
+    // What is left in the buffer is written now: a full disk shows only here.
+    file.close();
+    if (file.error() != QFileDevice::NoError)
+        throw Error(QStringLiteral("无法写入文件：%1").arg(path));
 }
 
 } // namespace cf

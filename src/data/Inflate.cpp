@@ -46,6 +46,10 @@ bool inflateToFile(const QByteArray &stream, const QString &path, qint64 maxByte
             break; // truncated stream
     }
     inflateEnd(&zs);
+    // What is left in the buffer is written now: a full disk shows only here.
+    out.close();
+    if (out.error() != QFileDevice::NoError)
+        throw Error(QStringLiteral("无法写入文件：%1").arg(path));
     return ok;
 }
 

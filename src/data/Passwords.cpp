@@ -1,5 +1,6 @@
 #include "data/Passwords.h"
 
+#include "base/Error.h"
 #include "base/IniFile.h"
 #include "data/Unscrambler.h"
 
@@ -12,6 +13,9 @@ int slot(PasswordKind kind)
 {
     return static_cast<int>(kind);
 }
+
+const QString SettingNames[3] = {QStringLiteral("ProjectKey"), QStringLiteral("LibraryKey"),
+                                 QStringLiteral("ReferenceKey")};
 } // namespace
 
 QString Passwords::builtInScrambled(PasswordKind kind)
@@ -30,7 +34,20 @@ QString Passwords::builtInScrambled(PasswordKind kind)
 QByteArray Passwords::password(PasswordKind kind)
 {
     const QString &custom = overrides[slot(kind)];
-    return unscramble(custom.isEmpty() ? builtInScrambled(kind) : custom);
+    if (custom.isEmpty())
+        return unscramble(builtInScrambled(kind));
+    try {
+        return unscramble(custom);
+    } catch (const Error &) {
+        // Named without its value: even a malformed key is not shown.
+        throw Error(QStringLiteral("InfoConfig.ini 中 [Database] %1 的值不是有效的十六进制数字串，请改正或删去这一项。")
+                        .arg(SettingNames[slot(kind)]));
+    }
+}
+
+void Passwords::check(PasswordKind kind)
+{
+    password(kind);
 }
 
 void Passwords::setScrambled(PasswordKind kind, const QString &hex)

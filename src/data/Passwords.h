@@ -14,7 +14,11 @@ class Passwords
 {
 public:
     // The password to open a file of that kind.
+    // A malformed setting throws an error that names it.
     static QByteArray password(PasswordKind kind);
+    // Throws that error now, before an opening that would take any failure
+    // for a file that cannot be opened.
+    static void check(PasswordKind kind);
     // Replaces the scrambled setting for this run (empty restores the built-in value).
     static void setScrambled(PasswordKind kind, const QString &hex);
     // Reads section [Database] keys ProjectKey, LibraryKey, ReferenceKey of the

@@ -831,10 +831,16 @@ void LibreOfficeHost::SetBookmarkText(const QString &bookmark, const QString &va
             vc->gotoRange(anchor->getEnd(), true);
             return;
         }
+        // Already holding that text: writing it again would only mark the
+        // document changed, and a document the user just looked at must not
+        // be stored back.
+        const OUString current = anchor->getString();
+        if (current == ou(value))
+            return;
         // A bookmark over some text keeps spanning what replaces it; only a
         // collapsed one (or an empty value) needs a bookmark made anew, as
         // the new text would land beside the old mark.
-        if (!value.isEmpty() && anchor->getString().getLength() > 0) {
+        if (!value.isEmpty() && current.getLength() > 0) {
             anchor->setString(ou(value));
             return;
         }

@@ -2,6 +2,7 @@
 
 #include "base/AppFolder.h"
 #include "base/Error.h"
+#include "data/Passwords.h"
 #include "records/Progress.h"
 
 #include <QDir>
@@ -52,7 +53,7 @@ QString ProjectSession::libraryPath() const
 
 QString ProjectSession::missingLibraryMessage() const
 {
-    return QStringLiteral("警告：您打开的工程文件：\n\n") + projectPath
+    return QStringLiteral("警告：您打开的工程文件：\n\n      ") + projectPath
         + QStringLiteral("\n\n      对应的资料模板：<") + TemplateFileName
         + QStringLiteral(">\n\n无法找到,请确认安装包是否完整？");
 }
@@ -71,6 +72,8 @@ void ProjectSession::createRootRow()
 
 ProjectSession::OpenResult ProjectSession::openProject()
 {
+    // A malformed key is the settings' fault, not the file's: that is said.
+    Passwords::check(PasswordKind::Project);
     try {
         m_project.open(openPath.isEmpty() ? projectPath : openPath);
     } catch (const DatabaseError &e) {
@@ -116,6 +119,7 @@ bool ProjectSession::openLibrary()
 
 bool ProjectSession::openLibraryFile(const QString &path)
 {
+    Passwords::check(PasswordKind::Library);
     try {
         m_library.open(path);
         return true;

@@ -405,9 +405,16 @@ void TFrmChild::buildToolBar()
 
 void TFrmChild::buildMenus()
 {
+    // An item not built yet says so, as the main menu's do; its handler
+    // replaces that answer once it is built.
+    auto notYet = [this](QAction *a) {
+        a->setEnabled(true);
+        connect(a, &QAction::triggered, this, [] { prompter().information(NotYetMessage); });
+        return a;
+    };
     m_menuGC = new QMenu(this);
     m_menuGC->setObjectName(QStringLiteral("dxBarPopupMenuIndex"));
-    auto gc = [&](const QString &name, const QString &text) { m_menuGC->addAction(d->add(m_menuGC, name, text)); };
+    auto gc = [&](const QString &name, const QString &text) { m_menuGC->addAction(notYet(d->add(m_menuGC, name, text))); };
     gc(QStringLiteral("dxBarQuickAdd"), QStringLiteral("快速增加(&Q)"));
     gc(QStringLiteral("dxBarCloneGrid"), QStringLiteral("克隆表格(&C)"));
     gc(QStringLiteral("dxBarFindUserDoc"), QStringLiteral("查找(&F)"));
@@ -434,7 +441,7 @@ void TFrmChild::buildMenus()
 
     m_menuMB = new QMenu(this);
     m_menuMB->setObjectName(QStringLiteral("dxBarPopupMenuMB"));
-    auto mb = [&](const QString &name, const QString &text) { m_menuMB->addAction(d->add(m_menuMB, name, text)); };
+    auto mb = [&](const QString &name, const QString &text) { m_menuMB->addAction(notYet(d->add(m_menuMB, name, text))); };
     mb(QStringLiteral("dxBarMBAddNew"), QStringLiteral("新建此表格(&N)"));
     m_menuMB->addSeparator();
     mb(QStringLiteral("dxBarOpenOtherMB"), QStringLiteral("打开其他模板(&O)"));
@@ -766,6 +773,9 @@ void TFrmChild::closeWindow()
 
 void TFrmChild::closeEvent(QCloseEvent *event)
 {
+    // Refused unless the close step gets through: a store that fails leaves
+    // the window and its document as they are.
+    event->ignore();
     if (!d->closed)
         closeProject();
     QWidget::closeEvent(event);

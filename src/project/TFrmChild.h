@@ -62,9 +62,10 @@ public:
     QMenu *projectMenu() const { return m_menuGC; }
     QMenu *templateMenu() const { return m_menuMB; }
 
-    // Toolbar and menu items by name (dxBarRefGcInfo, dxBarQuickAdd, ...). An
-    // item without a handler stays disabled; giving it one enables it (toolbar
-    // items then follow the document command group).
+    // Toolbar and menu items by name (dxBarRefGcInfo, dxBarQuickAdd, ...). A
+    // toolbar item without a handler stays disabled, a tree menu item says it is
+    // not built yet; giving it one enables it (toolbar items then follow the
+    // document command group).
     QAction *action(const QString &name) const;
     void setActionHandler(const QString &name, std::function<void()> handler);
     // Runs the item's handler whether or not the item is enabled now (the main

@@ -148,7 +148,7 @@ QVariant TreeModel::data(const QModelIndex &index, int role) const
     case Qt::DisplayRole:
         return n->name;
     case Qt::ToolTipRole:
-        return m_kind == ProjectTree ? QVariant(n->name) : QVariant();
+        return n->name;
     case Qt::DecorationRole:
         return nodeIcon(imageFor(m_kind, *n));
     case NodeRole:

@@ -6,6 +6,7 @@
 #include "base/Prompter.h"
 #include "data/Passwords.h"
 #include "document/DocumentHost.h"
+#include "project/DocumentCycle.h"
 #include "project/ProjectSession.h"
 #include "project/TFrmChild.h"
 #include "shell/About.h"
@@ -360,11 +361,13 @@ TFrmChild *TFrmMain::createProjectWindow(const QString &path, const QString &new
     connect(child, &TFrmChild::treeLoaded, this, &TFrmMain::updateCommandGroup);
     connect(child, &TFrmChild::selectionChanged, m_panels[0], &QLabel::setText);
     connect(child, &TFrmChild::projectClosed, this, [this] {
+        m_panels[0]->setText(DocumentCycle::SelectionPrefix);
         m_panels[1]->clear();
         // The window is on its way out; look again once it is gone.
         QTimer::singleShot(0, this, &TFrmMain::updateCommandGroup);
     });
     connect(sub, &QObject::destroyed, this, [this] {
+        m_panels[0]->setText(DocumentCycle::SelectionPrefix);
         m_panels[1]->clear();
         QTimer::singleShot(0, this, &TFrmMain::updateCommandGroup);
     });
@@ -484,6 +487,9 @@ void TFrmMain::Act_SaveAsExecute()
     const QString path = prompter().saveFileName(QStringLiteral("另保存"), ProjectFilter, QStringLiteral("GZL"), {});
     if (path.isEmpty())
         return;
+    // The copy holds what is being typed as well.
+    if (child->session().CurrentDocID != -1)
+        child->cycle().StoreOpenDocument(child->session().CurrentDocID);
     projectcopy::backup(child->session().project().connection(), path, Passwords::password(PasswordKind::Project));
 }
 
@@ -517,11 +523,9 @@ void TFrmMain::notYet()
 
 void TFrmMain::runChildCommand(TFrmChild &child, const QString &name)
 {
-    // An item of the project window gets its handler when its feature is built.
-    QAction *a = child.action(name);
-    if (a && a->isEnabled())
-        a->trigger();
-    else
+    // An item of the project window gets its handler when its feature is built;
+    // the window's own rule decides, not whether its toolbar shows it enabled now.
+    if (!child.runCommand(name))
         notYet();
 }
 
@@ -550,7 +554,7 @@ void TFrmMain::openResourceFile(const QString &folder, const QString &item)
     // A list line must not lead out of its own folder.
     const QString inside = QFileInfo(base).canonicalFilePath() + QLatin1Char('/');
     if (!info.isFile() || !info.canonicalFilePath().startsWith(inside)) {
-        prompter().error(QDir::toNativeSeparators(path) + QStringLiteral("\n文件不存在？"), QStringLiteral("询问"));
+        prompter().error(QDir::toNativeSeparators(path) + QStringLiteral("\n\r文件不存在？"), QStringLiteral("询问"));
         return;
     }
     QDesktopServices::openUrl(QUrl::fromLocalFile(info.absoluteFilePath()));

@@ -42,7 +42,7 @@ bool mayCloseMainWindow(bool projectWindowExists, Prompter &prompter)
 
 QString missingRecentFileMessage(const QString &path)
 {
-    return QStringLiteral("文件：\n%1\n文件不存在,请重新检查后再试？").arg(path);
+    return QStringLiteral("文件：\n\r%1\n\r文件不存在,请重新检查后再试？").arg(path);
 }
 
 } // namespace shell

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/Prompter.h"
+
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -29,7 +31,7 @@ namespace shell {
 
 inline const QString AlreadyOpenMessage = QStringLiteral("此文件当前已打开,已为你激活此文件的窗口");
 inline const QString ExitQuestion = QStringLiteral("你真的要退出\"澄枫工程资料软件(Word版)\"吗？");
-inline const QString NotYetMessage = QStringLiteral("此功能将在后续版本提供");
+using cf::NotYetMessage;
 
 // The open project window already shows path: its caption is the same text.
 inline bool isAlreadyOpen(const QString &openCaption, const QString &path)

@@ -144,6 +144,31 @@ private slots:
     }
     CF_TEST_GUARD
 
+    // A second pour finds every field already holding its value: it stores
+    // nothing and says so.
+    void aRepeatedFillIsNotStored_data()
+    CF_TRY {
+        QTest::addColumn<QStringList>("options");
+        QTest::newRow("--flagged") << QStringList {"--flagged"};
+        QTest::newRow("--all") << QStringList {"--all"};
+    }
+    CF_TEST_GUARD
+    void aRepeatedFillIsNotStored()
+    CF_TRY {
+        QFETCH(QStringList, options);
+        const QString project = makeProject();
+        const QStringList args = QStringList {QStringLiteral("fill"), project, QStringLiteral("3")} + options;
+        Run r = cli(args);
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        QCOMPARE(r.out, QStringLiteral("3\tstored\n"));
+        const QByteArray first = stored(project, 3);
+        r = cli(args);
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        QCOMPARE(r.out, QStringLiteral("3\tunchanged\n"));
+        QVERIFY(stored(project, 3) == first);
+    }
+    CF_TEST_GUARD
+
     void aDocumentWithoutTheBookmarksIsNotStored()
     CF_TRY {
         const QString project = makeProject();

@@ -137,6 +137,35 @@ private slots:
         QVERIFY(q.eof());
     }
 
+    // A disk that fills up: a blob small enough to wait in the file's buffer
+    // fails only when it is flushed, and that must not pass unnoticed.
+    void blobToAFullDiskFails_data()
+    {
+        QTest::addColumn<QByteArray>("blob");
+        QTest::newRow("buffered") << QByteArray("a short document");
+        QTest::newRow("large") << QByteArray(300000, '\x7f');
+    }
+    void blobToAFullDiskFails()
+    {
+        QFETCH(QByteArray, blob);
+        if (!QFile::exists(QStringLiteral("/dev/full")))
+            QSKIP("no /dev/full here");
+        Connection db;
+        connect(db, m_key);
+        Query q(db);
+        q.exec(QStringLiteral("Delete from T"));
+        q.setSql(QStringLiteral("INSERT INTO T VALUES(1, null, null, :b)"));
+        const QString file = m_dir.filePath(QStringLiteral("full.bin"));
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(blob);
+        f.close();
+        q.setBlobFromFile(QStringLiteral("b"), file);
+        q.open();
+        q.exec(QStringLiteral("Select * from T"));
+        QVERIFY_THROWS_EXCEPTION(Error, q.fieldBlobToFile(QStringLiteral("B"), QStringLiteral("/dev/full")));
+    }
+
     void nullsReadAsEmptyAndZero()
     {
         Connection db;
@@ -227,9 +256,10 @@ private slots:
         const QByteArray project = Passwords::password(PasswordKind::Project);
         QVERIFY(project != Passwords::password(PasswordKind::Library));
         Passwords::setScrambled(PasswordKind::Project, scramble("other"));
-        QCOMPARE(Passwords::password(PasswordKind::Project), QByteArray("other"));
+        // Compared without printing: a failure must not show a key.
+        QVERIFY(Passwords::password(PasswordKind::Project) == QByteArray("other"));
         Passwords::setScrambled(PasswordKind::Project, QString());
-        QCOMPARE(Passwords::password(PasswordKind::Project), project);
+        QVERIFY(Passwords::password(PasswordKind::Project) == project);
     }
 };
 

@@ -2,12 +2,14 @@
 
 #include "base/AppFolder.h"
 #include "base/Error.h"
+#include "data/Passwords.h"
 #include "data/ProjectFile.h"
 #include "project/ProjectSession.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -220,8 +222,48 @@ private slots:
         if (result == int(ProjectSession::OpenResult::LibraryMissing)) {
             const QString message = s.missingLibraryMessage();
             QVERIFY(message.contains(QStringLiteral("<") + library + QStringLiteral(">")));
-            QVERIFY(message.startsWith(QStringLiteral("警告：您打开的工程文件：\n\n") + s.projectPath));
+            QVERIFY(message.startsWith(QStringLiteral("警告：您打开的工程文件：\n\n      ") + s.projectPath + QLatin1Char('\n')));
             QVERIFY(message.endsWith(QStringLiteral("\n\n无法找到,请确认安装包是否完整？")));
+        }
+    }
+
+    // A malformed key setting is named, not taken for a file that cannot be
+    // opened (which would show an empty window without a word); the bad value
+    // itself is not repeated.
+    void malformedKeySettingIsNamed_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("setting");
+        QTest::newRow("project") << int(PasswordKind::Project) << QStringLiteral("ProjectKey");
+        QTest::newRow("library") << int(PasswordKind::Library) << QStringLiteral("LibraryKey");
+        QTest::newRow("reference") << int(PasswordKind::Reference) << QStringLiteral("ReferenceKey");
+    }
+    void malformedKeySettingIsNamed()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, setting);
+        const auto k = PasswordKind(kind);
+        ProjectSession s;
+        s.projectPath = freshProject(QStringLiteral("Key.GZL"));
+        Passwords::setScrambled(k, QStringLiteral("39ZQ75"));
+        const auto restore = qScopeGuard([k] { Passwords::setScrambled(k, QString()); });
+        try {
+            switch (k) {
+            case PasswordKind::Project:
+                s.openProject();
+                break;
+            case PasswordKind::Library:
+                QCOMPARE(s.openProject(), ProjectSession::OpenResult::Opened);
+                s.openLibrary();
+                break;
+            case PasswordKind::Reference:
+                Passwords::password(k);
+                break;
+            }
+            QFAIL("the malformed setting was not reported");
+        } catch (const Error &e) {
+            QVERIFY2(e.message().contains(QStringLiteral("[Database] ") + setting), qPrintable(e.message()));
+            QVERIFY2(!e.message().contains(QStringLiteral("ZQ")), qPrintable(e.message()));
         }
     }
 

@@ -110,6 +110,23 @@ private slots:
         QCOMPARE(QFileInfo(out).size(), qint64(64 * 1024 * 1024));
     }
 
+    // A full disk while inflating is an error, also where the last bytes only
+    // leave the file's buffer when it is closed.
+    void inflateToAFullDiskFails_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::newRow("buffered") << 100;
+        QTest::newRow("large") << 1024 * 1024;
+    }
+    void inflateToAFullDiskFails()
+    {
+        QFETCH(int, size);
+        if (!QFile::exists(QStringLiteral("/dev/full")))
+            QSKIP("no /dev/full here");
+        const QByteArray stream = deflateBytes(QByteArray(size, 'x'));
+        QVERIFY_THROWS_EXCEPTION(Error, inflateToFile(stream, QStringLiteral("/dev/full")));
+    }
+
     void codeLookups_data()
     {
         QTest::addColumn<int>("table");

@@ -18,6 +18,8 @@
 #include "shell/Resources.h"
 
 #include <QTimer>
+#include <QAction>
+#include <QMenu>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QDialog>
@@ -136,20 +138,21 @@ private slots:
     }
     CF_TEST_GUARD
 
-    // The project window is closed (the button of its sub-window, or the window
-    // itself) while the file refuses the write: the error is shown, the
-    // window and its edited document stay; once the file is free the next close
-    // stores the edits.
+    // The project window is closed (the close box of its sub-window, its
+    // Ctrl+F4, or the window itself) while the file refuses the write: the error
+    // is shown, the window and its edited document stay, also once the deferred
+    // deletions have run; once the file is free the next close stores the edits.
     void closingWhileTheFileRefusesTheWrite_data()
     CF_TRY {
-        QTest::addColumn<bool>("subWindow");
-        QTest::newRow("sub-window close") << true;
-        QTest::newRow("project window close") << false;
+        QTest::addColumn<QString>("how");
+        QTest::newRow("sub-window close box") << "box";
+        QTest::newRow("sub-window Ctrl+F4") << "ctrl+f4";
+        QTest::newRow("project window close") << "window";
     }
     CF_TEST_GUARD
     void closingWhileTheFileRefusesTheWrite()
     CF_TRY {
-        QFETCH(bool, subWindow);
+        QFETCH(QString, how);
         Window w(m_sample.project);
         QVERIFY(w.loaded());
         w.open(QStringLiteral("5"));
@@ -157,16 +160,32 @@ private slots:
         QVERIFY(host->HasDocument());
         host->InsertAfter(QStringLiteral("关窗前的修改"));
 
+        QAction *ctrlF4 = nullptr;
+        for (QAction *a : w.sub->systemMenu()->actions())
+            if (a->shortcut() == QKeySequence(Qt::CTRL | Qt::Key_F4))
+                ctrlF4 = a;
+        QVERIFY(ctrlF4);
+        auto close = [&] {
+            if (how == QLatin1String("box"))
+                w.sub->close();
+            else if (how == QLatin1String("ctrl+f4"))
+                ctrlF4->trigger();
+            else
+                w.child->close();
+        };
+
         auto lock = std::make_unique<Lock>(m_sample.project);
-        subWindow ? w.sub->close() : w.child->close();
+        close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(w.child);
         QVERIFY(w.sub);
+        QVERIFY(w.child->isVisible());
         QVERIFY(host->HasDocument());
         QCOMPARE(m_prompter.messages.size(), 1);
 
         lock.reset();
         QVERIFY(!storedText(5).contains(QStringLiteral("关窗前的修改")));
-        subWindow ? w.sub->close() : w.child->close();
+        close();
         QTRY_VERIFY(!w.child);
         QVERIFY(storedText(5).contains(QStringLiteral("关窗前的修改")));
     }

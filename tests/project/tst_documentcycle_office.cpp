@@ -141,7 +141,8 @@ private slots:
     CF_TEST_GUARD
 
     // The flagged fields go into the document as it opens; that is a change,
-    // so the document is stored with them when it is left.
+    // so the document is stored with them when it is left. Opened again, the
+    // fields already hold their values: only looking at it rewrites nothing.
     void openPoursFlaggedFields()
     CF_TRY {
         click(QStringLiteral("gc:4"));
@@ -149,6 +150,13 @@ private slots:
         QVERIFY(m_host->IsModified());
         click(QStringLiteral("gc:2"));
         QVERIFY(storedText(4).contains(QStringLiteral("某建设集团")));
+
+        const QByteArray stored = m_sample.stored(4);
+        click(QStringLiteral("gc:4"));
+        QCOMPARE(m_host->BookmarkText(QStringLiteral("SGDW")), QStringLiteral("某建设集团"));
+        QVERIFY(!m_host->IsModified());
+        click(QStringLiteral("gc:2"));
+        QVERIFY(m_sample.stored(4) == stored);
     }
     CF_TEST_GUARD
 

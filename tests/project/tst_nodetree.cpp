@@ -134,6 +134,25 @@ private slots:
         }
     }
 
+    // Both trees hint a name the narrow pane cuts off.
+    void namesAsHints_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("project tree") << int(TreeModel::ProjectTree);
+        QTest::newRow("template tree") << int(TreeModel::TemplateTree);
+    }
+    void namesAsHints()
+    {
+        QFETCH(int, kind);
+        TreeModel model{TreeModel::Kind(kind)};
+        model.beginLoad();
+        TreeNode long_ = cells("1", "0");
+        long_.name = QStringLiteral("地基与基础分部工程土方开挖检验批质量验收记录（一）");
+        model.tree().build(std::vector<TreeNode>{long_});
+        model.endLoad();
+        QCOMPARE(model.data(model.index(0, 0), Qt::ToolTipRole).toString(), long_.name);
+    }
+
     void modelStaysConsistent()
     {
         TreeModel model(TreeModel::ProjectTree);

@@ -129,7 +129,7 @@ private slots:
         QVERIFY(openWindow(m_sample.project));
         QTRY_VERIFY(m_window.isNull());
         QCOMPARE(m_prompter.messages,
-                 QStringList{QStringLiteral("提示|警告：您打开的工程文件：\n\n%1\n\n      对应的资料模板：<lib.GMB>\n\n"
+                 QStringList{QStringLiteral("提示|警告：您打开的工程文件：\n\n      %1\n\n      对应的资料模板：<lib.GMB>\n\n"
                                             "无法找到,请确认安装包是否完整？")
                                  .arg(m_sample.project)});
     }
@@ -345,6 +345,34 @@ private slots:
         QVERIFY(!refresh->isEnabled());
         clickAt(m_window->projectTree(), gc(QStringLiteral("4")), Qt::LeftButton);
         QVERIFY(!addGrid->isVisible());
+    }
+
+    // The trees' menu items that are not built yet say so, as the main menu's
+    // do, instead of being greyed out without a word; the built ones run.
+    void unbuiltMenuItemsSaySo()
+    {
+        QVERIFY(openWindow(m_sample.project));
+        QVERIFY(waitLoaded());
+        const QStringList unbuilt {"dxBarQuickAdd", "dxBarCloneGrid", "dxBarFindUserDoc", "dxBarAddNodeDir",
+                                   "dxBarReName", "dxBarDeleteNode", "dxBarBuildBYB", "dxBarFBFxSum",
+                                   "dxBarMBAddNew", "dxBarOpenOtherMB", "dxBarFindMB"};
+        for (const QString &name : unbuilt) {
+            QAction *a = m_window->action(name);
+            QVERIFY2(a, qPrintable(name));
+            QVERIFY2(m_window->projectMenu()->actions().contains(a) || m_window->templateMenu()->actions().contains(a),
+                     qPrintable(name));
+            QVERIFY2(a->isEnabled(), qPrintable(name));
+            m_prompter.messages.clear();
+            a->trigger();
+            QCOMPARE(m_prompter.messages, QStringList{QStringLiteral("提示|此功能将在后续版本提供")});
+        }
+        m_prompter.messages.clear();
+        for (const char *name : {"dxBarNodeExpand", "dxBarNodeCollapse", "dxBarMBExpand", "dxBarMBCollapse", "dxBarGcInfo"})
+            m_window->action(QLatin1String(name))->trigger();
+        QVERIFY(m_prompter.messages.isEmpty());
+        QCOMPARE(m_infoDialogs, 1);
+        // Hidden items stay hidden.
+        QVERIFY(!m_window->action(QStringLiteral("dxBarMoveUp"))->isVisible());
     }
 
     // Each toolbar item of the document menus does its one thing in the host.

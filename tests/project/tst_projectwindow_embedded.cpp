@@ -159,6 +159,46 @@ private slots:
         QVERIFY(QString::fromUtf8(test::readFile(flat)).contains(QStringLiteral("嵌入编辑")));
     }
     CF_TEST_GUARD
+
+    // A document only looked at is not stored back: the first look may pour
+    // what the form lacks, every later one finds it there already.
+    void lookingRewritesNothing()
+    CF_TRY {
+        // A form with flagged fields, and values for them.
+        const QString id = cli({QStringLiteral("import"), m_project, QStringLiteral("2"),
+                                QStringLiteral(CF_APP_DIR "/模板库/分项工程质量验收表.doc")});
+        cli({QStringLiteral("info"), m_project, QStringLiteral("--set"), QStringLiteral("施工单位=某建设集团")});
+        m_window = new TFrmChild(m_project);
+        m_window->resize(1100, 760);
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window));
+        QTRY_VERIFY_WITH_TIMEOUT(m_window->session().templateModel().rowCount() > 0, 10000);
+        m_window->expandAll(m_window->projectTree());
+        TreeModel &model = m_window->session().projectModel();
+        auto stored = [this, &id] {
+            ProjectFile file;
+            file.open(m_project);
+            return file.documentBytes(id.toLongLong());
+        };
+        const QByteArray imported = stored();
+        click(m_window->projectTree(), model, id);
+        QCOMPARE(static_cast<LibreOfficeHost *>(m_window->host())->BookmarkText(QStringLiteral("GC施工单位")),
+                 QStringLiteral("某建设集团"));
+        click(m_window->projectTree(), model, QStringLiteral("2"));
+        const QByteArray before = stored();
+        QVERIFY(before != imported);
+        for (int look = 0; look < 2; ++look) {
+            click(m_window->projectTree(), model, id);
+            QCOMPARE(m_window->session().CurrentDocID, id.toLongLong());
+            QVERIFY(!m_window->host()->IsModified());
+            click(m_window->projectTree(), model, QStringLiteral("2"));
+            QVERIFY2(stored() == before, qPrintable(QString::number(look)));
+        }
+        m_window->close();
+        QTRY_VERIFY(m_window.isNull());
+        QVERIFY(stored() == before);
+    }
+    CF_TEST_GUARD
 };
 
 // Without an X server there is nothing to embed into: report the test as skipped.

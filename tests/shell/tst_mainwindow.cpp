@@ -50,6 +50,43 @@ QAction *findItem(QMenu *menu, const QString &caption)
     return nullptr;
 }
 
+// The sample project open in a main window on the text host, both trees loaded.
+struct SampleWindow
+{
+    QTemporaryDir dir;
+    test::Sample sample;
+    DocumentHostFactory before = TFrmChild::hostFactory();
+    TFrmMain w;
+
+    SampleWindow()
+    {
+        sample.create(dir.path());
+        TFrmChild::setHostFactory([](QWidget *) { return std::make_unique<test::TextHost>(); });
+        w.setRegisterFileType(false);
+        w.show();
+    }
+    ~SampleWindow()
+    {
+        if (w.projectWindow())
+            w.Act_CloseFileExecute();
+        TFrmChild::setHostFactory(before);
+    }
+    bool open(const QString &path)
+    {
+        w.openProjectFile(path);
+        return QTest::qWaitFor([&] {
+            return w.projectWindow() && w.projectWindow()->session().templateModel().rowCount() > 0;
+        });
+    }
+    test::TextHost *show(const QString &id)
+    {
+        TFrmChild *child = w.projectWindow();
+        child->focusProjectNode(child->session().projectModel().tree().find(id));
+        child->cxTreeGCClick();
+        return static_cast<test::TextHost *>(child->host());
+    }
+};
+
 QMenu *topMenu(QMainWindow &w, const QString &title)
 {
     for (QAction *a : w.menuBar()->actions()) {
@@ -77,6 +114,8 @@ private slots:
     void newProject();
     void commandLine();
     void documentCommandsRouting();
+    void saveAsHoldsTheEditInProgress();
+    void selectionPanelFollowsTheProject();
     void missingRecentFile();
     void closeQuery();
 
@@ -95,6 +134,7 @@ void TestMainWindow::initTestCase()
 
 void TestMainWindow::init()
 {
+    AppFolder::setPath(m_home.path()); // a sample project brings its own
     QFile::remove(m_home.filePath(QStringLiteral("Info.SYS")));
 }
 
@@ -423,9 +463,72 @@ void TestMainWindow::documentCommandsRouting()
     QCOMPARE(infoDialogs, 2);
     QCOMPARE(p.messages.size(), 1);
 
+    // Members of the document command group are off while no project document
+    // is shown, yet the menu reaches them: 符号 on the document page (a template
+    // shows there), 捕捉图片 on any page.
+    QStringList ran;
+    w.projectWindow()->setActionHandler(QStringLiteral("ActSign"), [&ran] { ran << QStringLiteral("sign"); });
+    w.projectWindow()->setActionHandler(QStringLiteral("dxBarInsImage_1"), [&ran] { ran << QStringLiteral("capture"); });
+    QVERIFY(!w.projectWindow()->action(QStringLiteral("ActSign"))->isEnabled());
+    QVERIFY(!w.projectWindow()->action(QStringLiteral("dxBarInsImage_1"))->isEnabled());
+    w.action(QStringLiteral("dxBarSign"))->trigger();
+    tabs->setCurrentIndex(0);
+    w.action(QStringLiteral("dxBarSign"))->trigger(); // the start page: nothing
+    w.action(QStringLiteral("dxBarCatchImage"))->trigger();
+    QCOMPARE(ran, (QStringList {QStringLiteral("sign"), QStringLiteral("capture")}));
+    QCOMPARE(p.messages.size(), 1);
+
     w.Act_CloseFileExecute();
     TFrmChild::setHostFactory(before);
     DialogHost::dialogs = nullptr;
+}
+
+// Save As copies what is being typed too: the open document is stored first,
+// and stays open.
+void TestMainWindow::saveAsHoldsTheEditInProgress()
+{
+    test::TestPrompter p;
+    SampleWindow s;
+    QVERIFY(s.open(s.sample.project));
+    test::TextHost *host = s.show(QStringLiteral("5"));
+    QVERIFY(host->HasDocument());
+    host->type(QStringLiteral(" 另存前的修改"));
+
+    const QString copy = s.dir.filePath(QStringLiteral("副本.GZL"));
+    p.fileNames << copy;
+    s.w.Act_SaveAsExecute();
+    {
+        ProjectFile copied;
+        copied.open(copy);
+        QCOMPARE(QString::fromUtf8(copied.documentBytes(5)), QStringLiteral("文档B 另存前的修改"));
+    }
+    QCOMPARE(QString::fromUtf8(s.sample.stored(5)), QStringLiteral("文档B 另存前的修改"));
+    QVERIFY(host->HasDocument());
+    QCOMPARE(s.w.projectWindow()->session().CurrentDocID, 5);
+    QCOMPARE(s.w.projectWindow()->caption(), s.sample.project);
+    QVERIFY(p.messages.isEmpty());
+}
+
+// "当前选择：" names the shown node only while its project is open.
+void TestMainWindow::selectionPanelFollowsTheProject()
+{
+    test::TestPrompter p;
+    SampleWindow s;
+    QVERIFY(s.open(s.sample.project));
+    s.show(QStringLiteral("5"));
+    QCOMPARE(s.w.statusPanel(1)->text(), QStringLiteral("当前选择：文档B"));
+
+    // Another project opens in its place.
+    const QString other = s.dir.filePath(QStringLiteral("另一个.GZL"));
+    QVERIFY(QFile::copy(s.sample.project, other));
+    QVERIFY(s.open(other));
+    QCOMPARE(s.w.statusPanel(1)->text(), QStringLiteral("当前选择："));
+
+    s.show(QStringLiteral("4"));
+    QCOMPARE(s.w.statusPanel(1)->text(), QStringLiteral("当前选择：文档A"));
+    s.w.Act_CloseFileExecute();
+    QCOMPARE(s.w.statusPanel(1)->text(), QStringLiteral("当前选择："));
+    QVERIFY(p.messages.isEmpty());
 }
 
 void TestMainWindow::missingRecentFile()
@@ -440,7 +543,7 @@ void TestMainWindow::missingRecentFile()
     QCOMPARE(p.messages.size(), 1);
     QCOMPARE(p.messages[0].kind, QStringLiteral("error"));
     QCOMPARE(p.messages[0].caption, QStringLiteral("询问"));
-    QCOMPARE(p.messages[0].text, QStringLiteral("文件：\n%1\n文件不存在,请重新检查后再试？").arg(gone));
+    QCOMPARE(p.messages[0].text, QStringLiteral("文件：\n\r%1\n\r文件不存在,请重新检查后再试？").arg(gone));
     QCOMPARE(w.recentList().entries(), QStringList {gone});
     QVERIFY(!w.projectWindow());
 }

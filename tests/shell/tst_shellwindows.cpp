@@ -156,7 +156,7 @@ void TestShellWindows::resourceMenus()
     QCOMPARE(p.messages.size(), 2);
     QCOMPARE(p.messages[0].caption, QStringLiteral("询问"));
     QCOMPARE(p.messages[0].kind, QStringLiteral("error"));
-    QCOMPARE(p.messages[0].text, m_home->filePath(QStringLiteral("管理规程/缺少.txt")) + QStringLiteral("\n文件不存在？"));
+    QCOMPARE(p.messages[0].text, m_home->filePath(QStringLiteral("管理规程/缺少.txt")) + QStringLiteral("\n\r文件不存在？"));
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
 }
 
