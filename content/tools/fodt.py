@@ -238,9 +238,12 @@ class Document:
             '</office:document>\n'
             % (ns, top, right, bottom, left, "".join(self.auto), "".join(self.body)))
 
-    def save(self, path):
+    def check(self, path):
         if len(set(self.bookmarks)) != len(self.bookmarks):
             dup = sorted({b for b in self.bookmarks if self.bookmarks.count(b) > 1})
             raise ValueError("%s: bookmark used twice: %s" % (path, ", ".join(dup)))
+
+    def save(self, path):
+        self.check(path)
         with open(path, "w", encoding="utf-8") as f:
             f.write(self.xml())
