@@ -207,6 +207,9 @@ class Document:
     # ------------------------------------------------------------ output
     def xml(self):
         top, right, bottom, left = self.margins
+        if self.body and self.body[-1].startswith("<table:table"):
+            # Word ends a document with a paragraph: a thin one cannot push a full page's table onto a second.
+            self.gap()
         ns = " ".join('xmlns:%s="%s"' % kv for kv in NS.items())
         return (
             '<?xml version="1.0" encoding="UTF-8"?>\n'

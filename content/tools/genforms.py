@@ -101,10 +101,37 @@ def vertical(label, rows):
 
 # ---------------------------------------------------------------- library forms
 
+# Columns of the item rows: group, number, item, requirement, sample, record, result.
+LOT_COLUMNS = [1.0, 0.7, 4.7, 5.0, 1.8, 2.4, 1.4]
+LOT_ROOM = 9.6  # cm of item rows an A4 page holds under the head and above the signing rows (measured)
+
+
+def text_lines(text, width, size):
+    """Lines a text wraps to in a cell: a CJK character is a square of the font size, Latin about half."""
+    per_line = (width - 0.16) / (size * 0.0353)
+    units = sum(1.0 if ord(ch) > 0x2000 else 0.55 for ch in text)
+    return max(1, -int(-units // per_line))
+
+
+def lot_rows_height(items, size):
+    line = size * 0.0353 * 1.2
+    return sum(max(0.7, max(text_lines(item, LOT_COLUMNS[2], size), text_lines(req, LOT_COLUMNS[3], size)) * line + 0.1)
+               for _, item, req in items)
+
+
 def lot_form(code, subitem, division, subdivision, basis, title, items):
+    # The largest type whose rows fit one page; long forms also give up some room to sign in.
+    size, signing = 8.0, (2.0, 1.8)
+    head = max(text_lines(division, 3.0, 9.5) + text_lines(subdivision, 3.0, 9.5), text_lines(subitem, 3.3, 9.5))
+    room = LOT_ROOM - max(0, head - 2) * 0.4
+    for candidate, more, sign in ((9.0, 0.0, (2.6, 2.4)), (8.5, 1.2, (2.0, 1.8))):
+        if lot_rows_height(items, candidate) <= room + more:
+            size, signing = candidate, sign
+            break
     doc = Document()
     doc.title(title)
     numbering_block(doc, code)
+    c = LOT_COLUMNS
     rows = [
         (0.8, [Cell(2.9, "单位(子单位)\n工程名称"), Cell(3.0, "{GC工程名称}", size=9.5),
                Cell(2.6, "分部(子分部)\n工程名称"), Cell(3.0, "%s/\n%s" % (division, subdivision), size=9.5),
@@ -114,20 +141,21 @@ def lot_form(code, subitem, division, subdivision, basis, title, items):
         (0.8, [Cell(2.9, "分包单位"), Cell(3.0, "{GC分包单位}", size=9.5), Cell(2.6, "分包单位\n项目负责人"),
                Cell(3.0, "{GC分包负责人}", size=9.5), Cell(2.2, "检验批部位"), Cell(3.3, "{CheckPosition}", size=9.5)]),
         (0.8, [Cell(2.9, "施工依据"), Cell(5.6, ""), Cell(2.2, "验收依据"), Cell(6.3, basis.replace("》", "》\n", 1), size=9)]),
-        (0.9, [Cell(1.8, ""), Cell(4.2, "验收项目"), Cell(4.4, "设计要求及\n规范规定"),
-               Cell(2.2, "最小/实际\n抽样数量", size=9), Cell(2.6, "检查记录"), Cell(1.8, "检查\n结果")]),
+        (0.9, [Cell(c[0] + c[1], ""), Cell(c[2], "验收项目"), Cell(c[3], "设计要求及\n规范规定"),
+               Cell(c[4], "最小/实际\n抽样数量", size=8.5), Cell(c[5], "检查记录"), Cell(c[6], "检查\n结果")]),
     ]
     for kind, label in (("主控", "主控项目"), ("一般", "一般项目")):
         group = [(item, req) for k, item, req in items if k == kind]
         for i, (item, req) in enumerate(group):
-            first = Cell(1.0, vertical(label, len(group)), rowspan=len(group)) if i == 0 else covered(1.0)
-            rows.append((0.7, [first, Cell(0.8, str(i + 1)), Cell(4.2, "<" + item, size=9),
-                               Cell(4.4, "<" + req, size=9), Cell(2.2, "/", size=9), Cell(2.6, ""), Cell(1.8, "")]))
-    rows.append((2.6, [Cell(2.9, "施工单位\n检查结果"),
-                       Cell(14.1, "<{ResultCell}\n<\n<专业工长：{GC专业工长}　　　　项目专业质量检查员：{GC质量检查员}\n>{日期:%s}"
-                            % DATE_BLANK, valign="top")]))
-    rows.append((2.4, [Cell(2.9, "监理单位\n验收结论"),
-                       Cell(14.1, "<\n<\n<专业监理工程师：{GC专业监理工程师}\n>{日期0:%s}" % DATE_BLANK, valign="top")]))
+            first = Cell(c[0], vertical(label, len(group)), rowspan=len(group)) if i == 0 else covered(c[0])
+            rows.append((0.7, [first, Cell(c[1], str(i + 1), size=size), Cell(c[2], "<" + item, size=size),
+                               Cell(c[3], "<" + req, size=size), Cell(c[4], "/", size=size), Cell(c[5], ""),
+                               Cell(c[6], "")]))
+    rows.append((signing[0], [Cell(2.9, "施工单位\n检查结果"),
+                              Cell(14.1, "<{ResultCell}\n<\n<专业工长：{GC专业工长}　　　　项目专业质量检查员：{GC质量检查员}"
+                                   "\n>{日期:%s}" % DATE_BLANK, valign="top")]))
+    rows.append((signing[1], [Cell(2.9, "监理单位\n验收结论"),
+                              Cell(14.1, "<\n<专业监理工程师：{GC专业监理工程师}\n>{日期0:%s}" % DATE_BLANK, valign="top")]))
     doc.table(rows)
     return doc
 
