@@ -207,6 +207,9 @@ class Document:
     # ------------------------------------------------------------ output
     def xml(self):
         top, right, bottom, left = self.margins
+        if self.body and self.body[-1].startswith("<table:table"):
+            # Word ends a document with a paragraph: a thin one cannot push a full page's table onto a second.
+            self.gap()
         ns = " ".join('xmlns:%s="%s"' % kv for kv in NS.items())
         return (
             '<?xml version="1.0" encoding="UTF-8"?>\n'
@@ -238,9 +241,12 @@ class Document:
             '</office:document>\n'
             % (ns, top, right, bottom, left, "".join(self.auto), "".join(self.body)))
 
-    def save(self, path):
+    def check(self, path):
         if len(set(self.bookmarks)) != len(self.bookmarks):
             dup = sorted({b for b in self.bookmarks if self.bookmarks.count(b) > 1})
             raise ValueError("%s: bookmark used twice: %s" % (path, ", ".join(dup)))
+
+    def save(self, path):
+        self.check(path)
         with open(path, "w", encoding="utf-8") as f:
             f.write(self.xml())

@@ -29,9 +29,36 @@ const QString App = QStringLiteral(CF_APP_DIR);
 const QStringList FixedForms {QStringLiteral("报验表"), QStringLiteral("分部工程验收记录"),
                               QStringLiteral("子分部工程验收记录"), QStringLiteral("分项工程质量验收表")};
 
+// Forms that really take more than one A4 page; every other form fits on one.
+const QHash<QString, int> MultiPageForms {{QStringLiteral("常用表格/单位工程质量控制资料核查记录"), 2}};
+
 QString appFile(const QString &relative)
 {
     return App + QLatin1Char('/') + relative;
+}
+
+// Pages of a PDF the office wrote: one page object each.
+int pdfPages(const QString &path)
+{
+    static const QRegularExpression page(QStringLiteral("/Type\\s*/Page(?!s)"));
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    return int(QString::fromLatin1(f.readAll()).count(page));
+}
+
+// Converts every file of a folder in one headless office run.
+bool convertAll(const QString &folder, const QString &format, const QString &out, const QString &profile)
+{
+    QStringList args {QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profile).toString(QUrl::FullyEncoded),
+                      QStringLiteral("--headless"), QStringLiteral("--norestore"), QStringLiteral("--convert-to"), format,
+                      QStringLiteral("--outdir"), out};
+    for (const QString &f : QDir(folder).entryList(QDir::Files))
+        args << QDir(folder).filePath(f);
+    QProcess office;
+    office.setProcessChannelMode(QProcess::MergedChannels);
+    office.start(QStringLiteral("soffice"), args);
+    return office.waitForFinished(300000);
 }
 
 QByteArray readFile(const QString &path)
@@ -124,6 +151,8 @@ private:
     // Forms by name: "模板库/报验表" for the fixed forms, the template path for the others.
     QMap<QString, QString> m_formFiles; // name -> converted .fodt
     QMap<QString, QString> m_formCodes; // record form name -> sub-item code
+    QMap<QString, QString> m_formTypes; // record form name -> TypeID
+    QMap<QString, int> m_formPages; // name -> pages the office renders
     QSet<QString> m_seedBookmarks;
 
 private slots:
@@ -160,24 +189,21 @@ private slots:
             QVERIFY(lib.unpackTemplate(t.id.toLongLong(), target));
             byFile.insert(QFileInfo(target).completeBaseName(), paths.value(t.id));
             m_formCodes.insert(paths.value(t.id), t.code);
+            m_formTypes.insert(paths.value(t.id), t.typeId);
         }
         lib.close();
 
+        // Read back as flat ODF for the bookmarks and tables, printed to PDF for the pages.
+        const QString profile = m_work.filePath(QStringLiteral("profile"));
         const QString out = m_work.filePath(QStringLiteral("fodt"));
-        QStringList args {QStringLiteral("-env:UserInstallation=")
-                              + QUrl::fromLocalFile(m_work.filePath(QStringLiteral("profile"))).toString(QUrl::FullyEncoded),
-                          QStringLiteral("--headless"), QStringLiteral("--norestore"), QStringLiteral("--convert-to"),
-                          QStringLiteral("fodt"), QStringLiteral("--outdir"), out};
-        for (const QString &f : QDir(docs).entryList(QDir::Files))
-            args << QDir(docs).filePath(f);
-        QProcess office;
-        office.setProcessChannelMode(QProcess::MergedChannels);
-        office.start(QStringLiteral("soffice"), args);
-        QVERIFY(office.waitForFinished(300000));
+        const QString pdf = m_work.filePath(QStringLiteral("pdf"));
+        QVERIFY(convertAll(docs, QStringLiteral("fodt"), out, profile));
+        QVERIFY(convertAll(docs, QStringLiteral("pdf"), pdf, profile));
         for (auto it = byFile.cbegin(); it != byFile.cend(); ++it) {
             const QString fodt = QStringLiteral("%1/%2.fodt").arg(out, it.key());
             QVERIFY2(QFileInfo::exists(fodt), qPrintable(it.value() + QStringLiteral(" did not open in the office")));
             m_formFiles.insert(it.value(), fodt);
+            m_formPages.insert(it.value(), pdfPages(QStringLiteral("%1/%2.pdf").arg(pdf, it.key())));
         }
     }
 
@@ -348,21 +374,51 @@ private slots:
         QVERIFY(fx.size() > 500);
         lib.close();
 
-        // Record forms for at least 30 sub-items, each filed under its division and sub-division.
+        // Inspection-lot forms for every division, each filed under its division and sub-division with a
+        // code of F_FX; the common records carry no code.
         lib.open(appFile(QStringLiteral("模板库/建筑工程.GMB")));
-        QSet<QString> codes;
+        QSet<QString> codes, divisionsWithForms;
+        int lotForms = 0;
+        QStringList common;
         for (auto it = m_formCodes.cbegin(); it != m_formCodes.cend(); ++it) {
-            if (it.value().isEmpty())
-                continue;
-            codes << it.value();
             const QStringList folders = it.key().split(QLatin1Char('/'));
+            if (m_formTypes.value(it.key()) == QLatin1String("TY")) {
+                QCOMPARE(folders.size(), 2);
+                QCOMPARE(folders[0], QStringLiteral("常用表格"));
+                QVERIFY2(it.value().isEmpty(), qPrintable(it.key()));
+                common << folders[1];
+                continue;
+            }
+            QCOMPARE(m_formTypes.value(it.key()), QStringLiteral("JYP"));
+            QVERIFY2(!lib.codeName(CodeTable::SubItem, it.value()).isEmpty(), qPrintable(it.key()));
+            ++lotForms;
+            codes << it.value();
+            divisionsWithForms << it.value().left(2);
             QCOMPARE(folders.size(), 3);
             QCOMPARE(folders[0], lib.codeName(CodeTable::Division, it.value().left(2)));
             QCOMPARE(folders[1], lib.codeName(CodeTable::SubDivision, it.value().left(4)));
         }
-        QVERIFY2(codes.size() >= 30, qPrintable(QString::number(codes.size())));
-        for (const char *common : {"常用表格/材料进场验收记录", "常用表格/隐蔽工程验收记录", "常用表格/技术交底记录"})
-            QVERIFY2(m_formCodes.contains(QString::fromUtf8(common)), common);
+        QVERIFY2(lotForms >= 150, qPrintable(QString::number(lotForms)));
+        QVERIFY2(codes.size() >= 120, qPrintable(QString::number(codes.size())));
+        QCOMPARE(divisionsWithForms.size(), int(fb.size()));
+        for (const char *name : {"施工现场质量管理检查记录", "图纸会审记录", "设计变更通知单", "工程洽商记录", "技术交底记录", "施工日志",
+                                 "工程定位测量记录", "隐蔽工程验收记录", "材料进场验收记录", "见证取样和送检记录", "分项工程质量报验表",
+                                 "分部工程质量报验表", "单位工程质量竣工验收记录", "单位工程质量控制资料核查记录",
+                                 "单位工程安全和功能检验资料核查及主要功能抽查记录", "单位工程观感质量检查记录", "工程竣工报告"})
+            QVERIFY2(common.contains(QString::fromUtf8(name)), name);
+    }
+
+    void formsRenderOnTheirPages_data()
+    {
+        QTest::addColumn<QString>("form");
+        for (auto it = m_formPages.cbegin(); it != m_formPages.cend(); ++it)
+            QTest::newRow(qPrintable(it.key())) << it.key();
+    }
+
+    void formsRenderOnTheirPages()
+    {
+        QFETCH(QString, form);
+        QCOMPARE(m_formPages.value(form), MultiPageForms.value(form, 1));
     }
 
     void formsCarryTheBookmarksTheProgramFills_data()
@@ -406,6 +462,8 @@ private slots:
             required = {bookmarks::SubEntry, bookmarks::InspectionLotCount, bookmarks::TJTable, QStringLiteral("GC工程名称"),
                         QStringLiteral("GC施工单位"), bookmarks::Date};
             statisticsRows = 30;
+        } else if (m_formTypes.value(form) == QLatin1String("TY")) {
+            required = {QStringLiteral("GC工程名称"), bookmarks::Date, bookmarks::CodeCell0};
         } else {
             required = {QStringLiteral("GC工程名称"), QStringLiteral("GC施工单位"), bookmarks::CheckPosition,
                         bookmarks::SubEntry, bookmarks::Date, bookmarks::Date0, bookmarks::ResultCell,

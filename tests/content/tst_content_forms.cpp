@@ -37,6 +37,7 @@ private:
     QTemporaryDir m_dir;
     std::unique_ptr<LibreOfficeHost> m_host;
     QMap<QString, QString> m_recordForms; // "ID caption" -> unpacked template
+    QString m_lotForm; // the first inspection-lot form, which has every record bookmark
     int m_copies = 0;
 
     // A fresh copy of a form, opened in the host.
@@ -73,7 +74,10 @@ private slots:
             const QString file = m_dir.filePath(QStringLiteral("t%1.doc").arg(t.id));
             QVERIFY(lib.unpackTemplate(t.id.toLongLong(), file));
             m_recordForms.insert(QStringLiteral("%1 %2").arg(t.id.rightJustified(3, QLatin1Char('0')), t.name), file);
+            if (m_lotForm.isEmpty() && t.typeId == QLatin1String("JYP"))
+                m_lotForm = file;
         }
+        QVERIFY(!m_lotForm.isEmpty());
     }
     CF_TEST_GUARD
 
@@ -168,7 +172,7 @@ private slots:
 
     void applicationInsertsIntoARecordWithoutClashes()
     CF_TRY {
-        const QString copy = open(m_recordForms.first());
+        const QString copy = open(m_lotForm);
         m_host->InsertFile(appFile(QStringLiteral("模板库/报验表.doc")), 2);
         const QStringList own {bookmarks::CFProjectName, bookmarks::CFSupervisor, bookmarks::CFSubItemName,
                                bookmarks::CFAcceptancePart, bookmarks::CFAttachment5, bookmarks::CFDate};
