@@ -49,6 +49,8 @@ private:
     TFrmChild &m_window;
 };
 
+} // namespace
+
 void pickSignForNames(TFrmCreateGrid &dialog)
 {
     TFrmSign::runForNames(
@@ -58,8 +60,6 @@ void pickSignForNames(TFrmCreateGrid &dialog)
         },
         &dialog);
 }
-
-} // namespace
 
 void dxBarMBAddGridClick(TFrmChild &window)
 {

@@ -3,6 +3,7 @@
 namespace cf {
 
 class TFrmChild;
+class TFrmCreateGrid;
 
 // The commands that make records, on one project window: "新建此表格" (double
 // click on a template, the template popup, the document toolbar), "快速增加(&Q)"
@@ -13,5 +14,7 @@ void installRecordCommands(TFrmChild &window);
 void dxBarMBAddGridClick(TFrmChild &window);
 void dxBarQuickAddClick(TFrmChild &window);
 void ActSignExecute(TFrmChild &window);
+// "特殊字符" of the names dialog: the picker in mode 0, into the dialog's list.
+void pickSignForNames(TFrmCreateGrid &dialog);
 
 } // namespace cf
