@@ -213,6 +213,20 @@ void DocumentAddition::openTemplate(const TreeNode &templateNode)
     h.OpenDocument(file);
 }
 
+void DocumentAddition::closeAfterFailure(TreeNode *focused)
+{
+    // The template's working copy holds half-made content: it must not stay on
+    // view as if it were something. What was focused before is shown again.
+    try {
+        DocumentHost &h = host();
+        if (h.HasDocument())
+            h.CloseDocument();
+        m_view.focusNode(focused);
+        m_view.openFocused(focused);
+    } catch (...) {
+    }
+}
+
 DocumentAddition::Result DocumentAddition::AddTemplateDocuments(TreeNode *templateNode, TreeNode *focused,
                                                                 const QStringList &names)
 {
@@ -224,7 +238,12 @@ DocumentAddition::Result DocumentAddition::AddTemplateDocuments(TreeNode *templa
     const TreeNode m = *templateNode; // the template tree may change under a long addition
     TreeNode *t = focused ? focused : root;
 
-    openTemplate(m);
+    try {
+        openTemplate(m);
+    } catch (...) {
+        closeAfterFailure(focused);
+        throw;
+    }
     DocumentHost &h = host();
     m_view.setOfficeGroupEnabled(true);
     m_view.setNewTableVisible(false);
@@ -267,10 +286,17 @@ DocumentAddition::Result DocumentAddition::AddTemplateDocuments(TreeNode *templa
                 result.documents.push_back(d);
             }
             batch.commit();
-            m_view.openFocused(result.documents.empty() ? focused : result.documents.back());
-            return result;
         }
+    } catch (...) {
+        closeAfterFailure(focused);
+        throw;
+    }
+    if (group) {
+        m_view.openFocused(result.documents.empty() ? focused : result.documents.back());
+        return result;
+    }
 
+    try {
         TreeNode *parent = parentForNewGroup(t);
         Batch batch(m_session);
         TreeNode cells;
@@ -330,15 +356,7 @@ DocumentAddition::Result DocumentAddition::AddTemplateDocuments(TreeNode *templa
         }
         batch.commit();
     } catch (...) {
-        // The template's working copy holds half-made content: it must not stay
-        // on view as if it were something.
-        try {
-            if (h.HasDocument())
-                h.CloseDocument();
-            m_view.focusNode(focused);
-            m_view.openFocused(focused);
-        } catch (...) {
-        }
+        closeAfterFailure(focused);
         throw;
     }
     m_view.expandNode(group);

@@ -77,6 +77,7 @@ private:
     class Batch;
     DocumentHost &host() const;
     void openTemplate(const TreeNode &templateNode);
+    void closeAfterFailure(TreeNode *focused);
 
     ProjectSession &m_session;
     DocumentCycle &m_cycle;
