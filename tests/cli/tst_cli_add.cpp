@@ -139,7 +139,7 @@ private slots:
     CF_TEST_GUARD
 
     // Names from a table-list file: CR, LF and CR LF line ends, blank lines
-    // (skipped under a new group).
+    // (skipped under a new group); without names, "第1份".
     void namesFile()
     CF_TRY {
         const QString project = newProject();
@@ -152,6 +152,12 @@ private slots:
         QCOMPARE(made[1][2], QStringLiteral("一层"));
         QCOMPARE(made[2][2], QStringLiteral("B"));
         QCOMPARE(made[3][2], QStringLiteral("C"));
+
+        // No names at all: the dialog's starting list.
+        const test::CliRun plain = cli({QStringLiteral("add"), project, QStringLiteral("8")});
+        QVERIFY2(plain.code == 0, qPrintable(plain.err));
+        QCOMPARE(rows(plain.out).size(), 2);
+        QCOMPARE(rows(plain.out)[1][2], QStringLiteral("第1份"));
     }
     CF_TEST_GUARD
 
