@@ -630,6 +630,20 @@ void TFrmChild::focusTemplateNode(TreeNode *node)
     --d->programmaticExpand;
 }
 
+void TFrmChild::expandProjectNode(TreeNode *node)
+{
+    if (!node)
+        return;
+    TreeModel &model = d->session.projectModel();
+    const QModelIndex index = model.indexOf(node);
+    ++d->programmaticExpand;
+    m_treeGC->expand(index);
+    model.setExpanded(index, true);
+    --d->programmaticExpand;
+}
+
+DocumentView &TFrmChild::documentView() { return *d; }
+
 void TFrmChild::cxTreeGCClick() { d->cycle->cxTreeGCClick(focusedProjectNode()); }
 void TFrmChild::cxTreeMBClick() { d->cycle->cxTreeMBClick(focusedTemplateNode()); }
 

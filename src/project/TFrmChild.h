@@ -17,6 +17,7 @@ namespace cf {
 
 class DocumentCycle;
 class DocumentHost;
+class DocumentView;
 class ProjectSession;
 struct TreeNode;
 
@@ -78,6 +79,10 @@ public:
     // Makes node the focused, selected node of its tree (no click action).
     void focusProjectNode(TreeNode *node);
     void focusTemplateNode(TreeNode *node);
+    // Expands node one level without moving the focus to it.
+    void expandProjectNode(TreeNode *node);
+    // The document tab and toolbar state the document cycle drives.
+    DocumentView &documentView();
 
     // The click actions of both trees, as a mouse click runs them.
     void cxTreeGCClick();

@@ -14,6 +14,7 @@
 #include "shell/FileAssociation.h"
 #include "shell/Option.h"
 #include "shell/ProjectCopy.h"
+#include "shell/RecordCommands.h"
 #include "shell/SelectMB.h"
 #include "shell/UpdateLog.h"
 #include "shell/Settings.h"
@@ -353,6 +354,7 @@ void TFrmMain::updateCommandGroup()
 TFrmChild *TFrmMain::createProjectWindow(const QString &path, const QString &newTemplate)
 {
     auto *child = new TFrmChild(path);
+    installRecordCommands(*child);
     if (!newTemplate.isEmpty())
         child->setNewProject(newTemplate);
     QMdiSubWindow *sub = m_mdi->addSubWindow(child);

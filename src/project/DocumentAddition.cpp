@@ -1,0 +1,438 @@
+#include "project/DocumentAddition.h"
+
+#include "base/Error.h"
+#include "data/Inflate.h"
+#include "document/BookmarkFilling.h"
+#include "document/BookmarkNames.h"
+#include "document/DocumentHost.h"
+#include "project/DocumentCycle.h"
+#include "project/ProjectSession.h"
+#include "project/TreeEditing.h"
+
+#include <QFile>
+
+#include <algorithm>
+
+namespace cf {
+
+namespace {
+
+void replaceFile(const QString &from, const QString &to)
+{
+    QFile::remove(to);
+    if (!QFile::copy(from, to))
+        throw Error(QStringLiteral("无法写入文件：") + to);
+}
+
+qint64 subtreeSize(const TreeNode *n)
+{
+    qint64 count = 1;
+    for (const TreeNode *c : n->children)
+        count += subtreeSize(c);
+    return count;
+}
+
+bool isBlank(const QString &text) { return TreeEditing::trimName(text).isEmpty(); }
+
+} // namespace
+
+// The rows of one addition in one write transaction, and the nodes made for
+// them. Left without commit() it rolls the rows back and takes its nodes out
+// of the tree again, so the tree never shows a row the file does not have.
+class DocumentAddition::Batch
+{
+public:
+    explicit Batch(ProjectSession &session)
+        : m_session(session), m_model(session.projectModel())
+    {
+        // Immediate: the IDs taken below stay ours until the commit, whoever
+        // else writes to the file.
+        m_session.project().connection().execute(QStringLiteral("BEGIN IMMEDIATE"));
+        try {
+            m_session.LastID = std::max(m_session.LastID, m_session.project().maxId());
+        } catch (...) {
+            rollback();
+            throw;
+        }
+    }
+    ~Batch()
+    {
+        if (m_committed)
+            return;
+        rollback();
+        for (auto it = m_made.rbegin(); it != m_made.rend(); ++it)
+            m_model.removeNode(*it);
+    }
+    Batch(const Batch &) = delete;
+    Batch &operator=(const Batch &) = delete;
+
+    // A childless node as the last child of parent (null: the top level); its
+    // display position comes from the parent's, counted once per parent.
+    TreeNode *append(TreeNode *parent, TreeNode cells, qint64 &nodeIndex)
+    {
+        cells.id = QString::number(m_session.nextId());
+        if (parent != m_slotParent || !m_slotValid) {
+            m_slotParent = parent;
+            m_slotValid = true;
+            if (parent) {
+                m_slotBase = m_model.tree().nodeIndex(parent);
+                m_slotSize = subtreeSize(parent);
+            } else {
+                m_slotBase = -1;
+                m_slotSize = qint64(m_model.tree().size()) + 1;
+            }
+        }
+        TreeNode *node = m_model.appendNode(parent, std::move(cells));
+        m_made.push_back(node);
+        ++m_slotSize;
+        nodeIndex = m_slotBase + m_slotSize - 1;
+        return node;
+    }
+
+    void commit()
+    {
+        m_session.project().connection().commit();
+        m_committed = true;
+    }
+
+private:
+    void rollback()
+    {
+        try {
+            m_session.project().connection().rollback();
+        } catch (...) {
+        }
+    }
+
+    ProjectSession &m_session;
+    TreeModel &m_model;
+    std::vector<TreeNode *> m_made;
+    bool m_committed = false;
+    TreeNode *m_slotParent = nullptr;
+    bool m_slotValid = false;
+    qint64 m_slotBase = 0;
+    qint64 m_slotSize = 0;
+};
+
+// The value of every CheckPosition entry of the information list, for one
+// addition: each document's pour writes its own name, and the stored value is
+// back when the addition ends, so later pours never write a stale name.
+class CheckPositionEntries
+{
+public:
+    explicit CheckPositionEntries(QStringList &entries) : m_entries(entries)
+    {
+        for (qsizetype i = 0; i < entries.size(); ++i)
+            if (ProjectSession::entryName(entries[i]).compare(bookmarks::CheckPosition, Qt::CaseInsensitive) == 0)
+                m_saved.push_back({i, entries[i]});
+    }
+    ~CheckPositionEntries()
+    {
+        for (const auto &[i, entry] : m_saved)
+            if (i < m_entries.size())
+                m_entries[i] = entry;
+    }
+    void set(const QString &value)
+    {
+        for (const auto &[i, entry] : m_saved)
+            m_entries[i] = ProjectSession::entryName(entry) + QLatin1Char('=') + value;
+    }
+
+private:
+    QStringList &m_entries;
+    std::vector<std::pair<qsizetype, QString>> m_saved;
+};
+
+DocumentAddition::DocumentAddition(ProjectSession &session, DocumentCycle &cycle, AdditionView &view)
+    : m_session(session), m_cycle(cycle), m_view(view)
+{
+}
+
+DocumentHost &DocumentAddition::host() const
+{
+    DocumentHost *h = m_cycle.host();
+    if (!h)
+        throw Error(QStringLiteral("没有可用的文字处理器，无法新建文档"));
+    return *h;
+}
+
+void DocumentAddition::WriteSubEntry(const QString &code)
+{
+    host().SetBookmarkText(bookmarks::SubEntry, m_session.library().codeName(CodeTable::SubItem, code),
+                           bookmarks::ReplaceMode);
+}
+
+TreeNode *DocumentAddition::findGroup(const TreeNode &templateNode)
+{
+    TreeNode *group = nullptr;
+    for (TreeNode *n : m_session.projectModel().tree().nodeOrder()) {
+        if (n->mbid != templateNode.id || n->name != templateNode.name)
+            continue;
+        m_view.expandNode(n);
+        if (n->parent && n->parent->sid == QLatin1String("0"))
+            m_view.expandNode(n->parent);
+        group = n;
+    }
+    return group;
+}
+
+TreeNode *DocumentAddition::parentForNewGroup(TreeNode *t) const
+{
+    TreeNode *root = m_session.projectModel().tree().first();
+    if (!t)
+        return root;
+    TreeNode *parent = t->parent;
+    auto orRoot = [root](TreeNode *n) { return n ? n : root; };
+    if (t->sid == QLatin1String("2")) {
+        if (parent && parent->sid == QLatin1String("1"))
+            return orRoot(parent->parent);
+        if (!parent || parent->tid.toUtf8() < QByteArray("0"))
+            return root;
+        return parent;
+    }
+    if (t->sid == QLatin1String("1"))
+        return orRoot(parent);
+    if (t->sid == QLatin1String("0") && t->tid == QLatin1String("-1"))
+        return root;
+    return t;
+}
+
+void DocumentAddition::openTemplate(const TreeNode &templateNode)
+{
+    DocumentHost &h = host();
+    // Whatever the host shows goes first, an edited project document into its row.
+    m_cycle.StoreAndCloseDocument(-1);
+    if (h.HasDocument())
+        h.CloseDocument();
+    m_session.CurrentTemplateID.clear();
+    const QString file = DocumentCycle::templateDocumentFile();
+    bool ok = false;
+    const qint64 id = templateNode.id.toLongLong(&ok);
+    if (!ok || !inflateToFile(m_session.library().templateStream(id), file))
+        throw Error(TemplateLibrary::DamagedMessage);
+    h.OpenDocument(file);
+}
+
+void DocumentAddition::closeAfterFailure(TreeNode *focused)
+{
+    // The template's working copy holds half-made content: it must not stay on
+    // view as if it were something. What was focused before is shown again.
+    try {
+        DocumentHost &h = host();
+        if (h.HasDocument())
+            h.CloseDocument();
+        m_view.focusNode(focused);
+        m_view.openFocused(focused);
+    } catch (...) {
+    }
+}
+
+DocumentAddition::Result DocumentAddition::AddTemplateDocuments(TreeNode *templateNode, TreeNode *focused,
+                                                                const QStringList &names)
+{
+    if (!templateNode || templateNode->sid != QLatin1String("1"))
+        throw Error(QStringLiteral("请先选择一个模板表格"));
+    TreeNode *root = m_session.projectModel().tree().first();
+    if (!root)
+        throw Error(QStringLiteral("工程目录是空的，无法新建文档"));
+    const TreeNode m = *templateNode; // the template tree may change under a long addition
+    TreeNode *t = focused ? focused : root;
+
+    try {
+        openTemplate(m);
+    } catch (...) {
+        closeAfterFailure(focused);
+        throw;
+    }
+    DocumentHost &h = host();
+    m_view.setOfficeGroupEnabled(true);
+    m_view.setNewTableVisible(false);
+    const QString password = protectionPassword();
+    const QString templateFile = DocumentCycle::templateDocumentFile();
+    const QString projectFile = DocumentCycle::projectDocumentFile();
+
+    Result result;
+    TreeNode *group = findGroup(m);
+    result.group = group;
+    try {
+        if (group) {
+            CheckPositionEntries checkPosition(m_session.InfoBookmarks);
+            Batch batch(m_session);
+            for (const QString &name : names) {
+                TreeNode cells;
+                cells.name = name;
+                cells.pid = group->id;
+                cells.sid = QStringLiteral("2");
+                cells.tid = group->tid;
+                cells.mbid = group->id;
+                cells.code = group->code;
+                qint64 index = 0;
+                TreeNode *d = batch.append(group, cells, index);
+                m_view.focusNode(d);
+                h.ProtectDocument(0, 1, password);
+                checkPosition.set(name);
+                PourAllInfo(h, m_session.InfoBookmarks, m_autoDate);
+                WriteCodeCells(h, int(group->children.size()));
+                if (!isBlank(d->code))
+                    WriteSubEntry(d->code);
+                h.SaveDocument();
+                replaceFile(templateFile, projectFile);
+                NodeRow row;
+                row.sid = QStringLiteral("2");
+                row.pid = group->id;
+                row.name = name;
+                row.code = group->code;
+                m_session.project().insertDocument(d->id.toLongLong(), index, row, projectFile);
+                result.documents.push_back(d);
+            }
+            batch.commit();
+        }
+    } catch (...) {
+        closeAfterFailure(focused);
+        throw;
+    }
+    if (group) {
+        m_view.openFocused(result.documents.empty() ? focused : result.documents.back());
+        return result;
+    }
+
+    try {
+        TreeNode *parent = parentForNewGroup(t);
+        Batch batch(m_session);
+        TreeNode cells;
+        cells.name = m.name;
+        cells.pid = parent->id;
+        cells.sid = QStringLiteral("1");
+        cells.tid = m.tid;
+        cells.mbid = m.id;
+        cells.code = m.code;
+        qint64 groupIndex = 0;
+        group = batch.append(parent, cells, groupIndex);
+        result.group = group;
+        result.newGroup = true;
+        m_view.focusNode(group);
+        NodeRow groupRow;
+        groupRow.sid = group->sid;
+        groupRow.pid = group->pid;
+        groupRow.tid = group->tid;
+        groupRow.mbid = group->mbid;
+        groupRow.name = group->name;
+        groupRow.code = group->code;
+        m_session.project().insertNode(group->id.toLongLong(), groupIndex, groupRow);
+
+        h.ProtectDocument(0, 1, password);
+        PourAllInfo(h, m_session.InfoBookmarks, m_autoDate);
+        if (!isBlank(group->code))
+            WriteSubEntry(group->code);
+        if (parent->sid == QLatin1String("0"))
+            m_view.expandNode(parent);
+
+        for (const QString &name : names) {
+            if (isBlank(name))
+                continue;
+            TreeNode docCells;
+            docCells.name = name;
+            docCells.pid = group->id;
+            docCells.sid = QStringLiteral("2");
+            docCells.tid = group->tid;
+            docCells.mbid = group->id;
+            docCells.code = group->code;
+            qint64 index = 0;
+            TreeNode *d = batch.append(group, docCells, index);
+            m_view.focusNode(d);
+            h.SetBookmarkText(bookmarks::CheckPosition, name, bookmarks::ReplaceMode);
+            WriteCodeCells(h, int(group->children.size()));
+            h.SaveDocument();
+            replaceFile(templateFile, projectFile);
+            NodeRow row = groupRow;
+            row.sid = QStringLiteral("2");
+            row.pid = group->id;
+            row.name = name;
+            m_session.project().insertDocument(d->id.toLongLong(), index, row, projectFile);
+            result.documents.push_back(d);
+            m_view.expandNode(parent);
+            m_view.expandNode(group);
+            m_view.repaint();
+        }
+        batch.commit();
+    } catch (...) {
+        closeAfterFailure(focused);
+        throw;
+    }
+    m_view.expandNode(group);
+    m_view.openFocused(result.documents.empty() ? group : result.documents.back());
+    return result;
+}
+
+DocumentAddition::Result DocumentAddition::QuickAddDocuments(TreeNode *document, const QStringList &names)
+{
+    if (!document || document->sid != QLatin1String("2"))
+        throw Error(QStringLiteral("请先选择一个表格"));
+    DocumentHost &h = host();
+    const qint64 sourceId = document->id.toLongLong();
+    // The copies carry the document's own content: the one on view when it is
+    // this one, else its stored content (the one on view is stored first).
+    if (m_session.CurrentDocID == sourceId && h.HasDocument()) {
+        m_cycle.StoreOpenDocument(sourceId);
+    } else {
+        m_cycle.StoreAndCloseDocument(-1);
+        m_cycle.cxTreeGCClick(document);
+    }
+    const TreeNode n = *document;
+    TreeNode *parent = document->parent;
+    const QString workFile = DocumentCycle::projectDocumentFile();
+    const QString saveFile = DocumentCycle::saveCopyFile();
+
+    Result result;
+    result.group = parent;
+    try {
+        Batch batch(m_session);
+        for (const QString &name : names) {
+            TreeNode cells;
+            cells.name = name;
+            cells.pid = n.pid;
+            cells.sid = QStringLiteral("2");
+            cells.tid = n.tid;
+            cells.mbid = n.mbid;
+            cells.code = n.code;
+            qint64 index = 0;
+            TreeNode *d = batch.append(parent, cells, index);
+            m_view.focusNode(d);
+            h.SetBookmarkText(bookmarks::CheckPosition, name, bookmarks::ReplaceMode);
+            h.SaveDocument();
+            replaceFile(workFile, saveFile);
+            NodeRow row;
+            row.sid = QStringLiteral("2");
+            row.pid = n.pid;
+            row.tid = n.tid;
+            row.mbid = n.mbid;
+            row.name = name;
+            row.code = n.code;
+            m_session.project().insertDocument(d->id.toLongLong(), index, row, saveFile);
+            result.documents.push_back(d);
+            m_view.repaint();
+        }
+        batch.commit();
+    } catch (...) {
+        // The source's working file now holds a copy's name: shown on, its next
+        // store would put that name into the source's row. Show the row again.
+        try {
+            m_session.CurrentDocID = -1;
+            if (h.HasDocument())
+                h.CloseDocument();
+            if (TreeNode *source = m_session.projectModel().tree().find(n.id)) {
+                m_view.focusNode(source);
+                m_cycle.cxTreeGCClick(source);
+            }
+        } catch (...) {
+        }
+        throw;
+    }
+    TreeNode *last = result.documents.empty() ? m_session.projectModel().tree().find(n.id) : result.documents.back();
+    m_view.openFocused(last);
+    m_view.setOfficeGroupEnabled(true);
+    m_view.setNewTableVisible(false);
+    return result;
+}
+
+} // namespace cf

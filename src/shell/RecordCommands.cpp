@@ -1,0 +1,127 @@
+#include "shell/RecordCommands.h"
+
+#include "document/DocumentHost.h"
+#include "libraries/TFrmSign.h"
+#include "project/DocumentAddition.h"
+#include "project/DocumentCycle.h"
+#include "project/ProjectSession.h"
+#include "project/TFrmChild.h"
+#include "project/TFrmCreateGrid.h"
+#include "shell/Settings.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QTreeView>
+
+namespace cf {
+
+namespace {
+
+// The project window as an addition sees it.
+class WindowAdditionView : public AdditionView
+{
+public:
+    explicit WindowAdditionView(TFrmChild &window) : m_window(window) {}
+
+    void setOfficeGroupEnabled(bool on) override { m_window.documentView().setOfficeGroupEnabled(on); }
+    void setNewTableVisible(bool visible) override { m_window.documentView().setNewTableVisible(visible); }
+    void focusNode(TreeNode *node) override
+    {
+        if (node)
+            m_window.focusProjectNode(node);
+    }
+    void expandNode(TreeNode *node) override { m_window.expandProjectNode(node); }
+    void repaint() override
+    {
+        m_window.projectTree()->viewport()->update();
+        // Paint only: a click now would reach a half-made addition.
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+    void openFocused(TreeNode *node) override
+    {
+        if (!node)
+            return;
+        m_window.focusProjectNode(node);
+        m_window.cxTreeGCClick();
+    }
+
+private:
+    TFrmChild &m_window;
+};
+
+} // namespace
+
+void pickSignForNames(TFrmCreateGrid &dialog)
+{
+    TFrmSign::runForNames(
+        [](const QString &text) {
+            if (TFrmCreateGrid *names = TFrmCreateGrid::instance())
+                names->insertText(text);
+        },
+        &dialog);
+}
+
+void dxBarMBAddGridClick(TFrmChild &window)
+{
+    TreeNode *templateNode = window.focusedTemplateNode();
+    if (!templateNode || templateNode->sid != QLatin1String("1"))
+        return;
+    const QString templateId = templateNode->id;
+    QStringList names;
+    if (!TFrmCreateGrid::run(TFrmCreateGrid::Mode::Template, QString(), &window, names))
+        return;
+    templateNode = window.session().templateModel().tree().find(templateId);
+    if (!templateNode)
+        return;
+    WindowAdditionView view(window);
+    DocumentAddition addition(window.session(), window.cycle(), view);
+    addition.setAutoDate(AppSettings::current().AutoDate);
+    addition.AddTemplateDocuments(templateNode, window.focusedProjectNode(), names);
+}
+
+void dxBarQuickAddClick(TFrmChild &window)
+{
+    TreeNode *focused = window.focusedProjectNode();
+    if (!focused || focused->sid != QLatin1String("2"))
+        return;
+    ProjectSession &session = window.session();
+    if (session.CurrentDocID != -1)
+        window.cycle().StoreOpenDocument(session.CurrentDocID);
+    const QString id = focused->id;
+    QStringList names;
+    if (!TFrmCreateGrid::run(TFrmCreateGrid::Mode::QuickAdd, focused->name, &window, names))
+        return;
+    TreeNode *document = session.projectModel().tree().find(id);
+    if (!document)
+        return;
+    WindowAdditionView view(window);
+    DocumentAddition addition(session, window.cycle(), view);
+    addition.QuickAddDocuments(document, names);
+}
+
+void ActSignExecute(TFrmChild &window)
+{
+    const QPointer<TFrmChild> target(&window);
+    TFrmSign::showForDocument(
+        [target](const QString &text) {
+            if (!target)
+                return;
+            if (DocumentHost *host = target->host(); host && host->HasDocument())
+                host->InsertAfter(text);
+        },
+        window.window());
+}
+
+void installRecordCommands(TFrmChild &window)
+{
+    TFrmCreateGrid::setSignPicker(pickSignForNames);
+    TFrmChild *w = &window;
+    window.setActionHandler(QStringLiteral("dxBarMBAddNew"), [w] { dxBarMBAddGridClick(*w); });
+    window.setActionHandler(QStringLiteral("dxBarMBAddGrid"), [w] { dxBarMBAddGridClick(*w); });
+    window.setActionHandler(QStringLiteral("dxBarQuickAdd"), [w] { dxBarQuickAddClick(*w); });
+    if (window.host())
+        window.setActionHandler(QStringLiteral("ActSign"), [w] { ActSignExecute(*w); });
+    QObject::connect(window.templateTree(), &QTreeView::doubleClicked, &window, [w] { dxBarMBAddGridClick(*w); });
+}
+
+} // namespace cf

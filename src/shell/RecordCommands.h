@@ -1,0 +1,20 @@
+#pragma once
+
+namespace cf {
+
+class TFrmChild;
+class TFrmCreateGrid;
+
+// The commands that make records, on one project window: "新建此表格" (double
+// click on a template, the template popup, the document toolbar), "快速增加(&Q)"
+// and "符号" (the document toolbar; the main window's "符号(&S)" runs it).
+void installRecordCommands(TFrmChild &window);
+
+// The same commands as the window runs them, for the main window and tests.
+void dxBarMBAddGridClick(TFrmChild &window);
+void dxBarQuickAddClick(TFrmChild &window);
+void ActSignExecute(TFrmChild &window);
+// "特殊字符" of the names dialog: the picker in mode 0, into the dialog's list.
+void pickSignForNames(TFrmCreateGrid &dialog);
+
+} // namespace cf

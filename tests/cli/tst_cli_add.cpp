@@ -1,0 +1,208 @@
+// chengfeng-cli add and quickadd, run as processes on a project made from the
+// sample library, with the real office; each result is read back from the
+// stored documents.
+#include "CliRunner.h"
+#include "Fixtures.h"
+#include "TestGuard.h"
+#include "document/tst_bookmarkfilling_forms.h"
+
+#include "data/ProjectFile.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace cf;
+
+namespace {
+// 素土、灰土地基检验批质量验收记录 (code 010101) and a template folder of the sample library.
+const QString LotTemplate = QStringLiteral("7");
+const QString TemplateFolder = QStringLiteral("5");
+} // namespace
+
+class TestCliAdd : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    int m_count = 0;
+
+    // The sample application folder: its library and seed, read only.
+    test::CliRun cli(const QStringList &args) { return test::runCli(QStringLiteral(CF_APP_DIR), args); }
+
+    QString newProject()
+    {
+        const QString path = m_dir.filePath(QStringLiteral("样板楼%1.GZL").arg(++m_count));
+        const test::CliRun r = cli({QStringLiteral("new"), path, QStringLiteral("--library"), QStringLiteral("建筑工程.GMB")});
+        if (r.code != 0)
+            qWarning("%s", qPrintable(r.err));
+        return path;
+    }
+
+    static QList<QStringList> rows(const QString &out)
+    {
+        QList<QStringList> list;
+        for (const QString &line : out.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+            list << line.split(QLatin1Char('\t'));
+        return list;
+    }
+
+    test::SavedDocument readStored(const QString &project, const QString &id)
+    {
+        ProjectFile pf;
+        pf.open(project);
+        const QString file = m_dir.filePath(QStringLiteral("stored.doc"));
+        test::writeFile(file, pf.documentBytes(id.toLongLong()));
+        return test::readSaved(file);
+    }
+
+    static QString ordinal(const test::SavedDocument &d)
+    {
+        return d.cell(1, 3, 3) + d.cell(1, 3, 5) + d.cell(1, 3, 7);
+    }
+
+private slots:
+    void initTestCase()
+    CF_TRY {
+        QVERIFY(m_dir.isValid());
+        QVERIFY2(test::office(), qPrintable(test::officeFailure()));
+    }
+    CF_TEST_GUARD
+
+    // Three names make a group and three numbered documents carrying the
+    // project information, the sub-item and their names; a second addition
+    // lands in the same group and numbers on.
+    void addTwice()
+    CF_TRY {
+        const QString project = newProject();
+        test::CliRun r = cli({QStringLiteral("add"), project, LotTemplate, QStringLiteral("一层"), QStringLiteral("二层"),
+                              QStringLiteral("三层")});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        QList<QStringList> made = rows(r.out);
+        QCOMPARE(made.size(), 4);
+        QCOMPARE(made[0][1], QStringLiteral("1"));
+        QCOMPARE(made[0][2], QStringLiteral("素土、灰土地基检验批质量验收记录"));
+        const QString group = made[0][0];
+        for (int i = 1; i <= 3; ++i) {
+            QCOMPARE(made[i][1], QStringLiteral("2"));
+            const test::SavedDocument d = readStored(project, made[i][0]);
+            QVERIFY(d.ok);
+            QCOMPARE(d.bookmarks.value(QStringLiteral("CheckPosition")), made[i][2]);
+            QCOMPARE(d.bookmarks.value(QStringLiteral("SubEntry")), QStringLiteral("素土、灰土地基"));
+            QCOMPARE(d.bookmarks.value(QStringLiteral("GC工程名称")), QStringLiteral("样板楼%1").arg(m_count));
+            QCOMPARE(ordinal(d), QStringLiteral("00%1").arg(i));
+        }
+
+        r = cli({QStringLiteral("add"), project, LotTemplate, QStringLiteral("--at"), made[2][0], QStringLiteral("四层"),
+                 QStringLiteral("五层")});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        made = rows(r.out);
+        QCOMPARE(made.size(), 2);
+        ProjectFile pf;
+        pf.open(project);
+        for (int i = 0; i < 2; ++i) {
+            const test::SavedDocument d = readStored(project, made[i][0]);
+            QCOMPARE(d.bookmarks.value(QStringLiteral("CheckPosition")), made[i][2]);
+            QCOMPARE(d.bookmarks.value(QStringLiteral("SubEntry")), QStringLiteral("素土、灰土地基"));
+            QCOMPARE(ordinal(d), QStringLiteral("00%1").arg(4 + i));
+        }
+        // Both went into the first group.
+        const test::CliRun tree = cli({QStringLiteral("tree"), project});
+        int inGroup = 0;
+        for (const QStringList &node : rows(tree.out))
+            if (node[2] == group)
+                ++inGroup;
+        QCOMPARE(inGroup, 5);
+    }
+    CF_TEST_GUARD
+
+    // Copies of a document beside it, each with its own name.
+    void quickAdd()
+    CF_TRY {
+        const QString project = newProject();
+        test::CliRun r = cli({QStringLiteral("add"), project, LotTemplate, QStringLiteral("原件")});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        const QString source = rows(r.out)[1][0];
+        r = cli({QStringLiteral("quickadd"), project, source, QStringLiteral("复件 原件"), QStringLiteral("复件 二")});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        const QList<QStringList> made = rows(r.out);
+        QCOMPARE(made.size(), 2);
+        const QStringList names {QStringLiteral("复件 原件"), QStringLiteral("复件 二")};
+        for (int i = 0; i < 2; ++i) {
+            const test::SavedDocument d = readStored(project, made[i][0]);
+            QCOMPARE(d.bookmarks.value(QStringLiteral("CheckPosition")), names[i]);
+            QCOMPARE(ordinal(d), QStringLiteral("001")); // the source's content
+        }
+        QCOMPARE(readStored(project, source).bookmarks.value(QStringLiteral("CheckPosition")), QStringLiteral("原件"));
+    }
+    CF_TEST_GUARD
+
+    // Names from a table-list file: CR, LF and CR LF line ends, blank lines
+    // (skipped under a new group); without names, "第1份".
+    void namesFile()
+    CF_TRY {
+        const QString project = newProject();
+        const QString list = m_dir.filePath(QStringLiteral("names.GMC"));
+        test::writeFile(list, QByteArray("\xD2\xBB\xB2\xE3\r\n\r\nB\rC\n")); // 一层
+        const test::CliRun r = cli({QStringLiteral("add"), project, LotTemplate, QStringLiteral("--names"), list});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        const QList<QStringList> made = rows(r.out);
+        QCOMPARE(made.size(), 4);
+        QCOMPARE(made[1][2], QStringLiteral("一层"));
+        QCOMPARE(made[2][2], QStringLiteral("B"));
+        QCOMPARE(made[3][2], QStringLiteral("C"));
+
+        // No names at all: the dialog's starting list.
+        const test::CliRun plain = cli({QStringLiteral("add"), project, QStringLiteral("8")});
+        QVERIFY2(plain.code == 0, qPrintable(plain.err));
+        QCOMPARE(rows(plain.out).size(), 2);
+        QCOMPARE(rows(plain.out)[1][2], QStringLiteral("第1份"));
+    }
+    CF_TEST_GUARD
+
+    // Wrong kinds and unknown IDs are refused with a message, writing nothing.
+    void refusals_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("template folder") << QStringList {QStringLiteral("add"), QStringLiteral("P"), TemplateFolder}
+                                         << "不是模板表格";
+        QTest::newRow("unknown template") << QStringList {QStringLiteral("add"), QStringLiteral("P"), QStringLiteral("99999")}
+                                          << "模板库中没有";
+        QTest::newRow("unknown focused node")
+            << QStringList {QStringLiteral("add"), QStringLiteral("P"), LotTemplate, QStringLiteral("--at"), QStringLiteral("777")}
+            << "工程中没有";
+        QTest::newRow("names file not text")
+            << QStringList {QStringLiteral("add"), QStringLiteral("P"), LotTemplate, QStringLiteral("--names"), QStringLiteral("BIN")}
+            << "不是表格目录文件";
+        QTest::newRow("quick add on the root") << QStringList {QStringLiteral("quickadd"), QStringLiteral("P"), QStringLiteral("1"), QStringLiteral("x")}
+                                               << "不是文档";
+        QTest::newRow("quick add unknown") << QStringList {QStringLiteral("quickadd"), QStringLiteral("P"), QStringLiteral("55"), QStringLiteral("x")}
+                                           << "工程中没有";
+        QTest::newRow("quick add without names") << QStringList {QStringLiteral("quickadd"), QStringLiteral("P"), QStringLiteral("1")}
+                                                 << "参数个数不对";
+        QTest::newRow("id not a number") << QStringList {QStringLiteral("add"), QStringLiteral("P"), QStringLiteral("七")}
+                                         << "ID 必须是数字";
+    }
+    void refusals()
+    CF_TRY {
+        QFETCH(QStringList, args);
+        QFETCH(QString, message);
+        const QString project = newProject();
+        const QString binary = m_dir.filePath(QStringLiteral("binary.GMC"));
+        test::writeFile(binary, QByteArray("a\0b", 3));
+        args.replaceInStrings(QRegularExpression(QStringLiteral("^P$")), project);
+        args.replaceInStrings(QRegularExpression(QStringLiteral("^BIN$")), binary);
+        const QByteArray before = test::readFile(project);
+        const test::CliRun r = cli(args);
+        QVERIFY(r.code > 0);
+        QVERIFY2(r.err.contains(message), qPrintable(r.err));
+        QVERIFY(r.out.isEmpty());
+        QCOMPARE(test::readFile(project), before);
+    }
+    CF_TEST_GUARD
+};
+
+QTEST_MAIN(TestCliAdd)
+#include "tst_cli_add.moc"

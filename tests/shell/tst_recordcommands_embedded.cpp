@@ -1,0 +1,193 @@
+// Making records in the project window with the office embedded on an X
+// server, as a user does: a double click on a template of the sample library,
+// three names, a second addition, quick add and a symbol; every result is read
+// from the document the office shows and from the stored rows.
+#include "OfficeFixture.h"
+#include "TestGuard.h"
+
+#include "base/AppFolder.h"
+#include "base/WorkDir.h"
+#include "data/ProjectFile.h"
+#include "document/LibreOfficeHost.h"
+#include "document/OfficeProcess.h"
+#include "libraries/TFrmSign.h"
+#include "project/ProjectSession.h"
+#include "project/TFrmChild.h"
+#include "project/TFrmCreateGrid.h"
+#include "shell/RecordCommands.h"
+#include "shell/Resources.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLayout>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QTreeView>
+
+#include <cstdlib>
+
+using namespace cf;
+
+class TestRecordCommandsEmbedded : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_profile {QDir::tempPath() + QStringLiteral("/cf-records-profile-XXXXXX")};
+    QTemporaryDir m_dir;
+    std::unique_ptr<OfficeProcess> m_office;
+    QString m_project;
+    QPointer<TFrmChild> m_window;
+
+    static QString cli(const QStringList &args)
+    {
+        QProcess p;
+        p.start(QStringLiteral(CF_APP_DIR "/chengfeng-cli"), QStringList {QStringLiteral("--home"), QStringLiteral(CF_APP_DIR)} + args);
+        if (!p.waitForFinished(60000) || p.exitCode() != 0)
+            throw Error(QStringLiteral("chengfeng-cli %1 failed: %2").arg(args.join(QLatin1Char(' ')), QString::fromUtf8(p.readAllStandardError())));
+        return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    }
+
+    QModelIndex index(TreeModel &model, const QString &id) { return model.indexOf(model.tree().find(id)); }
+    void doubleClick(QTreeView *tree, const QModelIndex &i)
+    {
+        tree->scrollTo(i);
+        const QPoint at = tree->visualRect(i).center();
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, at);
+    }
+    void answerNames(const QString &lines)
+    {
+        QTimer::singleShot(0, this, [lines] {
+            TFrmCreateGrid *d = TFrmCreateGrid::instance();
+            QVERIFY(d);
+            d->MemoDocName->setPlainText(lines);
+            QTest::mouseClick(d->BtnOK, Qt::LeftButton);
+        });
+    }
+    QString ordinal(DocumentHost *host)
+    {
+        return host->TableCellText(1, 3, 3) + host->TableCellText(1, 3, 5) + host->TableCellText(1, 3, 7);
+    }
+
+private slots:
+    void initTestCase()
+    CF_TRY {
+        initResources();
+        AppFolder::setPath(QStringLiteral(CF_APP_DIR));
+        WorkDir::setPath(m_dir.filePath(QStringLiteral("work/")));
+        QDir().mkpath(WorkDir::path());
+        m_project = m_dir.filePath(QStringLiteral("教学楼.GZL"));
+        cli({QStringLiteral("new"), m_project, QStringLiteral("--library"), QStringLiteral("建筑工程.GMB")});
+
+        OfficeProcess::Options options;
+        options.profileDir = m_profile.path();
+        options.headless = false;
+        m_office = std::make_unique<OfficeProcess>(options);
+        m_office->start();
+        QVERIFY2(m_office->waitUntilReady(120000), qPrintable(m_office->errorString()));
+        OfficeProcess *office = m_office.get();
+        TFrmChild::setHostFactory([office](QWidget *panel) -> std::unique_ptr<DocumentHost> {
+            auto host = std::make_unique<LibreOfficeHost>(office, LibreOfficeHost::Mode::Embedded);
+            if (QWidget *view = host->panel())
+                panel->layout()->addWidget(view);
+            return host;
+        });
+    }
+    CF_TEST_GUARD
+    void cleanupTestCase()
+    CF_TRY {
+        delete m_window;
+        TFrmChild::setHostFactory({});
+        m_office.reset();
+    }
+    CF_TEST_GUARD
+
+    void makeRecords()
+    CF_TRY {
+        m_window = new TFrmChild(m_project);
+        installRecordCommands(*m_window);
+        m_window->resize(1100, 760);
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window));
+        QTRY_VERIFY_WITH_TIMEOUT(m_window->session().templateModel().rowCount() > 0, 10000);
+        ProjectSession &session = m_window->session();
+        DocumentHost *host = m_window->host();
+        m_window->expandAll(m_window->templateTree());
+
+        // Double click on 素土、灰土地基检验批质量验收记录, three names.
+        answerNames(QStringLiteral("一层\n二层\n三层"));
+        doubleClick(m_window->templateTree(), index(session.templateModel(), QStringLiteral("7")));
+        TreeNode *group = session.projectModel().tree().find(QStringLiteral("2"));
+        QVERIFY(group);
+        QCOMPARE(group->children.size(), size_t(3));
+        QCOMPARE(session.CurrentDocID, 5);
+        QVERIFY(m_window->isDocumentPageActive());
+        QCOMPARE(ordinal(host), QStringLiteral("003"));
+        QVERIFY(m_window->projectTree()->isExpanded(index(session.projectModel(), QStringLiteral("2"))));
+
+        // Again from the same template, no other node clicked in between.
+        answerNames(QStringLiteral("四层\n五层"));
+        doubleClick(m_window->templateTree(), index(session.templateModel(), QStringLiteral("7")));
+        QCOMPARE(group->children.size(), size_t(5));
+        QCOMPARE(session.CurrentDocID, 7);
+        QCOMPARE(ordinal(host), QStringLiteral("005"));
+
+        // Quick add copies the open record beside it.
+        answerNames(QStringLiteral("复件 五层"));
+        m_window->action(QStringLiteral("dxBarQuickAdd"))->trigger();
+        QCOMPARE(group->children.size(), size_t(6));
+        QCOMPARE(session.CurrentDocID, 8);
+        QCOMPARE(ordinal(host), QStringLiteral("005"));
+
+        // A symbol into the document.
+        m_window->action(QStringLiteral("ActSign"))->trigger();
+        TFrmSign *sign = TFrmSign::documentWindow();
+        QVERIFY(sign);
+        sign->TxtInsSign->setText(QStringLiteral("①"));
+        QTest::mouseClick(sign->BtnInsert, Qt::LeftButton);
+        QVERIFY(host->IsModified());
+        m_window->close();
+        QTRY_VERIFY(m_window.isNull());
+
+        // The stored records, as a fresh session reads them.
+        ProjectFile file;
+        file.open(m_project);
+        const QString stored = m_dir.filePath(QStringLiteral("stored.doc"));
+        const QString flat = m_dir.filePath(QStringLiteral("stored.fodt"));
+        const QStringList names {QStringLiteral("一层"), QStringLiteral("二层"), QStringLiteral("三层"),
+                                 QStringLiteral("四层"), QStringLiteral("五层"), QStringLiteral("复件 五层")};
+        for (int id = 3; id <= 8; ++id) {
+            QVERIFY(file.readDocument(id, stored));
+            QFile::remove(flat);
+            m_office->convert(stored, flat);
+            // The words without their mark-up: a name may be cut into several spans.
+            const QString text = QString::fromUtf8(test::readFile(flat)).remove(QRegularExpression(QStringLiteral("<[^>]*>")));
+            QVERIFY2(text.contains(names[id - 3]), qPrintable(names[id - 3]));
+            QVERIFY(text.contains(QStringLiteral("素土、灰土地基")));
+            QVERIFY(text.contains(QStringLiteral("教学楼")));
+            if (id == 8)
+                QVERIFY(text.contains(QStringLiteral("①")));
+        }
+    }
+    CF_TEST_GUARD
+};
+
+// Without an X server there is nothing to embed into: report the test as skipped.
+int main(int argc, char **argv)
+{
+    if (!std::getenv("DISPLAY"))
+        return 77;
+    ::setenv("SAL_USE_VCLPLUGIN", "gen", 0);
+    QApplication app(argc, argv);
+    TestRecordCommandsEmbedded test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_recordcommands_embedded.moc"

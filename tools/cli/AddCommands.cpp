@@ -1,0 +1,182 @@
+// add, quickadd: making documents from a template or as copies, as the project
+// window does, in the hidden office.
+#include "Cli.h"
+#include "ProjectAccess.h"
+
+#include "base/Error.h"
+#include "base/WorkDir.h"
+#include "document/LibreOfficeHost.h"
+#include "document/OfficeProcess.h"
+#include "project/DocumentAddition.h"
+#include "project/DocumentCycle.h"
+#include "project/ProjectSession.h"
+#include "project/TableList.h"
+#include "shell/Settings.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace cf::cli {
+
+namespace {
+
+const QString UsageAdd = QStringLiteral("PROJECT.GZL TEMPLATE_ID [--at NODE_ID] [NAME ...] [--names FILE.GMC]");
+const QString UsageQuickAdd = QStringLiteral("PROJECT.GZL DOC_ID NAME...");
+
+class NoView : public DocumentView
+{
+public:
+    void hideDocumentTab() override {}
+    void showDocumentTab(const QString &) override {}
+    void setOfficeGroupEnabled(bool) override {}
+    void setNewTableVisible(bool) override {}
+    void setSelectionText(const QString &) override {}
+};
+
+// The hidden office of one run, on the tool's own profile (a temporary one
+// when another run holds it), and the host on it. The host's document is
+// closed however the command ends.
+class OfficeRun
+{
+public:
+    OfficeRun()
+    {
+        const QString config = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+        QDir().mkpath(config);
+        QString profile = QDir(config).filePath(QStringLiteral("office-profile-cli"));
+        m_lock = std::make_unique<QLockFile>(profile + QStringLiteral(".lock"));
+        m_lock->setStaleLockTime(0);
+        if (!m_lock->tryLock(0)) {
+            m_lock.reset();
+            m_temporary = std::make_unique<QTemporaryDir>(WorkDir::path() + QStringLiteral("profile-XXXXXX"));
+            if (!m_temporary->isValid())
+                throw Error(QStringLiteral("无法创建临时文件夹：%1").arg(WorkDir::path()));
+            profile = m_temporary->path();
+        }
+        OfficeProcess::Options options;
+        options.profileDir = profile;
+        options.headless = true;
+        m_office = std::make_unique<OfficeProcess>(options);
+        m_office->start();
+        if (!m_office->waitUntilReady(options.startTimeoutMs))
+            throw Error(m_office->errorString().isEmpty() ? OfficeProcess::notRunningMessage() : m_office->errorString());
+        m_host = std::make_unique<LibreOfficeHost>(m_office.get(), LibreOfficeHost::Mode::Hidden);
+    }
+    ~OfficeRun()
+    {
+        try {
+            if (m_host && m_host->HasDocument())
+                m_host->CloseDocument();
+        } catch (...) {
+        }
+    }
+    LibreOfficeHost &host() { return *m_host; }
+
+private:
+    std::unique_ptr<QLockFile> m_lock;
+    std::unique_ptr<QTemporaryDir> m_temporary;
+    std::unique_ptr<OfficeProcess> m_office;
+    std::unique_ptr<LibreOfficeHost> m_host;
+};
+
+void requireWorkDir()
+{
+    if (WorkDir::path().isEmpty())
+        WorkDir::create();
+}
+
+void printNode(const TreeNode *n) { printRow({n->id, n->sid, n->name}); }
+
+int runAdd(const QStringList &argsIn)
+{
+    QStringList args = argsIn;
+    const QString at = takeOption(args, QStringLiteral("--at"));
+    const QString namesFile = takeOption(args, QStringLiteral("--names"));
+    for (const QString &a : args)
+        if (a.startsWith(QLatin1String("--")))
+            throw Error(QStringLiteral("未知选项：%1\n用法：chengfeng-cli add %2").arg(a, UsageAdd));
+    if (args.size() < 2)
+        throw Error(QStringLiteral("参数个数不对\n用法：chengfeng-cli add %1").arg(UsageAdd));
+
+    // Everything is checked before the office starts and before anything is written.
+    ProjectSession session;
+    openProjectWithTree(session, args[0]);
+    session.TemplateFileName = session.project().templateName();
+    if (session.TemplateFileName.isEmpty() || !QFileInfo(session.libraryPath()).isFile() || !session.openLibrary())
+        throw Error(session.missingLibraryMessage());
+    session.loadTemplateTree();
+    TreeNode *templateNode = session.templateModel().tree().find(QString::number(parseId(args[1])));
+    if (!templateNode)
+        throw Error(QStringLiteral("模板库中没有 ID 为 %1 的节点").arg(args[1]));
+    if (templateNode->sid != QLatin1String("1"))
+        throw Error(QStringLiteral("模板库节点 %1 不是模板表格").arg(args[1]));
+    TreeNode *focused = at.isEmpty() ? nullptr : findNode(session, at);
+    QStringList names = args.mid(2);
+    if (!namesFile.isEmpty())
+        names += tablelist::read(namesFile);
+    else if (names.isEmpty())
+        names << QStringLiteral("第1份");
+    session.BuildInfoLists();
+    AppSettings::current().load(AppSettings::iniPath());
+
+    requireWorkDir();
+    OfficeRun office;
+    NoView documentView;
+    DocumentCycle cycle(session, &office.host(), documentView);
+    AdditionView view;
+    DocumentAddition addition(session, cycle, view);
+    addition.setAutoDate(AppSettings::current().AutoDate);
+    const DocumentAddition::Result result = addition.AddTemplateDocuments(templateNode, focused, names);
+    if (result.newGroup)
+        printNode(result.group);
+    for (const TreeNode *d : result.documents)
+        printNode(d);
+    return 0;
+}
+
+int runQuickAdd(const QStringList &args)
+{
+    for (const QString &a : args)
+        if (a.startsWith(QLatin1String("--")))
+            throw Error(QStringLiteral("未知选项：%1\n用法：chengfeng-cli quickadd %2").arg(a, UsageQuickAdd));
+    if (args.size() < 3)
+        throw Error(QStringLiteral("参数个数不对\n用法：chengfeng-cli quickadd %1").arg(UsageQuickAdd));
+    ProjectSession session;
+    openProjectWithTree(session, args[0]);
+    TreeNode *document = findNode(session, args[1]);
+    if (!document->isDocument())
+        throw Error(QStringLiteral("节点 %1 不是文档").arg(args[1]));
+    session.BuildInfoLists();
+
+    requireWorkDir();
+    OfficeRun office;
+    NoView documentView;
+    DocumentCycle cycle(session, &office.host(), documentView);
+    AdditionView view;
+    DocumentAddition addition(session, cycle, view);
+    const DocumentAddition::Result result = addition.QuickAddDocuments(document, args.mid(2));
+    for (const TreeNode *d : result.documents)
+        printLine(d->id);
+    return 0;
+}
+
+const Registrar regAdd({QStringLiteral("add"), UsageAdd,
+                        QStringLiteral("从模板新建工程文档（新建此表格）"),
+                        QStringLiteral("TEMPLATE_ID 是模板库中的模板表格；--at 给出当前选中的工程节点（默认无，即根节点）。\n"
+                                       "名称依次来自 NAME 参数和 --names 的表格目录文件（.GMC）；都没有时为“第1份”。\n"
+                                       "文档放入该模板已有的表格组，没有时新建表格组。全部写入或全部不写。\n"
+                                       "每个新节点输出一行：ID、SID、名称；新建的表格组在最前。"),
+                        runAdd});
+const Registrar regQuickAdd({QStringLiteral("quickadd"), UsageQuickAdd,
+                             QStringLiteral("在文档旁复制出新文档（快速增加）"),
+                             QStringLiteral("每个 NAME 一份 DOC_ID 文档的复件，放在它旁边，验收部位写入名称。\n"
+                                            "全部写入或全部不写。每个新文档输出一行 ID。"),
+                             runQuickAdd});
+
+} // namespace
+} // namespace cf::cli
