@@ -88,8 +88,9 @@ int runPhrases(const QStringList &argsIn)
     if (args.size() == 1)
         args << QStringLiteral("0");
     expectArgs(args, 2, QStringLiteral("phrases"), UsagePhrases);
-    bool ok = false;
-    const phrases::Page *page = phrases::page(args[1].toInt(&ok));
+    bool number = false;
+    const int index = args[1].toInt(&number);
+    const phrases::Page *page = number ? phrases::page(index) : nullptr;
     for (int i = 0; !page && i < int(phrases::pages().size()); ++i)
         if (phrases::pages()[size_t(i)].table.compare(args[1], Qt::CaseInsensitive) == 0)
             page = &phrases::pages()[size_t(i)];
