@@ -50,6 +50,9 @@ TFrmPingYu *TFrmPingYu::open(QWidget *parent, const QString &path)
     if (TFrmPingYu *w = theWindow()) {
         w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
         w->show();
+        // Behind the main window or iconified: the window manager gives it back when activated.
+        w->raise();
+        w->activateWindow();
         return w;
     }
     auto *w = new TFrmPingYu(parent, path);
@@ -59,6 +62,8 @@ TFrmPingYu *TFrmPingYu::open(QWidget *parent, const QString &path)
 }
 
 TFrmPingYu::TFrmPingYu(QWidget *parent, const QString &path)
+    // A window of its own, not a dialog: window managers minimise a dialog
+    // together with the window it belongs to.
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                           | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
 {
