@@ -19,6 +19,8 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include <limits>
+
 namespace cf {
 
 namespace {
@@ -110,6 +112,7 @@ TFrmPingYu::TFrmPingYu(QWidget *parent, const QString &path)
     TxtIns = new QLineEdit(this);
     TxtIns->setObjectName(QStringLiteral("TxtIns"));
     TxtIns->setGeometry(65, 360, 344, 20);
+    TxtIns->setMaxLength(std::numeric_limits<int>::max()); // a long phrase is taken whole, not cut at 32767
     BtnIns = new QPushButton(QStringLiteral("插入(&I)"), this);
     BtnIns->setObjectName(QStringLiteral("BtnIns"));
     BtnIns->setGeometry(424, 358, 75, 24);

@@ -239,6 +239,23 @@ private slots:
     }
     CF_TEST_GUARD
 
+    // A text of megabytes shows whole, and a long line is taken into TxtIns whole.
+    void phraseWindowLongTexts()
+    CF_TRY {
+        const QByteArray longLine = QByteArray("很长的评语").repeated(20000); // 100000 characters
+        writeFile(m_dir->filePath("big/P_Yanshou.txt"),
+                  "# 长文本\n" + longLine + "\n" + QByteArray("第二行\n").repeated(100000));
+        ReferenceBuilder::build(m_dir->filePath("big"), m_pyk);
+        TFrmPingYu *w = TFrmPingYu::open();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        clickItem(w->tree(0), w->resultSet().index(0, 0));
+        QCOMPARE(w->memo(0)->blockCount(), 100001);
+        w->memo(0)->moveCursor(QTextCursor::Start);
+        w->memoClick(0);
+        QCOMPARE(w->txtIns()->text(), QString::fromUtf8(longLine));
+    }
+    CF_TEST_GUARD
+
     // One window: the command restores it; closing it clears the reference.
     void phraseWindowIsSingle()
     CF_TRY {
