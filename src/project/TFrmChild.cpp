@@ -7,6 +7,7 @@
 #include "document/DocumentHost.h"
 #include "project/DocumentCycle.h"
 #include "project/ProjectSession.h"
+#include "project/TFrmFindGrid.h"
 #include "project/TreeEditing.h"
 #include "shell/Settings.h"
 
@@ -482,6 +483,9 @@ void TFrmChild::wireBuiltCommands()
     setActionHandler(QStringLiteral("dxBarNodeCollapse"), [this] { collapseAll(m_treeGC); });
     setActionHandler(QStringLiteral("dxBarMBExpand"), [this] { expandAll(m_treeMB); });
     setActionHandler(QStringLiteral("dxBarMBCollapse"), [this] { collapseAll(m_treeMB); });
+    setActionHandler(QStringLiteral("dxBarFindUserDoc"),
+                     [this] { TFrmFindGrid::execMode(*this, FindGrid::Mode::ProjectTree); });
+    setActionHandler(QStringLiteral("dxBarFindMB"), [this] { TFrmFindGrid::execMode(*this, FindGrid::Mode::TemplateTree); });
 
     setActionHandler(QStringLiteral("dxBarAddChildDir"), [this] {
         TreeNode *focused = focusedProjectNode();

@@ -6,6 +6,8 @@
 #include "base/Prompter.h"
 #include "data/Passwords.h"
 #include "document/DocumentHost.h"
+#include "libraries/TFrmPingYu.h"
+#include "libraries/TFrmTWK.h"
 #include "project/DocumentCycle.h"
 #include "project/ProjectSession.h"
 #include "project/TFrmChild.h"
@@ -92,6 +94,8 @@ TFrmMain::TFrmMain(QWidget *parent)
     rebuildRecentMenu();
     AppSettings::current().load(AppSettings::iniPath());
     updateCommandGroup();
+    // 评语库 inserts into whichever project window is open when its button is pressed.
+    TFrmPingYu::setTargetProvider([self = QPointer<TFrmMain>(this)] { return self ? self->projectWindow() : nullptr; });
 }
 
 TFrmMain::~TFrmMain()
@@ -190,8 +194,8 @@ void TFrmMain::buildMenus()
     addItem(project, QStringLiteral("dxBarRefGcInfo"), QStringLiteral("刷新工程信息(&R)"), true,
             [this] { onDocumentPage([](TFrmChild &c) { c.refreshInfo(); }); });
     project->addSeparator();
-    addItem(project, QStringLiteral("dxBarTWK"), QStringLiteral("条文规范库(&P)"), false, [this] { notYet(); });
-    addItem(project, QStringLiteral("dxBarPYK"), QStringLiteral("条文评语库(&T)"), false, [this] { notYet(); });
+    addItem(project, QStringLiteral("dxBarTWK"), QStringLiteral("条文规范库(&P)"), false, [this] { TFrmTWK::execMode(1, this); });
+    addItem(project, QStringLiteral("dxBarPYK"), QStringLiteral("条文评语库(&T)"), false, [this] { TFrmTWK::execMode(2, this); });
     project->addSeparator();
     addItem(project, QStringLiteral("dxBarWords"), QStringLiteral("常用词语(&C)"), false, {})->setVisible(false);
     project->addSeparator();
@@ -357,6 +361,7 @@ TFrmChild *TFrmMain::createProjectWindow(const QString &path, const QString &new
     installRecordCommands(*child);
     if (!newTemplate.isEmpty())
         child->setNewProject(newTemplate);
+    child->setActionHandler(QStringLiteral("dxBarPingYu"), [this] { TFrmPingYu::open(this); });
     QMdiSubWindow *sub = m_mdi->addSubWindow(child);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->setWindowTitle(path);

@@ -15,9 +15,30 @@
 using namespace cf;
 
 namespace {
-// 素土、灰土地基检验批质量验收记录 (code 010101) and a template folder of the sample library.
-const QString LotTemplate = QStringLiteral("7");
-const QString TemplateFolder = QStringLiteral("5");
+// A template of the sample library by name, as chengfeng-cli templates lists it:
+// its ID, or its folder's. IDs move as forms are added to the library.
+QString sampleTemplate(const QString &name, bool folder = false)
+{
+    const test::CliRun r = test::runCli(QStringLiteral(CF_APP_DIR),
+                                        {QStringLiteral("templates"), QStringLiteral(CF_APP_DIR "/模板库/建筑工程.GMB")});
+    for (const QString &line : r.out.split(QLatin1Char('\n'))) {
+        const QStringList cells = line.split(QLatin1Char('\t'));
+        if (cells.size() == 7 && cells[6] == name)
+            return cells[folder ? 2 : 1];
+    }
+    return {};
+}
+// 素土、灰土地基检验批质量验收记录 (code 010101) and its template folder.
+QString lotTemplate()
+{
+    static const QString id = sampleTemplate(QStringLiteral("素土、灰土地基检验批质量验收记录"));
+    return id;
+}
+QString templateFolder()
+{
+    static const QString id = sampleTemplate(QStringLiteral("素土、灰土地基检验批质量验收记录"), true);
+    return id;
+}
 } // namespace
 
 class TestCliAdd : public QObject
@@ -76,7 +97,7 @@ private slots:
     void addTwice()
     CF_TRY {
         const QString project = newProject();
-        test::CliRun r = cli({QStringLiteral("add"), project, LotTemplate, QStringLiteral("一层"), QStringLiteral("二层"),
+        test::CliRun r = cli({QStringLiteral("add"), project, lotTemplate(), QStringLiteral("一层"), QStringLiteral("二层"),
                               QStringLiteral("三层")});
         QVERIFY2(r.code == 0, qPrintable(r.err));
         QList<QStringList> made = rows(r.out);
@@ -94,7 +115,7 @@ private slots:
             QCOMPARE(ordinal(d), QStringLiteral("00%1").arg(i));
         }
 
-        r = cli({QStringLiteral("add"), project, LotTemplate, QStringLiteral("--at"), made[2][0], QStringLiteral("四层"),
+        r = cli({QStringLiteral("add"), project, lotTemplate(), QStringLiteral("--at"), made[2][0], QStringLiteral("四层"),
                  QStringLiteral("五层")});
         QVERIFY2(r.code == 0, qPrintable(r.err));
         made = rows(r.out);
@@ -121,7 +142,7 @@ private slots:
     void quickAdd()
     CF_TRY {
         const QString project = newProject();
-        test::CliRun r = cli({QStringLiteral("add"), project, LotTemplate, QStringLiteral("原件")});
+        test::CliRun r = cli({QStringLiteral("add"), project, lotTemplate(), QStringLiteral("原件")});
         QVERIFY2(r.code == 0, qPrintable(r.err));
         const QString source = rows(r.out)[1][0];
         r = cli({QStringLiteral("quickadd"), project, source, QStringLiteral("复件 原件"), QStringLiteral("复件 二")});
@@ -145,7 +166,7 @@ private slots:
         const QString project = newProject();
         const QString list = m_dir.filePath(QStringLiteral("names.GMC"));
         test::writeFile(list, QByteArray("\xD2\xBB\xB2\xE3\r\n\r\nB\rC\n")); // 一层
-        const test::CliRun r = cli({QStringLiteral("add"), project, LotTemplate, QStringLiteral("--names"), list});
+        const test::CliRun r = cli({QStringLiteral("add"), project, lotTemplate(), QStringLiteral("--names"), list});
         QVERIFY2(r.code == 0, qPrintable(r.err));
         const QList<QStringList> made = rows(r.out);
         QCOMPARE(made.size(), 4);
@@ -166,15 +187,15 @@ private slots:
     {
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QString>("message");
-        QTest::newRow("template folder") << QStringList {QStringLiteral("add"), QStringLiteral("P"), TemplateFolder}
+        QTest::newRow("template folder") << QStringList {QStringLiteral("add"), QStringLiteral("P"), templateFolder()}
                                          << "不是模板表格";
         QTest::newRow("unknown template") << QStringList {QStringLiteral("add"), QStringLiteral("P"), QStringLiteral("99999")}
                                           << "模板库中没有";
         QTest::newRow("unknown focused node")
-            << QStringList {QStringLiteral("add"), QStringLiteral("P"), LotTemplate, QStringLiteral("--at"), QStringLiteral("777")}
+            << QStringList {QStringLiteral("add"), QStringLiteral("P"), lotTemplate(), QStringLiteral("--at"), QStringLiteral("777")}
             << "工程中没有";
         QTest::newRow("names file not text")
-            << QStringList {QStringLiteral("add"), QStringLiteral("P"), LotTemplate, QStringLiteral("--names"), QStringLiteral("BIN")}
+            << QStringList {QStringLiteral("add"), QStringLiteral("P"), lotTemplate(), QStringLiteral("--names"), QStringLiteral("BIN")}
             << "不是表格目录文件";
         QTest::newRow("quick add on the root") << QStringList {QStringLiteral("quickadd"), QStringLiteral("P"), QStringLiteral("1"), QStringLiteral("x")}
                                                << "不是文档";

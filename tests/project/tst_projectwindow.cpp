@@ -353,9 +353,8 @@ private slots:
     {
         QVERIFY(openWindow(m_sample.project));
         QVERIFY(waitLoaded());
-        const QStringList unbuilt {"dxBarQuickAdd", "dxBarCloneGrid", "dxBarFindUserDoc", "dxBarAddNodeDir",
-                                   "dxBarReName", "dxBarDeleteNode", "dxBarBuildBYB", "dxBarFBFxSum",
-                                   "dxBarMBAddNew", "dxBarOpenOtherMB", "dxBarFindMB"};
+        const QStringList unbuilt {"dxBarCloneGrid", "dxBarAddNodeDir", "dxBarReName", "dxBarDeleteNode",
+                                   "dxBarBuildBYB", "dxBarFBFxSum", "dxBarOpenOtherMB"};
         for (const QString &name : unbuilt) {
             QAction *a = m_window->action(name);
             QVERIFY2(a, qPrintable(name));

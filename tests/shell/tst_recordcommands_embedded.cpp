@@ -56,6 +56,14 @@ private:
     }
 
     QModelIndex index(TreeModel &model, const QString &id) { return model.indexOf(model.tree().find(id)); }
+    // A template of the sample library by name: its ID moves as forms are added.
+    static QString templateId(TreeModel &model, const QString &name)
+    {
+        for (const TreeNode *n : model.tree().nodeOrder())
+            if (n->name == name)
+                return n->id;
+        return {};
+    }
     void doubleClick(QTreeView *tree, const QModelIndex &i)
     {
         tree->scrollTo(i);
@@ -123,8 +131,10 @@ private slots:
         m_window->expandAll(m_window->templateTree());
 
         // Double click on 素土、灰土地基检验批质量验收记录, three names.
+        const QString lot = templateId(session.templateModel(), QStringLiteral("素土、灰土地基检验批质量验收记录"));
+        QVERIFY(!lot.isEmpty());
         answerNames(QStringLiteral("一层\n二层\n三层"));
-        doubleClick(m_window->templateTree(), index(session.templateModel(), QStringLiteral("7")));
+        doubleClick(m_window->templateTree(), index(session.templateModel(), lot));
         TreeNode *group = session.projectModel().tree().find(QStringLiteral("2"));
         QVERIFY(group);
         QCOMPARE(group->children.size(), size_t(3));
@@ -135,7 +145,7 @@ private slots:
 
         // Again from the same template, no other node clicked in between.
         answerNames(QStringLiteral("四层\n五层"));
-        doubleClick(m_window->templateTree(), index(session.templateModel(), QStringLiteral("7")));
+        doubleClick(m_window->templateTree(), index(session.templateModel(), lot));
         QCOMPARE(group->children.size(), size_t(5));
         QCOMPARE(session.CurrentDocID, 7);
         QCOMPARE(ordinal(host), QStringLiteral("005"));

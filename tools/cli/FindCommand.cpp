@@ -1,0 +1,50 @@
+// find: the nodes of a project or the template documents of a library whose names contain a text.
+#include "Cli.h"
+#include "ProjectAccess.h"
+
+#include "base/Error.h"
+#include "data/Database.h"
+#include "project/FindGrid.h"
+#include "project/ProjectSession.h"
+
+#include <QFileInfo>
+
+namespace cf::cli {
+
+namespace {
+
+const QString UsageFind = QStringLiteral("PROJECT.GZL|LIBRARY.GMB TEXT");
+
+int runFind(const QStringList &args)
+{
+    expectArgs(args, 2, QStringLiteral("find"), UsageFind);
+    const QString path = args[0];
+    ProjectSession session;
+    const bool library = QFileInfo(path).suffix().compare(QLatin1String("GMB"), Qt::CaseInsensitive) == 0;
+    if (library) {
+        if (!QFileInfo(path).isFile())
+            throw Error(QStringLiteral("模板库文件不存在：%1").arg(path));
+        try {
+            session.library().open(path);
+            session.loadTemplateTree();
+        } catch (const DatabaseError &e) {
+            throw Error(QStringLiteral("无法读取模板库 %1：%2").arg(path, e.message()));
+        }
+    } else {
+        openProjectWithTree(session, path);
+    }
+    const TreeModel &model = library ? session.templateModel() : session.projectModel();
+    const FindGrid find(model.tree(), library ? FindGrid::Mode::TemplateTree : FindGrid::Mode::ProjectTree);
+    for (const TreeNode *n : find.filter(args[1]))
+        printRow({n->id, n->name});
+    return 0;
+}
+
+const Registrar regFind({QStringLiteral("find"), UsageFind,
+                         QStringLiteral("列出名称包含 TEXT 的节点（如同“查找表格”的过滤）"),
+                         QStringLiteral("每行一个节点，按节点顺序，制表符分隔：ID、名称。区分大小写；\n"
+                                        "模板库（.GMB）只查模板文档，不查文件夹。"),
+                         runFind});
+
+} // namespace
+} // namespace cf::cli
