@@ -36,7 +36,7 @@ private slots:
 void TestOfficeEmbed::showsDocumentInsidePanel()
 CF_TRY {
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        QSKIP("needs an X server (scripts/test.sh starts one)");
+        QSKIP("needs an X server (tests/xvfb-run.sh starts one under CTest)");
     QTemporaryDir profile;
     OfficeProcess::Options options;
     options.profileDir = profile.path();
