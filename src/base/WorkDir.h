@@ -19,6 +19,11 @@ public:
     static void remove();
     // For tests: use this folder instead.
     static void setPath(const QString &path);
+
+    // A private folder (0700) of this user that outlives the run, for copies of
+    // documents that could not be stored. Path with a trailing '/'; throws
+    // cf::Error if it cannot be made private.
+    static QString recoveryFolder();
 };
 
 } // namespace cf

@@ -8,7 +8,9 @@
 #include "document/DocumentHost.h"
 #include "project/ProjectSession.h"
 
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 
 namespace cf {
 
@@ -91,8 +93,10 @@ void DocumentCycle::cxTreeGCClick(TreeNode *focused)
     const QString file = projectDocumentFile();
     try {
         // A row that has gone must not show the previous document's bytes.
-        if (!m_session.project().readDocument(id, file))
+        if (!m_session.project().readDocument(id, file, &m_loadedHash)) {
             writeEmptyFile(file);
+            m_loadedHash = ProjectFile::contentHash({});
+        }
         m_host->OpenDocument(file);
     } catch (...) {
         // Nothing is loaded, so nothing may be stored under this ID later.
@@ -153,7 +157,7 @@ void DocumentCycle::StoreAndCloseDocument(qint64 newId)
             // Stored before the host lets go of it: if the write fails the
             // document is still open and the edits are not lost.
             m_unstored = true;
-            m_session.project().storeDocument(m_session.CurrentDocID, projectDocumentFile());
+            store(m_session.CurrentDocID, projectDocumentFile());
             m_unstored = false;
         }
         if (m_host->HasDocument())
@@ -171,8 +175,43 @@ void DocumentCycle::StoreOpenDocument(qint64 id)
     // Saved but not yet in the file: the host no longer reports it as changed.
     m_unstored = true;
     replaceFile(projectDocumentFile(), saveCopyFile());
-    m_session.project().storeDocument(id, saveCopyFile());
+    store(id, saveCopyFile());
     m_unstored = false;
+}
+
+void DocumentCycle::store(qint64 id, const QString &file)
+{
+    try {
+        m_loadedHash = m_session.project().storeDocument(id, file, m_loadedHash);
+    } catch (const StoreConflict &e) {
+        const QString copy = keepRecoveryCopy(file, m_session.projectPath, id);
+        prompter().information(e.message() + RecoveryCopyMessage + copy);
+    }
+}
+
+QString DocumentCycle::keepRecoveryCopy(const QString &file, const QString &projectPath, qint64 id)
+{
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly))
+        throw Error(QStringLiteral("无法读取文件：") + file);
+    const QByteArray head = in.read(80);
+    in.close();
+    // The name says what the bytes are, so the copy opens in any word processor.
+    QString suffix = QStringLiteral(".doc");
+    if (head.startsWith("PK"))
+        suffix = head.contains("opendocument.text") ? QStringLiteral(".odt") : QStringLiteral(".docx");
+    const QString stem = QStringLiteral("%1-%2-%3")
+                             .arg(QFileInfo(projectPath).completeBaseName())
+                             .arg(id)
+                             .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")));
+    const QString folder = WorkDir::recoveryFolder();
+    QString copy = folder + stem + suffix;
+    for (int n = 2; QFileInfo::exists(copy); ++n)
+        copy = folder + stem + QStringLiteral("-%1").arg(n) + suffix;
+    if (!QFile::copy(file, copy))
+        throw Error(QStringLiteral("无法写入文件：") + copy);
+    QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
+    return copy;
 }
 
 void DocumentCycle::ShowDocumentTab(const QString &name)

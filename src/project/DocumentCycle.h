@@ -69,15 +69,23 @@ public:
     static QString projectDocumentFile();  // WorkDir TempGc.tmp
     static QString templateDocumentFile(); // WorkDir TempMB.tmp
     static QString saveCopyFile();         // WorkDir TempSave.tmp
+    // Copies file into the recovery folder under a name that tells project, node
+    // and time; returns the copy's path.
+    static QString keepRecoveryCopy(const QString &file, const QString &projectPath, qint64 id);
+    static inline const QString RecoveryCopyMessage = QStringLiteral("\n\n您的修改没有丢失，已另存为：\n");
 
 private:
     void setUpHost();
     void pourFlaggedInfo();
+    // Stores file as the document id over what was loaded; when someone else
+    // stored it meanwhile, keeps file as a recovery copy and says where.
+    void store(qint64 id, const QString &file);
 
     ProjectSession &m_session;
     DocumentHost *m_host;
     DocumentView &m_view;
     bool m_unstored = false; // the host saved the document but the file does not have it yet
+    QByteArray m_loadedHash; // of the bytes CurrentDocID had when it was loaded or last stored
 };
 
 } // namespace cf

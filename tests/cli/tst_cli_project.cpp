@@ -10,6 +10,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
 using namespace cf;
 
 class TestCliProject : public QObject
@@ -94,6 +97,132 @@ private slots:
         QFile o(out);
         QVERIFY(o.open(QIODevice::ReadOnly));
         QCOMPARE(o.readAll(), m_doc);
+    }
+    CF_TEST_GUARD
+
+    void dumpNeverReplacesItsProject_data()
+    CF_TRY {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("the same path") << QStringLiteral("same");
+        QTest::newRow("another spelling") << QStringLiteral("spelling");
+        QTest::newRow("a symbolic link") << QStringLiteral("symlink");
+        QTest::newRow("a hard link") << QStringLiteral("hardlink");
+    }
+    CF_TEST_GUARD
+    void dumpNeverReplacesItsProject()
+    CF_TRY {
+        QFETCH(QString, how);
+        const QString project = m_home.filePath(QStringLiteral("self-%1.GZL").arg(how));
+        QCOMPARE(cli({QStringLiteral("new"), project, QStringLiteral("--library"), QStringLiteral("建筑工程.GMB")}).code, 0);
+        {
+            const QString docFile = m_home.filePath(QStringLiteral("self.bin"));
+            QFile f(docFile);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(m_doc);
+            f.close();
+            ProjectFile pf;
+            pf.open(project);
+            NodeRow doc {QString(), QStringLiteral("1"), QStringLiteral("2"), {}, {}, QStringLiteral("文档"), {}};
+            pf.insertDocument(2, 1, doc, docFile);
+        }
+        QString out = project;
+        if (how == QLatin1String("spelling")) {
+            out = m_home.filePath(QStringLiteral("模板库/../self-%1.GZL").arg(how));
+        } else if (how == QLatin1String("symlink")) {
+            out = m_home.filePath(QStringLiteral("link-to-project"));
+            QVERIFY(QFile::link(project, out));
+        } else if (how == QLatin1String("hardlink")) {
+            out = m_home.filePath(QStringLiteral("hard-link-to-project"));
+            QCOMPARE(::link(QFile::encodeName(project).constData(), QFile::encodeName(out).constData()), 0);
+        }
+        QFile before(project);
+        QVERIFY(before.open(QIODevice::ReadOnly));
+        const QByteArray bytes = before.readAll();
+        before.close();
+
+        const Run r = cli({QStringLiteral("dump"), project, QStringLiteral("2"), out});
+        QCOMPARE(r.code, 1);
+        QVERIFY2(r.err.contains(QStringLiteral("工程文件本身")), qPrintable(r.err));
+        QFile after(project);
+        QVERIFY(after.open(QIODevice::ReadOnly));
+        QCOMPARE(after.readAll(), bytes);
+        QCOMPARE(cli({QStringLiteral("tree"), project}).code, 0);
+    }
+    CF_TEST_GUARD
+
+    void newForceReplacesOnlyProjects_data()
+    CF_TRY {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<bool>("replaced");
+        QTest::newRow("an old project") << QStringLiteral("project") << true;
+        QTest::newRow("a template library") << QStringLiteral("library") << false;
+        QTest::newRow("a plain file") << QStringLiteral("plain") << false;
+        QTest::newRow("a folder") << QStringLiteral("folder") << false;
+    }
+    CF_TEST_GUARD
+    void newForceReplacesOnlyProjects()
+    CF_TRY {
+        QFETCH(QString, target);
+        QFETCH(bool, replaced);
+        const QString folder = m_home.filePath(QStringLiteral("force-") + target);
+        QVERIFY(QDir().mkpath(folder));
+        const QString path = QDir(folder).filePath(QStringLiteral("目标.GZL"));
+        if (target == QLatin1String("project")) {
+            QCOMPARE(cli({QStringLiteral("new"), path, QStringLiteral("--library"), QStringLiteral("建筑工程.GMB")}).code, 0);
+            ProjectFile pf;
+            pf.open(path);
+            pf.insertFolder(2, 1, QStringLiteral("1"), QStringLiteral("旧的文件夹"));
+        } else if (target == QLatin1String("library")) {
+            QVERIFY(QFile::copy(QDir(lib()).filePath(QStringLiteral("建筑工程.GMB")), path));
+        } else if (target == QLatin1String("plain")) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("notes of the user\n");
+        } else {
+            QVERIFY(QDir().mkpath(path));
+        }
+        QByteArray before;
+        if (QFileInfo(path).isFile()) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            before = f.readAll();
+        }
+        // Watch the folder: a replacement in one step never deletes the name.
+        const int watch = ::inotify_init1(IN_NONBLOCK);
+        QVERIFY(watch >= 0);
+        QVERIFY(::inotify_add_watch(watch, QFile::encodeName(folder).constData(), IN_DELETE | IN_MOVED_TO) >= 0);
+
+        const Run r = cli({QStringLiteral("new"), path, QStringLiteral("--library"), QStringLiteral("建筑工程.GMB"),
+                           QStringLiteral("--force")});
+        QStringList deleted, movedIn;
+        alignas(inotify_event) char buffer[8192];
+        for (ssize_t n; (n = ::read(watch, buffer, sizeof buffer)) > 0;) {
+            for (char *p = buffer; p < buffer + n;) {
+                const auto *e = reinterpret_cast<const inotify_event *>(p);
+                const QString name = e->len ? QFile::decodeName(e->name) : QString();
+                (e->mask & IN_DELETE ? deleted : movedIn) << name;
+                p += sizeof(inotify_event) + e->len;
+            }
+        }
+        ::close(watch);
+        QStringList left = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        QCOMPARE(left, QStringList {QStringLiteral("目标.GZL")});
+        if (replaced) {
+            QVERIFY2(r.code == 0, qPrintable(r.err));
+            QVERIFY2(!deleted.contains(QStringLiteral("目标.GZL")), qPrintable(deleted.join(QLatin1Char(' '))));
+            QVERIFY(movedIn.contains(QStringLiteral("目标.GZL")));
+            QCOMPARE(cli({QStringLiteral("tree"), path}).out, QStringLiteral("0\t1\t0\t-1\t\t\t\t目标\n"));
+            return;
+        }
+        QCOMPARE(r.code, 1);
+        QVERIFY2(r.err.contains(QStringLiteral("不是工程文件")), qPrintable(r.err));
+        if (!before.isEmpty()) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QCOMPARE(f.readAll(), before);
+        } else {
+            QVERIFY(QFileInfo(path).isDir());
+        }
     }
     CF_TEST_GUARD
 

@@ -3,7 +3,9 @@
 
 #include "base/AppFolder.h"
 #include "base/Error.h"
+#include "base/FileSystem.h"
 #include "data/Database.h"
+#include "data/ProjectFile.h"
 #include "project/ProjectSession.h"
 
 #include <QDir>
@@ -64,6 +66,9 @@ int runNew(const QStringList &argsIn)
         throw Error(QStringLiteral("不能把新工程保存为工程种子文件：%1").arg(target));
     if (QFileInfo::exists(target) && !force)
         throw Error(QStringLiteral("文件已存在：%1（用 --force 覆盖）").arg(target));
+    // --force replaces an old project, never a library or anything else.
+    if (QFileInfo::exists(target) && !ProjectFile::isProjectFile(target))
+        throw Error(QStringLiteral("目标不是工程文件，不能覆盖：%1").arg(target));
 
     // Build the project in a side file and move it into place only when complete.
     QTemporaryFile side(QFileInfo(target).absolutePath() + QStringLiteral("/.cf-new-XXXXXX.GZL"));
@@ -90,10 +95,7 @@ int runNew(const QStringList &argsIn)
         }
         session.project().close();
     }
-    if (QFileInfo::exists(target) && !QFile::remove(target))
-        throw Error(QStringLiteral("无法覆盖文件：%1").arg(target));
-    if (!side.rename(target))
-        throw Error(QStringLiteral("无法写入文件：%1").arg(target));
+    fs::replaceWith(side.fileName(), target);
     side.setAutoRemove(false);
     printLine(target);
     return 0;
@@ -143,6 +145,9 @@ int runDump(const QStringList &args)
         throw Error(QStringLiteral("工程中没有 ID 为 %1 的节点").arg(id));
     if (q.isNull(QStringLiteral("GridFile")))
         throw Error(QStringLiteral("节点 %1 不是文档，没有可导出的内容").arg(id));
+    // Written through a link or under another name, OUT would replace the project with one document.
+    if (fs::sameFile(args[2], args[0]))
+        throw Error(QStringLiteral("输出文件就是工程文件本身，不能覆盖：%1").arg(args[2]));
     writeFileAtomically(args[2], q.fieldBlob(QStringLiteral("GridFile")));
     return 0;
 }
