@@ -1,6 +1,7 @@
 // The document cycle on a real project file and library, with a text host:
 // which document the host shows and when an edited one goes back into the file.
 #include "tst_documentcycle_host.h"
+#include "TestGuard.h"
 
 #include "data/TemplateLibrary.h"
 #include "project/DocumentCycle.h"
@@ -260,6 +261,47 @@ private slots:
         m_cycle->closeStep();
         QCOMPARE(m_sample.stored(5), QByteArray("文档B 重要"));
     }
+
+    // Another writer (chengfeng-cli, a second window) stored the open document
+    // meanwhile: its change stays, and the user's version is kept in a private
+    // recovery copy that the message names.
+    void anotherWritersStoreIsNotOverwritten_data()
+    {
+        QTest::addColumn<bool>("saveRequest");
+        QTest::newRow("leaving the document") << false;
+        QTest::newRow("Ctrl+S") << true;
+    }
+    void anotherWritersStoreIsNotOverwritten()
+    CF_TRY {
+        QFETCH(bool, saveRequest);
+        click(QStringLiteral("gc:5"));
+        m_host->type(QStringLiteral(" 窗口的修改"));
+        {
+            ProjectFile other;
+            other.open(m_sample.project);
+            const QString file = m_dir->filePath(QStringLiteral("other.doc"));
+            QByteArray loaded;
+            QVERIFY(other.readDocument(5, file, &loaded));
+            Sample::writeFile(file, QByteArray("命令行的修改"));
+            other.storeDocument(5, file, loaded);
+        }
+        if (saveRequest)
+            m_cycle->saveRequested();
+        else
+            click(QStringLiteral("gc:2"));
+        QCOMPARE(m_sample.stored(5), QByteArray("命令行的修改"));
+        QCOMPARE(m_prompter.messages.size(), 1);
+        const QString message = m_prompter.messages.first();
+        QVERIFY2(message.contains(QStringLiteral("另存为")), qPrintable(message));
+        const QString copy = message.section(QLatin1Char('\n'), -1);
+        QFile kept(copy);
+        QVERIFY2(kept.open(QIODevice::ReadOnly), qPrintable(copy));
+        QCOMPARE(kept.readAll(), QByteArray("文档B 窗口的修改"));
+        // Nobody but the user reads the folder (group and others have no bits).
+        QCOMPARE(int(QFileInfo(QFileInfo(copy).path()).permissions() & 0x0077), 0);
+        QCOMPARE(m_session->CurrentDocID, saveRequest ? 5 : -1);
+    }
+    CF_TEST_GUARD
 
     // A document that cannot be opened leaves no ID behind that a later store
     // would write the wrong content under.
