@@ -1,4 +1,5 @@
 #include "base/AppFolder.h"
+#include "base/FileSystem.h"
 #include "base/Prompter.h"
 #include "base/WorkDir.h"
 #include "data/Passwords.h"
@@ -142,7 +143,11 @@ int main(int argc, char **argv)
     cf::WidgetPrompter widgetPrompter;
     cf::setPrompter(&widgetPrompter);
 
-    cf::runGuarded([] { cf::WorkDir::create(); });
+    cf::runGuarded([] {
+        // Plain working copies that killed command-line runs left behind.
+        cf::fs::removeLeftovers(QDir::tempPath(), cf::WorkDir::CliFolderPrefix);
+        cf::WorkDir::create();
+    });
     cf::Passwords::loadSettings(cf::AppSettings::iniPath());
 
     int rc = 0;

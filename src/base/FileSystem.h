@@ -12,4 +12,9 @@ bool sameFile(const QString &a, const QString &b);
 // finds the old file or the new one, never none. Throws cf::Error.
 void replaceWith(const QString &from, const QString &to);
 
+// Removes what processes of this user that have ended left in folder: files and
+// folders named prefix, a process id, then anything ("prefix1234-x"). Entries
+// of running processes and of other users stay.
+void removeLeftovers(const QString &folder, const QString &prefix);
+
 } // namespace cf::fs

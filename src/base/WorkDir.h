@@ -17,6 +17,9 @@ public:
     static QString file(const QString &name);
     // Deletes the folder with everything in it; failures are silent.
     static void remove();
+    // chengfeng-cli's working folders in the temporary folder: this, the process id, '-', random letters.
+    static inline const QString CliFolderPrefix = QStringLiteral("CFTemp-cli-");
+
     // For tests: use this folder instead.
     static void setPath(const QString &path);
 

@@ -1,6 +1,7 @@
 #include "data/LibraryBuilder.h"
 
 #include "base/Error.h"
+#include "base/FileSystem.h"
 #include "data/Database.h"
 #include "data/Inflate.h"
 #include "data/Passwords.h"
@@ -50,8 +51,10 @@ public:
         const QFileInfo info(m_target);
         if (!QDir(info.absolutePath()).exists())
             throw Error(QStringLiteral("目标文件夹不存在：%1").arg(QDir::toNativeSeparators(info.absolutePath())));
-        m_path = QDir(info.absolutePath())
-                     .filePath(QStringLiteral(".%1.part-%2").arg(info.fileName()).arg(QCoreApplication::applicationPid()));
+        // Side files of earlier runs that were killed go first.
+        const QString prefix = QStringLiteral(".%1.part-").arg(info.fileName());
+        fs::removeLeftovers(info.absolutePath(), prefix);
+        m_path = QDir(info.absolutePath()).filePath(prefix + QString::number(QCoreApplication::applicationPid()));
         QFile::remove(m_path);
         QFile::remove(m_path + QStringLiteral("-journal"));
     }

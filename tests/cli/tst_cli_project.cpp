@@ -5,6 +5,7 @@
 
 #include "data/ProjectFile.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -223,6 +224,39 @@ private slots:
         } else {
             QVERIFY(QFileInfo(path).isDir());
         }
+    }
+    CF_TEST_GUARD
+
+    // What killed runs left (side files, plain working copies) goes at the next start.
+    void leftoversOfEndedRunsAreRemoved()
+    CF_TRY {
+        const QString folder = m_home.filePath(QStringLiteral("leftovers"));
+        QVERIFY(QDir().mkpath(folder));
+        const QString dead = QString::number(test::endedProcessId());
+        const QString alive = QString::number(QCoreApplication::applicationPid());
+        auto touch = [](const QString &path) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("left");
+        };
+        touch(QDir(folder).filePath(QStringLiteral(".cf-new-%1-abc123.GZL").arg(dead)));
+        touch(QDir(folder).filePath(QStringLiteral(".cf-new-%1-abc123.GZL-journal").arg(dead)));
+        touch(QDir(folder).filePath(QStringLiteral(".cf-new-%1-def456.GZL").arg(alive)));
+        const QString work = QDir::temp().filePath(QStringLiteral("CFTemp-cli-%1-Qx7abc").arg(dead));
+        QVERIFY(QDir().mkpath(work + QStringLiteral("/fill-abc")));
+        touch(work + QStringLiteral("/fill-abc/TempGc.tmp"));
+        const QString running = QDir::temp().filePath(QStringLiteral("CFTemp-cli-%1-Qx7def").arg(alive));
+        QVERIFY(QDir().mkpath(running));
+
+        const QString target = QDir(folder).filePath(QStringLiteral("新.GZL"));
+        const Run r = cli({QStringLiteral("new"), target, QStringLiteral("--library"), QStringLiteral("建筑工程.GMB")});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        QStringList left = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+        left.sort();
+        QCOMPARE(left, (QStringList {QStringLiteral(".cf-new-%1-def456.GZL").arg(alive), QStringLiteral("新.GZL")}));
+        QVERIFY(!QFileInfo::exists(work));
+        QVERIFY(QFileInfo(running).isDir());
+        QDir(running).removeRecursively();
     }
     CF_TEST_GUARD
 

@@ -158,6 +158,22 @@ private slots:
     }
     CF_TEST_GUARD
 
+    // Side files of a killed build of the same library go with the next build.
+    void sideFilesOfEndedBuildsAreRemoved()
+    CF_TRY {
+        QTemporaryDir dir;
+        const QString src = dir.filePath(QStringLiteral("src"));
+        makeSource(src);
+        const QString dead = QString::number(test::endedProcessId());
+        writeFile(dir.filePath(QStringLiteral(".库.GMB.part-%1").arg(dead)), "half a library");
+        writeFile(dir.filePath(QStringLiteral(".库.GMB.part-%1-journal").arg(dead)), "journal");
+        const QString out = dir.filePath(QStringLiteral("库.GMB"));
+        const Run r = cli(dir.path(), {QStringLiteral("mklib"), src, out});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList {QStringLiteral("库.GMB")});
+    }
+    CF_TEST_GUARD
+
     void malformedSourceIsRefusedWithFileAndLine_data()
     {
         QTest::addColumn<QString>("file");

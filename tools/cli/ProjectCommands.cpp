@@ -8,6 +8,7 @@
 #include "data/ProjectFile.h"
 #include "project/ProjectSession.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -71,7 +72,10 @@ int runNew(const QStringList &argsIn)
         throw Error(QStringLiteral("目标不是工程文件，不能覆盖：%1").arg(target));
 
     // Build the project in a side file and move it into place only when complete.
-    QTemporaryFile side(QFileInfo(target).absolutePath() + QStringLiteral("/.cf-new-XXXXXX.GZL"));
+    // Named with our process id, so a later run can tell what a killed one left.
+    fs::removeLeftovers(QFileInfo(target).absolutePath(), QStringLiteral(".cf-new-"));
+    QTemporaryFile side(QFileInfo(target).absolutePath()
+                        + QStringLiteral("/.cf-new-%1-XXXXXX.GZL").arg(QCoreApplication::applicationPid()));
     if (!side.open())
         throw Error(QStringLiteral("无法在 %1 中创建文件").arg(QFileInfo(target).absolutePath()));
     QFile seedFile(seed);
