@@ -170,6 +170,7 @@ int main(int argc, char **argv)
         window.showMaximized();
         rc = app.exec();
     }
+    cf::LibreOfficeHost::endShared();
     cf::WorkDir::remove();
     cf::setPrompter(nullptr);
     return rc;

@@ -192,6 +192,24 @@ private slots:
     }
     CF_TEST_GUARD
 
+    // A run leaves nothing in the temporary folder: no working copy, no office temp folder.
+    void aRunLeavesNoTemporaryFiles()
+    CF_TRY {
+        const QString project = makeProject();
+        QTemporaryDir temp;
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("TMPDIR"), temp.path());
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(CF_APP_DIR "/chengfeng-cli"),
+                {QStringLiteral("--home"), m_dir.path(), QStringLiteral("fill"), project, QStringLiteral("3"),
+                 QStringLiteral("--all")});
+        QVERIFY(p.waitForFinished(120000));
+        QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
+        QCOMPARE(QDir(temp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    }
+    CF_TEST_GUARD
+
     void refusals_data()
     CF_TRY {
         QTest::addColumn<QStringList>("args");
