@@ -44,7 +44,8 @@ void Connection::connect()
     if (!QFileInfo(m_path).isFile())
         throw DatabaseError(QStringLiteral("unable to open database file: %1").arg(m_path), SQLITE_CANTOPEN);
     sqlite3 *db = nullptr;
-    const int rc = sqlite3_open_v2(QFile::encodeName(m_path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    const int rc = sqlite3_open_v2(QFile::encodeName(m_path).constData(), &db,
+                                   m_readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE, nullptr);
     if (rc != SQLITE_OK) {
         const QString message = engineMessage(db, rc);
         sqlite3_close(db);

@@ -25,6 +25,8 @@ public:
     QString path() const { return m_path; }
     // The key is applied at connect time; it is never logged.
     void setPassword(const QByteArray &password) { m_password = password; }
+    // Connects for reading only: a write-protected file can still be read.
+    void setReadOnly(bool readOnly) { m_readOnly = readOnly; }
     // Opens an existing file for reading and writing; never creates one.
     void connect();
     void disconnect();
@@ -55,6 +57,7 @@ public:
 private:
     QString m_path;
     QByteArray m_password;
+    bool m_readOnly = false;
     sqlite3 *m_db = nullptr;
 };
 

@@ -4,23 +4,49 @@
 #include "base/Gbk.h"
 #include "data/Passwords.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
 
 #include <sqlite3.h>
 
+#include <cerrno>
+#include <sys/stat.h>
+
 namespace cf {
 
-void ProjectFile::open(const QString &path)
+void ProjectFile::checkPath(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st {};
+    if (::stat(name.constData(), &st) != 0) {
+        if (errno == ELOOP)
+            throw Error(QStringLiteral("工程文件路径是循环的符号链接：%1").arg(path));
+        throw Error(QStringLiteral("工程文件不存在：%1").arg(path));
+    }
+    if (S_ISDIR(st.st_mode))
+        throw Error(QStringLiteral("工程文件路径是一个文件夹，不是文件：%1").arg(path));
+    if (!S_ISREG(st.st_mode))
+        throw Error(QStringLiteral("工程文件路径不是普通文件：%1").arg(path));
+}
+
+void ProjectFile::open(const QString &path, Access access)
 {
     m_db.disconnect();
+    {
+        // An encrypted file shows no header: this one would only fail as "not a database".
+        QFile f(path);
+        if (f.open(QIODevice::ReadOnly) && f.read(16) == QByteArray("SQLite format 3\0", 16))
+            throw DatabaseError(NotEncryptedMessage + path, SQLITE_NOTADB);
+    }
     m_db.setPath(path);
     m_db.setPassword(Passwords::password(PasswordKind::Project));
+    m_db.setReadOnly(access == Access::Read);
     m_db.connect();
     // SQLite quietly opens a write-protected file read-only; every store would
     // then fail after the user has typed. Refuse it up front instead.
-    if (sqlite3_db_readonly(m_db.handle(), "main") == 1) {
+    if (access == Access::ReadWrite && sqlite3_db_readonly(m_db.handle(), "main") == 1) {
         m_db.disconnect();
         throw DatabaseError(ReadOnlyMessage + path, SQLITE_READONLY);
     }

@@ -41,9 +41,16 @@ public:
         "写入会覆盖那些修改。");
     static inline const QString ReadOnlyMessage = QStringLiteral("工程文件是只读的，无法保存修改，请检查文件的权限：\n");
 
-    // Disconnects, then connects to path with the project password. A file that
-    // can only be read is refused (DatabaseError with code SQLITE_READONLY, 8).
-    void open(const QString &path);
+    enum class Access { ReadWrite, Read };
+    // Disconnects, then connects to path with the project password. For writing,
+    // a file that can only be read is refused (DatabaseError with code
+    // SQLITE_READONLY, 8); for reading it is fine. An unencrypted SQLite file is
+    // refused with NotEncryptedMessage (code SQLITE_NOTADB, 26).
+    void open(const QString &path, Access access = Access::ReadWrite);
+    // Throws cf::Error saying why path cannot be a project file: missing, a
+    // folder, a loop of links, not a regular file.
+    static void checkPath(const QString &path);
+    static inline const QString NotEncryptedMessage = QStringLiteral("这是未加密的 SQLite 数据库，不是加密的工程文件：");
     void close() { m_db.disconnect(); }
     bool isOpen() const { return m_db.isConnected(); }
     QString path() const { return m_db.path(); }

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -257,6 +258,84 @@ private slots:
         QVERIFY(!QFileInfo::exists(work));
         QVERIFY(QFileInfo(running).isDir());
         QDir(running).removeRecursively();
+    }
+    CF_TEST_GUARD
+
+    // Reading commands work on a write-protected project; only writes are refused.
+    void readOnlyProjectIsReadNotWritten()
+    CF_TRY {
+        const QString project = m_home.filePath(QStringLiteral("只读.GZL"));
+        QCOMPARE(cli({QStringLiteral("new"), project, QStringLiteral("--library"), QStringLiteral("建筑工程.GMB")}).code, 0);
+        {
+            const QString docFile = m_home.filePath(QStringLiteral("ro.bin"));
+            QFile f(docFile);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(m_doc);
+            f.close();
+            ProjectFile pf;
+            pf.open(project);
+            pf.insertDocument(2, 1, {QString(), QStringLiteral("1"), QStringLiteral("2"), {}, {}, QStringLiteral("文档"), {}},
+                              docFile);
+        }
+        const bool root = ::geteuid() == 0;
+        const QStringList protect = root ? QStringList {QStringLiteral("chattr"), QStringLiteral("+i"), project}
+                                         : QStringList {QStringLiteral("chmod"), QStringLiteral("0444"), project};
+        if (QProcess::execute(protect[0], protect.mid(1)) != 0)
+            QSKIP("cannot write-protect a file here");
+        const QString out = m_home.filePath(QStringLiteral("ro-out.doc"));
+        const Run tree = cli({QStringLiteral("tree"), project});
+        const Run info = cli({QStringLiteral("info"), project});
+        const Run dump = cli({QStringLiteral("dump"), project, QStringLiteral("2"), out});
+        const Run folder = cli({QStringLiteral("folder"), project, QStringLiteral("1"), QStringLiteral("新文件夹")});
+        if (root)
+            QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), project});
+        QVERIFY2(tree.code == 0, qPrintable(tree.err));
+        QVERIFY(tree.out.contains(QStringLiteral("文档")));
+        QVERIFY2(info.code == 0, qPrintable(info.err));
+        QVERIFY(info.out.contains(QStringLiteral("工程名称")));
+        QVERIFY2(dump.code == 0, qPrintable(dump.err));
+        QFile o(out);
+        QVERIFY(o.open(QIODevice::ReadOnly));
+        QCOMPARE(o.readAll(), m_doc);
+        QVERIFY(folder.code != 0);
+        QVERIFY2(folder.err.contains(QStringLiteral("只读")), qPrintable(folder.err));
+    }
+    CF_TEST_GUARD
+
+    void projectPathsThatAreNoProjectFiles_data()
+    CF_TRY {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("a folder") << QStringLiteral("folder") << QStringLiteral("文件夹");
+        QTest::newRow("a loop of links") << QStringLiteral("loop") << QStringLiteral("循环的符号链接");
+        QTest::newRow("an unencrypted database") << QStringLiteral("plain") << QStringLiteral("未加密");
+    }
+    CF_TEST_GUARD
+    void projectPathsThatAreNoProjectFiles()
+    CF_TRY {
+        QFETCH(QString, kind);
+        QFETCH(QString, message);
+        const QString path = m_home.filePath(QStringLiteral("not-%1.GZL").arg(kind));
+        if (kind == QLatin1String("folder")) {
+            QVERIFY(QDir().mkpath(path));
+        } else if (kind == QLatin1String("loop")) {
+            QVERIFY(QFile::link(path + QStringLiteral(".other"), path));
+            QVERIFY(QFile::link(path, path + QStringLiteral(".other")));
+        } else {
+            // The right tables, but no encryption.
+            Connection::createEmpty(path, QByteArray());
+            Connection db;
+            db.setPath(path);
+            db.connect();
+            schema::createProjectTables(db);
+        }
+        for (const QStringList &args : {QStringList {QStringLiteral("tree"), path},
+                                        QStringList {QStringLiteral("info"), path}}) {
+            const Run r = cli(args);
+            QCOMPARE(r.code, 1);
+            QVERIFY2(r.err.contains(message), qPrintable(r.err));
+            QVERIFY2(!r.err.contains(QStringLiteral("不存在")), qPrintable(r.err));
+        }
     }
     CF_TEST_GUARD
 

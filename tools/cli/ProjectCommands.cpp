@@ -25,10 +25,10 @@ const QString UsageDump = QStringLiteral("PROJECT.GZL ID OUT");
 
 void openProjectFile(ProjectSession &session, const QString &path)
 {
-    if (!QFileInfo(path).isFile())
-        throw Error(QStringLiteral("工程文件不存在：%1").arg(path));
+    ProjectFile::checkPath(path);
     try {
-        session.project().open(path);
+        // tree and dump only read: a write-protected project is fine.
+        session.project().open(path, ProjectFile::Access::Read);
         session.project().maxId(); // a wrong password or a foreign file fails here
     } catch (const DatabaseError &e) {
         throw Error(QStringLiteral("无法打开工程文件 %1：%2").arg(path, e.message()));
