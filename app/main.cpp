@@ -4,6 +4,7 @@
 #include "base/WorkDir.h"
 #include "data/Passwords.h"
 #include "document/LibreOfficeHost.h"
+#include "project/DocumentCycle.h"
 #include "project/TFrmChild.h"
 #include "shell/Application.h"
 #include "shell/MainWindow.h"
@@ -22,6 +23,7 @@
 #include <QLayout>
 #include <QScreen>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <csignal>
@@ -168,6 +170,8 @@ int main(int argc, char **argv)
         // Without a window manager (a bare X server) maximising alone does nothing.
         window.setGeometry(window.screen()->availableGeometry());
         window.showMaximized();
+        // Edits a crash kept from being stored are offered back once the window is up.
+        QTimer::singleShot(0, &window, [] { cf::runGuarded(&cf::DocumentCycle::offerRecoveryCopies); });
         rc = app.exec();
     }
     cf::LibreOfficeHost::endShared();
