@@ -5,6 +5,7 @@
 #include "TestGuard.h"
 #include "tst_documentcycle_host.h"
 
+#include "base/WorkDir.h"
 #include "document/LibreOfficeHost.h"
 #include "project/DocumentCycle.h"
 #include "project/ProjectSession.h"
@@ -103,6 +104,31 @@ private slots:
         m_host.reset();
         m_session.reset();
         m_dir.reset();
+    }
+    CF_TEST_GUARD
+
+    // The recovery copy of an edited Word document, left by a run that ended
+    // without storing, puts the typed text back into its row at the next start.
+    void recoveryCopyBringsTheEditsBack()
+    CF_TRY {
+        QDir(WorkDir::recoveryFolder()).removeRecursively();
+        const QByteArray before = m_sample.stored(5);
+        click(QStringLiteral("gc:5"));
+        m_host->InsertAfter(QStringLiteral("崩溃前的修改"));
+        m_cycle->keepRecoveryNow();
+        m_host->InsertAfter(QStringLiteral("之后又打的字"));
+        // Gone without a store, as in a crash.
+        m_cycle.reset();
+        m_host.reset();
+        m_session.reset();
+        QCOMPARE(m_sample.stored(5), before);
+        m_prompter.replies = {true};
+        DocumentCycle::offerRecoveryCopies();
+        QCOMPARE(m_prompter.questions.size(), 1);
+        const QString text = storedText(5);
+        QVERIFY(text.contains(QStringLiteral("崩溃前的修改")));
+        QVERIFY(!text.contains(QStringLiteral("之后又打的字")));
+        QVERIFY(DocumentCycle::recoveryCopies().empty());
     }
     CF_TEST_GUARD
 
