@@ -8,6 +8,9 @@
 #include "project/DocumentCycle.h"
 #include "project/ProjectSession.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -365,6 +368,34 @@ private slots:
         m_prompter.questions.clear();
         DocumentCycle::offerRecoveryCopies();
         QVERIFY(m_prompter.questions.isEmpty());
+    }
+    CF_TEST_GUARD
+
+    // A copy that a program still running keeps is its own, not a leftover.
+    void copiesOfRunningProgramsAreNotOffered()
+    CF_TRY {
+        click(QStringLiteral("gc:5"));
+        m_host->type(QStringLiteral(" 另一个程序"));
+        m_cycle->keepRecoveryNow();
+        const std::vector<RecoveryCopy> copies = DocumentCycle::recoveryCopies();
+        QCOMPARE(copies.size(), size_t(1));
+        auto setPid = [&](qint64 pid) {
+            QFile f(copies.front().record);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QJsonObject o = QJsonDocument::fromJson(f.readAll()).object();
+            f.close();
+            o[QStringLiteral("pid")] = pid;
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(QJsonDocument(o).toJson());
+        };
+        QProcess running;
+        running.start(QStringLiteral("sleep"), {QStringLiteral("30")});
+        QVERIFY(running.waitForStarted());
+        setPid(running.processId());
+        QVERIFY(DocumentCycle::recoveryCopies().empty());
+        running.kill();
+        running.waitForFinished();
+        QCOMPARE(DocumentCycle::recoveryCopies().size(), size_t(1));
     }
     CF_TEST_GUARD
 
