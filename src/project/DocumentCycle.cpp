@@ -94,11 +94,16 @@ void DocumentCycle::keepRecoveryNow()
     m_host->SaveDocument();
     // Saved but not in the file yet: leaving the document still stores it.
     m_unstored = true;
+    writeRecoveryCopy(projectDocumentFile());
+}
+
+void DocumentCycle::writeRecoveryCopy(const QString &file)
+{
     const QString folder = WorkDir::recoveryFolder();
     const QString stem = recoveryStem();
     const QString copy = folder + stem + QStringLiteral(".doc");
     QFile::remove(copy + QStringLiteral(".part"));
-    if (!QFile::copy(projectDocumentFile(), copy + QStringLiteral(".part")))
+    if (!QFile::copy(file, copy + QStringLiteral(".part")))
         throw Error(QStringLiteral("无法写入文件：") + copy);
     QFile::remove(copy);
     QFile::rename(copy + QStringLiteral(".part"), copy);
@@ -342,6 +347,13 @@ void DocumentCycle::store(qint64 id, const QString &file)
         const QString copy = keepRecoveryCopy(file, m_session.projectPath, id);
         dropRecoveryCopy();
         prompter().information(e.message() + RecoveryCopyMessage + copy);
+    } catch (const Error &) {
+        // Not stored: should the program end before a store succeeds, the edits are still there.
+        try {
+            writeRecoveryCopy(file);
+        } catch (const Error &) {
+        }
+        throw;
     }
 }
 

@@ -116,6 +116,7 @@ private:
     // stored it meanwhile, keeps file as a recovery copy and says where.
     void store(qint64 id, const QString &file);
     QString recoveryStem() const;
+    void writeRecoveryCopy(const QString &file);
     void dropRecoveryCopy();
 
     ProjectSession &m_session;

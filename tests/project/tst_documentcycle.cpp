@@ -264,9 +264,12 @@ private slots:
         QVERIFY(m_host->HasDocument());
         QVERIFY(m_view.tabVisible);
         QCOMPARE(m_session->CurrentDocID, 5);
+        // Should the program end now, a recovery copy holds the edits.
+        QCOMPARE(DocumentCycle::recoveryCopies().size(), size_t(1));
         m_session->project().open(m_sample.project);
         m_cycle->closeStep();
         QCOMPARE(m_sample.stored(5), QByteArray("文档B 重要"));
+        QVERIFY(DocumentCycle::recoveryCopies().empty());
     }
 
     // Another writer (chengfeng-cli, a second window) stored the open document
