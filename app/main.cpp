@@ -1,8 +1,10 @@
 #include "base/AppFolder.h"
+#include "base/FileSystem.h"
 #include "base/Prompter.h"
 #include "base/WorkDir.h"
 #include "data/Passwords.h"
 #include "document/LibreOfficeHost.h"
+#include "project/DocumentCycle.h"
 #include "project/TFrmChild.h"
 #include "shell/Application.h"
 #include "shell/MainWindow.h"
@@ -21,6 +23,7 @@
 #include <QLayout>
 #include <QScreen>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <csignal>
@@ -142,7 +145,11 @@ int main(int argc, char **argv)
     cf::WidgetPrompter widgetPrompter;
     cf::setPrompter(&widgetPrompter);
 
-    cf::runGuarded([] { cf::WorkDir::create(); });
+    cf::runGuarded([] {
+        // Plain working copies that killed command-line runs left behind.
+        cf::fs::removeLeftovers(QDir::tempPath(), cf::WorkDir::CliFolderPrefix);
+        cf::WorkDir::create();
+    });
     cf::Passwords::loadSettings(cf::AppSettings::iniPath());
 
     int rc = 0;
@@ -163,8 +170,11 @@ int main(int argc, char **argv)
         // Without a window manager (a bare X server) maximising alone does nothing.
         window.setGeometry(window.screen()->availableGeometry());
         window.showMaximized();
+        // Edits a crash kept from being stored are offered back once the window is up.
+        QTimer::singleShot(0, &window, [] { cf::runGuarded(&cf::DocumentCycle::offerRecoveryCopies); });
         rc = app.exec();
     }
+    cf::LibreOfficeHost::endShared();
     cf::WorkDir::remove();
     cf::setPrompter(nullptr);
     return rc;

@@ -4,6 +4,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
 
 #include <cerrno>
 #include <cstdlib>
@@ -49,6 +51,23 @@ QString WorkDir::create()
         throw Error(QStringLiteral("无法创建临时文件夹：%1").arg(temp));
     setPath(QFile::decodeName(pattern));
     return path();
+}
+
+QString WorkDir::recoveryFolder()
+{
+    // Not in the temporary folder: that goes with a restart of the machine.
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    const QString folder = QDir(base).filePath(QStringLiteral("chengfeng/recovery"));
+    QDir().mkpath(QFileInfo(folder).path());
+    const QByteArray name = QFile::encodeName(folder);
+    if (::mkdir(name.constData(), 0700) != 0 && errno != EEXIST)
+        throw Error(QStringLiteral("无法创建文件夹：%1").arg(folder));
+    struct stat st {};
+    if (::lstat(name.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid())
+        ::chmod(name.constData(), 0700);
+    if (!isOurs(name))
+        throw Error(QStringLiteral("文件夹不是当前用户私有的：%1").arg(folder));
+    return folder + QLatin1Char('/');
 }
 
 QString WorkDir::path()

@@ -17,8 +17,16 @@ public:
     static QString file(const QString &name);
     // Deletes the folder with everything in it; failures are silent.
     static void remove();
+    // chengfeng-cli's working folders in the temporary folder: this, the process id, '-', random letters.
+    static inline const QString CliFolderPrefix = QStringLiteral("CFTemp-cli-");
+
     // For tests: use this folder instead.
     static void setPath(const QString &path);
+
+    // A private folder (0700) of this user that outlives the run, for copies of
+    // documents that could not be stored. Path with a trailing '/'; throws
+    // cf::Error if it cannot be made private.
+    static QString recoveryFolder();
 };
 
 } // namespace cf

@@ -2,6 +2,7 @@
 
 #include "base/Error.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -17,6 +18,8 @@ QString engineMessage(sqlite3 *db, int code)
         return QString::fromUtf8(sqlite3_errmsg(db));
     return QString::fromUtf8(sqlite3_errstr(code));
 }
+
+constexpr int BusyTimeoutMs = 10000;
 
 void applyKey(sqlite3 *db, const QByteArray &password)
 {
@@ -41,14 +44,16 @@ void Connection::connect()
     if (!QFileInfo(m_path).isFile())
         throw DatabaseError(QStringLiteral("unable to open database file: %1").arg(m_path), SQLITE_CANTOPEN);
     sqlite3 *db = nullptr;
-    const int rc = sqlite3_open_v2(QFile::encodeName(m_path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    const int rc = sqlite3_open_v2(QFile::encodeName(m_path).constData(), &db,
+                                   m_readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE, nullptr);
     if (rc != SQLITE_OK) {
         const QString message = engineMessage(db, rc);
         sqlite3_close(db);
         throw DatabaseError(message, rc);
     }
     applyKey(db, m_password);
-    sqlite3_busy_timeout(db, 2000);
+    // The window and chengfeng-cli write one file: a writer waits for the other.
+    sqlite3_busy_timeout(db, BusyTimeoutMs);
     m_db = db;
 }
 
@@ -72,6 +77,48 @@ void Connection::execute(const QString &sql)
 void Connection::beginTransaction()
 {
     execute(QStringLiteral("BEGIN DEFERRED"));
+}
+
+void Connection::beginImmediate()
+{
+    execute(QStringLiteral("BEGIN IMMEDIATE"));
+}
+
+bool Connection::inTransaction() const
+{
+    return m_db && !sqlite3_get_autocommit(m_db);
+}
+
+qint64 Connection::maxValueBytes() const
+{
+    return m_db ? sqlite3_limit(m_db, SQLITE_LIMIT_LENGTH, -1) : 1000000000; // the engine's default
+}
+
+WriteTransaction::WriteTransaction(Connection &connection)
+    : m_connection(connection)
+{
+    if (m_connection.inTransaction())
+        return;
+    m_connection.beginImmediate();
+    m_owner = true;
+}
+
+WriteTransaction::~WriteTransaction()
+{
+    if (!m_owner)
+        return;
+    try {
+        m_connection.rollback();
+    } catch (...) {
+    }
+}
+
+void WriteTransaction::commit()
+{
+    if (!m_owner)
+        return;
+    m_connection.commit();
+    m_owner = false;
 }
 
 void Connection::commit()
@@ -224,12 +271,25 @@ void Query::setBlob(const QString &name, const QByteArray &bytes)
     p.bytes = bytes;
 }
 
-void Query::setBlobFromFile(const QString &name, const QString &path)
+QString Query::tooLargeMessage(qint64 size, qint64 limit)
+{
+    return QStringLiteral("文件太大，无法存入数据库：%1 字节，最多可存 %2 字节").arg(size).arg(limit);
+}
+
+const QByteArray &Query::setBlobFromFile(const QString &name, const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw Error(QStringLiteral("无法读取文件：%1").arg(path));
-    setBlob(name, file.readAll());
+    // Refused before it is read: a file the engine cannot hold is never cut.
+    const qint64 limit = m_connection.maxValueBytes();
+    if (file.size() > limit)
+        throw Error(tooLargeMessage(file.size(), limit) + QStringLiteral("\n") + path);
+    const QByteArray bytes = file.readAll();
+    if (bytes.size() != file.size())
+        throw Error(QStringLiteral("无法读取文件：%1").arg(path));
+    setBlob(name, bytes);
+    return param(name).bytes;
 }
 
 void Query::open()
@@ -256,14 +316,21 @@ void Query::open()
             rc = sqlite3_bind_null(m_stmt, index);
             break;
         case Param::Text:
-            rc = sqlite3_bind_text(m_stmt, index, p.bytes.constData(), int(p.bytes.size()), SQLITE_TRANSIENT);
+            rc = sqlite3_bind_text64(m_stmt, index, p.bytes.constData(), sqlite3_uint64(p.bytes.size()),
+                                     SQLITE_TRANSIENT, SQLITE_UTF8);
             break;
         case Param::Int:
             rc = sqlite3_bind_int64(m_stmt, index, p.number);
             break;
         case Param::Blob:
-            rc = sqlite3_bind_blob(m_stmt, index, p.bytes.constData(), int(p.bytes.size()), SQLITE_TRANSIENT);
+            rc = sqlite3_bind_blob64(m_stmt, index, p.bytes.constData(), sqlite3_uint64(p.bytes.size()),
+                                     SQLITE_TRANSIENT);
             break;
+        }
+        if (rc == SQLITE_TOOBIG) {
+            const qint64 size = p.bytes.size();
+            close();
+            throw DatabaseError(tooLargeMessage(size, m_connection.maxValueBytes()), rc);
         }
         if (rc != SQLITE_OK) {
             close();
@@ -349,6 +416,22 @@ QByteArray Query::fieldBlob(const QString &name) const
     const void *data = sqlite3_column_blob(m_stmt, index);
     const int size = sqlite3_column_bytes(m_stmt, index);
     return data ? QByteArray(static_cast<const char *>(data), size) : QByteArray();
+}
+
+QByteArray Query::fieldBlobHash(const QString &name) const
+{
+    const int index = column(name);
+    const void *data = sqlite3_column_blob(m_stmt, index);
+    const qint64 size = sqlite3_column_bytes(m_stmt, index);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (data)
+        hash.addData(QByteArrayView(static_cast<const char *>(data), size));
+    return hash.result();
+}
+
+QByteArray Query::blobHash(const QByteArray &bytes)
+{
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
 }
 
 void Query::fieldBlobToFile(const QString &name, const QString &path) const

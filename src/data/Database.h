@@ -25,14 +25,21 @@ public:
     QString path() const { return m_path; }
     // The key is applied at connect time; it is never logged.
     void setPassword(const QByteArray &password) { m_password = password; }
+    // Connects for reading only: a write-protected file can still be read.
+    void setReadOnly(bool readOnly) { m_readOnly = readOnly; }
     // Opens an existing file for reading and writing; never creates one.
     void connect();
     void disconnect();
     bool isConnected() const { return m_db != nullptr; }
 
     void beginTransaction(); // deferred
+    // Takes the write lock at once, so a read inside sees what the write replaces.
+    void beginImmediate();
     void commit();
     void rollback();
+    bool inTransaction() const;
+    // The most bytes one value may hold in this engine.
+    qint64 maxValueBytes() const;
 
     // Runs statements with no parameters and no rows (schema, pragmas).
     void execute(const QString &sql);
@@ -50,7 +57,24 @@ public:
 private:
     QString m_path;
     QByteArray m_password;
+    bool m_readOnly = false;
     sqlite3 *m_db = nullptr;
+};
+
+// One write: BEGIN IMMEDIATE now, ROLLBACK unless commit() was reached. Inside
+// a transaction already open it joins that one and leaves its end to the owner.
+class WriteTransaction
+{
+public:
+    explicit WriteTransaction(Connection &connection);
+    ~WriteTransaction();
+    WriteTransaction(const WriteTransaction &) = delete;
+    WriteTransaction &operator=(const WriteTransaction &) = delete;
+    void commit();
+
+private:
+    Connection &m_connection;
+    bool m_owner = false;
 };
 
 // A forward-only statement on one connection with named ":x" parameters.
@@ -72,7 +96,9 @@ public:
     void setNull(const QString &name);
     void setBlob(const QString &name, const QByteArray &bytes);
     // The whole content of a file; a file that cannot be read throws.
-    void setBlobFromFile(const QString &name, const QString &path);
+    // A file larger than the engine can hold is refused before it is read.
+    // Returns the bytes bound.
+    const QByteArray &setBlobFromFile(const QString &name, const QString &path);
 
     // Runs the statement. A statement with rows is positioned on its first row;
     // any other is executed once.
@@ -86,11 +112,16 @@ public:
     QString fieldText(const QString &name) const;   // NULL gives empty
     qint64 fieldInt(const QString &name) const;     // NULL gives 0
     QByteArray fieldBlob(const QString &name) const;
+    // The hash of the field's bytes (NULL hashes as no bytes), without a copy.
+    QByteArray fieldBlobHash(const QString &name) const;
+    static QByteArray blobHash(const QByteArray &bytes);
     // Writes the field's bytes to path, replacing the file.
     void fieldBlobToFile(const QString &name, const QString &path) const;
     // By position, for hot loops.
     QString textAt(int column) const;
     qint64 intAt(int column) const;
+
+    static QString tooLargeMessage(qint64 size, qint64 limit);
 
     // Convenience: set, bind nothing, open.
     void exec(const QString &sql) { setSql(sql); open(); }

@@ -1,6 +1,7 @@
 #include "data/LibraryBuilder.h"
 
 #include "base/Error.h"
+#include "base/FileSystem.h"
 #include "data/Database.h"
 #include "data/Inflate.h"
 #include "data/Passwords.h"
@@ -15,6 +16,7 @@
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <sys/stat.h>
 #include <filesystem>
 #include <system_error>
 
@@ -49,8 +51,10 @@ public:
         const QFileInfo info(m_target);
         if (!QDir(info.absolutePath()).exists())
             throw Error(QStringLiteral("目标文件夹不存在：%1").arg(QDir::toNativeSeparators(info.absolutePath())));
-        m_path = QDir(info.absolutePath())
-                     .filePath(QStringLiteral(".%1.part-%2").arg(info.fileName()).arg(QCoreApplication::applicationPid()));
+        // Side files of earlier runs that were killed go first.
+        const QString prefix = QStringLiteral(".%1.part-").arg(info.fileName());
+        fs::removeLeftovers(info.absolutePath(), prefix);
+        m_path = QDir(info.absolutePath()).filePath(prefix + QString::number(QCoreApplication::applicationPid()));
         QFile::remove(m_path);
         QFile::remove(m_path + QStringLiteral("-journal"));
     }
@@ -110,6 +114,8 @@ QList<CodeRow> readCodeTable(const QString &path, int codeLength, const QSet<QSt
 {
     if (!QFileInfo(path).isFile())
         failAt(path, 0, QStringLiteral("缺少编码表文件"));
+    if (QFileInfo(path).isSymLink())
+        failAt(path, 0, QStringLiteral("是符号链接：模板库只收源文件夹里的普通文件"));
     QList<CodeRow> rows;
     for (const LibraryBuilder::Record &r : LibraryBuilder::readCsv(path)) {
         if (r.fields.size() != 2)
@@ -140,6 +146,8 @@ QHash<QString, ManifestRow> readManifest(const QString &root, const QSet<QString
     const QString path = QDir(root).filePath(ManifestFile);
     if (!QFileInfo(path).isFile())
         return rows;
+    if (QFileInfo(path).isSymLink())
+        failAt(path, 0, QStringLiteral("是符号链接：模板库只收源文件夹里的普通文件"));
     for (const LibraryBuilder::Record &r : LibraryBuilder::readCsv(path)) {
         if (r.fields.size() != 3)
             failAt(path, r.line, QStringLiteral("应有 3 列（文件,TypeID,Code），实有 %1 列").arg(r.fields.size()));
@@ -151,6 +159,8 @@ QHash<QString, ManifestRow> readManifest(const QString &root, const QSet<QString
         const QFileInfo target(QDir(root).filePath(file));
         if (!target.isFile())
             failAt(path, r.line, QStringLiteral("文件不存在：%1").arg(file));
+        if (target.isSymLink())
+            failAt(path, r.line, QStringLiteral("是符号链接，不会存入模板库：%1").arg(file));
         if (!LibraryBuilder::isDocumentFile(file))
             failAt(path, r.line, QStringLiteral("不是文档文件（.doc、.docx、.odt）：%1").arg(file));
         // These types mark the generated acceptance records in a project.
@@ -167,7 +177,18 @@ QHash<QString, ManifestRow> readManifest(const QString &root, const QSet<QString
     return rows;
 }
 
-QList<TemplateEntry> scanFolder(const QString &root, const QString &relative, QHash<QString, ManifestRow> &manifest)
+// A regular file or folder itself, not a link to one and not a device or pipe.
+bool isPlainEntry(const QString &path, bool *isDir)
+{
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return false;
+    *isDir = S_ISDIR(st.st_mode);
+    return S_ISDIR(st.st_mode) || S_ISREG(st.st_mode);
+}
+
+QList<TemplateEntry> scanFolder(const QString &root, const QString &relative, QHash<QString, ManifestRow> &manifest,
+                                QStringList &skippedLinks)
 {
     const QDir dir(relative.isEmpty() ? root : QDir(root).filePath(relative));
     struct Item
@@ -182,9 +203,14 @@ QList<TemplateEntry> scanFolder(const QString &root, const QString &relative, QH
     for (const QFileInfo &info : infos) {
         if (info.fileName().startsWith(QLatin1Char('.')))
             continue;
-        const bool isDir = info.isDir();
-        if (isDir && info.isSymLink())
-            continue; // a link back up the tree would never end
+        // A link may lead out of the source folder (to the builder's own files)
+        // or back up the tree: only what lies in the folder itself is stored.
+        bool isDir = false;
+        if (!isPlainEntry(info.filePath(), &isDir)) {
+            if (info.isSymLink())
+                skippedLinks << QDir::toNativeSeparators(info.filePath());
+            continue;
+        }
 
         if (!isDir && !LibraryBuilder::isDocumentFile(info.fileName()))
             continue; // code tables, the manifest, notes of the author
@@ -212,7 +238,7 @@ QList<TemplateEntry> scanFolder(const QString &root, const QString &relative, QH
         e.name = item.caption;
         e.folder = item.isDir;
         if (item.isDir) {
-            e.children = scanFolder(root, rel, manifest);
+            e.children = scanFolder(root, rel, manifest, skippedLinks);
         } else {
             e.file = QDir(root).filePath(rel);
             auto it = manifest.find(rel);
@@ -384,12 +410,12 @@ LibraryBuilder::Summary LibraryBuilder::buildLibrary(const QString &sourceDir, c
     const QList<CodeRow> fx = readCodeTable(QDir(root).filePath(QStringLiteral("F_FX.csv")), 0, &subDivisions, 4,
                                             QStringLiteral("分项"), subItems);
     QHash<QString, ManifestRow> manifest = readManifest(root, subItems);
-    const QList<TemplateEntry> tree = scanFolder(root, QString(), manifest);
+    Summary summary;
+    const QList<TemplateEntry> tree = scanFolder(root, QString(), manifest, summary.skippedLinks);
     for (auto it = manifest.cbegin(); it != manifest.cend(); ++it)
         if (!it->used) // a document inside a hidden folder, say
             failAt(QDir(root).filePath(ManifestFile), it->line, QStringLiteral("文件不在模板树中：%1").arg(it.key()));
 
-    Summary summary;
     countEntries(tree, summary);
     summary.divisions = int(fb.size());
     summary.subDivisions = int(zfb.size());

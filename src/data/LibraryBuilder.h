@@ -26,6 +26,8 @@ public:
         int divisions = 0;
         int subDivisions = 0;
         int subItems = 0;
+        // Symbolic links in the source folder: never followed, never stored.
+        QStringList skippedLinks;
     };
 
     // Writes the library into a side file and renames it over outPath only when

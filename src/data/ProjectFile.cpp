@@ -4,21 +4,49 @@
 #include "base/Gbk.h"
 #include "data/Passwords.h"
 
+#include <QFile>
 #include <QFileInfo>
+
+#include <algorithm>
 
 #include <sqlite3.h>
 
+#include <cerrno>
+#include <sys/stat.h>
+
 namespace cf {
 
-void ProjectFile::open(const QString &path)
+void ProjectFile::checkPath(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st {};
+    if (::stat(name.constData(), &st) != 0) {
+        if (errno == ELOOP)
+            throw Error(QStringLiteral("工程文件路径是循环的符号链接：%1").arg(path));
+        throw Error(QStringLiteral("工程文件不存在：%1").arg(path));
+    }
+    if (S_ISDIR(st.st_mode))
+        throw Error(QStringLiteral("工程文件路径是一个文件夹，不是文件：%1").arg(path));
+    if (!S_ISREG(st.st_mode))
+        throw Error(QStringLiteral("工程文件路径不是普通文件：%1").arg(path));
+}
+
+void ProjectFile::open(const QString &path, Access access)
 {
     m_db.disconnect();
+    {
+        // An encrypted file shows no header: this one would only fail as "not a database".
+        QFile f(path);
+        if (f.open(QIODevice::ReadOnly) && f.read(16) == QByteArray("SQLite format 3\0", 16))
+            throw DatabaseError(NotEncryptedMessage + path, SQLITE_NOTADB);
+    }
     m_db.setPath(path);
     m_db.setPassword(Passwords::password(PasswordKind::Project));
+    m_db.setReadOnly(access == Access::Read);
     m_db.connect();
     // SQLite quietly opens a write-protected file read-only; every store would
     // then fail after the user has typed. Refuse it up front instead.
-    if (sqlite3_db_readonly(m_db.handle(), "main") == 1) {
+    if (access == Access::ReadWrite && sqlite3_db_readonly(m_db.handle(), "main") == 1) {
         m_db.disconnect();
         throw DatabaseError(ReadOnlyMessage + path, SQLITE_READONLY);
     }
@@ -130,7 +158,12 @@ void ProjectFile::insertDocument(qint64 id, qint64 nodeIndex, const NodeRow &row
     q.open();
 }
 
-bool ProjectFile::readDocument(qint64 id, const QString &path)
+qint64 ProjectFile::nextFreeId(qint64 lastId)
+{
+    return std::max(lastId, maxId()) + 1;
+}
+
+bool ProjectFile::readDocument(qint64 id, const QString &path, QByteArray *loadedHash)
 {
     Query q(m_db);
     q.setSql(QStringLiteral("Select GridFile from ZLTable Where ID=:i"));
@@ -139,6 +172,8 @@ bool ProjectFile::readDocument(qint64 id, const QString &path)
     if (q.eof())
         return false;
     q.fieldBlobToFile(QStringLiteral("GridFile"), path);
+    if (loadedHash)
+        *loadedHash = q.fieldBlobHash(QStringLiteral("GridFile"));
     return true;
 }
 
@@ -151,15 +186,30 @@ QByteArray ProjectFile::documentBytes(qint64 id)
     return q.eof() ? QByteArray() : q.fieldBlob(QStringLiteral("GridFile"));
 }
 
-void ProjectFile::storeDocument(qint64 id, const QString &filePath)
+QByteArray ProjectFile::storeDocument(qint64 id, const QString &filePath, const QByteArray &loadedHash)
 {
+    const QString gone = QStringLiteral("文档无法保存：工程中已没有 ID 为 %1 的节点").arg(id);
+    WriteTransaction transaction(m_db);
+    {
+        Query q(m_db);
+        q.setSql(QStringLiteral("Select GridFile from ZLTable Where ID=:i"));
+        q.setInt(QStringLiteral("i"), id);
+        q.open();
+        // A document whose row has gone (deleted meanwhile) must not count as stored.
+        if (q.eof())
+            throw Error(gone);
+        if (q.fieldBlobHash(QStringLiteral("GridFile")) != loadedHash)
+            throw StoreConflict(StoreConflictMessage.arg(id));
+    }
     Query q(m_db);
-    q.setSql(QStringLiteral("Update ZLTable Set GridFile=:a Where ID=") + QString::number(id));
-    q.setBlobFromFile(QStringLiteral("a"), filePath);
+    q.setSql(QStringLiteral("Update ZLTable Set GridFile=:a Where ID=:i"));
+    const QByteArray hash = contentHash(q.setBlobFromFile(QStringLiteral("a"), filePath));
+    q.setInt(QStringLiteral("i"), id);
     q.open();
-    // A document whose row has gone (deleted meanwhile) must not count as stored.
     if (m_db.changes() == 0)
-        throw Error(QStringLiteral("文档无法保存：工程中已没有 ID 为 %1 的节点").arg(id));
+        throw Error(gone);
+    transaction.commit();
+    return hash;
 }
 
 void ProjectFile::rename(qint64 id, const QString &name)
@@ -219,6 +269,22 @@ void ProjectFile::setInfoValueByName(const QString &name, const QString &value)
     q.setText(QStringLiteral("v"), value);
     q.setText(QStringLiteral("n"), name);
     q.open();
+}
+
+bool ProjectFile::isProjectFile(const QString &path)
+{
+    try {
+        Connection db;
+        db.setPath(path);
+        db.setPassword(Passwords::password(PasswordKind::Project));
+        db.connect();
+        Query q(db);
+        q.exec(QStringLiteral("Select Count(*) as n From sqlite_master Where type='table'"
+                              " And lower(name) In ('zltable','gcinfo','config')"));
+        return q.fieldInt(QStringLiteral("n")) == 3;
+    } catch (const Error &) {
+        return false;
+    }
 }
 
 QString ProjectFile::projectNameFromPath(const QString &path)

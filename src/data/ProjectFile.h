@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/Error.h"
 #include "data/Database.h"
 
 #include <QString>
@@ -21,17 +22,35 @@ struct InfoField
     QString name, value, refFlag, bookMark;
 };
 
+// A store refused because the row no longer holds the document that was loaded:
+// someone else (another window, chengfeng-cli) stored it in between.
+class StoreConflict : public Error
+{
+public:
+    using Error::Error;
+};
+
 // The project file (*.GZL): the one place for every statement on it.
 class ProjectFile
 {
 public:
     static inline const QString ProjectNameField = QStringLiteral("工程名称");
     static inline const QString SupervisorField = QStringLiteral("监理单位");
+    static inline const QString StoreConflictMessage = QStringLiteral(
+        "文档没有保存：节点 %1 的文档在打开之后已被另一处（另一个窗口或 chengfeng-cli）修改并保存，"
+        "写入会覆盖那些修改。");
     static inline const QString ReadOnlyMessage = QStringLiteral("工程文件是只读的，无法保存修改，请检查文件的权限：\n");
 
-    // Disconnects, then connects to path with the project password. A file that
-    // can only be read is refused (DatabaseError with code SQLITE_READONLY, 8).
-    void open(const QString &path);
+    enum class Access { ReadWrite, Read };
+    // Disconnects, then connects to path with the project password. For writing,
+    // a file that can only be read is refused (DatabaseError with code
+    // SQLITE_READONLY, 8); for reading it is fine. An unencrypted SQLite file is
+    // refused with NotEncryptedMessage (code SQLITE_NOTADB, 26).
+    void open(const QString &path, Access access = Access::ReadWrite);
+    // Throws cf::Error saying why path cannot be a project file: missing, a
+    // folder, a loop of links, not a regular file.
+    static void checkPath(const QString &path);
+    static inline const QString NotEncryptedMessage = QStringLiteral("这是未加密的 SQLite 数据库，不是加密的工程文件：");
     void close() { m_db.disconnect(); }
     bool isOpen() const { return m_db.isConnected(); }
     QString path() const { return m_db.path(); }
@@ -53,11 +72,19 @@ public:
     // A document whose GridFile is the whole content of gridFilePath.
     void insertDocument(qint64 id, qint64 nodeIndex, const NodeRow &row, const QString &gridFilePath);
 
+    // Allocates the next ID inside the caller's write transaction: above lastId
+    // and above every ID the file holds, so another writer's rows never collide.
+    qint64 nextFreeId(qint64 lastId);
+
     // Writes the row's GridFile to path (empty file for NULL). False when no such row.
-    bool readDocument(qint64 id, const QString &path);
+    // loadedHash receives the hash a later store checks against.
+    bool readDocument(qint64 id, const QString &path, QByteArray *loadedHash = nullptr);
     QByteArray documentBytes(qint64 id);
-    // Update ZLTable Set GridFile=:a Where ID=<id>
-    void storeDocument(qint64 id, const QString &filePath);
+    // Update ZLTable Set GridFile=:a Where ID=:i, in one write transaction and
+    // only while the row still holds what had loadedHash; otherwise StoreConflict
+    // and the row is left as it is. Returns the hash of the stored bytes.
+    QByteArray storeDocument(qint64 id, const QString &filePath, const QByteArray &loadedHash);
+    static QByteArray contentHash(const QByteArray &bytes) { return Query::blobHash(bytes); }
     void rename(qint64 id, const QString &name);
     void deleteRow(qint64 id);
 
@@ -66,6 +93,9 @@ public:
     QString infoValue(const QString &name);
     void setInfo(qint64 id, const QString &value, const QString &refFlag);
     void setInfoValueByName(const QString &name, const QString &value);
+
+    // Whether path opens with the project password and holds the project tables.
+    static bool isProjectFile(const QString &path);
 
     // The file name without folder and without its last four bytes.
     static QString projectNameFromPath(const QString &path);

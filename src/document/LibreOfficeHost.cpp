@@ -104,7 +104,8 @@ namespace {
 
 const QString NoDocumentMessage = QStringLiteral("没有打开的文档。");
 const QString LostMessage = QStringLiteral("文字处理程序意外退出，正在重新启动，请稍后再试。");
-const QString HungMessage = QStringLiteral("文字处理程序没有响应，已被结束，正在重新启动。");
+// The watchdog ended it: the document (a huge value, a damaged file) is the cause, so trying again will not help.
+const QString HungMessage = QStringLiteral("文档无法处理：文字处理程序处理它的时间过长（内容过长或文档已损坏），已被结束。");
 const QString NoCellMessage = QStringLiteral("请先把光标放在表格的单元格中。");
 
 // The office's own commands behind each file command number.
@@ -412,6 +413,12 @@ OfficeProcess *LibreOfficeHost::startShared(const QString &profileDir)
     }
     s_shared->start();
     return s_shared;
+}
+
+void LibreOfficeHost::endShared()
+{
+    delete s_shared;
+    s_shared = nullptr;
 }
 
 OfficeProcess *LibreOfficeHost::sharedOffice()

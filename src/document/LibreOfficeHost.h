@@ -45,6 +45,8 @@ public:
     // The one office of the application, started on first use. profileDir empty:
     // the user's configuration folder + "/office-profile".
     static OfficeProcess *startShared(const QString &profileDir = QString());
+    // Ends the shared office (before its temporary folder, inside the working folder, goes).
+    static void endShared();
     static OfficeProcess *sharedOffice();
 
     // How long an operation waits for an office that is still starting.

@@ -1,6 +1,7 @@
 #include "document/OfficeProcess.h"
 
 #include "base/Error.h"
+#include "base/WorkDir.h"
 #include "document/UnoSupport.h"
 
 #include <com/sun/star/bridge/BridgeFactory.hpp>
@@ -55,6 +56,7 @@ constexpr int PollIntervalMs = 50;
 constexpr int RestartExitCode = 81;
 constexpr int MaxLaunchesPerStart = 4;
 constexpr int MaxLossesPerMinute = 3;
+constexpr int EndTimeoutMs = 5000;
 
 QString officeProgramDir()
 {
@@ -206,7 +208,8 @@ OfficeProcess::CallGuard::~CallGuard()
 
 bool OfficeProcess::CallGuard::timedOut() const
 {
-    return m_outermost && m_office->m_watchdog->hasFired();
+    // Also an inner call: it is the one that sees the office go when the outer call hung in it.
+    return m_office->m_watchdog->hasFired();
 }
 
 struct OfficeProcess::Bridge
@@ -233,8 +236,23 @@ OfficeProcess::OfficeProcess(const Options &options, QObject *parent)
 OfficeProcess::~OfficeProcess()
 {
     m_pollTimer.stop();
+    endThroughDesktop();
     dropBridge();
     stopProcess();
+}
+
+void OfficeProcess::endThroughDesktop()
+{
+    if (!m_bridge || !m_process || m_process->state() == QProcess::NotRunning)
+        return;
+    try {
+        CallGuard guard(this);
+        if (!m_bridge->desktop->terminate())
+            return; // refused: ended by signal instead
+    } catch (...) {
+        // The bridge goes with the office; that is the end we asked for.
+    }
+    m_process->waitForFinished(EndTimeoutMs);
 }
 
 QString OfficeProcess::notRunningMessage()
@@ -270,6 +288,10 @@ void OfficeProcess::launch()
         QStringLiteral("--nolockcheck"), QStringLiteral("--invisible"),
     };
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    // The office's own temporary files go into our private working folder.
+    const QString officeTemp = WorkDir::file(QStringLiteral("office-tmp"));
+    QDir().mkpath(officeTemp);
+    env.insert(QStringLiteral("TMPDIR"), officeTemp);
     if (m_options.headless) {
         args << QStringLiteral("--headless");
     } else {

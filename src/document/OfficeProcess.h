@@ -107,6 +107,8 @@ private:
     bool tryConnect();
     void dropBridge();
     void stopProcess();
+    // Asks the office to end the way it cleans up after itself, and waits for it.
+    void endThroughDesktop();
     void fail(const QString &message);
 
     Options m_options;

@@ -8,7 +8,18 @@
 #include "document/DocumentHost.h"
 #include "project/ProjectSession.h"
 
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+
+#include <cerrno>
+#include <csignal>
 
 namespace cf {
 
@@ -55,6 +66,154 @@ void setProtectionPassword(const QString &password) { passwordSlot() = password;
 DocumentCycle::DocumentCycle(ProjectSession &session, DocumentHost *host, DocumentView &view)
     : m_session(session), m_host(host), m_view(view)
 {
+    if (!m_host)
+        return;
+    m_recoveryTimer.setInterval(RecoveryIntervalMs);
+    QObject::connect(&m_recoveryTimer, &QTimer::timeout, [this] {
+        try {
+            keepRecoveryNow();
+        } catch (const Error &) {
+            // The next store tells the user; a missed copy is renewed next time.
+        }
+    });
+    m_recoveryTimer.start();
+}
+
+QString DocumentCycle::recoveryStem() const
+{
+    // One copy per project document: the project's path and the node ID name it.
+    const QByteArray project = QCryptographicHash::hash(QFileInfo(m_session.projectPath).absoluteFilePath().toUtf8(),
+                                                        QCryptographicHash::Sha1).toHex().left(12);
+    return QStringLiteral("auto-%1-%2").arg(QString::fromLatin1(project)).arg(m_session.CurrentDocID);
+}
+
+void DocumentCycle::keepRecoveryNow()
+{
+    if (!m_host || m_session.CurrentDocID == -1 || !m_host->HasDocument() || !m_host->IsModified())
+        return;
+    m_host->SaveDocument();
+    // Saved but not in the file yet: leaving the document still stores it.
+    m_unstored = true;
+    writeRecoveryCopy(projectDocumentFile());
+}
+
+void DocumentCycle::writeRecoveryCopy(const QString &file)
+{
+    const QString folder = WorkDir::recoveryFolder();
+    const QString stem = recoveryStem();
+    const QString copy = folder + stem + QStringLiteral(".doc");
+    QFile::remove(copy + QStringLiteral(".part"));
+    if (!QFile::copy(file, copy + QStringLiteral(".part")))
+        throw Error(QStringLiteral("无法写入文件：") + copy);
+    QFile::remove(copy);
+    QFile::rename(copy + QStringLiteral(".part"), copy);
+    QJsonObject record;
+    record[QStringLiteral("project")] = QFileInfo(m_session.projectPath).absoluteFilePath();
+    record[QStringLiteral("id")] = m_session.CurrentDocID;
+    record[QStringLiteral("storedHash")] = QString::fromLatin1(m_loadedHash.toHex());
+    record[QStringLiteral("file")] = QFileInfo(copy).fileName();
+    record[QStringLiteral("time")] = QDateTime::currentDateTime().toString(Qt::ISODate);
+    record[QStringLiteral("pid")] = QCoreApplication::applicationPid();
+    QSaveFile out(folder + stem + QStringLiteral(".json"));
+    if (!out.open(QIODevice::WriteOnly) || out.write(QJsonDocument(record).toJson()) < 0 || !out.commit())
+        throw Error(QStringLiteral("无法写入文件：") + out.fileName());
+}
+
+void DocumentCycle::dropRecoveryCopy()
+{
+    if (m_session.CurrentDocID == -1)
+        return;
+    QString folder;
+    try {
+        folder = WorkDir::recoveryFolder();
+    } catch (const Error &) {
+        return;
+    }
+    const QString stem = recoveryStem();
+    QFile::remove(folder + stem + QStringLiteral(".json"));
+    QFile::remove(folder + stem + QStringLiteral(".doc"));
+}
+
+std::vector<RecoveryCopy> DocumentCycle::recoveryCopies()
+{
+    std::vector<RecoveryCopy> copies;
+    const QDir folder(WorkDir::recoveryFolder());
+    for (const QFileInfo &info : folder.entryInfoList({QStringLiteral("auto-*.json")}, QDir::Files, QDir::Time | QDir::Reversed)) {
+        QFile f(info.filePath());
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        const QJsonObject o = QJsonDocument::fromJson(f.readAll()).object();
+        RecoveryCopy c;
+        c.record = info.filePath();
+        c.file = folder.filePath(QFileInfo(o.value(QStringLiteral("file")).toString()).fileName());
+        c.projectPath = o.value(QStringLiteral("project")).toString();
+        c.id = o.value(QStringLiteral("id")).toInteger(-1);
+        c.storedHash = QByteArray::fromHex(o.value(QStringLiteral("storedHash")).toString().toLatin1());
+        c.time = QDateTime::fromString(o.value(QStringLiteral("time")).toString(), Qt::ISODate);
+        c.declined = o.value(QStringLiteral("declined")).toBool();
+        const qint64 pid = o.value(QStringLiteral("pid")).toInteger(0);
+        // A copy that a running program keeps is not left over.
+        if (pid > 0 && pid != QCoreApplication::applicationPid() && (::kill(pid_t(pid), 0) == 0 || errno != ESRCH))
+            continue;
+        if (c.id < 0 || c.projectPath.isEmpty() || !QFileInfo(c.file).isFile())
+            continue;
+        copies.push_back(c);
+    }
+    return copies;
+}
+
+void DocumentCycle::restoreRecoveryCopy(const RecoveryCopy &copy)
+{
+    ProjectFile project;
+    project.open(copy.projectPath);
+    project.storeDocument(copy.id, copy.file, copy.storedHash);
+    project.close();
+    discardRecoveryCopy(copy);
+}
+
+void DocumentCycle::declineRecoveryCopy(const RecoveryCopy &copy)
+{
+    QFile f(copy.record);
+    if (!f.open(QIODevice::ReadOnly))
+        return;
+    QJsonObject o = QJsonDocument::fromJson(f.readAll()).object();
+    f.close();
+    o[QStringLiteral("declined")] = true;
+    QSaveFile out(copy.record);
+    if (out.open(QIODevice::WriteOnly) && out.write(QJsonDocument(o).toJson()) >= 0)
+        out.commit();
+}
+
+void DocumentCycle::discardRecoveryCopy(const RecoveryCopy &copy)
+{
+    QFile::remove(copy.file);
+    QFile::remove(copy.record);
+}
+
+void DocumentCycle::offerRecoveryCopies()
+{
+    for (const RecoveryCopy &copy : recoveryCopies()) {
+        if (copy.declined)
+            continue;
+        const QString where = QStringLiteral("工程：%1\n节点 ID：%2\n保存时间：%3")
+                                  .arg(copy.projectPath)
+                                  .arg(copy.id)
+                                  .arg(copy.time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+        if (!prompter().question(QStringLiteral("程序上次没有正常结束，有一份文档的修改没有保存进工程：\n\n") + where
+                                 + QStringLiteral("\n\n要把恢复的内容写回这个节点吗？"))) {
+            declineRecoveryCopy(copy);
+            prompter().information(QStringLiteral("恢复的文档保留在：\n") + copy.file
+                                   + QStringLiteral("\n不再需要时可以删除它。"));
+            continue;
+        }
+        try {
+            restoreRecoveryCopy(copy);
+            prompter().information(QStringLiteral("恢复的内容已写回：\n") + where);
+        } catch (const Error &e) {
+            declineRecoveryCopy(copy);
+            prompter().information(e.message() + QStringLiteral("\n\n恢复的文档保留在：\n") + copy.file);
+        }
+    }
 }
 
 QString DocumentCycle::projectDocumentFile() { return WorkDir::file(QStringLiteral("TempGc.tmp")); }
@@ -91,8 +250,10 @@ void DocumentCycle::cxTreeGCClick(TreeNode *focused)
     const QString file = projectDocumentFile();
     try {
         // A row that has gone must not show the previous document's bytes.
-        if (!m_session.project().readDocument(id, file))
+        if (!m_session.project().readDocument(id, file, &m_loadedHash)) {
             writeEmptyFile(file);
+            m_loadedHash = ProjectFile::contentHash({});
+        }
         m_host->OpenDocument(file);
     } catch (...) {
         // Nothing is loaded, so nothing may be stored under this ID later.
@@ -153,13 +314,15 @@ void DocumentCycle::StoreAndCloseDocument(qint64 newId)
             // Stored before the host lets go of it: if the write fails the
             // document is still open and the edits are not lost.
             m_unstored = true;
-            m_session.project().storeDocument(m_session.CurrentDocID, projectDocumentFile());
+            store(m_session.CurrentDocID, projectDocumentFile());
             m_unstored = false;
         }
         if (m_host->HasDocument())
             m_host->CloseDocument();
     }
     m_unstored = false;
+    // Stored or kept as a recovery copy of its own: the running copy has done its work.
+    dropRecoveryCopy();
     m_session.CurrentDocID = newId;
 }
 
@@ -171,8 +334,52 @@ void DocumentCycle::StoreOpenDocument(qint64 id)
     // Saved but not yet in the file: the host no longer reports it as changed.
     m_unstored = true;
     replaceFile(projectDocumentFile(), saveCopyFile());
-    m_session.project().storeDocument(id, saveCopyFile());
+    store(id, saveCopyFile());
     m_unstored = false;
+}
+
+void DocumentCycle::store(qint64 id, const QString &file)
+{
+    try {
+        m_loadedHash = m_session.project().storeDocument(id, file, m_loadedHash);
+        dropRecoveryCopy();
+    } catch (const StoreConflict &e) {
+        const QString copy = keepRecoveryCopy(file, m_session.projectPath, id);
+        dropRecoveryCopy();
+        prompter().information(e.message() + RecoveryCopyMessage + copy);
+    } catch (const Error &) {
+        // Not stored: should the program end before a store succeeds, the edits are still there.
+        try {
+            writeRecoveryCopy(file);
+        } catch (const Error &) {
+        }
+        throw;
+    }
+}
+
+QString DocumentCycle::keepRecoveryCopy(const QString &file, const QString &projectPath, qint64 id)
+{
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly))
+        throw Error(QStringLiteral("无法读取文件：") + file);
+    const QByteArray head = in.read(80);
+    in.close();
+    // The name says what the bytes are, so the copy opens in any word processor.
+    QString suffix = QStringLiteral(".doc");
+    if (head.startsWith("PK"))
+        suffix = head.contains("opendocument.text") ? QStringLiteral(".odt") : QStringLiteral(".docx");
+    const QString stem = QStringLiteral("%1-%2-%3")
+                             .arg(QFileInfo(projectPath).completeBaseName())
+                             .arg(id)
+                             .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")));
+    const QString folder = WorkDir::recoveryFolder();
+    QString copy = folder + stem + suffix;
+    for (int n = 2; QFileInfo::exists(copy); ++n)
+        copy = folder + stem + QStringLiteral("-%1").arg(n) + suffix;
+    if (!QFile::copy(file, copy))
+        throw Error(QStringLiteral("无法写入文件：") + copy);
+    QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
+    return copy;
 }
 
 void DocumentCycle::ShowDocumentTab(const QString &name)

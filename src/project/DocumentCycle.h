@@ -1,7 +1,11 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
+#include <QTimer>
+
+#include <vector>
 
 namespace cf {
 
@@ -30,6 +34,19 @@ public:
 QString protectionPassword();
 // Replaces it for this run (empty restores the default).
 void setProtectionPassword(const QString &password);
+
+// A copy of an edited document kept while it is open, so a crash of the
+// program, the office or the machine loses nothing: found at the next start.
+struct RecoveryCopy
+{
+    QString record;      // the small record beside the copy
+    QString file;        // the document's bytes
+    QString projectPath;
+    qint64 id = -1;
+    QByteArray storedHash; // what the row held when the edits began
+    QDateTime time;
+    bool declined = false;
+};
 
 // Moves documents between the project file, the template library, the working
 // folder and the host: which document the host shows, and when an edited
@@ -69,15 +86,45 @@ public:
     static QString projectDocumentFile();  // WorkDir TempGc.tmp
     static QString templateDocumentFile(); // WorkDir TempMB.tmp
     static QString saveCopyFile();         // WorkDir TempSave.tmp
+    // Copies file into the recovery folder under a name that tells project, node
+    // and time; returns the copy's path.
+    static QString keepRecoveryCopy(const QString &file, const QString &projectPath, qint64 id);
+    static inline const QString RecoveryCopyMessage = QStringLiteral("\n\n您的修改没有丢失，已另存为：\n");
+
+    // While a project document is open and modified: how often its recovery copy is renewed.
+    static constexpr int RecoveryIntervalMs = 30000;
+    // Saves the open, modified project document and keeps it as its recovery
+    // copy (the timer's work; the copy goes once the document is stored).
+    void keepRecoveryNow();
+    // Recovery copies left by runs that ended without storing, oldest first;
+    // copies of a program still running are not among them.
+    static std::vector<RecoveryCopy> recoveryCopies();
+    // Puts the copy back into its row when the row still holds what it held
+    // when the edits began (else StoreConflict, and the copy stays); then the
+    // copy goes.
+    static void restoreRecoveryCopy(const RecoveryCopy &copy);
+    // Keeps the copy but does not offer it again.
+    static void declineRecoveryCopy(const RecoveryCopy &copy);
+    static void discardRecoveryCopy(const RecoveryCopy &copy);
+    // At start: offers every recovery copy through the prompter (yes: put back).
+    static void offerRecoveryCopies();
 
 private:
     void setUpHost();
     void pourFlaggedInfo();
+    // Stores file as the document id over what was loaded; when someone else
+    // stored it meanwhile, keeps file as a recovery copy and says where.
+    void store(qint64 id, const QString &file);
+    QString recoveryStem() const;
+    void writeRecoveryCopy(const QString &file);
+    void dropRecoveryCopy();
 
     ProjectSession &m_session;
     DocumentHost *m_host;
     DocumentView &m_view;
     bool m_unstored = false; // the host saved the document but the file does not have it yet
+    QByteArray m_loadedHash; // of the bytes CurrentDocID had when it was loaded or last stored
+    QTimer m_recoveryTimer;
 };
 
 } // namespace cf

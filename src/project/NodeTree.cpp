@@ -10,12 +10,14 @@ void NodeTree::clear()
     m_byId.clear();
     m_nodes.clear();
     m_waiting.clear();
+    m_waitingFor.clear();
 }
 
 TreeNode *NodeTree::append(TreeNode *parent, TreeNode cells)
 {
     auto node = std::make_unique<TreeNode>(std::move(cells));
     node->parent = parent;
+    node->level = parent ? parent->level + 1 : 0;
     node->children.clear();
     std::vector<TreeNode *> &siblings = parent ? parent->children : m_top;
     node->row = int(siblings.size());
@@ -83,11 +85,17 @@ std::vector<TreeNode *> NodeTree::displayOrder() const
 }
 
 namespace {
+// Iterative: a chain of folders may be deeper than the stack.
 qint64 subtreeSize(const TreeNode *n)
 {
-    qint64 count = 1;
-    for (const TreeNode *c : n->children)
-        count += subtreeSize(c);
+    qint64 count = 0;
+    std::vector<const TreeNode *> stack {n};
+    while (!stack.empty()) {
+        const TreeNode *t = stack.back();
+        stack.pop_back();
+        ++count;
+        stack.insert(stack.end(), t->children.begin(), t->children.end());
+    }
     return count;
 }
 } // namespace
@@ -108,10 +116,7 @@ qint64 NodeTree::nodeIndex(const TreeNode *node) const
 
 int NodeTree::depth(const TreeNode *node) const
 {
-    int d = 0;
-    for (const TreeNode *n = node ? node->parent : nullptr; n; n = n->parent)
-        ++d;
-    return d;
+    return node ? node->level : 0;
 }
 
 void NodeTree::place(TreeNode cells)
@@ -128,6 +133,7 @@ void NodeTree::add(TreeNode cells)
     if (cells.pid != QLatin1String("0") && !cells.pid.isEmpty()) {
         parent = find(cells.pid);
         if (!parent) {
+            m_waitingFor[cells.pid].push_back(m_waiting.size());
             m_waiting.push_back(std::move(cells));
             return;
         }
@@ -137,24 +143,37 @@ void NodeTree::add(TreeNode cells)
 
 void NodeTree::finish()
 {
-    // Place waiting rows whose parent has arrived since, until nothing moves.
-    bool moved = true;
-    while (moved && !m_waiting.empty()) {
-        moved = false;
-        std::vector<TreeNode> still;
-        for (TreeNode &cells : m_waiting) {
-            if (find(cells.pid)) {
-                place(std::move(cells));
-                moved = true;
-            } else {
-                still.push_back(std::move(cells));
-            }
+    // A waiting row goes in once its parent is placed, its waiting children
+    // right after it, in the order they were read: linear however deep.
+    std::vector<bool> placed(m_waiting.size(), false);
+    std::vector<size_t> queue;
+    auto release = [&](const QString &id) {
+        auto it = m_waitingFor.find(id);
+        if (it == m_waitingFor.end())
+            return;
+        queue.insert(queue.end(), it->begin(), it->end());
+        m_waitingFor.erase(it);
+    };
+    for (size_t i = 0; i < m_waiting.size(); ++i) {
+        if (placed[i] || !find(m_waiting[i].pid))
+            continue;
+        queue.push_back(i);
+        for (size_t q = queue.size() - 1; q < queue.size(); ++q) {
+            const size_t k = queue[q];
+            if (placed[k])
+                continue;
+            placed[k] = true;
+            const QString id = m_waiting[k].id;
+            place(std::move(m_waiting[k]));
+            release(id);
         }
-        m_waiting.swap(still);
+        queue.clear();
     }
-    for (TreeNode &cells : m_waiting)
-        append(nullptr, std::move(cells));
+    for (size_t i = 0; i < m_waiting.size(); ++i)
+        if (!placed[i])
+            append(nullptr, std::move(m_waiting[i]));
     m_waiting.clear();
+    m_waitingFor.clear();
 }
 
 } // namespace cf

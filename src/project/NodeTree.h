@@ -16,6 +16,7 @@ struct TreeNode
     TreeNode *parent = nullptr;
     std::vector<TreeNode *> children;
     int row = 0;           // position among its siblings
+    int level = 0;         // number of ancestors (rows are never re-parented)
     bool expanded = false; // kept by the view; drives the open-folder image
 
     bool isFolder() const { return sid == QLatin1String("0"); }
@@ -63,6 +64,7 @@ private:
     std::vector<TreeNode *> m_top;
     QHash<QString, TreeNode *> m_byId;
     std::vector<TreeNode> m_waiting;
+    QHash<QString, std::vector<size_t>> m_waitingFor; // pid -> indexes into m_waiting, in read order
 };
 
 template<typename Rows>

@@ -66,8 +66,10 @@ void ProjectSession::createRootRow()
     root.sid = QStringLiteral("-1");
     root.pid = QStringLiteral("0");
     root.name = name;
+    WriteTransaction transaction(m_project.connection());
     m_project.insertNode(nextId(), 0, root);
     m_project.setInfoValueByName(ProjectFile::ProjectNameField, name);
+    transaction.commit();
 }
 
 ProjectSession::OpenResult ProjectSession::openProject()
@@ -185,6 +187,7 @@ void ProjectSession::BuildInfoLists()
 
 TreeNode *ProjectSession::addFolder(TreeNode *parent, const QString &name)
 {
+    WriteTransaction transaction(m_project.connection());
     TreeNode cells;
     cells.id = QString::number(nextId());
     cells.name = name;
@@ -193,6 +196,7 @@ TreeNode *ProjectSession::addFolder(TreeNode *parent, const QString &name)
     TreeNode *node = m_projectModel.appendNode(parent, cells);
     try {
         m_project.insertFolder(node->id.toLongLong(), m_projectModel.tree().nodeIndex(node), cells.pid, name);
+        transaction.commit();
     } catch (...) {
         // The tree never shows a row the file does not have.
         m_projectModel.removeNode(node);

@@ -63,7 +63,9 @@ public:
     static QString infoValue(const QStringList &entries, const QString &name);
     static QString entryName(const QString &entry);
 
-    qint64 nextId() { return ++LastID; }
+    // The ID of a new row, inside the caller's write transaction: above LastID
+    // and above every ID in the file (another writer may have added rows).
+    qint64 nextId() { return LastID = m_project.nextFreeId(LastID); }
 
     // Adds a folder as the last child of parent, writes its row; returns the node.
     TreeNode *addFolder(TreeNode *parent, const QString &name);

@@ -78,6 +78,7 @@ TreeNode *TreeEditing::ImportWordFile(TreeNode *parent, const QString &path)
 {
     if (!parent)
         return nullptr;
+    WriteTransaction transaction(m_session.project().connection());
     TreeNode cells;
     cells.id = QString::number(m_session.nextId());
     cells.name = importedName(path);
@@ -91,6 +92,7 @@ TreeNode *TreeEditing::ImportWordFile(TreeNode *parent, const QString &path)
         row.sid = cells.sid;
         row.name = cells.name;
         m_session.project().insertDocument(node->id.toLongLong(), model.tree().nodeIndex(node), row, path);
+        transaction.commit();
     } catch (...) {
         // The tree never shows a row the file does not have.
         model.removeNode(node);

@@ -1,10 +1,17 @@
 #include "shell/SingleInstance.h"
 
 #include <QDir>
+#include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QStandardPaths>
+#include <QTimer>
 
+#include <cerrno>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace cf {
@@ -13,6 +20,27 @@ namespace {
 const QByteArray RaiseRequest = "raise\n";
 const QByteArray Acknowledged = "ok\n";
 constexpr int ConnectTimeoutMs = 1000;
+// A first copy busy for a moment still answers within this.
+constexpr int AnswerTimeoutMs = 3000;
+
+// A folder only this user can enter: a real directory (no link), ours, mode 0700.
+bool isPrivateFolder(const QString &path)
+{
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return false;
+    return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 077) == 0;
+}
+
+// The user id at the other end of a connected local socket; -1 when unknown.
+qint64 peerUid(qintptr fd)
+{
+    ucred cred {};
+    socklen_t size = sizeof cred;
+    if (fd < 0 || ::getsockopt(int(fd), SOL_SOCKET, SO_PEERCRED, &cred, &size) != 0)
+        return -1;
+    return cred.uid;
+}
 } // namespace
 
 SingleInstance::SingleInstance(const QString &name, QObject *parent)
@@ -28,32 +56,75 @@ QString SingleInstance::defaultName()
     const QString forced = qEnvironmentVariable("CHENGFENG_INSTANCE");
     if (!forced.isEmpty())
         return forced;
-    // The runtime folder is private to the user, so nobody else can sit on the name.
+    const QString socketName = QStringLiteral("chengfeng-records.sock");
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty() && QFileInfo(runtime).isDir())
-        return QDir(runtime).filePath(QStringLiteral("chengfeng-records.sock"));
-    return QStringLiteral("chengfeng-records-%1").arg(::geteuid());
+    if (!runtime.isEmpty() && isPrivateFolder(runtime))
+        return QDir(runtime).filePath(socketName);
+    // The user's own cache folder, in a folder of ours that nobody else may enter.
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    const QString folder = QDir(cache).filePath(QStringLiteral("chengfeng-%1").arg(::geteuid()));
+    QDir().mkpath(cache);
+    const QByteArray name = QFile::encodeName(folder);
+    if (::mkdir(name.constData(), 0700) == 0 || errno == EEXIST) {
+        struct stat st {};
+        if (::lstat(name.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid())
+            ::chmod(name.constData(), 0700);
+    }
+    return QDir(folder).filePath(socketName);
 }
 
-bool SingleInstance::askRunningCopy()
+SingleInstance::Answer SingleInstance::askRunningCopy()
 {
+    // Asked in a local event loop, so a first copy in this very thread (tests)
+    // can answer too.
     QLocalSocket socket;
+    QEventLoop loop;
+    Answer answer = Answer::NoCopy;
+    bool connected = false;
+    QTimer timer;
+    timer.setSingleShot(true);
+    connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+    connect(&socket, &QLocalSocket::errorOccurred, &loop, &QEventLoop::quit);
+    connect(&socket, &QLocalSocket::connected, &loop, [&] {
+        connected = true;
+        if (peerUid(socket.socketDescriptor()) != qint64(::geteuid())) {
+            answer = Answer::NotOurs;
+            loop.quit();
+            return;
+        }
+        // Only the answer makes it ours; it also tells that the first copy has seen the request.
+        answer = Answer::NotOurs;
+        socket.write(RaiseRequest);
+        timer.start(AnswerTimeoutMs);
+    });
+    connect(&socket, &QLocalSocket::readyRead, &loop, [&] {
+        if (!socket.canReadLine())
+            return;
+        answer = socket.readLine() == Acknowledged ? Answer::Ours : Answer::NotOurs;
+        loop.quit();
+    });
+    timer.start(ConnectTimeoutMs); // before: a local connect may complete at once
     socket.connectToServer(m_name);
-    if (!socket.waitForConnected(ConnectTimeoutMs))
-        return false;
-    socket.write(RaiseRequest);
-    socket.waitForBytesWritten(ConnectTimeoutMs);
-    // Wait for the answer so the first copy has seen the request before we end.
-    while (!socket.canReadLine() && socket.waitForReadyRead(ConnectTimeoutMs)) {
-    }
-    socket.disconnectFromServer();
-    return true;
+    if (socket.state() != QLocalSocket::UnconnectedState || connected)
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    socket.disconnect(&loop);
+    socket.abort();
+    return connected ? answer : Answer::NoCopy;
 }
 
 bool SingleInstance::claim()
 {
-    if (askRunningCopy())
+    // The folder must be private to us, or someone else could sit on the name.
+    if (!QFileInfo(m_name).isAbsolute() || !isPrivateFolder(QFileInfo(m_name).path()))
+        return true; // run without protection
+    switch (askRunningCopy()) {
+    case Answer::Ours:
         return false;
+    case Answer::NotOurs:
+        return true; // run, and leave that socket alone
+    case Answer::NoCopy:
+        break;
+    }
     // Nobody answered: a socket file left by a crashed copy is stale.
     QLocalServer::removeServer(m_name);
     m_server = new QLocalServer(this);
@@ -64,15 +135,18 @@ bool SingleInstance::claim()
     // Another first copy won the race in between.
     delete m_server;
     m_server = nullptr;
-    if (askRunningCopy())
-        return false;
-    return true; // run without protection
+    return askRunningCopy() != Answer::Ours;
 }
 
 void SingleInstance::onNewConnection()
 {
     while (QLocalSocket *socket = m_server->nextPendingConnection()) {
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        // Only this user's own copies may ask.
+        if (peerUid(socket->socketDescriptor()) != qint64(::geteuid())) {
+            socket->disconnectFromServer();
+            continue;
+        }
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
             if (!socket->canReadLine())
                 return;

@@ -16,12 +16,16 @@ public:
     explicit SingleInstance(const QString &name = defaultName(), QObject *parent = nullptr);
     ~SingleInstance() override;
 
-    // CHENGFENG_INSTANCE when set (tests); else a socket in the user's runtime
-    // folder, or a name carrying the user id.
+    // CHENGFENG_INSTANCE when set (tests); else a socket in a private folder of
+    // the user's own: the runtime folder when it is ours and private, else one in
+    // the user's cache folder. Never a name in the shared temporary folder,
+    // where another user could take it first.
     static QString defaultName();
 
     // True when this is the first copy (also when no protection can be had);
-    // false when another copy runs and has been asked to come forward.
+    // false when another copy runs and has been asked to come forward. A socket
+    // that does not answer as ours (another user's, or silent) is not obeyed:
+    // this copy then runs, and leaves that socket alone.
     bool claim();
     QString name() const { return m_name; }
 
@@ -30,7 +34,8 @@ signals:
     void activationRequested();
 
 private:
-    bool askRunningCopy();
+    enum class Answer { NoCopy, Ours, NotOurs };
+    Answer askRunningCopy();
     void onNewConnection();
 
     QString m_name;

@@ -7,8 +7,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <memory>
+#include <vector>
 
 using namespace cf;
 
@@ -279,6 +284,9 @@ private slots:
         QTest::newRow("missing file") << QStringLiteral("2") << QStringLiteral("/no/such.doc") << QStringLiteral("不存在");
         QTest::newRow("no such node") << QStringLiteral("42") << QStringLiteral("FILE") << QStringLiteral("没有 ID 为 42");
         QTest::newRow("not a number") << QStringLiteral("x") << QStringLiteral("FILE") << QStringLiteral("数字");
+        // Sparse: 2.5 GB that take no room; once stored as 0 bytes with exit 0.
+        QTest::newRow("larger than the engine holds") << QStringLiteral("2") << QStringLiteral("BIG")
+                                                      << QStringLiteral("文件太大");
     }
     CF_TEST_GUARD
     void importRefusals()
@@ -292,12 +300,50 @@ private slots:
             QFile f(file);
             f.open(QIODevice::WriteOnly);
             f.write("doc");
+        } else if (file == QLatin1String("BIG")) {
+            file = m_dir.filePath(QStringLiteral("big.doc"));
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            if (!f.resize(2500000000))
+                QSKIP("no sparse files here");
         }
         const Run r = cli({QStringLiteral("import"), project, focused, file});
+        if (file.endsWith(QLatin1String("big.doc")))
+            QFile::remove(file);
         QVERIFY(r.code != 0);
         QVERIFY2(r.err.contains(message), qPrintable(r.err));
         QVERIFY(r.out.isEmpty());
         QCOMPARE(rowCount(project), qint64(5));
+    }
+    CF_TEST_GUARD
+
+    // Writers on one file wait for each other and each takes an ID of its own.
+    void concurrentImportsAllSucceed()
+    CF_TRY {
+        const QString project = makeProject();
+        constexpr int Runs = 6;
+        std::vector<std::unique_ptr<QProcess>> runs;
+        for (int i = 0; i < Runs; ++i) {
+            const QString file = m_dir.filePath(QStringLiteral("并发%1.doc").arg(i));
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(QByteArray("document ") + QByteArray::number(i));
+            f.close();
+            auto p = std::make_unique<QProcess>();
+            p->start(QStringLiteral(CF_APP_DIR "/chengfeng-cli"),
+                     {QStringLiteral("--home"), m_dir.path(), QStringLiteral("import"), project, QStringLiteral("2"), file});
+            runs.push_back(std::move(p));
+        }
+        QSet<QString> ids;
+        for (auto &p : runs) {
+            QVERIFY(p->waitForFinished(60000));
+            QVERIFY2(p->exitCode() == 0, p->readAllStandardError().constData());
+            ids.insert(QString::fromUtf8(p->readAllStandardOutput()).trimmed());
+        }
+        QCOMPARE(ids.size(), Runs);
+        QCOMPARE(rowCount(project), qint64(5 + Runs));
+        for (const QString &id : ids)
+            QVERIFY(row(project, id.toLongLong()).grid.startsWith("document "));
     }
     CF_TEST_GUARD
 

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -177,6 +178,60 @@ private slots:
         QVERIFY2(r.code == 0, qPrintable(r.err));
         QCOMPARE(r.out, QStringLiteral("4\tunchanged\n"));
         QCOMPARE(stored(project, 4), before);
+    }
+    CF_TEST_GUARD
+
+    // Two fills on one document at once: a run that says "stored" has its change
+    // in the file; a run that would overwrite the other's refuses and says why.
+    void twoFillsAtOnceLoseNothing()
+    CF_TRY {
+        const QString project = makeProject();
+        const QStringList flagged {QStringLiteral("fill"), project, QStringLiteral("3"), QStringLiteral("--flagged")};
+        const QStringList dated {QStringLiteral("fill"), project, QStringLiteral("3"), QStringLiteral("--date")};
+        QProcess a, b;
+        a.start(QStringLiteral(CF_APP_DIR "/chengfeng-cli"), QStringList {QStringLiteral("--home"), m_dir.path()} + flagged);
+        b.start(QStringLiteral(CF_APP_DIR "/chengfeng-cli"), QStringList {QStringLiteral("--home"), m_dir.path()} + dated);
+        QVERIFY(a.waitForFinished(120000));
+        QVERIFY(b.waitForFinished(120000));
+        const test::SavedDocument doc = readStored(project, 3);
+        QVERIFY(doc.ok);
+        int stores = 0;
+        for (QProcess *p : {&a, &b}) {
+            const QString out = QString::fromUtf8(p->readAllStandardOutput());
+            const QString err = QString::fromUtf8(p->readAllStandardError());
+            const bool isFlagged = p == &a;
+            if (p->exitCode() == 0) {
+                QCOMPARE(out, QStringLiteral("3\tstored\n"));
+                ++stores;
+                if (isFlagged)
+                    QCOMPARE(doc.bookmarks.value(QStringLiteral("施工单位")), QStringLiteral("甲建设公司"));
+                else
+                    QVERIFY(!doc.bookmarks.value(QStringLiteral("日期")).isEmpty());
+            } else {
+                QCOMPARE(p->exitCode(), 1);
+                QVERIFY2(err.contains(QStringLiteral("已被另一处")), qPrintable(err));
+                QVERIFY(out.isEmpty());
+            }
+        }
+        QVERIFY(stores >= 1);
+    }
+    CF_TEST_GUARD
+
+    // A run leaves nothing in the temporary folder: no working copy, no office temp folder.
+    void aRunLeavesNoTemporaryFiles()
+    CF_TRY {
+        const QString project = makeProject();
+        QTemporaryDir temp;
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("TMPDIR"), temp.path());
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(CF_APP_DIR "/chengfeng-cli"),
+                {QStringLiteral("--home"), m_dir.path(), QStringLiteral("fill"), project, QStringLiteral("3"),
+                 QStringLiteral("--all")});
+        QVERIFY(p.waitForFinished(120000));
+        QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
+        QCOMPARE(QDir(temp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
     }
     CF_TEST_GUARD
 

@@ -5,10 +5,15 @@
 
 #include "data/ProjectFile.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/inotify.h>
+#include <unistd.h>
 
 using namespace cf;
 
@@ -94,6 +99,243 @@ private slots:
         QFile o(out);
         QVERIFY(o.open(QIODevice::ReadOnly));
         QCOMPARE(o.readAll(), m_doc);
+    }
+    CF_TEST_GUARD
+
+    void dumpNeverReplacesItsProject_data()
+    CF_TRY {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("the same path") << QStringLiteral("same");
+        QTest::newRow("another spelling") << QStringLiteral("spelling");
+        QTest::newRow("a symbolic link") << QStringLiteral("symlink");
+        QTest::newRow("a hard link") << QStringLiteral("hardlink");
+    }
+    CF_TEST_GUARD
+    void dumpNeverReplacesItsProject()
+    CF_TRY {
+        QFETCH(QString, how);
+        const QString project = m_home.filePath(QStringLiteral("self-%1.GZL").arg(how));
+        QCOMPARE(cli({QStringLiteral("new"), project, QStringLiteral("--library"), QStringLiteral("建筑工程.GMB")}).code, 0);
+        {
+            const QString docFile = m_home.filePath(QStringLiteral("self.bin"));
+            QFile f(docFile);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(m_doc);
+            f.close();
+            ProjectFile pf;
+            pf.open(project);
+            NodeRow doc {QString(), QStringLiteral("1"), QStringLiteral("2"), {}, {}, QStringLiteral("文档"), {}};
+            pf.insertDocument(2, 1, doc, docFile);
+        }
+        QString out = project;
+        if (how == QLatin1String("spelling")) {
+            out = m_home.filePath(QStringLiteral("模板库/../self-%1.GZL").arg(how));
+        } else if (how == QLatin1String("symlink")) {
+            out = m_home.filePath(QStringLiteral("link-to-project"));
+            QVERIFY(QFile::link(project, out));
+        } else if (how == QLatin1String("hardlink")) {
+            out = m_home.filePath(QStringLiteral("hard-link-to-project"));
+            QCOMPARE(::link(QFile::encodeName(project).constData(), QFile::encodeName(out).constData()), 0);
+        }
+        QFile before(project);
+        QVERIFY(before.open(QIODevice::ReadOnly));
+        const QByteArray bytes = before.readAll();
+        before.close();
+
+        const Run r = cli({QStringLiteral("dump"), project, QStringLiteral("2"), out});
+        QCOMPARE(r.code, 1);
+        QVERIFY2(r.err.contains(QStringLiteral("工程文件本身")), qPrintable(r.err));
+        QFile after(project);
+        QVERIFY(after.open(QIODevice::ReadOnly));
+        QCOMPARE(after.readAll(), bytes);
+        QCOMPARE(cli({QStringLiteral("tree"), project}).code, 0);
+    }
+    CF_TEST_GUARD
+
+    void newForceReplacesOnlyProjects_data()
+    CF_TRY {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<bool>("replaced");
+        QTest::newRow("an old project") << QStringLiteral("project") << true;
+        QTest::newRow("a template library") << QStringLiteral("library") << false;
+        QTest::newRow("a plain file") << QStringLiteral("plain") << false;
+        QTest::newRow("a folder") << QStringLiteral("folder") << false;
+    }
+    CF_TEST_GUARD
+    void newForceReplacesOnlyProjects()
+    CF_TRY {
+        QFETCH(QString, target);
+        QFETCH(bool, replaced);
+        const QString folder = m_home.filePath(QStringLiteral("force-") + target);
+        QVERIFY(QDir().mkpath(folder));
+        const QString path = QDir(folder).filePath(QStringLiteral("目标.GZL"));
+        if (target == QLatin1String("project")) {
+            QCOMPARE(cli({QStringLiteral("new"), path, QStringLiteral("--library"), QStringLiteral("建筑工程.GMB")}).code, 0);
+            ProjectFile pf;
+            pf.open(path);
+            pf.insertFolder(2, 1, QStringLiteral("1"), QStringLiteral("旧的文件夹"));
+        } else if (target == QLatin1String("library")) {
+            QVERIFY(QFile::copy(QDir(lib()).filePath(QStringLiteral("建筑工程.GMB")), path));
+        } else if (target == QLatin1String("plain")) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("notes of the user\n");
+        } else {
+            QVERIFY(QDir().mkpath(path));
+        }
+        QByteArray before;
+        if (QFileInfo(path).isFile()) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            before = f.readAll();
+        }
+        // Watch the folder: a replacement in one step never deletes the name.
+        const int watch = ::inotify_init1(IN_NONBLOCK);
+        QVERIFY(watch >= 0);
+        QVERIFY(::inotify_add_watch(watch, QFile::encodeName(folder).constData(), IN_DELETE | IN_MOVED_TO) >= 0);
+
+        const Run r = cli({QStringLiteral("new"), path, QStringLiteral("--library"), QStringLiteral("建筑工程.GMB"),
+                           QStringLiteral("--force")});
+        QStringList deleted, movedIn;
+        alignas(inotify_event) char buffer[8192];
+        for (ssize_t n; (n = ::read(watch, buffer, sizeof buffer)) > 0;) {
+            for (char *p = buffer; p < buffer + n;) {
+                const auto *e = reinterpret_cast<const inotify_event *>(p);
+                const QString name = e->len ? QFile::decodeName(e->name) : QString();
+                (e->mask & IN_DELETE ? deleted : movedIn) << name;
+                p += sizeof(inotify_event) + e->len;
+            }
+        }
+        ::close(watch);
+        QStringList left = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        QCOMPARE(left, QStringList {QStringLiteral("目标.GZL")});
+        if (replaced) {
+            QVERIFY2(r.code == 0, qPrintable(r.err));
+            QVERIFY2(!deleted.contains(QStringLiteral("目标.GZL")), qPrintable(deleted.join(QLatin1Char(' '))));
+            QVERIFY(movedIn.contains(QStringLiteral("目标.GZL")));
+            QCOMPARE(cli({QStringLiteral("tree"), path}).out, QStringLiteral("0\t1\t0\t-1\t\t\t\t目标\n"));
+            return;
+        }
+        QCOMPARE(r.code, 1);
+        QVERIFY2(r.err.contains(QStringLiteral("不是工程文件")), qPrintable(r.err));
+        if (!before.isEmpty()) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QCOMPARE(f.readAll(), before);
+        } else {
+            QVERIFY(QFileInfo(path).isDir());
+        }
+    }
+    CF_TEST_GUARD
+
+    // What killed runs left (side files, plain working copies) goes at the next start.
+    void leftoversOfEndedRunsAreRemoved()
+    CF_TRY {
+        const QString folder = m_home.filePath(QStringLiteral("leftovers"));
+        QVERIFY(QDir().mkpath(folder));
+        const QString dead = QString::number(test::endedProcessId());
+        const QString alive = QString::number(QCoreApplication::applicationPid());
+        auto touch = [](const QString &path) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("left");
+        };
+        touch(QDir(folder).filePath(QStringLiteral(".cf-new-%1-abc123.GZL").arg(dead)));
+        touch(QDir(folder).filePath(QStringLiteral(".cf-new-%1-abc123.GZL-journal").arg(dead)));
+        touch(QDir(folder).filePath(QStringLiteral(".cf-new-%1-def456.GZL").arg(alive)));
+        const QString work = QDir::temp().filePath(QStringLiteral("CFTemp-cli-%1-Qx7abc").arg(dead));
+        QVERIFY(QDir().mkpath(work + QStringLiteral("/fill-abc")));
+        touch(work + QStringLiteral("/fill-abc/TempGc.tmp"));
+        const QString running = QDir::temp().filePath(QStringLiteral("CFTemp-cli-%1-Qx7def").arg(alive));
+        QVERIFY(QDir().mkpath(running));
+
+        const QString target = QDir(folder).filePath(QStringLiteral("新.GZL"));
+        const Run r = cli({QStringLiteral("new"), target, QStringLiteral("--library"), QStringLiteral("建筑工程.GMB")});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        QStringList left = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+        left.sort();
+        QCOMPARE(left, (QStringList {QStringLiteral(".cf-new-%1-def456.GZL").arg(alive), QStringLiteral("新.GZL")}));
+        QVERIFY(!QFileInfo::exists(work));
+        QVERIFY(QFileInfo(running).isDir());
+        QDir(running).removeRecursively();
+    }
+    CF_TEST_GUARD
+
+    // Reading commands work on a write-protected project; only writes are refused.
+    void readOnlyProjectIsReadNotWritten()
+    CF_TRY {
+        const QString project = m_home.filePath(QStringLiteral("只读.GZL"));
+        QCOMPARE(cli({QStringLiteral("new"), project, QStringLiteral("--library"), QStringLiteral("建筑工程.GMB")}).code, 0);
+        {
+            const QString docFile = m_home.filePath(QStringLiteral("ro.bin"));
+            QFile f(docFile);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(m_doc);
+            f.close();
+            ProjectFile pf;
+            pf.open(project);
+            pf.insertDocument(2, 1, {QString(), QStringLiteral("1"), QStringLiteral("2"), {}, {}, QStringLiteral("文档"), {}},
+                              docFile);
+        }
+        const bool root = ::geteuid() == 0;
+        const QStringList protect = root ? QStringList {QStringLiteral("chattr"), QStringLiteral("+i"), project}
+                                         : QStringList {QStringLiteral("chmod"), QStringLiteral("0444"), project};
+        if (QProcess::execute(protect[0], protect.mid(1)) != 0)
+            QSKIP("cannot write-protect a file here");
+        const QString out = m_home.filePath(QStringLiteral("ro-out.doc"));
+        const Run tree = cli({QStringLiteral("tree"), project});
+        const Run info = cli({QStringLiteral("info"), project});
+        const Run dump = cli({QStringLiteral("dump"), project, QStringLiteral("2"), out});
+        const Run folder = cli({QStringLiteral("folder"), project, QStringLiteral("1"), QStringLiteral("新文件夹")});
+        if (root)
+            QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), project});
+        QVERIFY2(tree.code == 0, qPrintable(tree.err));
+        QVERIFY(tree.out.contains(QStringLiteral("文档")));
+        QVERIFY2(info.code == 0, qPrintable(info.err));
+        QVERIFY(info.out.contains(QStringLiteral("工程名称")));
+        QVERIFY2(dump.code == 0, qPrintable(dump.err));
+        QFile o(out);
+        QVERIFY(o.open(QIODevice::ReadOnly));
+        QCOMPARE(o.readAll(), m_doc);
+        QVERIFY(folder.code != 0);
+        QVERIFY2(folder.err.contains(QStringLiteral("只读")), qPrintable(folder.err));
+    }
+    CF_TEST_GUARD
+
+    void projectPathsThatAreNoProjectFiles_data()
+    CF_TRY {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("a folder") << QStringLiteral("folder") << QStringLiteral("文件夹");
+        QTest::newRow("a loop of links") << QStringLiteral("loop") << QStringLiteral("循环的符号链接");
+        QTest::newRow("an unencrypted database") << QStringLiteral("plain") << QStringLiteral("未加密");
+    }
+    CF_TEST_GUARD
+    void projectPathsThatAreNoProjectFiles()
+    CF_TRY {
+        QFETCH(QString, kind);
+        QFETCH(QString, message);
+        const QString path = m_home.filePath(QStringLiteral("not-%1.GZL").arg(kind));
+        if (kind == QLatin1String("folder")) {
+            QVERIFY(QDir().mkpath(path));
+        } else if (kind == QLatin1String("loop")) {
+            QVERIFY(QFile::link(path + QStringLiteral(".other"), path));
+            QVERIFY(QFile::link(path, path + QStringLiteral(".other")));
+        } else {
+            // The right tables, but no encryption.
+            Connection::createEmpty(path, QByteArray());
+            Connection db;
+            db.setPath(path);
+            db.connect();
+            schema::createProjectTables(db);
+        }
+        for (const QStringList &args : {QStringList {QStringLiteral("tree"), path},
+                                        QStringList {QStringLiteral("info"), path}}) {
+            const Run r = cli(args);
+            QCOMPARE(r.code, 1);
+            QVERIFY2(r.err.contains(message), qPrintable(r.err));
+            QVERIFY2(!r.err.contains(QStringLiteral("不存在")), qPrintable(r.err));
+        }
     }
     CF_TEST_GUARD
 

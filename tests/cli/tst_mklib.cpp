@@ -121,6 +121,59 @@ private slots:
     }
     CF_TEST_GUARD
 
+    // A folder from someone else must not embed the builder's own files.
+    void linksAreNotFollowed()
+    CF_TRY {
+        QTemporaryDir dir;
+        const QString src = dir.filePath(QStringLiteral("src"));
+        makeSource(src);
+        const QString outside = dir.filePath(QStringLiteral("private"));
+        writeFile(outside + "/secret.doc", "the builder's own file");
+        QVERIFY(QFile::link(outside + "/secret.doc", src + "/00_常用表格/看一眼.doc"));
+        QVERIFY(QFile::link(outside, src + "/04_外部"));
+        const QString out = dir.filePath(QStringLiteral("链接.GMB"));
+        const Run r = cli(dir.path(), {QStringLiteral("mklib"), src, out});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        QVERIFY2(r.err.contains(QStringLiteral("已跳过符号链接：") + src + "/00_常用表格/看一眼.doc"), qPrintable(r.err));
+        QVERIFY2(r.err.contains(QStringLiteral("已跳过符号链接：") + src + "/04_外部"), qPrintable(r.err));
+
+        TemplateLibrary lib;
+        lib.open(out);
+        QStringList names;
+        QList<qint64> documents;
+        lib.readRows([&](TemplateRow &t) {
+            names << t.name;
+            if (t.sid == QLatin1String("1"))
+                documents << t.id.toLongLong();
+        });
+        QVERIFY(!names.contains(QStringLiteral("看一眼")));
+        QVERIFY(!names.contains(QStringLiteral("外部")));
+        QVERIFY(!names.contains(QStringLiteral("secret")));
+        QTemporaryDir unpackDir;
+        for (qint64 id : documents) {
+            const QString unpacked = unpackDir.filePath(QString::number(id));
+            QVERIFY(lib.unpackTemplate(id, unpacked));
+            QVERIFY(readFile(unpacked) != "the builder's own file");
+        }
+    }
+    CF_TEST_GUARD
+
+    // Side files of a killed build of the same library go with the next build.
+    void sideFilesOfEndedBuildsAreRemoved()
+    CF_TRY {
+        QTemporaryDir dir;
+        const QString src = dir.filePath(QStringLiteral("src"));
+        makeSource(src);
+        const QString dead = QString::number(test::endedProcessId());
+        writeFile(dir.filePath(QStringLiteral(".库.GMB.part-%1").arg(dead)), "half a library");
+        writeFile(dir.filePath(QStringLiteral(".库.GMB.part-%1-journal").arg(dead)), "journal");
+        const QString out = dir.filePath(QStringLiteral("库.GMB"));
+        const Run r = cli(dir.path(), {QStringLiteral("mklib"), src, out});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList {QStringLiteral("库.GMB")});
+    }
+    CF_TEST_GUARD
+
     void malformedSourceIsRefusedWithFileAndLine_data()
     {
         QTest::addColumn<QString>("file");

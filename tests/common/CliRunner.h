@@ -25,4 +25,15 @@ inline CliRun runCli(const QString &home, const QStringList &args, int timeoutMs
             QString::fromUtf8(p.readAllStandardError())};
 }
 
+// The id of a process that has ended (for names that killed runs leave).
+inline qint64 endedProcessId()
+{
+    QProcess p;
+    p.start(QStringLiteral("true"), {});
+    p.waitForStarted();
+    const qint64 pid = p.processId();
+    p.waitForFinished();
+    return pid;
+}
+
 } // namespace cf::test

@@ -1,4 +1,5 @@
 #include "Fixtures.h"
+#include "TestGuard.h"
 
 #include "base/AppFolder.h"
 #include "base/Error.h"
@@ -33,6 +34,13 @@ private:
         const QString path = QDir(folder).filePath(name);
         test::makeProjectFile(path, test::standardInfo(), library);
         return path;
+    }
+
+    static void writeFile(const QString &path, const QByteArray &bytes)
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(f.write(bytes), bytes.size());
     }
 
     NodeRow row(const QString &sid, const QString &pid, const QString &name, const QString &tid = {})
@@ -181,7 +189,9 @@ private slots:
         pf.insertDocument(2, 1, row(QStringLiteral("2"), QStringLiteral("1"), QStringLiteral("doc")), src);
         QCOMPARE(pf.documentBytes(2), bytes);
         const QString out = m_dir.filePath(QStringLiteral("back.bin"));
-        QVERIFY(pf.readDocument(2, out));
+        QByteArray loaded;
+        QVERIFY(pf.readDocument(2, out, &loaded));
+        QCOMPARE(loaded, ProjectFile::contentHash(bytes));
         QFile o(out);
         o.open(QIODevice::ReadOnly);
         QCOMPARE(o.readAll(), bytes);
@@ -194,15 +204,109 @@ private slots:
         f.open(QIODevice::WriteOnly | QIODevice::Truncate);
         f.write("changed");
         f.close();
-        pf.storeDocument(2, src);
+        QCOMPARE(pf.storeDocument(2, src, loaded), ProjectFile::contentHash("changed"));
         QCOMPARE(pf.documentBytes(2), QByteArray("changed"));
-        QVERIFY_THROWS_EXCEPTION(Error, pf.storeDocument(99, src));
+        QVERIFY_THROWS_EXCEPTION(Error, pf.storeDocument(99, src, loaded));
         pf.rename(2, QStringLiteral("改名"));
         pf.readTree([](const NodeRow &r) {
             if (r.id == QLatin1String("2"))
                 QCOMPARE(r.name, QStringLiteral("改名"));
         });
     }
+
+    void storeNeverOverwritesWhatItDidNotLoad()
+    CF_TRY {
+        // Two writers on one document: the window and chengfeng-cli, say.
+        const QString path = freshProject(QStringLiteral("Two.GZL"));
+        const QString original = m_dir.filePath(QStringLiteral("two-original.bin"));
+        writeFile(original, "original");
+        ProjectFile a, b;
+        a.open(path);
+        a.insertNode(1, 0, row(QStringLiteral("-1"), QStringLiteral("0"), QStringLiteral("root")));
+        a.insertDocument(2, 1, row(QStringLiteral("2"), QStringLiteral("1"), QStringLiteral("doc")), original);
+        b.open(path);
+        QByteArray loadedA, loadedB;
+        QVERIFY(a.readDocument(2, m_dir.filePath(QStringLiteral("two-a.bin")), &loadedA));
+        QVERIFY(b.readDocument(2, m_dir.filePath(QStringLiteral("two-b.bin")), &loadedB));
+
+        const QString changeA = m_dir.filePath(QStringLiteral("two-change-a.bin"));
+        const QString changeB = m_dir.filePath(QStringLiteral("two-change-b.bin"));
+        writeFile(changeA, "change of A");
+        writeFile(changeB, "change of B");
+        const QByteArray storedB = b.storeDocument(2, changeB, loadedB);
+        QVERIFY_THROWS_EXCEPTION(StoreConflict, a.storeDocument(2, changeA, loadedA));
+        QCOMPARE(a.documentBytes(2), QByteArray("change of B"));
+        // Nothing of the refused store is left pending: the other writer goes on.
+        QVERIFY(!a.connection().inTransaction());
+        writeFile(changeB, "second change of B");
+        b.storeDocument(2, changeB, storedB);
+        // Loaded again, A stores over what it now has.
+        QVERIFY(a.readDocument(2, m_dir.filePath(QStringLiteral("two-a.bin")), &loadedA));
+        a.storeDocument(2, changeA, loadedA);
+        QCOMPARE(b.documentBytes(2), QByteArray("change of A"));
+    }
+    CF_TEST_GUARD
+
+    void idsFollowRowsOfOtherWriters()
+    CF_TRY {
+        // The window holds LastID while chengfeng-cli adds rows to the same file.
+        ProjectSession window, other;
+        window.projectPath = other.projectPath = freshProject(QStringLiteral("Ids.GZL"));
+        QCOMPARE(window.openProject(), ProjectSession::OpenResult::Opened);
+        window.loadProjectTree();
+        QCOMPARE(other.openProject(), ProjectSession::OpenResult::Opened);
+        other.loadProjectTree();
+        TreeNode *otherFolder = other.addFolder(other.projectModel().tree().first(), QStringLiteral("命令行添加"));
+        QCOMPARE(otherFolder->id, QStringLiteral("2"));
+        TreeNode *windowFolder = window.addFolder(window.projectModel().tree().first(), QStringLiteral("窗口添加"));
+        QCOMPARE(windowFolder->id, QStringLiteral("3"));
+        QCOMPARE(window.LastID, qint64(3));
+        QCOMPARE(window.project().rowCount(), qint64(3));
+    }
+    CF_TEST_GUARD
+
+    void oversizedDocumentsAreRefusedNotCut_data()
+    {
+        QTest::addColumn<qint64>("size");
+        // Sparse files: the test writes next to nothing.
+        QTest::newRow("just over the engine's limit") << qint64(1000000001);
+        QTest::newRow("over 2 GiB") << qint64(2500000000);
+        QTest::newRow("over 4 GiB") << qint64(4300000000);
+    }
+    void oversizedDocumentsAreRefusedNotCut()
+    CF_TRY {
+        QFETCH(qint64, size);
+        const QString path = freshProject(QStringLiteral("Big.GZL"));
+        const QString big = m_dir.filePath(QStringLiteral("big.doc"));
+        {
+            QFile f(big);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            if (!f.resize(size))
+                QSKIP("no sparse files here");
+        }
+        ProjectFile pf;
+        pf.open(path);
+        pf.insertNode(1, 0, row(QStringLiteral("-1"), QStringLiteral("0"), QStringLiteral("root")));
+        const QString small = m_dir.filePath(QStringLiteral("small.doc"));
+        writeFile(small, "small");
+        pf.insertDocument(2, 1, row(QStringLiteral("2"), QStringLiteral("1"), QStringLiteral("doc")), small);
+        try {
+            pf.insertDocument(3, 1, row(QStringLiteral("2"), QStringLiteral("1"), QStringLiteral("big")), big);
+            QFAIL("an oversized insert went through");
+        } catch (const Error &e) {
+            QVERIFY2(e.message().contains(QStringLiteral("文件太大")), qPrintable(e.message()));
+        }
+        try {
+            pf.storeDocument(2, big, ProjectFile::contentHash("small"));
+            QFAIL("an oversized store went through");
+        } catch (const Error &e) {
+            QVERIFY2(e.message().contains(QStringLiteral("文件太大")), qPrintable(e.message()));
+        }
+        QCOMPARE(pf.rowCount(), qint64(2));
+        QCOMPARE(pf.documentBytes(2), QByteArray("small"));
+        QFile::remove(big);
+    }
+    CF_TEST_GUARD
 
     void openingExistingProjects_data()
     {

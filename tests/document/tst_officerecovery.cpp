@@ -107,7 +107,14 @@ CF_TRY {
     QTRY_VERIFY(isStopped(pid));
     QElapsedTimer clock;
     clock.start();
-    QVERIFY_THROWS_EXCEPTION(Error, host.IsModified());
+    try {
+        host.IsModified();
+        QFAIL("a hung office answered");
+    } catch (const Error &e) {
+        // The document is the cause: not a transient failure to retry.
+        QVERIFY2(e.message().contains(QStringLiteral("无法处理")), qPrintable(e.message()));
+        QVERIFY2(!e.message().contains(QStringLiteral("请稍后再试")), qPrintable(e.message()));
+    }
     QVERIFY2(clock.elapsed() < 20000, qPrintable(QString::number(clock.elapsed())));
     QVERIFY(restarted.count() > 0 || restarted.wait(60000));
     QVERIFY(hanging.processId() != pid);

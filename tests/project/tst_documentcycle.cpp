@@ -1,11 +1,16 @@
 // The document cycle on a real project file and library, with a text host:
 // which document the host shows and when an edited one goes back into the file.
 #include "tst_documentcycle_host.h"
+#include "TestGuard.h"
 
+#include "base/WorkDir.h"
 #include "data/TemplateLibrary.h"
 #include "project/DocumentCycle.h"
 #include "project/ProjectSession.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -77,7 +82,10 @@ private slots:
         m_view = RecordingView();
         m_cycle = std::make_unique<DocumentCycle>(*m_session, m_host.get(), m_view);
         m_prompter.messages.clear();
+        m_prompter.questions.clear();
+        m_prompter.replies.clear();
         setPrompter(&m_prompter);
+        QDir(WorkDir::recoveryFolder()).removeRecursively();
     }
     void cleanup()
     {
@@ -256,10 +264,164 @@ private slots:
         QVERIFY(m_host->HasDocument());
         QVERIFY(m_view.tabVisible);
         QCOMPARE(m_session->CurrentDocID, 5);
+        // Should the program end now, a recovery copy holds the edits.
+        QCOMPARE(DocumentCycle::recoveryCopies().size(), size_t(1));
         m_session->project().open(m_sample.project);
         m_cycle->closeStep();
         QCOMPARE(m_sample.stored(5), QByteArray("文档B 重要"));
+        QVERIFY(DocumentCycle::recoveryCopies().empty());
     }
+
+    // Another writer (chengfeng-cli, a second window) stored the open document
+    // meanwhile: its change stays, and the user's version is kept in a private
+    // recovery copy that the message names.
+    void anotherWritersStoreIsNotOverwritten_data()
+    {
+        QTest::addColumn<bool>("saveRequest");
+        QTest::newRow("leaving the document") << false;
+        QTest::newRow("Ctrl+S") << true;
+    }
+    void anotherWritersStoreIsNotOverwritten()
+    CF_TRY {
+        QFETCH(bool, saveRequest);
+        click(QStringLiteral("gc:5"));
+        m_host->type(QStringLiteral(" 窗口的修改"));
+        {
+            ProjectFile other;
+            other.open(m_sample.project);
+            const QString file = m_dir->filePath(QStringLiteral("other.doc"));
+            QByteArray loaded;
+            QVERIFY(other.readDocument(5, file, &loaded));
+            Sample::writeFile(file, QByteArray("命令行的修改"));
+            other.storeDocument(5, file, loaded);
+        }
+        if (saveRequest)
+            m_cycle->saveRequested();
+        else
+            click(QStringLiteral("gc:2"));
+        QCOMPARE(m_sample.stored(5), QByteArray("命令行的修改"));
+        QCOMPARE(m_prompter.messages.size(), 1);
+        const QString message = m_prompter.messages.first();
+        QVERIFY2(message.contains(QStringLiteral("另存为")), qPrintable(message));
+        const QString copy = message.section(QLatin1Char('\n'), -1);
+        QFile kept(copy);
+        QVERIFY2(kept.open(QIODevice::ReadOnly), qPrintable(copy));
+        QCOMPARE(kept.readAll(), QByteArray("文档B 窗口的修改"));
+        // Nobody but the user reads the folder (group and others have no bits).
+        QCOMPARE(int(QFileInfo(QFileInfo(copy).path()).permissions() & 0x0077), 0);
+        QCOMPARE(m_session->CurrentDocID, saveRequest ? 5 : -1);
+    }
+    CF_TEST_GUARD
+
+    // Edits kept as a recovery copy survive a crash (nothing stored, nothing
+    // closed) and are offered at the next start.
+    void crashLeavesTheEditsForTheNextStart_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("restored");
+        QTest::newRow("put back") << QStringLiteral("yes") << true;
+        QTest::newRow("declined") << QStringLiteral("no") << false;
+        QTest::newRow("stored elsewhere meanwhile") << QStringLiteral("changed") << false;
+    }
+    void crashLeavesTheEditsForTheNextStart()
+    CF_TRY {
+        QFETCH(QString, answer);
+        QFETCH(bool, restored);
+        click(QStringLiteral("gc:5"));
+        m_host->type(QStringLiteral(" 崩溃前"));
+        m_cycle->keepRecoveryNow();
+        QVERIFY(!m_host->modified);
+        // The crash: the window and the office go without a store.
+        m_cycle.reset();
+        m_session.reset();
+        QCOMPARE(m_sample.stored(5), QByteArray("文档B"));
+        if (answer == QLatin1String("changed")) {
+            ProjectFile other;
+            other.open(m_sample.project);
+            const QString file = m_dir->filePath(QStringLiteral("other.doc"));
+            QByteArray loaded;
+            QVERIFY(other.readDocument(5, file, &loaded));
+            Sample::writeFile(file, QByteArray("别处的修改"));
+            other.storeDocument(5, file, loaded);
+        }
+
+        const std::vector<RecoveryCopy> copies = DocumentCycle::recoveryCopies();
+        QCOMPARE(copies.size(), size_t(1));
+        QCOMPARE(copies.front().id, 5);
+        QCOMPARE(copies.front().projectPath, QFileInfo(m_sample.project).absoluteFilePath());
+        QCOMPARE(QFileInfo(QFileInfo(copies.front().file).path()).permissions() & 0x0077, QFileDevice::Permissions());
+        m_prompter.replies = {answer != QLatin1String("no")};
+        DocumentCycle::offerRecoveryCopies();
+        QCOMPARE(m_prompter.questions.size(), 1);
+        QVERIFY2(m_prompter.questions.first().contains(m_sample.project), qPrintable(m_prompter.questions.first()));
+        if (restored) {
+            QCOMPARE(m_sample.stored(5), QByteArray("文档B 崩溃前"));
+            QVERIFY(DocumentCycle::recoveryCopies().empty());
+            return;
+        }
+        QCOMPARE(m_sample.stored(5), answer == QLatin1String("changed") ? QByteArray("别处的修改") : QByteArray("文档B"));
+        // Kept until discarded, and not asked about again.
+        const std::vector<RecoveryCopy> kept = DocumentCycle::recoveryCopies();
+        QCOMPARE(kept.size(), size_t(1));
+        QVERIFY(kept.front().declined);
+        QFile copy(kept.front().file);
+        QVERIFY(copy.open(QIODevice::ReadOnly));
+        QCOMPARE(copy.readAll(), QByteArray("文档B 崩溃前"));
+        QVERIFY(m_prompter.messages.last().contains(kept.front().file));
+        m_prompter.questions.clear();
+        DocumentCycle::offerRecoveryCopies();
+        QVERIFY(m_prompter.questions.isEmpty());
+    }
+    CF_TEST_GUARD
+
+    // A copy that a program still running keeps is its own, not a leftover.
+    void copiesOfRunningProgramsAreNotOffered()
+    CF_TRY {
+        click(QStringLiteral("gc:5"));
+        m_host->type(QStringLiteral(" 另一个程序"));
+        m_cycle->keepRecoveryNow();
+        const std::vector<RecoveryCopy> copies = DocumentCycle::recoveryCopies();
+        QCOMPARE(copies.size(), size_t(1));
+        auto setPid = [&](qint64 pid) {
+            QFile f(copies.front().record);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QJsonObject o = QJsonDocument::fromJson(f.readAll()).object();
+            f.close();
+            o[QStringLiteral("pid")] = pid;
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(QJsonDocument(o).toJson());
+        };
+        QProcess running;
+        running.start(QStringLiteral("sleep"), {QStringLiteral("30")});
+        QVERIFY(running.waitForStarted());
+        setPid(running.processId());
+        QVERIFY(DocumentCycle::recoveryCopies().empty());
+        running.kill();
+        running.waitForFinished();
+        QCOMPARE(DocumentCycle::recoveryCopies().size(), size_t(1));
+    }
+    CF_TEST_GUARD
+
+    // Stored as usual, the recovery copy has done its work and goes.
+    void storedEditsLeaveNoRecoveryCopy()
+    CF_TRY {
+        click(QStringLiteral("gc:5"));
+        m_host->type(QStringLiteral(" 存好"));
+        m_cycle->keepRecoveryNow();
+        QCOMPARE(DocumentCycle::recoveryCopies().size(), size_t(1));
+        m_host->type(QStringLiteral(" 再改"));
+        click(QStringLiteral("gc:2"));
+        QCOMPARE(m_sample.stored(5), QByteArray("文档B 存好 再改"));
+        QVERIFY(DocumentCycle::recoveryCopies().empty());
+        // Saved for the copy and then left unchanged: still stored on leaving.
+        click(QStringLiteral("gc:4"));
+        m_host->type(QStringLiteral(" 只存副本"));
+        m_cycle->keepRecoveryNow();
+        click(QStringLiteral("gc:2"));
+        QVERIFY(m_sample.stored(4).endsWith(QByteArray(" 只存副本")));
+        QVERIFY(DocumentCycle::recoveryCopies().empty());
+    }
+    CF_TEST_GUARD
 
     // A document that cannot be opened leaves no ID behind that a later store
     // would write the wrong content under.

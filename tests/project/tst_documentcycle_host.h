@@ -127,9 +127,16 @@ public:
     QStringList messages; // "caption|text"
     QStringList answers;  // for inputText, in order
     QStringList files;    // for openFileName, in order
+    QList<bool> replies;  // for question, in order (declined when none left)
+    QStringList questions;
 
     void information(const QString &text, const QString &caption) override { messages << caption + QLatin1Char('|') + text; }
     void error(const QString &text, const QString &caption) override { messages << caption + QLatin1Char('|') + text; }
+    bool question(const QString &text, const QString &) override
+    {
+        questions << text;
+        return !replies.isEmpty() && replies.takeFirst();
+    }
     bool inputText(const QString &, const QString &, QString &text) override
     {
         if (answers.isEmpty())

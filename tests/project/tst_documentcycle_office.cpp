@@ -5,12 +5,17 @@
 #include "TestGuard.h"
 #include "tst_documentcycle_host.h"
 
+#include "base/WorkDir.h"
 #include "document/LibreOfficeHost.h"
 #include "project/DocumentCycle.h"
 #include "project/ProjectSession.h"
 
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <csignal>
+#include <cstdio>
 
 using namespace cf;
 using test::Sample;
@@ -103,6 +108,76 @@ private slots:
         m_host.reset();
         m_session.reset();
         m_dir.reset();
+    }
+    CF_TEST_GUARD
+
+    // The recovery copy of an edited Word document, left by a run that ended
+    // without storing, puts the typed text back into its row at the next start.
+    void recoveryCopyBringsTheEditsBack()
+    CF_TRY {
+        QDir(WorkDir::recoveryFolder()).removeRecursively();
+        const QByteArray before = m_sample.stored(5);
+        click(QStringLiteral("gc:5"));
+        m_host->InsertAfter(QStringLiteral("崩溃前的修改"));
+        m_cycle->keepRecoveryNow();
+        m_host->InsertAfter(QStringLiteral("之后又打的字"));
+        // Gone without a store, as in a crash.
+        m_cycle.reset();
+        m_host.reset();
+        m_session.reset();
+        QCOMPARE(m_sample.stored(5), before);
+        m_prompter.replies = {true};
+        DocumentCycle::offerRecoveryCopies();
+        QCOMPARE(m_prompter.questions.size(), 1);
+        const QString text = storedText(5);
+        QVERIFY(text.contains(QStringLiteral("崩溃前的修改")));
+        QVERIFY(!text.contains(QStringLiteral("之后又打的字")));
+        QVERIFY(DocumentCycle::recoveryCopies().empty());
+    }
+    CF_TEST_GUARD
+
+    // Killed mid-edit (SIGKILL: nothing of the program runs any more), the
+    // program leaves the recovery copy that puts the typed text back. The test
+    // runs itself as the program being killed.
+    void killedMidEditKeepsTheText()
+    CF_TRY {
+        const QByteArray child = qgetenv("CF_RECOVERY_CHILD");
+        if (!child.isEmpty()) {
+            m_cycle.reset();
+            m_session = std::make_unique<ProjectSession>();
+            m_session->projectPath = QString::fromUtf8(child);
+            QCOMPARE(m_session->openProject(), ProjectSession::OpenResult::Opened);
+            m_session->loadProjectTree();
+            m_cycle = std::make_unique<DocumentCycle>(*m_session, m_host.get(), m_view);
+            click(QStringLiteral("gc:5"));
+            m_host->InsertAfter(QStringLiteral("被杀之前打的字"));
+            m_cycle->keepRecoveryNow();
+            std::fputs("CF-READY\n", stdout);
+            std::fflush(stdout);
+            for (;;)
+                QTest::qWait(1000);
+        }
+        QDir(WorkDir::recoveryFolder()).removeRecursively();
+        const QByteArray before = m_sample.stored(5);
+        QProcess program;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("CF_RECOVERY_CHILD"), m_sample.project);
+        program.setProcessEnvironment(env);
+        program.start(QCoreApplication::applicationFilePath(), {QStringLiteral("killedMidEditKeepsTheText")});
+        QVERIFY(program.waitForStarted());
+        QByteArray out;
+        while (!out.contains("CF-READY") && program.waitForReadyRead(120000))
+            out += program.readAllStandardOutput();
+        QVERIFY2(out.contains("CF-READY"), out.constData());
+        QCOMPARE(::kill(pid_t(program.processId()), SIGKILL), 0);
+        QVERIFY(program.waitForFinished(20000));
+        QCOMPARE(m_sample.stored(5), before);
+
+        m_prompter.replies = {true};
+        DocumentCycle::offerRecoveryCopies();
+        QCOMPARE(m_prompter.questions.size(), 1);
+        QVERIFY(storedText(5).contains(QStringLiteral("被杀之前打的字")));
+        QVERIFY(DocumentCycle::recoveryCopies().empty());
     }
     CF_TEST_GUARD
 

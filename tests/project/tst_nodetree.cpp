@@ -67,6 +67,36 @@ private slots:
             QCOMPARE(tree.find(n->id), n);
     }
 
+    // 100,000 nested folders: loading, display order and depths stay linear
+    // and need no deep stack, whichever way the rows come.
+    void deepChain_data()
+    {
+        QTest::addColumn<bool>("childrenFirst");
+        QTest::newRow("parents first") << false;
+        QTest::newRow("children first") << true;
+    }
+    void deepChain()
+    {
+        QFETCH(bool, childrenFirst);
+        constexpr int Depth = 100000;
+        NodeTree tree;
+        for (int k = 0; k < Depth; ++k) {
+            const int i = childrenFirst ? Depth - k : k + 1;
+            tree.add(cells(QString::number(i), QString::number(i - 1)));
+        }
+        tree.finish();
+        QCOMPARE(tree.topLevel().size(), size_t(1));
+        const std::vector<TreeNode *> display = tree.displayOrder();
+        QCOMPARE(display.size(), size_t(Depth));
+        for (int i = 0; i < Depth; ++i) {
+            if (display[size_t(i)]->id != QString::number(i + 1) || tree.depth(display[size_t(i)]) != i)
+                QFAIL(qPrintable(QStringLiteral("node %1 is out of place").arg(i)));
+        }
+        TreeNode *after = tree.append(nullptr, cells(QStringLiteral("x"), QStringLiteral("0")));
+        QCOMPARE(tree.nodeIndex(after), qint64(Depth));
+        QCOMPARE(tree.nodeIndex(display.back()), qint64(Depth - 1));
+    }
+
     void nodeIndexIsDisplayPosition()
     {
         NodeTree tree;

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLocalServer>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -24,6 +25,9 @@ private slots:
     void secondProgramRaisesFirst_data();
     void secondProgramRaisesFirst();
     void staleSocket();
+    void nameLiesInAPrivateFolder_data();
+    void nameLiesInAPrivateFolder();
+    void silentSocketIsNotObeyed();
 };
 
 void TestSingleInstance::secondProgramRaisesFirst_data()
@@ -80,7 +84,70 @@ CF_TRY {
     QSignalSpy raised(&next, &SingleInstance::activationRequested);
     SingleInstance another(name);
     QVERIFY(!another.claim());
-    QVERIFY(raised.wait(5000));
+    // The answer is part of the claim, so the request may be seen before it returns.
+    QTRY_COMPARE(raised.size(), 1);
+}
+CF_TEST_GUARD
+
+void TestSingleInstance::nameLiesInAPrivateFolder_data()
+CF_TRY {
+    QTest::addColumn<QString>("runtime");
+    QTest::newRow("no runtime folder") << QString();
+    QTest::newRow("a runtime folder open to all") << QStringLiteral("OPEN");
+    QTest::newRow("a private runtime folder") << QStringLiteral("PRIVATE");
+}
+CF_TEST_GUARD
+
+void TestSingleInstance::nameLiesInAPrivateFolder()
+CF_TRY {
+    QFETCH(QString, runtime);
+    // Short: a socket path has room for 107 bytes.
+    QTemporaryDir dir(QStringLiteral("/tmp/cf-XXXXXX"));
+    const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
+    const QByteArray savedForced = qgetenv("CHENGFENG_INSTANCE");
+    qunsetenv("CHENGFENG_INSTANCE");
+    const QString folder = dir.filePath(QStringLiteral("runtime"));
+    if (runtime.isEmpty()) {
+        qunsetenv("XDG_RUNTIME_DIR");
+    } else {
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(QFile::setPermissions(folder, runtime == QLatin1String("OPEN") ? QFileDevice::Permissions(0x7777)
+                                                                                : QFileDevice::Permissions(0x7700)));
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(folder));
+    }
+    const QString name = SingleInstance::defaultName();
+    qputenv("XDG_RUNTIME_DIR", savedRuntime);
+    if (!savedForced.isEmpty())
+        qputenv("CHENGFENG_INSTANCE", savedForced);
+
+    // An absolute path (a bare name would go to the shared temporary folder) in
+    // a folder that is ours and closed to everybody else.
+    QVERIFY2(QFileInfo(name).isAbsolute(), qPrintable(name));
+    const QString parent = QFileInfo(name).path();
+    QVERIFY2(!QFileInfo(parent).isSymLink(), qPrintable(parent));
+    QCOMPARE(QFileInfo(parent).ownerId(), ::geteuid());
+    QCOMPARE(int(QFileInfo(parent).permissions() & 0x0077), 0);
+    QCOMPARE(parent == folder, runtime == QLatin1String("PRIVATE"));
+    QVERIFY(!parent.startsWith(QDir::tempPath()) || parent.startsWith(dir.path()));
+
+    SingleInstance first(name);
+    QVERIFY(first.claim());
+    SingleInstance second(name);
+    QVERIFY(!second.claim());
+}
+CF_TEST_GUARD
+
+void TestSingleInstance::silentSocketIsNotObeyed()
+CF_TRY {
+    // Something listens on the name but does not answer as a copy of ours.
+    QTemporaryDir dir;
+    const QString name = dir.filePath(QStringLiteral("taken.sock"));
+    QLocalServer squatter;
+    QVERIFY(squatter.listen(name));
+    SingleInstance next(name);
+    QVERIFY(next.claim());
+    // Its socket is left alone.
+    QVERIFY(QFile::exists(name));
 }
 CF_TEST_GUARD
 

@@ -89,7 +89,8 @@ int runFill(const QStringList &argsIn)
     if (!work.isValid())
         throw Error(QStringLiteral("无法创建临时文件夹：%1").arg(WorkDir::path()));
     const QString file = work.filePath(QStringLiteral("TempGc.tmp"));
-    if (!session.project().readDocument(id, file) || QFileInfo(file).size() == 0)
+    QByteArray loadedHash;
+    if (!session.project().readDocument(id, file, &loadedHash) || QFileInfo(file).size() == 0)
         throw Error(QStringLiteral("节点 %1 没有保存的文档").arg(id));
 
     CliProfile profile;
@@ -115,7 +116,7 @@ int runFill(const QStringList &argsIn)
         modified = host.IsModified();
         if (modified) {
             host.SaveDocument();
-            session.project().storeDocument(id, file);
+            session.project().storeDocument(id, file, loadedHash);
         }
     }
     printRow({QString::number(id), modified ? QStringLiteral("stored") : QStringLiteral("unchanged")});

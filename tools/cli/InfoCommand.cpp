@@ -34,7 +34,7 @@ int runInfo(const QStringList &argsIn)
     expectArgs(args, 1, QStringLiteral("info"), Usage);
 
     ProjectSession session;
-    openProject(session, args[0]);
+    openProject(session, args[0], changes.isEmpty());
     ProjectFile &project = session.project();
     std::vector<InfoField> fields = project.shownInfo();
 

@@ -22,6 +22,8 @@ int runMklib(const QStringList &args)
 {
     expectArgs(args, 2, QStringLiteral("mklib"), UsageMklib);
     const LibraryBuilder::Summary s = LibraryBuilder::buildLibrary(args[0], args[1]);
+    for (const QString &link : s.skippedLinks)
+        std::fprintf(stderr, "%s\n", QStringLiteral("已跳过符号链接：%1").arg(link).toLocal8Bit().constData());
     // The summary goes to stderr so stdout stays free for scripts.
     std::fprintf(stderr, "%s\n",
                  QStringLiteral("%1: %2 个文件夹，%3 个模板；分部 %4，子分部 %5，分项 %6")
@@ -63,7 +65,8 @@ const Registrar regMklib(
      QStringLiteral("子文件夹成为模板文件夹，.doc/.docx/.odt 文件成为模板；名称前的“NN_”决定同级顺序，不进入名称。\n"
                     "根目录下：F_Fb.csv、F_ZFb.csv、F_FX.csv 编码表（UTF-8，每行“编码,名称”），\n"
                     "templates.csv 清单（每行“相对路径,TypeID,Code”，可省略）。\n"
-                    "源文件有误时报告文件和行号，不写出任何文件；OUT 只在完整生成后替换。"),
+                    "源文件有误时报告文件和行号，不写出任何文件；OUT 只在完整生成后替换。\n"
+                    "符号链接不跟随、不存入模板库，在标准错误上列出。"),
      runMklib});
 const Registrar regCodes({QStringLiteral("codes"), UsageCodes, QStringLiteral("列出模板库的分部、子分部、分项编码"),
                           QStringLiteral("每行一个编码，制表符分隔：表名（F_Fb、F_ZFb、F_FX）、编码、名称。"),

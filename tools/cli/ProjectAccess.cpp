@@ -7,13 +7,12 @@
 
 namespace cf::cli {
 
-void openProject(ProjectSession &session, const QString &path)
+void openProject(ProjectSession &session, const QString &path, bool forReading)
 {
-    if (!QFileInfo(path).isFile())
-        throw Error(QStringLiteral("工程文件不存在：%1").arg(path));
+    ProjectFile::checkPath(path);
     session.projectPath = path;
     try {
-        session.project().open(path);
+        session.project().open(path, forReading ? ProjectFile::Access::Read : ProjectFile::Access::ReadWrite);
         session.project().maxId(); // a wrong password or a foreign file fails here
     } catch (const DatabaseError &e) {
         throw Error(QStringLiteral("无法打开工程文件 %1：%2").arg(path, e.message()));

@@ -10,8 +10,8 @@ struct TreeNode;
 namespace cf::cli {
 
 // Connects session's project file at path; a missing file, a wrong password or
-// a foreign file throws a readable cf::Error.
-void openProject(ProjectSession &session, const QString &path);
+// a foreign file throws a readable cf::Error. forReading: a write-protected file is fine.
+void openProject(ProjectSession &session, const QString &path, bool forReading = false);
 // The same, then LastID from MAX(ID) and the project tree, as the window has them.
 void openProjectWithTree(ProjectSession &session, const QString &path);
 // A node ID given on the command line.

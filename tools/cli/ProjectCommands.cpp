@@ -3,9 +3,12 @@
 
 #include "base/AppFolder.h"
 #include "base/Error.h"
+#include "base/FileSystem.h"
 #include "data/Database.h"
+#include "data/ProjectFile.h"
 #include "project/ProjectSession.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -22,10 +25,10 @@ const QString UsageDump = QStringLiteral("PROJECT.GZL ID OUT");
 
 void openProjectFile(ProjectSession &session, const QString &path)
 {
-    if (!QFileInfo(path).isFile())
-        throw Error(QStringLiteral("工程文件不存在：%1").arg(path));
+    ProjectFile::checkPath(path);
     try {
-        session.project().open(path);
+        // tree and dump only read: a write-protected project is fine.
+        session.project().open(path, ProjectFile::Access::Read);
         session.project().maxId(); // a wrong password or a foreign file fails here
     } catch (const DatabaseError &e) {
         throw Error(QStringLiteral("无法打开工程文件 %1：%2").arg(path, e.message()));
@@ -64,9 +67,15 @@ int runNew(const QStringList &argsIn)
         throw Error(QStringLiteral("不能把新工程保存为工程种子文件：%1").arg(target));
     if (QFileInfo::exists(target) && !force)
         throw Error(QStringLiteral("文件已存在：%1（用 --force 覆盖）").arg(target));
+    // --force replaces an old project, never a library or anything else.
+    if (QFileInfo::exists(target) && !ProjectFile::isProjectFile(target))
+        throw Error(QStringLiteral("目标不是工程文件，不能覆盖：%1").arg(target));
 
     // Build the project in a side file and move it into place only when complete.
-    QTemporaryFile side(QFileInfo(target).absolutePath() + QStringLiteral("/.cf-new-XXXXXX.GZL"));
+    // Named with our process id, so a later run can tell what a killed one left.
+    fs::removeLeftovers(QFileInfo(target).absolutePath(), QStringLiteral(".cf-new-"));
+    QTemporaryFile side(QFileInfo(target).absolutePath()
+                        + QStringLiteral("/.cf-new-%1-XXXXXX.GZL").arg(QCoreApplication::applicationPid()));
     if (!side.open())
         throw Error(QStringLiteral("无法在 %1 中创建文件").arg(QFileInfo(target).absolutePath()));
     QFile seedFile(seed);
@@ -90,10 +99,7 @@ int runNew(const QStringList &argsIn)
         }
         session.project().close();
     }
-    if (QFileInfo::exists(target) && !QFile::remove(target))
-        throw Error(QStringLiteral("无法覆盖文件：%1").arg(target));
-    if (!side.rename(target))
-        throw Error(QStringLiteral("无法写入文件：%1").arg(target));
+    fs::replaceWith(side.fileName(), target);
     side.setAutoRemove(false);
     printLine(target);
     return 0;
@@ -143,6 +149,9 @@ int runDump(const QStringList &args)
         throw Error(QStringLiteral("工程中没有 ID 为 %1 的节点").arg(id));
     if (q.isNull(QStringLiteral("GridFile")))
         throw Error(QStringLiteral("节点 %1 不是文档，没有可导出的内容").arg(id));
+    // Written through a link or under another name, OUT would replace the project with one document.
+    if (fs::sameFile(args[2], args[0]))
+        throw Error(QStringLiteral("输出文件就是工程文件本身，不能覆盖：%1").arg(args[2]));
     writeFileAtomically(args[2], q.fieldBlob(QStringLiteral("GridFile")));
     return 0;
 }

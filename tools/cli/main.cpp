@@ -2,6 +2,7 @@
 
 #include "base/AppFolder.h"
 #include "base/Error.h"
+#include "base/FileSystem.h"
 #include "data/Passwords.h"
 #include "base/WorkDir.h"
 #include "records/Progress.h"
@@ -58,7 +59,11 @@ int main(int argc, char **argv)
     // Working files of this run in a private folder of its own: the program
     // removes its CFTemp folder when it exits, which must not take a running
     // command's files with it.
-    QTemporaryDir work(QDir::tempPath() + QStringLiteral("/CFTemp-cli-XXXXXX"));
+    // Named with the process id: what killed runs left (plain copies of
+    // encrypted documents among it) goes at the next start.
+    fs::removeLeftovers(QDir::tempPath(), WorkDir::CliFolderPrefix);
+    QTemporaryDir work(QDir::tempPath() + QLatin1Char('/') + WorkDir::CliFolderPrefix
+                       + QString::number(QCoreApplication::applicationPid()) + QStringLiteral("-XXXXXX"));
     if (work.isValid())
         WorkDir::setPath(work.path());
     args.removeFirst();

@@ -1,0 +1,261 @@
+#include "data/ProjectCheck.h"
+
+#include "data/Database.h"
+#include "data/ProjectFile.h"
+
+#include <QHash>
+#include <QSet>
+
+#include <algorithm>
+
+namespace cf::projectcheck {
+
+namespace {
+
+struct Row
+{
+    qint64 rowid = 0;
+    QString id, type, pid, sid, tid;
+    QByteArray head;
+    qint64 size = 0;
+};
+
+std::vector<Row> readRows(Connection &db)
+{
+    std::vector<Row> rows;
+    Query q(db);
+    // rowid tells rows apart even where IDs repeat; only a document's first bytes are read.
+    q.exec(QStringLiteral("Select rowid, ID, typeof(ID), PID, SID, TID, substr(GridFile, 1, 8) as head, length(GridFile)"
+                          " From ZLTable Order By rowid"));
+    while (!q.eof()) {
+        Row r;
+        r.rowid = q.intAt(0);
+        r.id = q.textAt(1);
+        r.type = q.textAt(2);
+        r.pid = q.textAt(3);
+        r.sid = q.textAt(4);
+        r.tid = q.textAt(5);
+        r.head = q.fieldBlob(QStringLiteral("head"));
+        r.size = q.intAt(7);
+        rows.push_back(std::move(r));
+        q.next();
+    }
+    return rows;
+}
+
+bool isNumber(const QString &text)
+{
+    bool ok = false;
+    text.toLongLong(&ok);
+    return ok;
+}
+
+struct Tree
+{
+    std::vector<Row> rows;
+    QHash<QString, std::vector<size_t>> byId;
+    std::vector<size_t> missingParent; // rows whose parent row does not exist
+    std::vector<std::vector<size_t>> cycles;
+    std::vector<size_t> roots;
+};
+
+Tree analyse(Connection &db)
+{
+    Tree t;
+    t.rows = readRows(db);
+    for (size_t i = 0; i < t.rows.size(); ++i)
+        t.byId[t.rows[i].id].push_back(i);
+    auto parentOf = [&](size_t i) -> qint64 {
+        const Row &r = t.rows[i];
+        if (r.pid == QLatin1String("0") || r.pid.isEmpty())
+            return -1;
+        auto it = t.byId.constFind(r.pid);
+        return it == t.byId.constEnd() ? -2 : qint64(it->front());
+    };
+    // Follow each row's parents once: 0 new, 1 on the current path, 2 done.
+    std::vector<char> state(t.rows.size(), 0);
+    std::vector<size_t> path;
+    for (size_t start = 0; start < t.rows.size(); ++start) {
+        size_t i = start;
+        path.clear();
+        bool ended = false; // at a root or a missing parent
+        while (state[i] == 0) {
+            state[i] = 1;
+            path.push_back(i);
+            const qint64 p = parentOf(i);
+            if (p < 0) {
+                if (p == -1)
+                    t.roots.push_back(i);
+                else
+                    t.missingParent.push_back(i);
+                ended = true;
+                break;
+            }
+            i = size_t(p);
+        }
+        if (!ended && state[i] == 1)
+            t.cycles.emplace_back(std::find(path.begin(), path.end(), i), path.end());
+        for (size_t k : path)
+            state[k] = 2;
+    }
+    return t;
+}
+
+QString idOf(const Tree &t, size_t i) { return t.rows[i].id; }
+
+QStringList cycleIds(const Tree &t, const std::vector<size_t> &cycle)
+{
+    QStringList ids;
+    for (size_t k : cycle)
+        ids << idOf(t, k);
+    return ids;
+}
+
+bool isWordOrOdf(const QByteArray &head)
+{
+    // Word 97 files are OLE compound files; .docx and .odt are zip packages.
+    return head.startsWith(QByteArray::fromHex("D0CF11E0A1B11AE1")) || head.startsWith("PK\x03\x04");
+}
+
+} // namespace
+
+std::vector<Problem> check(ProjectFile &project)
+{
+    Connection &db = project.connection();
+    std::vector<Problem> problems;
+    {
+        Query q(db);
+        q.exec(QStringLiteral("PRAGMA integrity_check"));
+        while (!q.eof()) {
+            const QString line = q.textAt(0);
+            if (line != QLatin1String("ok"))
+                problems.push_back({QStringLiteral("integrity"), QString(), QStringLiteral("数据库完整性检查：") + line});
+            q.next();
+        }
+    }
+    const Tree t = analyse(db);
+    qint64 highest = 0;
+    for (auto it = t.byId.constBegin(); it != t.byId.constEnd(); ++it) {
+        if (it->size() > 1)
+            problems.push_back({QStringLiteral("duplicate-id"), it.key(),
+                                QStringLiteral("ID %1 出现在 %2 行中").arg(it.key()).arg(it->size())});
+        if (!isNumber(it.key()))
+            problems.push_back({QStringLiteral("non-numeric-id"), it.key(),
+                                QStringLiteral("ID 不是数字：“%1”").arg(it.key())});
+        else
+            highest = std::max(highest, it.key().toLongLong());
+    }
+    // LastID is read as MAX(ID): IDs stored as text compare above every number.
+    const qint64 lastId = project.maxId();
+    if (lastId < highest)
+        problems.push_back({QStringLiteral("lastid-behind"), QString(),
+                            QStringLiteral("MAX(ID) 读出 %1，而最大的 ID 是 %2：新节点的 ID 会重复").arg(lastId).arg(highest)});
+    for (size_t i : t.missingParent)
+        problems.push_back({QStringLiteral("missing-parent"), idOf(t, i),
+                            QStringLiteral("节点 %1 的父节点 %2 不存在").arg(idOf(t, i), t.rows[i].pid)});
+    for (const std::vector<size_t> &cycle : t.cycles)
+        problems.push_back({QStringLiteral("cycle"), idOf(t, cycle.front()),
+                            QStringLiteral("父节点构成循环：%1").arg(cycleIds(t, cycle).join(QStringLiteral(" → ")))});
+    QStringList statistics;
+    for (const Row &r : t.rows) {
+        if (r.sid == QLatin1String("2") && r.size > 0 && !isWordOrOdf(r.head))
+            problems.push_back({QStringLiteral("not-a-document"), r.id,
+                                QStringLiteral("节点 %1 保存的内容不是 Word 或 ODF 文档").arg(r.id)});
+        if (r.tid == QLatin1String("-1") && r.sid == QLatin1String("0"))
+            statistics << r.id;
+    }
+    if (statistics.size() > 1)
+        problems.push_back({QStringLiteral("statistics-folders"), QString(),
+                            QStringLiteral("有 %1 个统计文件夹：%2").arg(statistics.size()).arg(statistics.join(QLatin1Char(' ')))});
+    return problems;
+}
+
+QStringList repair(ProjectFile &project)
+{
+    Connection &db = project.connection();
+    QStringList done;
+    WriteTransaction transaction(db);
+    Query q(db);
+    {
+        bool damaged = false;
+        Query check(db);
+        check.exec(QStringLiteral("PRAGMA integrity_check"));
+        damaged = check.eof() || check.textAt(0) != QLatin1String("ok");
+        check.close();
+        if (damaged) {
+            db.execute(QStringLiteral("REINDEX"));
+            done << QStringLiteral("已重建索引");
+        }
+    }
+    // IDs stored as numeric text: the same number, stored as a number, unless that number is taken.
+    {
+        const Tree t = analyse(db);
+        for (const Row &r : t.rows) {
+            if (r.type != QLatin1String("text") || !isNumber(r.id) || t.byId.value(r.id).size() > 1)
+                continue;
+            q.setSql(QStringLiteral("Update ZLTable Set ID=:n Where rowid=:r"));
+            q.setInt(QStringLiteral("n"), r.id.toLongLong());
+            q.setInt(QStringLiteral("r"), r.rowid);
+            q.open();
+            done << QStringLiteral("ID “%1” 改存为数字").arg(r.id);
+        }
+    }
+    const Tree t = analyse(db);
+    std::vector<size_t> tops = t.missingParent;
+    for (const std::vector<size_t> &cycle : t.cycles)
+        tops.push_back(*std::min_element(cycle.begin(), cycle.end(), [&](size_t a, size_t b) {
+            return t.rows[a].id.toLongLong() < t.rows[b].id.toLongLong();
+        }));
+    // The root: the first row of kind -1 that the walk reached.
+    qint64 rootIndex = -1;
+    for (size_t i : t.roots)
+        if (t.rows[i].sid == QLatin1String("-1") && (rootIndex < 0 || t.rows[i].rowid < t.rows[size_t(rootIndex)].rowid))
+            rootIndex = qint64(i);
+    if (!tops.empty() && rootIndex >= 0) {
+        const QString rootId = t.rows[size_t(rootIndex)].id;
+        QString folder;
+        for (const Row &r : t.rows)
+            if (r.pid == rootId && r.sid == QLatin1String("0") && r.tid.isEmpty()) {
+                q.setSql(QStringLiteral("Select Name From ZLTable Where rowid=:r"));
+                q.setInt(QStringLiteral("r"), r.rowid);
+                q.open();
+                if (!q.eof() && q.textAt(0) == RecoveredFolderName)
+                    folder = r.id;
+            }
+        if (folder.isEmpty()) {
+            qint64 highest = 0;
+            for (const Row &r : t.rows)
+                if (isNumber(r.id))
+                    highest = std::max(highest, r.id.toLongLong());
+            const qint64 id = project.nextFreeId(highest);
+            project.insertFolder(id, qint64(t.rows.size()), rootId, RecoveredFolderName);
+            folder = QString::number(id);
+            done << QStringLiteral("在根节点下新建文件夹“%1”（ID %2）").arg(RecoveredFolderName, folder);
+        }
+        for (size_t i : tops) {
+            q.setSql(QStringLiteral("Update ZLTable Set PID=:p Where rowid=:r"));
+            q.setInt(QStringLiteral("p"), folder.toLongLong());
+            q.setInt(QStringLiteral("r"), t.rows[i].rowid);
+            q.open();
+            done << QStringLiteral("节点 %1（原父节点 %2）移到“%3”下").arg(t.rows[i].id, t.rows[i].pid, RecoveredFolderName);
+        }
+    }
+    // One statistics folder: the others keep their content as plain folders.
+    std::vector<const Row *> statistics;
+    for (const Row &r : t.rows)
+        if (r.tid == QLatin1String("-1") && r.sid == QLatin1String("0"))
+            statistics.push_back(&r);
+    std::sort(statistics.begin(), statistics.end(),
+              [](const Row *a, const Row *b) { return a->id.toLongLong() < b->id.toLongLong(); });
+    for (size_t k = 1; k < statistics.size(); ++k) {
+        q.setSql(QStringLiteral("Update ZLTable Set TID=:t Where rowid=:r"));
+        q.setText(QStringLiteral("t"), QString());
+        q.setInt(QStringLiteral("r"), statistics[k]->rowid);
+        q.open();
+        done << QStringLiteral("多余的统计文件夹 %1 改为普通文件夹").arg(statistics[k]->id);
+    }
+    transaction.commit();
+    return done;
+}
+
+} // namespace cf::projectcheck

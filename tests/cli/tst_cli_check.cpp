@@ -1,0 +1,188 @@
+// chengfeng-cli check [--repair] on crafted damaged project files.
+#include "CliRunner.h"
+#include "TestGuard.h"
+#include "Fixtures.h"
+
+#include "data/ProjectFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+
+using namespace cf;
+
+namespace {
+
+// One ZLTable row: ID (as bound: a number or text), PID, SID, TID, Name, GridFile.
+struct Craft
+{
+    QVariant id;
+    qint64 pid;
+    int sid;
+    QString tid, name;
+    QByteArray grid;
+};
+
+const QByteArray WordFile = QByteArray::fromHex("D0CF11E0A1B11AE1") + QByteArray("word 97 body");
+
+// A project file with the given rows. foreign: a ZLTable without a key, as
+// files from elsewhere may have, where IDs can repeat or be text.
+void craft(const QString &path, const QList<Craft> &rows, bool foreign = false)
+{
+    if (foreign) {
+        Connection::createEmpty(path, Passwords::password(PasswordKind::Project));
+        Connection db;
+        db.setPath(path);
+        db.setPassword(Passwords::password(PasswordKind::Project));
+        db.connect();
+        db.execute(QStringLiteral("CREATE TABLE ZLTable (ID, NodeIndex, SID, PID, TID, MBID, Name, GridFile, Code);"
+                                  "CREATE TABLE GCInfo (ID, Name, Value, IsShow, RefFlag, BookMark);"
+                                  "CREATE TABLE Config (Variable, sValue);"));
+    } else {
+        test::makeProjectFile(path, test::standardInfo());
+    }
+    Connection db;
+    db.setPath(path);
+    db.setPassword(Passwords::password(PasswordKind::Project));
+    db.connect();
+    Query q(db);
+    qint64 index = 0;
+    for (const Craft &r : rows) {
+        q.setSql(QStringLiteral("INSERT INTO ZLTable VALUES(:i,:a,:b,:c,:d,'',:f,:g,'')"));
+        if (r.id.typeId() == QMetaType::QString)
+            q.setText(QStringLiteral("i"), r.id.toString());
+        else
+            q.setInt(QStringLiteral("i"), r.id.toLongLong());
+        q.setInt(QStringLiteral("a"), index++);
+        q.setInt(QStringLiteral("b"), r.sid);
+        q.setInt(QStringLiteral("c"), r.pid);
+        q.setText(QStringLiteral("d"), r.tid);
+        q.setText(QStringLiteral("f"), r.name);
+        if (r.grid.isNull())
+            q.setNull(QStringLiteral("g"));
+        else
+            q.setBlob(QStringLiteral("g"), r.grid);
+        q.open();
+    }
+}
+
+const Craft Root {1, 0, -1, {}, QStringLiteral("工程"), {}};
+
+} // namespace
+
+class TestCliCheck : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    int m_count = 0;
+
+    test::CliRun cli(const QStringList &args) { return test::runCli(m_dir.path(), args); }
+    QString next() { return m_dir.filePath(QStringLiteral("c%1.GZL").arg(++m_count)); }
+
+private slots:
+    void findsEachKindOfDamage_data()
+    CF_TRY {
+        QTest::addColumn<QList<Craft>>("rows");
+        QTest::addColumn<bool>("foreign");
+        QTest::addColumn<QString>("kind");
+        const QList<Craft> sound {Root, {2, 1, 0, {}, QStringLiteral("文件夹"), {}}, {3, 2, 2, {}, QStringLiteral("记录"), WordFile},
+                                  {4, 2, 2, {}, QStringLiteral("docx"), QByteArray("PK\x03\x04 zip", 8)},
+                                  {5, 1, 0, QStringLiteral("-1"), QStringLiteral("分部(子分部)分项统计"), {}}};
+        QTest::newRow("a sound file") << sound << false << QString();
+        QTest::newRow("a missing parent") << (sound + QList<Craft> {{6, 9, 0, {}, QStringLiteral("孤儿"), {}}}) << false
+                                          << QStringLiteral("missing-parent");
+        QTest::newRow("a parent cycle")
+            << (sound + QList<Craft> {{6, 7, 0, {}, QStringLiteral("甲"), {}}, {7, 6, 0, {}, QStringLiteral("乙"), {}}}) << false
+            << QStringLiteral("cycle");
+        QTest::newRow("a stored text") << (sound + QList<Craft> {{6, 2, 2, {}, QStringLiteral("文本"), QByteArray("plain text")}})
+                                       << false << QStringLiteral("not-a-document");
+        QTest::newRow("two statistics folders")
+            << (sound + QList<Craft> {{6, 1, 0, QStringLiteral("-1"), QStringLiteral("分部(子分部)分项统计"), {}}}) << false
+            << QStringLiteral("statistics-folders");
+        QTest::newRow("a repeated ID") << (sound + QList<Craft> {{3, 2, 0, {}, QStringLiteral("重复"), {}}}) << true
+                                       << QStringLiteral("duplicate-id");
+        QTest::newRow("a non-numeric ID") << (sound + QList<Craft> {{QStringLiteral("x7"), 2, 0, {}, QStringLiteral("字母"), {}}})
+                                          << true << QStringLiteral("non-numeric-id");
+        QTest::newRow("an ID stored as text")
+            << (sound + QList<Craft> {{QStringLiteral("3"), 2, 0, {}, QStringLiteral("文字"), {}}}).mid(0, 2)
+                   + QList<Craft> {{QStringLiteral("3"), 2, 0, {}, QStringLiteral("文字"), {}}, {20, 2, 0, {}, QStringLiteral("大"), {}}}
+            << true << QStringLiteral("lastid-behind");
+    }
+    CF_TEST_GUARD
+    void findsEachKindOfDamage()
+    CF_TRY {
+        QFETCH(QList<Craft>, rows);
+        QFETCH(bool, foreign);
+        QFETCH(QString, kind);
+        const QString path = next();
+        craft(path, rows, foreign);
+        const test::CliRun r = cli({QStringLiteral("check"), path});
+        if (kind.isEmpty()) {
+            QVERIFY2(r.code == 0, qPrintable(r.out + r.err));
+            QCOMPARE(r.out, QString());
+            return;
+        }
+        QCOMPARE(r.code, 1);
+        // One problem a line; a text ID also puts MAX(ID) behind, so other lines may follow from it.
+        const QStringList lines = r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QVERIFY2(std::any_of(lines.begin(), lines.end(), [&](const QString &l) { return l.startsWith(kind + QLatin1Char('\t')); }),
+                 qPrintable(r.out));
+        QVERIFY2(lines.size() <= 2, qPrintable(r.out));
+    }
+    CF_TEST_GUARD
+
+    // Repaired in one go, after a backup beside the file: check then passes,
+    // and every row is still there, the unreachable ones under "恢复的节点".
+    void repairLeavesAFileThatPasses()
+    CF_TRY {
+        const QString path = next();
+        craft(path, {Root,
+                     {2, 1, 0, {}, QStringLiteral("文件夹"), {}},
+                     {3, 9, 2, {}, QStringLiteral("失去父节点"), WordFile},
+                     {4, 5, 0, {}, QStringLiteral("环甲"), {}},
+                     {5, 4, 0, {}, QStringLiteral("环乙"), {}},
+                     {6, 5, 2, {}, QStringLiteral("环下文档"), WordFile},
+                     {7, 1, 0, QStringLiteral("-1"), QStringLiteral("统计一"), {}},
+                     {8, 1, 0, QStringLiteral("-1"), QStringLiteral("统计二"), {}}});
+        QFile original(path);
+        QVERIFY(original.open(QIODevice::ReadOnly));
+        const QByteArray before = original.readAll();
+        original.close();
+
+        const test::CliRun r = cli({QStringLiteral("check"), path, QStringLiteral("--repair")});
+        QVERIFY2(r.code == 0, qPrintable(r.out + r.err));
+        QCOMPARE(r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts).size(), 3); // what was found
+        const QStringList backups = QDir(m_dir.path()).entryList({QFileInfo(path).fileName() + QStringLiteral(".*.备份")});
+        QCOMPARE(backups.size(), 1);
+        QCOMPARE(cli({QStringLiteral("check"), m_dir.filePath(backups.first())}).code, 1);
+
+        const test::CliRun again = cli({QStringLiteral("check"), path});
+        QVERIFY2(again.code == 0, qPrintable(again.out + again.err));
+        const test::CliRun tree = cli({QStringLiteral("tree"), path});
+        QCOMPARE(tree.code, 0);
+        QCOMPARE(tree.out.count(QLatin1Char('\n')), 9);
+        QVERIFY2(tree.out.contains(QStringLiteral("1\t9\t1\t0\t\t\t\t恢复的节点\n"
+                                                  "2\t3\t9\t2\t\t\t\t失去父节点\n")), qPrintable(tree.out));
+        QVERIFY2(tree.out.contains(QStringLiteral("2\t4\t9\t0\t\t\t\t环甲\n3\t5\t4\t0\t\t\t\t环乙\n4\t6\t5\t2\t\t\t\t环下文档\n")),
+                 qPrintable(tree.out));
+        QVERIFY(tree.out.contains(QStringLiteral("1\t8\t1\t0\t\t\t\t统计二\n")));
+        QVERIFY(before.size() > 0);
+    }
+    CF_TEST_GUARD
+
+    void hasHelp()
+    CF_TRY {
+        const test::CliRun r = cli({QStringLiteral("check"), QStringLiteral("--help")});
+        QCOMPARE(r.code, 0);
+        QVERIFY(r.out.startsWith(QStringLiteral("用法：chengfeng-cli check")));
+    }
+    CF_TEST_GUARD
+};
+
+QTEST_GUILESS_MAIN(TestCliCheck)
+#include "tst_cli_check.moc"

@@ -1,0 +1,69 @@
+// check: the consistency of a project file, and its repair.
+#include "Cli.h"
+#include "ProjectAccess.h"
+
+#include "base/Error.h"
+#include "data/Passwords.h"
+#include "data/ProjectCheck.h"
+#include "project/ProjectSession.h"
+#include "shell/ProjectCopy.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+
+#include <cstdio>
+
+namespace cf::cli {
+
+namespace {
+
+const QString Usage = QStringLiteral("PROJECT.GZL [--repair]");
+
+void printProblems(const std::vector<projectcheck::Problem> &problems)
+{
+    for (const projectcheck::Problem &p : problems)
+        printRow({p.kind, p.id, p.detail});
+}
+
+int runCheck(const QStringList &argsIn)
+{
+    QStringList args = argsIn;
+    const bool repair = takeFlag(args, QStringLiteral("--repair"));
+    expectArgs(args, 1, QStringLiteral("check"), Usage);
+    ProjectSession session;
+    openProject(session, args[0], !repair);
+    ProjectFile &project = session.project();
+    std::vector<projectcheck::Problem> problems = projectcheck::check(project);
+    printProblems(problems);
+    if (!repair || problems.empty())
+        return problems.empty() ? 0 : 1;
+
+    // The file as it was stays beside it, whatever the repair does.
+    const QFileInfo info(args[0]);
+    const QString backup = info.absoluteDir().filePath(
+        QStringLiteral("%1.%2.备份").arg(info.fileName(), QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"))));
+    if (QFileInfo::exists(backup))
+        throw Error(QStringLiteral("备份文件已存在：%1").arg(backup));
+    projectcopy::backup(project.connection(), backup, Passwords::password(PasswordKind::Project));
+    std::fprintf(stderr, "%s\n", QStringLiteral("备份：%1").arg(backup).toLocal8Bit().constData());
+    for (const QString &line : projectcheck::repair(project))
+        std::fprintf(stderr, "%s\n", (QStringLiteral("修复：") + line).toLocal8Bit().constData());
+    const std::vector<projectcheck::Problem> left = projectcheck::check(project);
+    for (const projectcheck::Problem &p : left)
+        std::fprintf(stderr, "%s\n", (QStringLiteral("仍有问题：") + p.detail).toLocal8Bit().constData());
+    return left.empty() ? 0 : 1;
+}
+
+const Registrar reg({QStringLiteral("check"), Usage, QStringLiteral("检查工程文件（--repair：修复）"),
+                     QStringLiteral("每行一个问题，制表符分隔：类别、ID、说明；有问题时退出码为 1。\n"
+                                    "类别：integrity（数据库完整性）、duplicate-id、non-numeric-id、lastid-behind、\n"
+                                    "missing-parent、cycle、not-a-document、statistics-folders。\n"
+                                    "--repair 先在工程文件旁写一份备份，再在一个事务中修复能安全修复的问题：\n"
+                                    "无法从根节点到达的节点移到根节点下的文件夹“恢复的节点”，多余的统计文件夹改为普通文件夹，\n"
+                                    "以文字保存的数字 ID 改存为数字，重建索引。修复的内容和剩下的问题写在标准错误上；\n"
+                                    "全部修复时退出码为 0。"),
+                     runCheck});
+
+} // namespace
+} // namespace cf::cli
