@@ -224,6 +224,10 @@ OfficeProcess::OfficeProcess(const Options &options, QObject *parent)
     : QObject(parent)
     , m_options(options)
 {
+    // A call written to the pipe of an office that has just died would end
+    // this process with SIGPIPE, and the user's open document with it; the
+    // failed write is reported as a lost bridge instead.
+    ::signal(SIGPIPE, SIG_IGN);
     m_profileDir = options.profileDir;
     if (m_profileDir.isEmpty())
         m_profileDir = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation)
@@ -304,7 +308,10 @@ void OfficeProcess::launch()
     m_process->setStandardOutputFile(QProcess::nullDevice());
     m_process->setStandardErrorFile(QProcess::nullDevice());
     // The office must not outlive us, even when we are killed.
-    m_process->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+    m_process->setChildProcessModifier([] {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        ::signal(SIGPIPE, SIG_DFL); // ignored only in our own process
+    });
     connect(m_process, &QProcess::finished, this, &OfficeProcess::onFinished);
     connect(m_process, &QProcess::errorOccurred, this, [this, p = m_process](QProcess::ProcessError error) {
         // A program that cannot be run never reports an exit.
