@@ -1,14 +1,18 @@
 // The clause and phrase libraries of the sample application folder: built with
 // the reference password, every collection and page has titles with text, and
-// the clause index covers every division and every sub-item of the sample library.
+// the clause index covers every division and every inspection-lot form of the
+// sample library.
 #include "TestGuard.h"
 
 #include "data/Database.h"
 #include "data/TemplateLibrary.h"
 #include "libraries/ReferenceLibrary.h"
 
+#include <QRegularExpression>
 #include <QSet>
 #include <QTest>
+
+#include <map>
 
 using namespace cf;
 
@@ -60,14 +64,35 @@ private slots:
         for (const auto &[code, name] : sample.codes(CodeTable::Division))
             QVERIFY2(top.contains(name + QStringLiteral("分部")), qPrintable(name));
 
-        // Every sub-item that has a template is described.
-        const QString all = clauses.texts.join(QLatin1Char('\n'));
+        // Every sub-item that has a template is described once per template, with
+        // both kinds of items, under its own division.
+        std::map<QString, QString> divisions;
+        for (const auto &[code, name] : sample.codes(CodeTable::Division))
+            divisions[code] = name + QStringLiteral("分部");
+        const QRegularExpression codeMark(QStringLiteral("^分项编码：(\\d{6})"),
+                                          QRegularExpression::MultilineOption);
+        std::map<QString, qint64> entries;
+        for (size_t i = 0; i < tree.nodes().size(); ++i) {
+            const QString text = library.text(clauses::mode(1)->table, tree.nodes()[i].row.id);
+            const QRegularExpressionMatch m = codeMark.match(text);
+            if (!m.hasMatch())
+                continue;
+            const QString code = m.captured(1);
+            int top = int(i);
+            while (tree.nodes()[size_t(top)].parent >= 0)
+                top = tree.nodes()[size_t(top)].parent;
+            QCOMPARE(tree.nodes()[size_t(top)].row.name, divisions[code.left(2)]);
+            QVERIFY2(text.contains(QStringLiteral("主控项目")) && text.contains(QStringLiteral("一般项目")),
+                     qPrintable(code));
+            ++entries[code];
+        }
         Query q(sample.connection());
-        q.exec(QStringLiteral("Select DISTINCT Code From Templet Where SID=1 And Code<>''"));
+        q.exec(QStringLiteral("Select Code, Count(*) AS N From Templet Where SID=1 And Code<>'' Group By Code"));
         int codes = 0;
-        for (; !q.eof(); q.next(), ++codes)
-            QVERIFY2(all.contains(QStringLiteral("分项编码：") + q.fieldText(QStringLiteral("Code"))),
-                     qPrintable(q.fieldText(QStringLiteral("Code"))));
+        for (; !q.eof(); q.next(), ++codes) {
+            const QString code = q.fieldText(QStringLiteral("Code"));
+            QVERIFY2(entries[code] == q.fieldInt(QStringLiteral("N")), qPrintable(code));
+        }
         QVERIFY(codes > 30);
     }
     CF_TEST_GUARD
