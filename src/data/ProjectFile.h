@@ -2,6 +2,7 @@
 
 #include "data/Database.h"
 
+#include <QList>
 #include <QString>
 #include <functional>
 #include <vector>
@@ -60,6 +61,9 @@ public:
     void storeDocument(qint64 id, const QString &filePath);
     void rename(qint64 id, const QString &name);
     void deleteRow(qint64 id);
+    // Deletes those rows, one bound statement each. Opens no transaction: the
+    // caller holds one, so a failure can roll all of them back.
+    void deleteRows(const QList<qint64> &ids);
 
     // Fields with IsShow -1, in query order.
     std::vector<InfoField> shownInfo();
