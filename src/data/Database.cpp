@@ -85,6 +85,11 @@ void Connection::rollback()
         execute(QStringLiteral("ROLLBACK"));
 }
 
+bool Connection::inTransaction() const
+{
+    return m_db && !sqlite3_get_autocommit(m_db);
+}
+
 qint64 Connection::lastInsertRowId() const
 {
     return m_db ? sqlite3_last_insert_rowid(m_db) : 0;

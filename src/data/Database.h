@@ -33,6 +33,8 @@ public:
     void beginTransaction(); // deferred
     void commit();
     void rollback();
+    // Whether a transaction is open on this connection.
+    bool inTransaction() const;
 
     // Runs statements with no parameters and no rows (schema, pragmas).
     void execute(const QString &sql);

@@ -136,16 +136,21 @@ QList<qint64> TreeEditing::DeleteSubtree(TreeNode *node, TreeNode **parent)
         explicit Progress(bool show) : shown(show) { if (shown) ShowProgress(QStringLiteral("正在删除"), 0); }
         ~Progress() { if (shown) CloseProgress(); }
     } progress(ids.size() > 2000);
-    db.execute(QStringLiteral("BEGIN IMMEDIATE"));
-    try {
+    if (db.inTransaction()) {
+        // Part of the caller's transaction (the statistics run): its commit decides.
         m_session.project().deleteRows(ids);
-        db.commit();
-    } catch (...) {
+    } else {
+        db.execute(QStringLiteral("BEGIN IMMEDIATE"));
         try {
-            db.rollback();
+            m_session.project().deleteRows(ids);
+            db.commit();
         } catch (...) {
+            try {
+                db.rollback();
+            } catch (...) {
+            }
+            throw;
         }
-        throw;
     }
     TreeNode *former = node->parent;
     m_session.projectModel().removeNode(node);

@@ -56,6 +56,8 @@ public:
     // tree changes only once that is committed, so a failure leaves file and
     // tree as they were. Returns the IDs removed (display order) and leaves
     // the former parent in *parent when given. Neither asks nor touches a host.
+    // Inside a transaction the caller holds, the rows join that one instead
+    // and the tree changes at once: a caller that rolls back reloads the tree.
     QList<qint64> DeleteSubtree(TreeNode *node, TreeNode **parent = nullptr);
 
     // Where "导入WORD文档" on focused puts the new document: inside a folder or

@@ -350,6 +350,20 @@ private slots:
     }
     CF_TEST_GUARD
 
+    // Inside the caller's transaction the rows join it: its rollback keeps them.
+    void deleteSubtreeJoinsTheCallersTransaction()
+    CF_TRY {
+        open();
+        Connection &db = session().project().connection();
+        db.execute(QStringLiteral("BEGIN IMMEDIATE"));
+        const QList<qint64> ids = TreeEditing(session()).DeleteSubtree(node(QStringLiteral("3")));
+        QCOMPARE(ids, (QList<qint64> {3, 4, 5}));
+        QVERIFY(db.inTransaction());
+        db.rollback();
+        QCOMPARE(storedIds(), (QList<qint64> {1, 2, 3, 4, 5, 6}));
+    }
+    CF_TEST_GUARD
+
     // A subtree of thousands of nodes goes in one transaction.
     void deleteThousands()
     CF_TRY {
