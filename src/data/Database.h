@@ -37,6 +37,7 @@ public:
     void beginImmediate();
     void commit();
     void rollback();
+    // Whether a transaction is open on this connection.
     bool inTransaction() const;
     // The most bytes one value may hold in this engine.
     qint64 maxValueBytes() const;

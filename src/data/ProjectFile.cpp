@@ -229,6 +229,16 @@ void ProjectFile::deleteRow(qint64 id)
     q.open();
 }
 
+void ProjectFile::deleteRows(const QList<qint64> &ids)
+{
+    Query q(m_db);
+    q.setSql(QStringLiteral("Delete From ZLTable Where ID=:i"));
+    for (const qint64 id : ids) {
+        q.setInt(QStringLiteral("i"), id);
+        q.open();
+    }
+}
+
 std::vector<InfoField> ProjectFile::shownInfo()
 {
     std::vector<InfoField> fields;

@@ -3,6 +3,7 @@
 #include "base/Error.h"
 #include "data/Database.h"
 
+#include <QList>
 #include <QString>
 #include <functional>
 #include <vector>
@@ -87,6 +88,9 @@ public:
     static QByteArray contentHash(const QByteArray &bytes) { return Query::blobHash(bytes); }
     void rename(qint64 id, const QString &name);
     void deleteRow(qint64 id);
+    // Deletes those rows, one bound statement each. Opens no transaction: the
+    // caller holds one, so a failure can roll all of them back.
+    void deleteRows(const QList<qint64> &ids);
 
     // Fields with IsShow -1, in query order.
     std::vector<InfoField> shownInfo();

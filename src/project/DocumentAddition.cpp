@@ -435,4 +435,55 @@ DocumentAddition::Result DocumentAddition::QuickAddDocuments(TreeNode *document,
     return result;
 }
 
+TreeNode *DocumentAddition::CloneDocument(TreeNode *document)
+{
+    if (!document || document->sid != QLatin1String("2"))
+        return nullptr;
+    DocumentHost *h = m_cycle.host();
+    // The open document's edits reach its own row first; the clone then takes
+    // the focused document's stored content, never another one's.
+    if (m_session.CurrentDocID != -1)
+        m_cycle.StoreOpenDocument(m_session.CurrentDocID);
+    const qint64 sourceId = document->id.toLongLong();
+    const QString saveFile = DocumentCycle::saveCopyFile();
+    if (!m_session.project().readDocument(sourceId, saveFile))
+        throw Error(QStringLiteral("工程中已没有 ID 为 %1 的节点").arg(document->id));
+    const TreeNode n = *document;
+    TreeNode *parent = document->parent;
+
+    TreeNode *d = nullptr;
+    {
+        Batch batch(m_session);
+        TreeNode cells;
+        cells.name = QStringLiteral("复件 ") + n.name;
+        cells.pid = parent ? parent->id : n.pid;
+        cells.sid = QStringLiteral("2");
+        cells.tid = n.tid;
+        cells.mbid = n.mbid;
+        cells.code = parent ? parent->code : QString();
+        qint64 index = 0;
+        d = batch.append(parent, cells, index);
+        NodeRow row;
+        row.pid = cells.pid;
+        row.sid = cells.sid;
+        row.tid = cells.tid;
+        row.mbid = cells.mbid;
+        row.name = cells.name;
+        row.code = cells.code;
+        m_session.project().insertDocument(d->id.toLongLong(), index, row, saveFile);
+        batch.commit();
+    }
+    m_view.focusNode(d);
+    if (!h)
+        return d;
+    if (m_session.CurrentDocID == sourceId && h->HasDocument()) {
+        // The tab keeps showing the same document, which is the clone's now.
+        m_session.CurrentDocID = d->id.toLongLong();
+    } else {
+        m_cycle.cxTreeGCClick(d);
+    }
+    h->SetBookmarkText(bookmarks::CheckPosition, d->name, bookmarks::ReplaceMode);
+    return d;
+}
+
 } // namespace cf

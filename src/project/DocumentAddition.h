@@ -63,6 +63,14 @@ public:
     // that one is stored and this one opened first.
     Result QuickAddDocuments(TreeNode *document, const QStringList &names);
 
+    // "克隆表格": a copy of document named "复件 " + its name, as the last child
+    // of its parent, holding the document's stored content (the open document
+    // is stored first) and its parent's code. The host's document then counts
+    // as the clone's: CurrentDocID moves to it and its CheckPosition names it,
+    // so the next store writes into the clone. When the host shows another
+    // document, the clone is opened instead. Null for anything but a document.
+    TreeNode *CloneDocument(TreeNode *document);
+
     // The group the documents of templateNode go into: the last node in node
     // order whose MBID is the template's ID and whose name is the template's.
     // Every match (and a folder above it) is expanded one level.

@@ -8,6 +8,9 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <climits>
+
 namespace cf {
 
 namespace {
@@ -123,7 +126,7 @@ bool ProjectSession::openLibraryFile(const QString &path)
 {
     Passwords::check(PasswordKind::Library);
     try {
-        m_library.open(path);
+        m_library->open(path);
         return true;
     } catch (const Error &) {
         return false;
@@ -134,7 +137,7 @@ void ProjectSession::loadTemplateTree()
 {
     const TreeLoad load(m_templateModel);
     const ProgressScope progress(QStringLiteral("正在准备加载"));
-    SetProgressTitleMax(QStringLiteral("开始加载模板...."), int(m_library.rowCount()));
+    SetProgressTitleMax(QStringLiteral("开始加载模板...."), int(m_library->rowCount()));
     int number = 0;
     bool titled = false;
     auto title = [&] {
@@ -142,7 +145,7 @@ void ProjectSession::loadTemplateTree()
             SetProgressTitle(QStringLiteral("正在加载工程模板"));
         titled = true;
     };
-    m_library.readRows([&](TemplateRow &r) {
+    m_library->readRows([&](TemplateRow &r) {
         title();
         TreeNode cells;
         cells.name = std::move(r.name);
@@ -155,6 +158,45 @@ void ProjectSession::loadTemplateTree()
         SetProgressPosition(++number);
     });
     title();
+}
+
+void ProjectSession::switchLibrary(const QString &path)
+{
+    if (!QFileInfo(path).isFile())
+        throw Error(QStringLiteral("模板文件不存在：") + path);
+    Passwords::check(PasswordKind::Library);
+    auto next = std::make_unique<TemplateLibrary>();
+    std::vector<TreeNode> rows;
+    try {
+        next->open(path);
+        const ProgressScope progress(QStringLiteral("正在准备加载"));
+        const qint64 count = next->rowCount(); // a wrong key or a foreign file fails here
+        SetProgressTitleMax(QStringLiteral("正在加载工程模板"), int(std::min<qint64>(count, INT_MAX)));
+        rows.reserve(size_t(std::max<qint64>(count, 0)));
+        int number = 0;
+        next->readRows([&](TemplateRow &r) {
+            TreeNode cells;
+            cells.name = std::move(r.name);
+            cells.id = std::move(r.id);
+            cells.pid = std::move(r.parentId);
+            cells.sid = std::move(r.sid);
+            cells.tid = std::move(r.typeId);
+            cells.code = std::move(r.code);
+            rows.push_back(std::move(cells));
+            SetProgressPosition(++number);
+        });
+    } catch (const Error &e) {
+        throw Error(QStringLiteral("无法打开模板文件 %1：%2").arg(path, e.message()));
+    }
+    // Read whole: only now does the window let go of its library.
+    m_library.swap(next);
+    next.reset();
+    {
+        const TreeLoad load(m_templateModel);
+        for (TreeNode &cells : rows)
+            load.tree.add(std::move(cells));
+    }
+    CurrentTemplateID.clear();
 }
 
 QString ProjectSession::entryName(const QString &entry)

@@ -7,6 +7,8 @@
 #include <QObject>
 #include <QStringList>
 
+#include <memory>
+
 namespace cf {
 
 // One open project: its file, its template library, both trees, the last-ID
@@ -33,7 +35,7 @@ public:
     QStringList FlaggedInfoBookmarks;  // the same for RefFlag -1
 
     ProjectFile &project() { return m_project; }
-    TemplateLibrary &library() { return m_library; }
+    TemplateLibrary &library() { return *m_library; }
     TreeModel &projectModel() { return m_projectModel; }
     TreeModel &templateModel() { return m_templateModel; }
 
@@ -52,6 +54,13 @@ public:
     bool openLibraryFile(const QString &path);
     // Loads the template tree under the progress window.
     void loadTemplateTree();
+
+    // OpenOtherTemplateLibrary's work once the file is chosen: path is opened
+    // and read whole first; only then do the library connection and the
+    // template tree switch to it, and CurrentTemplateID is reset. On an error
+    // (not a library, wrong key, no Templet) the old library and tree stay.
+    // The project's own library name is not changed.
+    void switchLibrary(const QString &path);
 
     // The missing-library message, line by line.
     QString missingLibraryMessage() const;
@@ -74,7 +83,7 @@ private:
     void createRootRow();
 
     ProjectFile m_project;
-    TemplateLibrary m_library;
+    std::unique_ptr<TemplateLibrary> m_library = std::make_unique<TemplateLibrary>();
     TreeModel m_projectModel {TreeModel::ProjectTree};
     TreeModel m_templateModel {TreeModel::TemplateTree};
 };

@@ -8,6 +8,7 @@
 #include "project/DocumentCycle.h"
 #include "project/ProjectSession.h"
 #include "project/TFrmFindGrid.h"
+#include "project/TreeCommands.h"
 #include "project/TreeEditing.h"
 #include "shell/Settings.h"
 
@@ -519,8 +520,9 @@ void TFrmChild::wireBuiltCommands()
         TreeNode *focused = focusedProjectNode();
         if (!focused)
             return;
-        const QString path = prompter().openFileName(QStringLiteral("导入Word文档"), QStringLiteral("Word 文档 (*.doc)"),
-                                                     QString());
+        // The program stores .docx and .odt documents too.
+        const QString path = prompter().openFileName(QStringLiteral("导入Word文档"),
+                                                     QStringLiteral("Word 文档 (*.doc *.docx *.odt)"), QString());
         if (path.isEmpty())
             return;
         // A refused target leaves the open document as it was.
@@ -534,6 +536,8 @@ void TFrmChild::wireBuiltCommands()
         focusProjectNode(document);
         cxTreeGCClick();
     });
+
+    installTreeCommands(*this);
 
     if (d->host) {
         DocumentHost *host = d->host.get();

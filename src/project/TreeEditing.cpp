@@ -1,8 +1,10 @@
 #include "project/TreeEditing.h"
 
+#include "base/Error.h"
 #include "base/Gbk.h"
 #include "base/Prompter.h"
 #include "project/ProjectSession.h"
+#include "records/Progress.h"
 
 #include <QFileInfo>
 
@@ -50,6 +52,111 @@ TreeNode *TreeEditing::addChildFolder(TreeNode *focused, const QString &name)
     if (trimmed.isEmpty())
         return nullptr;
     return m_session.addFolder(focused, trimmed);
+}
+
+bool TreeEditing::canAddSiblingFolder(const TreeNode *focused)
+{
+    return focused && focused->sid == QLatin1String("0");
+}
+
+TreeNode *TreeEditing::addSiblingFolder(TreeNode *focused, const QString &name)
+{
+    if (!canAddSiblingFolder(focused))
+        return nullptr;
+    const QString trimmed = trimName(name);
+    if (trimmed.isEmpty())
+        return nullptr;
+    return m_session.addFolder(focused->parent, trimmed);
+}
+
+bool TreeEditing::rename(TreeNode *node, const QString &name)
+{
+    if (!node)
+        return false;
+    const QString trimmed = trimName(name);
+    if (trimmed.isEmpty())
+        return false;
+    bool ok = false;
+    const qint64 id = node->id.toLongLong(&ok);
+    if (!ok)
+        throw Error(QStringLiteral("节点 ID 无效：%1").arg(node->id));
+    m_session.project().rename(id, trimmed);
+    m_session.projectModel().renameNode(node, trimmed);
+    return true;
+}
+
+bool TreeEditing::canDelete(const TreeNode *node)
+{
+    if (!node)
+        return false;
+    if (node->sid == QLatin1String("-1")) {
+        prompter().information(NoDeleteRootMessage);
+        return false;
+    }
+    return node->sid == QLatin1String("0") || node->sid == QLatin1String("1") || node->sid == QLatin1String("2");
+}
+
+QString TreeEditing::deleteQuestion(const TreeNode *node)
+{
+    if (node->sid == QLatin1String("2"))
+        return QStringLiteral("当前选择的表格：<") + node->name + QStringLiteral("> ，您真的要删除此表格吗？");
+    return QStringLiteral("当前选择的文件夹：<") + node->name + QStringLiteral("> ，您真的要删除此文件夹及下一级所有的表格吗？");
+}
+
+QList<qint64> TreeEditing::subtreeIds(const TreeNode *node)
+{
+    QList<qint64> ids;
+    if (!node)
+        return ids;
+    std::vector<const TreeNode *> stack {node};
+    while (!stack.empty()) {
+        const TreeNode *n = stack.back();
+        stack.pop_back();
+        bool ok = false;
+        const qint64 id = n->id.toLongLong(&ok);
+        if (!ok)
+            throw Error(QStringLiteral("节点 ID 无效：%1").arg(n->id));
+        ids << id;
+        for (auto it = n->children.rbegin(); it != n->children.rend(); ++it)
+            stack.push_back(*it);
+    }
+    return ids;
+}
+
+QList<qint64> TreeEditing::DeleteSubtree(TreeNode *node, TreeNode **parent)
+{
+    if (!node)
+        return {};
+    const QList<qint64> ids = subtreeIds(node);
+    Connection &db = m_session.project().connection();
+    // A long delete shows that it runs, and the window takes no input meanwhile.
+    struct Progress
+    {
+        bool shown;
+        explicit Progress(bool show) : shown(show) { if (shown) ShowProgress(QStringLiteral("正在删除"), 0); }
+        ~Progress() { if (shown) CloseProgress(); }
+    } progress(ids.size() > 2000);
+    if (db.inTransaction()) {
+        // Part of the caller's transaction (the statistics run): its commit decides.
+        m_session.project().deleteRows(ids);
+    } else {
+        db.execute(QStringLiteral("BEGIN IMMEDIATE"));
+        try {
+            m_session.project().deleteRows(ids);
+            db.commit();
+        } catch (...) {
+            try {
+                db.rollback();
+            } catch (...) {
+            }
+            throw;
+        }
+    }
+    TreeNode *former = node->parent;
+    m_session.projectModel().removeNode(node);
+    if (parent)
+        *parent = former;
+    return ids;
 }
 
 TreeNode *TreeEditing::importParent(TreeNode *focused)

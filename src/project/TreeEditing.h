@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 namespace cf {
@@ -9,6 +10,7 @@ struct TreeNode;
 
 inline const QString NoChildFolderInDocumentMessage = QStringLiteral("系统不允许在用户表格新增下级目录？");
 inline const QString NoImportOnRootMessage = QStringLiteral("不能在根节点上导入WORD文档？");
+inline const QString NoDeleteRootMessage = QStringLiteral("系统不允许删除工程名称节点？");
 
 // Adding folders and imported documents to the project tree of a session: where
 // the new node goes, its row, and the refusals. The window adds the name box,
@@ -32,6 +34,31 @@ public:
     // A document is refused with the message; a blank name makes nothing.
     // Returns the new node or nullptr.
     TreeNode *addChildFolder(TreeNode *focused, const QString &name);
+
+    // "新增同级目录" on focused, a folder only: a folder named trimName(name) as
+    // the last child of its parent. Anything else, or a blank name, makes nothing.
+    static bool canAddSiblingFolder(const TreeNode *focused);
+    TreeNode *addSiblingFolder(TreeNode *focused, const QString &name);
+
+    // "重命名": node's name becomes trimName(name) in its row and the tree.
+    // False (nothing written) for a blank name.
+    bool rename(TreeNode *node, const QString &name);
+
+    // Whether "删除" applies to node: the root is refused with the message;
+    // folders, groups and documents can go.
+    static bool canDelete(const TreeNode *node);
+    // The question "删除" asks before deleting node.
+    static QString deleteQuestion(const TreeNode *node);
+    // The node's ID and those of every node below it, in display order.
+    static QList<qint64> subtreeIds(const TreeNode *node);
+
+    // Deletes node and everything below it, rows first in one transaction; the
+    // tree changes only once that is committed, so a failure leaves file and
+    // tree as they were. Returns the IDs removed (display order) and leaves
+    // the former parent in *parent when given. Neither asks nor touches a host.
+    // Inside a transaction the caller holds, the rows join that one instead
+    // and the tree changes at once: a caller that rolls back reloads the tree.
+    QList<qint64> DeleteSubtree(TreeNode *node, TreeNode **parent = nullptr);
 
     // Where "导入WORD文档" on focused puts the new document: inside a folder or
     // group, beside a document. The root is refused with the message; other

@@ -1,5 +1,7 @@
 #include "shell/WidgetPrompter.h"
 
+#include "shell/InputTextBox.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -46,26 +48,7 @@ bool WidgetPrompter::question(const QString &text, const QString &caption)
 
 bool WidgetPrompter::inputText(const QString &caption, const QString &prompt, QString &text)
 {
-    QDialog dialog(dialogParent());
-    dialog.setWindowTitle(caption);
-    auto *layout = new QVBoxLayout(&dialog);
-    auto *label = new QLabel(prompt, &dialog);
-    auto *edit = new QLineEdit(text, &dialog);
-    edit->selectAll();
-    auto *buttons = new QDialogButtonBox(&dialog);
-    QPushButton *ok = buttons->addButton(QStringLiteral("确定(&O)"), QDialogButtonBox::AcceptRole);
-    buttons->addButton(QStringLiteral("取消(&C)"), QDialogButtonBox::RejectRole);
-    ok->setDefault(true);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    layout->addWidget(label);
-    layout->addWidget(edit);
-    layout->addWidget(buttons);
-    dialog.setMinimumWidth(320);
-    if (dialog.exec() != QDialog::Accepted)
-        return false;
-    text = edit->text();
-    return true;
+    return InputTextBox(caption, prompt, text, dialogParent());
 }
 
 QString WidgetPrompter::saveFileName(const QString &title, const QString &filter, const QString &defaultSuffix,

@@ -1,4 +1,4 @@
-// chengfeng-cli info, folder and import, run as processes on real project files.
+// chengfeng-cli info, folder, import, rename, delete and clone, run as processes on real project files.
 #include "CliRunner.h"
 #include "TestGuard.h"
 #include "Fixtures.h"
@@ -347,9 +347,164 @@ private slots:
     }
     CF_TEST_GUARD
 
+    void folderBesideOnlyOnAFolder_data()
+    CF_TRY {
+        QTest::addColumn<QString>("focused");
+        QTest::addColumn<bool>("adds");
+        QTest::newRow("folder") << QStringLiteral("2") << true;
+        QTest::newRow("root") << QStringLiteral("1") << false;
+        QTest::newRow("group") << QStringLiteral("7") << false;
+        QTest::newRow("document") << QStringLiteral("3") << false;
+    }
+    CF_TEST_GUARD
+    void folderBesideOnlyOnAFolder()
+    CF_TRY {
+        QFETCH(QString, focused);
+        QFETCH(bool, adds);
+        const QString project = makeProject();
+        const Run r = cli({QStringLiteral("folder"), project, focused, QStringLiteral("同级"), QStringLiteral("--beside")});
+        if (!adds) {
+            QVERIFY(r.code != 0);
+            QVERIFY2(r.err.contains(QStringLiteral("不是文件夹")), qPrintable(r.err));
+            QCOMPARE(rowCount(project), qint64(5));
+            return;
+        }
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        QCOMPARE(r.out, QStringLiteral("9\n"));
+        const Row f = row(project, 9);
+        QCOMPARE(f.name, QStringLiteral("同级"));
+        QCOMPARE(f.pid, QStringLiteral("1"));
+        QCOMPARE(f.sid, QStringLiteral("0"));
+        QCOMPARE(f.nodeIndex, qint64(5));
+        QVERIFY(f.gridNull);
+    }
+    CF_TEST_GUARD
+
+    // Names are data, never statements or paths.
+    void renameStoresTheName_data()
+    CF_TRY {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("root") << QStringLiteral("1") << QStringLiteral("新工程") << QStringLiteral("新工程");
+        QTest::newRow("quotes") << QStringLiteral("7") << QStringLiteral("a'); DELETE FROM ZLTable; --\"")
+                                << QStringLiteral("a'); DELETE FROM ZLTable; --\"");
+        QTest::newRow("lines") << QStringLiteral("3") << QStringLiteral("\r\n上\r\n下 \r\n") << QStringLiteral("上\r\n下");
+        QTest::newRow("path") << QStringLiteral("8") << QStringLiteral("../x/..") << QStringLiteral("../x/..");
+    }
+    CF_TEST_GUARD
+    void renameStoresTheName()
+    CF_TRY {
+        QFETCH(QString, id);
+        QFETCH(QString, name);
+        QFETCH(QString, stored);
+        const QString project = makeProject();
+        const Run r = cli({QStringLiteral("rename"), project, id, name});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        QCOMPARE(row(project, id.toLongLong()).name, stored);
+        QCOMPARE(rowCount(project), qint64(5));
+        QCOMPARE(row(project, 8).grid, QByteArray("stored"));
+    }
+    CF_TEST_GUARD
+
+    void deleteRemovesTheSubtree_data()
+    CF_TRY {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("out");
+        QTest::addColumn<QList<qint64>>("left");
+        QTest::newRow("folder") << QStringLiteral("2") << QStringLiteral("2\n3\n") << QList<qint64> {1, 7, 8};
+        QTest::newRow("group") << QStringLiteral("7") << QStringLiteral("7\n8\n") << QList<qint64> {1, 2, 3};
+        QTest::newRow("document") << QStringLiteral("3") << QStringLiteral("3\n") << QList<qint64> {1, 2, 7, 8};
+    }
+    CF_TEST_GUARD
+    void deleteRemovesTheSubtree()
+    CF_TRY {
+        QFETCH(QString, id);
+        QFETCH(QString, out);
+        QFETCH(QList<qint64>, left);
+        const QString project = makeProject();
+        const Run r = cli({QStringLiteral("delete"), project, id});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        QCOMPARE(r.out, out);
+        QList<qint64> ids;
+        ProjectFile pf;
+        pf.open(project);
+        pf.readTree([&](NodeRow &n) { ids << n.id.toLongLong(); });
+        QCOMPARE(ids, left);
+    }
+    CF_TEST_GUARD
+
+    void deleteRefusals_data()
+    CF_TRY {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<bool>("locked");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("root") << QStringLiteral("1") << false << QStringLiteral("系统不允许删除工程名称节点？");
+        QTest::newRow("no such node") << QStringLiteral("99") << false << QStringLiteral("没有 ID 为 99");
+        QTest::newRow("locked by another connection") << QStringLiteral("2") << true << QStringLiteral("locked");
+    }
+    CF_TEST_GUARD
+    void deleteRefusals()
+    CF_TRY {
+        QFETCH(QString, id);
+        QFETCH(bool, locked);
+        QFETCH(QString, message);
+        const QString project = makeProject();
+        ProjectFile other;
+        other.open(project);
+        if (locked)
+            other.connection().execute(QStringLiteral("BEGIN IMMEDIATE"));
+        const Run r = cli({QStringLiteral("delete"), project, id});
+        if (locked)
+            other.connection().rollback();
+        QVERIFY(r.code != 0);
+        QVERIFY2(r.err.contains(message), qPrintable(r.err));
+        QVERIFY(r.out.isEmpty());
+        QCOMPARE(rowCount(project), qint64(5));
+    }
+    CF_TEST_GUARD
+
+    // The clone: last child of the source's parent, its stored content, its
+    // parent's code; "复件 " once per clone.
+    void cloneCopiesTheStoredDocument()
+    CF_TRY {
+        const QString project = makeProject();
+        Run r = cli({QStringLiteral("clone"), project, QStringLiteral("8")});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        QCOMPARE(r.out, QStringLiteral("9\n"));
+        Row c = row(project, 9);
+        QCOMPARE(c.name, QStringLiteral("复件 1#楼"));
+        QCOMPARE(c.pid, QStringLiteral("7"));
+        QCOMPARE(c.sid, QStringLiteral("2"));
+        QCOMPARE(c.tid, QStringLiteral("T01"));
+        QCOMPARE(c.mbid, QStringLiteral("5"));
+        QCOMPARE(c.code, QStringLiteral("010201"));
+        QCOMPARE(c.nodeIndex, qint64(5));
+        QCOMPARE(c.grid, QByteArray("stored"));
+        r = cli({QStringLiteral("clone"), project, QStringLiteral("9")});
+        QCOMPARE(r.out, QStringLiteral("10\n"));
+        QCOMPARE(row(project, 10).name, QStringLiteral("复件 复件 1#楼"));
+        // In a folder without a code the clone has none, whatever its source held.
+        {
+            ProjectFile pf;
+            pf.open(project);
+            pf.connection().execute(QStringLiteral("Update ZLTable Set Code='0102' Where ID=3"));
+        }
+        r = cli({QStringLiteral("clone"), project, QStringLiteral("3")});
+        QCOMPARE(r.out, QStringLiteral("11\n"));
+        QCOMPARE(row(project, 11).code, QString());
+        QCOMPARE(row(project, 11).pid, QStringLiteral("2"));
+        r = cli({QStringLiteral("clone"), project, QStringLiteral("2")});
+        QVERIFY(r.code != 0);
+        QVERIFY2(r.err.contains(QStringLiteral("不是文档")), qPrintable(r.err));
+        QCOMPARE(rowCount(project), qint64(8));
+    }
+    CF_TEST_GUARD
+
     void commandsHaveHelp()
     CF_TRY {
-        for (const QString &c : {QStringLiteral("info"), QStringLiteral("folder"), QStringLiteral("import"), QStringLiteral("fill")}) {
+        for (const QString &c : {QStringLiteral("info"), QStringLiteral("folder"), QStringLiteral("import"), QStringLiteral("fill"),
+                                QStringLiteral("rename"), QStringLiteral("delete"), QStringLiteral("clone")}) {
             const Run r = cli({c, QStringLiteral("--help")});
             QCOMPARE(r.code, 0);
             QVERIFY(r.out.startsWith(QStringLiteral("用法：chengfeng-cli ") + c));

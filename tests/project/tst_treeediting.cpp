@@ -1,0 +1,534 @@
+// Editing the project tree through the window's popup commands on real
+// project files with a text host: which node kinds each command accepts, the
+// rows written and deleted, the open document's fate, cloning and switching
+// the template library.
+#include "TestGuard.h"
+#include "tst_documentcycle_host.h"
+
+#include "project/DocumentCycle.h"
+#include "project/ProjectSession.h"
+#include "project/TFrmChild.h"
+#include "project/TreeCommands.h"
+#include "project/TreeEditing.h"
+#include "shell/Resources.h"
+
+#include <QAction>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeView>
+
+using namespace cf;
+using test::Sample;
+using test::TextHost;
+
+namespace {
+
+// Records questions too and answers them from a queue (No when empty).
+class AskingPrompter : public test::RecordingPrompter
+{
+public:
+    QStringList questions;
+    QList<bool> replies;
+    bool question(const QString &text, const QString &caption) override
+    {
+        questions << caption + QLatin1Char('|') + text;
+        return !replies.isEmpty() && replies.takeFirst();
+    }
+};
+
+const QMap<int, QByteArray> Documents {
+    {4, QByteArray("文档A {CheckPosition}")}, {5, QByteArray("文档B {CheckPosition}")}, {6, QByteArray()}};
+
+} // namespace
+
+class TestTreeEditing : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    Sample m_sample;
+    AskingPrompter m_prompter;
+    QPointer<TFrmChild> m_window;
+
+    TextHost &host() { return *static_cast<TextHost *>(m_window->host()); }
+    ProjectSession &session() { return m_window->session(); }
+    TreeNode *node(const QString &id) { return session().projectModel().tree().find(id); }
+
+    void open()
+    {
+        m_window = new TFrmChild(m_sample.project);
+        m_window->resize(1000, 700);
+        m_window->show();
+        QVERIFY(QTest::qWaitFor([&] { return m_window && m_window->session().templateModel().rowCount() > 0; }));
+        m_window->expandAll(m_window->projectTree());
+    }
+    // A click on the node, as the mouse gives it.
+    void click(const QString &id)
+    {
+        m_window->focusProjectNode(node(id));
+        m_window->cxTreeGCClick();
+    }
+    void run(const char *action) { m_window->action(QLatin1String(action))->trigger(); }
+
+    struct Stored
+    {
+        bool exists = false;
+        QString name, pid, sid, code;
+    };
+    Stored row(qint64 id) const
+    {
+        ProjectFile file;
+        file.open(m_sample.project);
+        Query q(file.connection());
+        q.setSql(QStringLiteral("Select * from ZLTable Where ID=:i"));
+        q.setInt(QStringLiteral("i"), id);
+        q.open();
+        if (q.eof())
+            return {};
+        return {true, q.fieldText(QStringLiteral("Name")), q.fieldText(QStringLiteral("PID")),
+                q.fieldText(QStringLiteral("SID")), q.fieldText(QStringLiteral("Code"))};
+    }
+    QList<qint64> storedIds() const
+    {
+        QList<qint64> ids;
+        ProjectFile file;
+        file.open(m_sample.project);
+        file.readTree([&](NodeRow &r) { ids << r.id.toLongLong(); });
+        return ids;
+    }
+    QList<qint64> treeIds()
+    {
+        QList<qint64> ids;
+        for (TreeNode *n : session().projectModel().tree().nodeOrder())
+            ids << n->id.toLongLong();
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        initResources();
+        TFrmChild::setHostFactory([](QWidget *) { return std::make_unique<TextHost>(); });
+        TFrmChild::setProjectInfoDialog([](TFrmChild &) {});
+    }
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        m_sample.create(m_dir->path(), Documents);
+        m_prompter = AskingPrompter();
+        setPrompter(&m_prompter);
+    }
+    void cleanup()
+    {
+        delete m_window;
+        setPrompter(nullptr);
+        m_dir.reset();
+    }
+
+    // "新增同级目录" adds beside a folder only; on every other kind it asks nothing.
+    void siblingFolderOnlyBesideAFolder_data()
+    {
+        QTest::addColumn<QString>("focused");
+        QTest::addColumn<bool>("adds");
+        QTest::newRow("root") << "1" << false;
+        QTest::newRow("folder") << "2" << true;
+        QTest::newRow("group") << "3" << false;
+        QTest::newRow("document") << "4" << false;
+    }
+    void siblingFolderOnlyBesideAFolder()
+    CF_TRY {
+        QFETCH(QString, focused);
+        QFETCH(bool, adds);
+        open();
+        m_window->focusProjectNode(node(focused));
+        m_prompter.answers = {QStringLiteral(" 旁边\r\n")};
+        run("dxBarAddNodeDir");
+        QCOMPARE(bool(node(QStringLiteral("7"))), adds);
+        QCOMPARE(row(7).exists, adds);
+        QCOMPARE(m_prompter.answers.isEmpty(), adds); // the box is shown only when it applies
+        QVERIFY(m_prompter.messages.isEmpty());
+        if (adds) {
+            QCOMPARE(node(QStringLiteral("7"))->parent, node(QStringLiteral("1")));
+            QCOMPARE(row(7).name, QStringLiteral("旁边"));
+            QCOMPARE(row(7).pid, QStringLiteral("1"));
+            QCOMPARE(row(7).sid, QStringLiteral("0"));
+            // Focus stays where it was.
+            QCOMPARE(m_window->focusedProjectNode(), node(focused));
+        }
+    }
+    CF_TEST_GUARD
+
+    // A generated statistics folder (TID -1) is a folder like any other here.
+    void siblingBesideTheStatisticsFolder()
+    CF_TRY {
+        {
+            ProjectFile file;
+            file.open(m_sample.project);
+            file.connection().execute(QStringLiteral("Update ZLTable Set TID='-1' Where ID=2"));
+        }
+        open();
+        m_window->focusProjectNode(node(QStringLiteral("2")));
+        m_prompter.answers = {QStringLiteral("普通")};
+        run("dxBarAddNodeDir");
+        QCOMPARE(row(7).name, QStringLiteral("普通"));
+        QVERIFY(node(QStringLiteral("7"))->tid.isEmpty());
+    }
+    CF_TEST_GUARD
+
+    void childFolderInADocumentIsRefused()
+    CF_TRY {
+        open();
+        m_window->focusProjectNode(node(QStringLiteral("5")));
+        m_prompter.answers = {QStringLiteral("不该有")};
+        run("dxBarAddChildDir");
+        QCOMPARE(m_prompter.messages, QStringList {QStringLiteral("提示|系统不允许在用户表格新增下级目录？")});
+        QCOMPARE(storedIds(), (QList<qint64> {1, 2, 3, 4, 5, 6}));
+    }
+    CF_TEST_GUARD
+
+    // Names are data: kept as given, trimmed outside only, and they survive reopening.
+    void renameKeepsTheName_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("root") << "1" << "新工程名\r\n" << "新工程名";
+        QTest::newRow("folder lines") << "2" << "\r\n  第一行\r\n第二行 \r\n" << "第一行\r\n第二行";
+        QTest::newRow("group quotes") << "3" << "O'Brien\"; DROP TABLE ZLTable; --" << "O'Brien\"; DROP TABLE ZLTable; --";
+        QTest::newRow("document path") << "5" << "../../etc/passwd" << "../../etc/passwd";
+        QTest::newRow("long") << "6" << QString(600, QChar(0x6865)) << QString(600, QChar(0x6865));
+    }
+    void renameKeepsTheName()
+    CF_TRY {
+        QFETCH(QString, id);
+        QFETCH(QString, typed);
+        QFETCH(QString, stored);
+        open();
+        m_window->focusProjectNode(node(id));
+        m_prompter.answers = {typed};
+        run("dxBarReName");
+        QCOMPARE(node(id)->name, stored);
+        QCOMPARE(row(id.toLongLong()).name, stored);
+        QCOMPARE(storedIds(), (QList<qint64> {1, 2, 3, 4, 5, 6}));
+        delete m_window;
+        open();
+        QCOMPARE(node(id)->name, stored);
+    }
+    CF_TEST_GUARD
+
+    void blankRenameChangesNothing()
+    CF_TRY {
+        open();
+        m_window->focusProjectNode(node(QStringLiteral("2")));
+        m_prompter.answers = {QStringLiteral(" \r\n\t \r\n")};
+        run("dxBarReName");
+        QCOMPARE(row(2).name, QStringLiteral("地基"));
+        QCOMPARE(node(QStringLiteral("2"))->name, QStringLiteral("地基"));
+        QVERIFY(m_prompter.messages.isEmpty());
+    }
+    CF_TEST_GUARD
+
+    // The open document takes its new name into CheckPosition; a document
+    // focused by keyboard while another is open leaves the open one alone.
+    void renameWritesCheckPositionOfItsOwnDocument()
+    CF_TRY {
+        open();
+        click(QStringLiteral("4"));
+        m_prompter.answers = {QStringLiteral("改名A")};
+        run("dxBarReName");
+        QCOMPARE(host().text, QStringLiteral("文档A {CheckPosition:改名A}"));
+        QVERIFY(host().modified);
+        m_window->focusProjectNode(node(QStringLiteral("5")));
+        m_prompter.answers = {QStringLiteral("改名B")};
+        run("dxBarReName");
+        QCOMPARE(row(5).name, QStringLiteral("改名B"));
+        QCOMPARE(host().text, QStringLiteral("文档A {CheckPosition:改名A}"));
+        QCOMPARE(session().CurrentDocID, 4);
+    }
+    CF_TEST_GUARD
+
+    void deletingTheRootIsRefused()
+    CF_TRY {
+        open();
+        m_window->focusProjectNode(node(QStringLiteral("1")));
+        m_prompter.replies = {true};
+        run("dxBarDeleteNode");
+        QCOMPARE(m_prompter.messages, QStringList {QStringLiteral("提示|系统不允许删除工程名称节点？")});
+        QVERIFY(m_prompter.questions.isEmpty());
+        QCOMPARE(storedIds(), (QList<qint64> {1, 2, 3, 4, 5, 6}));
+    }
+    CF_TEST_GUARD
+
+    // The question names the node; Yes deletes it with all below it, in file
+    // and tree, and focuses the former parent; No changes nothing.
+    void deleteAsksThenDeletesTheSubtree_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<bool>("yes");
+        QTest::addColumn<QString>("question");
+        QTest::addColumn<QList<qint64>>("left");
+        QTest::addColumn<QString>("parent");
+        const QString folder = QStringLiteral("提示|当前选择的文件夹：<%1> ，您真的要删除此文件夹及下一级所有的表格吗？");
+        const QString table = QStringLiteral("提示|当前选择的表格：<%1> ，您真的要删除此表格吗？");
+        QTest::newRow("folder") << "2" << true << folder.arg(QStringLiteral("地基")) << QList<qint64> {1} << "1";
+        QTest::newRow("group") << "3" << true << folder.arg(QStringLiteral("检验批")) << QList<qint64> {1, 2, 6} << "2";
+        QTest::newRow("document") << "5" << true << table.arg(QStringLiteral("文档B")) << QList<qint64> {1, 2, 3, 4, 6}
+                                  << "3";
+        QTest::newRow("no") << "3" << false << folder.arg(QStringLiteral("检验批")) << QList<qint64> {1, 2, 3, 4, 5, 6}
+                            << "3";
+    }
+    void deleteAsksThenDeletesTheSubtree()
+    CF_TRY {
+        QFETCH(QString, id);
+        QFETCH(bool, yes);
+        QFETCH(QString, question);
+        QFETCH(QList<qint64>, left);
+        QFETCH(QString, parent);
+        open();
+        m_window->focusProjectNode(node(id));
+        m_prompter.replies = {yes};
+        run("dxBarDeleteNode");
+        QCOMPARE(m_prompter.questions, QStringList {question});
+        QCOMPARE(storedIds(), left);
+        QCOMPARE(treeIds(), left);
+        QCOMPARE(m_window->focusedProjectNode(), node(parent));
+        delete m_window;
+        open();
+        QCOMPARE(treeIds(), left);
+    }
+    CF_TEST_GUARD
+
+    // The open document outside the deleted part keeps its edits; inside it,
+    // it is closed without a store (its row is gone) and nothing fails.
+    void deleteAndTheOpenDocument()
+    CF_TRY {
+        open();
+        click(QStringLiteral("4"));
+        host().type(QStringLiteral(" 改过"));
+        m_window->focusProjectNode(node(QStringLiteral("5")));
+        m_prompter.replies = {true};
+        run("dxBarDeleteNode");
+        QCOMPARE(m_sample.stored(4), QByteArray("文档A {CheckPosition} 改过"));
+        QVERIFY(!row(5).exists);
+
+        click(QStringLiteral("4"));
+        host().type(QStringLiteral(" 再改"));
+        m_window->focusProjectNode(node(QStringLiteral("3")));
+        m_prompter.replies = {true};
+        run("dxBarDeleteNode");
+        QCOMPARE(storedIds(), (QList<qint64> {1, 2, 6}));
+        QCOMPARE(session().CurrentDocID, -1);
+        QVERIFY(!host().HasDocument());
+        QVERIFY(m_prompter.messages.isEmpty());
+        // Moving on stores nothing anywhere.
+        click(QStringLiteral("6"));
+        QCOMPARE(session().CurrentDocID, 6);
+    }
+    CF_TEST_GUARD
+
+    // Another connection holds the write lock: the delete fails with the
+    // engine's message and file, tree and open document stay as they were.
+    void failedDeleteLeavesFileAndTree()
+    CF_TRY {
+        open();
+        click(QStringLiteral("6"));
+        host().type(QStringLiteral("编辑中"));
+        ProjectFile other;
+        other.open(m_sample.project);
+        other.connection().execute(QStringLiteral("BEGIN IMMEDIATE"));
+        m_window->focusProjectNode(node(QStringLiteral("3")));
+        TreeEditing editing(session());
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, editing.DeleteSubtree(node(QStringLiteral("3"))));
+        other.connection().rollback();
+        QCOMPARE(storedIds(), (QList<qint64> {1, 2, 3, 4, 5, 6}));
+        QCOMPARE(treeIds(), (QList<qint64> {1, 2, 3, 4, 5, 6}));
+        QCOMPARE(host().text, QStringLiteral("编辑中"));
+        QCOMPARE(session().CurrentDocID, 6);
+    }
+    CF_TEST_GUARD
+
+    // Inside the caller's transaction the rows join it: its rollback keeps them.
+    void deleteSubtreeJoinsTheCallersTransaction()
+    CF_TRY {
+        open();
+        Connection &db = session().project().connection();
+        db.execute(QStringLiteral("BEGIN IMMEDIATE"));
+        const QList<qint64> ids = TreeEditing(session()).DeleteSubtree(node(QStringLiteral("3")));
+        QCOMPARE(ids, (QList<qint64> {3, 4, 5}));
+        QVERIFY(db.inTransaction());
+        db.rollback();
+        QCOMPARE(storedIds(), (QList<qint64> {1, 2, 3, 4, 5, 6}));
+    }
+    CF_TEST_GUARD
+
+    // A subtree of thousands of nodes goes in one transaction.
+    void deleteThousands()
+    CF_TRY {
+        {
+            ProjectFile file;
+            file.open(m_sample.project);
+            file.connection().beginTransaction();
+            for (qint64 id = 100; id < 3100; ++id)
+                file.insertFolder(id, id, id == 100 ? QStringLiteral("2") : QString::number(100 + (id - 100) / 10 * 1),
+                                  QStringLiteral("批量%1").arg(id));
+            file.connection().commit();
+        }
+        open();
+        QCOMPARE(session().projectModel().tree().size(), size_t(3006));
+        m_window->focusProjectNode(node(QStringLiteral("100")));
+        m_prompter.replies = {true};
+        run("dxBarDeleteNode");
+        QCOMPARE(storedIds(), (QList<qint64> {1, 2, 3, 4, 5, 6}));
+        QCOMPARE(treeIds(), (QList<qint64> {1, 2, 3, 4, 5, 6}));
+    }
+    CF_TEST_GUARD
+
+    // The clone: "复件 " + name, last child of the same parent, the stored
+    // content of the source (its edits stored first), the parent's code; the
+    // open document becomes the clone's and the next store writes there.
+    void cloneTakesTheOpenDocument()
+    CF_TRY {
+        {
+            ProjectFile file;
+            file.open(m_sample.project);
+            file.connection().execute(QStringLiteral("Update ZLTable Set Code='010101' Where ID=3"));
+            file.connection().execute(QStringLiteral("Update ZLTable Set Code='999' Where ID=4"));
+        }
+        open();
+        click(QStringLiteral("4"));
+        host().type(QStringLiteral(" 克隆前"));
+        run("dxBarCloneGrid");
+        QCOMPARE(m_sample.stored(4), QByteArray("文档A {CheckPosition} 克隆前"));
+        TreeNode *clone = node(QStringLiteral("7"));
+        QVERIFY(clone);
+        QCOMPARE(clone->name, QStringLiteral("复件 文档A"));
+        QCOMPARE(clone->parent, node(QStringLiteral("3")));
+        QCOMPARE(clone->row, 2);
+        QCOMPARE(clone->code, QStringLiteral("010101"));
+        QCOMPARE(row(7).code, QStringLiteral("010101"));
+        QCOMPARE(row(7).pid, QStringLiteral("3"));
+        QCOMPARE(m_sample.stored(7), QByteArray("文档A {CheckPosition} 克隆前"));
+        QCOMPARE(session().CurrentDocID, 7);
+        QCOMPARE(m_window->focusedProjectNode(), clone);
+        QCOMPARE(host().text, QStringLiteral("文档A {CheckPosition:复件 文档A} 克隆前"));
+        // The next store goes into the clone, the source keeps its row.
+        click(QStringLiteral("5"));
+        QCOMPARE(m_sample.stored(7), QByteArray("文档A {CheckPosition:复件 文档A} 克隆前"));
+        QCOMPARE(m_sample.stored(4), QByteArray("文档A {CheckPosition} 克隆前"));
+        // Cloning a clone adds the prefix again.
+        click(QStringLiteral("7"));
+        run("dxBarCloneGrid");
+        QCOMPARE(node(QStringLiteral("8"))->name, QStringLiteral("复件 复件 文档A"));
+        delete m_window;
+        open();
+        QCOMPARE(node(QStringLiteral("8"))->name, QStringLiteral("复件 复件 文档A"));
+    }
+    CF_TEST_GUARD
+
+    // Focus moved by keyboard: the open document is stored into its own row,
+    // and the clone is of the focused document's stored content.
+    void cloneOfAKeyboardFocusedDocument()
+    CF_TRY {
+        open();
+        click(QStringLiteral("4"));
+        host().type(QStringLiteral(" 打开的"));
+        m_window->focusProjectNode(node(QStringLiteral("5")));
+        run("dxBarCloneGrid");
+        QCOMPARE(m_sample.stored(4), QByteArray("文档A {CheckPosition} 打开的"));
+        QCOMPARE(m_sample.stored(7), QByteArray("文档B {CheckPosition}"));
+        QCOMPARE(node(QStringLiteral("7"))->name, QStringLiteral("复件 文档B"));
+        QCOMPARE(session().CurrentDocID, 7);
+        QCOMPARE(host().text, QStringLiteral("文档B {CheckPosition:复件 文档B}"));
+        click(QStringLiteral("6"));
+        QCOMPARE(m_sample.stored(4), QByteArray("文档A {CheckPosition} 打开的"));
+        QCOMPARE(m_sample.stored(5), QByteArray("文档B {CheckPosition}"));
+    }
+    CF_TEST_GUARD
+
+    void cloneDoesNothingOnOtherKinds()
+    CF_TRY {
+        open();
+        for (const char *id : {"1", "2", "3"}) {
+            m_window->focusProjectNode(node(QLatin1String(id)));
+            run("dxBarCloneGrid");
+        }
+        QCOMPARE(storedIds(), (QList<qint64> {1, 2, 3, 4, 5, 6}));
+    }
+    CF_TEST_GUARD
+
+    // Import with the root focused is refused before anything is closed or made.
+    void importOnTheRootIsRefused()
+    CF_TRY {
+        open();
+        click(QStringLiteral("4"));
+        const QString file = m_dir->filePath(QStringLiteral("外来.docx"));
+        Sample::writeFile(file, QByteArray("外来"));
+        m_prompter.files = {file};
+        m_window->focusProjectNode(node(QStringLiteral("1")));
+        run("dxBarImportWord");
+        QCOMPARE(m_prompter.messages, QStringList {QStringLiteral("提示|不能在根节点上导入WORD文档？")});
+        QCOMPARE(storedIds(), (QList<qint64> {1, 2, 3, 4, 5, 6}));
+    }
+    CF_TEST_GUARD
+
+    // The switch shows the other library; the project keeps its own for the
+    // next opening.
+    void otherLibraryReplacesTheTemplateTree()
+    CF_TRY {
+        const QString other = m_sample.app + QStringLiteral("/模板库/other.GMB");
+        test::makeLibrary(other, {{10, 0, QStringLiteral("市政"), 0, QString(), QString(), {}},
+                                  {11, 10, QStringLiteral("模板乙"), 1, QStringLiteral("T2"), QString(),
+                                   deflateBytes(QByteArray("乙"))}});
+        open();
+        session().CurrentTemplateID = QStringLiteral("2");
+        m_prompter.files = {other};
+        run("dxBarOpenOtherMB");
+        QVERIFY(m_prompter.messages.isEmpty());
+        TreeModel &mb = session().templateModel();
+        QVERIFY(mb.tree().find(QStringLiteral("11")));
+        QVERIFY(!mb.tree().find(QStringLiteral("2")));
+        QCOMPARE(session().library().path(), other);
+        QVERIFY(session().CurrentTemplateID.isEmpty());
+        QCOMPARE(session().project().templateName(), QStringLiteral("lib.GMB"));
+        delete m_window;
+        open();
+        QVERIFY(session().templateModel().tree().find(QStringLiteral("2")));
+    }
+    CF_TEST_GUARD
+
+    // A file that is no library leaves the old library and tree, and says why.
+    void badLibraryKeepsTheOldOne_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("not a database") << "junk";
+        QTest::newRow("wrong key") << "project";
+        QTest::newRow("no Templet") << "empty";
+        QTest::newRow("missing") << "missing";
+    }
+    void badLibraryKeepsTheOldOne()
+    CF_TRY {
+        QFETCH(QString, kind);
+        const QString path = m_dir->filePath(QStringLiteral("bad.GMB"));
+        if (kind == QLatin1String("junk"))
+            Sample::writeFile(path, QByteArray(4096, 'x'));
+        else if (kind == QLatin1String("project"))
+            QVERIFY(QFile::copy(m_sample.project, path));
+        else if (kind == QLatin1String("empty"))
+            Connection::createEmpty(path, Passwords::password(PasswordKind::Library));
+        open();
+        const QString before = session().library().path();
+        m_prompter.files = {path};
+        QVERIFY_THROWS_EXCEPTION(Error, OpenOtherTemplateLibrary(*m_window));
+        QCOMPARE(session().library().path(), before);
+        QVERIFY(session().library().isOpen());
+        QVERIFY(session().templateModel().tree().find(QStringLiteral("2")));
+        QVERIFY(session().library().rowCount() > 0);
+    }
+    CF_TEST_GUARD
+};
+
+QTEST_MAIN(TestTreeEditing)
+#include "tst_treeediting.moc"

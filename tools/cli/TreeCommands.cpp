@@ -1,0 +1,91 @@
+// rename, delete, clone: editing the project tree without the window.
+#include "Cli.h"
+#include "ProjectAccess.h"
+
+#include "base/Error.h"
+#include "project/DocumentAddition.h"
+#include "project/DocumentCycle.h"
+#include "project/ProjectSession.h"
+#include "project/TreeEditing.h"
+
+namespace cf::cli {
+
+namespace {
+
+const QString UsageRename = QStringLiteral("PROJECT.GZL NODE_ID NAME");
+const QString UsageDelete = QStringLiteral("PROJECT.GZL NODE_ID");
+const QString UsageClone = QStringLiteral("PROJECT.GZL DOC_ID");
+
+class NoView : public DocumentView
+{
+public:
+    void hideDocumentTab() override {}
+    void showDocumentTab(const QString &) override {}
+    void setOfficeGroupEnabled(bool) override {}
+    void setNewTableVisible(bool) override {}
+    void setSelectionText(const QString &) override {}
+};
+
+int runRename(const QStringList &args)
+{
+    expectArgs(args, 3, QStringLiteral("rename"), UsageRename);
+    if (TreeEditing::trimName(args[2]).isEmpty())
+        throw Error(QStringLiteral("名称不能为空"));
+    ProjectSession session;
+    openProjectWithTree(session, args[0]);
+    TreeNode *node = findNode(session, args[1]);
+    TreeEditing(session).rename(node, args[2]);
+    printRow({node->id, node->name});
+    return 0;
+}
+
+int runDelete(const QStringList &args)
+{
+    expectArgs(args, 2, QStringLiteral("delete"), UsageDelete);
+    ProjectSession session;
+    openProjectWithTree(session, args[0]);
+    TreeNode *node = findNode(session, args[1]);
+    // The root's refusal has already been told through the prompter (standard error).
+    if (!TreeEditing::canDelete(node)) {
+        if (node->sid != QLatin1String("-1"))
+            throw Error(QStringLiteral("节点 %1 不能删除").arg(node->id));
+        return 1;
+    }
+    for (const qint64 id : TreeEditing(session).DeleteSubtree(node))
+        printLine(QString::number(id));
+    return 0;
+}
+
+int runClone(const QStringList &args)
+{
+    expectArgs(args, 2, QStringLiteral("clone"), UsageClone);
+    ProjectSession session;
+    openProjectWithTree(session, args[0]);
+    TreeNode *document = findNode(session, args[1]);
+    if (!document->isDocument())
+        throw Error(QStringLiteral("节点 %1 不是文档").arg(args[1]));
+    // No host: the clone is its source's stored content as it is.
+    NoView documentView;
+    DocumentCycle cycle(session, nullptr, documentView);
+    AdditionView view;
+    TreeNode *clone = DocumentAddition(session, cycle, view).CloneDocument(document);
+    printLine(clone->id);
+    return 0;
+}
+
+const Registrar regRename({QStringLiteral("rename"), UsageRename,
+                           QStringLiteral("重命名工程节点"),
+                           QStringLiteral("名称去掉首尾空白，内部的换行保留。输出 ID 和新名称。"),
+                           runRename});
+const Registrar regDelete({QStringLiteral("delete"), UsageDelete,
+                           QStringLiteral("删除工程节点及其下的所有节点"),
+                           QStringLiteral("一次写入：全部删除或全部不删。工程根节点不能删除。每个删除的节点输出一行 ID。"),
+                           runDelete});
+const Registrar regClone({QStringLiteral("clone"), UsageClone,
+                          QStringLiteral("克隆表格"),
+                          QStringLiteral("在 DOC_ID 的上级末尾新增“复件 ”加原名称的文档，内容是它已保存的内容，"
+                                         "编码取上级节点的编码。输出新文档的 ID。"),
+                          runClone});
+
+} // namespace
+} // namespace cf::cli
