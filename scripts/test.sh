@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds from scratch in its own folder and runs every
-# test. Tests that embed the editor start an X server of their own
-# (tests/xvfb-run.sh).
+# Installs what is missing, builds in its own folder (from scratch under CI or
+# with --clean) and runs every test; other arguments go to ctest. Tests that
+# embed the editor start an X server of their own (tests/xvfb-run.sh).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${CF_TEST_BUILD:-$root/build-test}"
 "$root/scripts/install-deps.sh"
-rm -rf "$build"
+# CI (and --clean) start from nothing; otherwise the build is incremental.
+if [ "${CI:-}" = "true" ] || [ "${1:-}" = "--clean" ]; then
+  [ "${1:-}" = "--clean" ] && shift
+  rm -rf "$build"
+fi
 "$root/scripts/build.sh" "$build"
 
 cd "$build"
