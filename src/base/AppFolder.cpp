@@ -21,14 +21,14 @@ bool &installed()
     static bool value = false;
     return value;
 }
+} // namespace
 
-void setLocated(const QString &exeDir)
+void AppFolder::setLocated(const QString &exeDir)
 {
-    const QString found = AppFolder::locate(exeDir);
-    AppFolder::setPath(found);
+    const QString found = locate(exeDir);
+    setPath(found);
     installed() = found != QDir(exeDir).absolutePath();
 }
-} // namespace
 
 void AppFolder::init(QStringList &args)
 {
@@ -81,6 +81,15 @@ bool AppFolder::isWritable()
 {
     const QFileInfo dir(path());
     return !installed() && dir.isDir() && dir.isWritable();
+}
+
+QString AppFolder::userFolder(const QString &name)
+{
+    if (isWritable())
+        return file(name);
+    const QString own = QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).filePath(name);
+    QDir().mkpath(own);
+    return own;
 }
 
 QString AppFolder::userTemplateFolder()

@@ -17,6 +17,8 @@ public:
     // Takes --home DIR (or --home=DIR) out of args and fixes the folder for this run.
     static void init(QStringList &args);
     static void setPath(const QString &path);
+    // Fixes the folder from the executable's folder, as init does without --home.
+    static void setLocated(const QString &exeDir);
     static QString path();
     // A path inside the application folder; relative may use '/' or '\'.
     static QString file(const QString &relative);
@@ -24,6 +26,9 @@ public:
     // writable, else the user's configuration folder.
     static QString writableFile(const QString &name);
 
+    // A folder the user saves into: the one in the application folder when that
+    // is writable, else the one in the user's data folder, made when missing.
+    static QString userFolder(const QString &name);
     // False when the folder belongs to someone else (an installed, read-only one).
     static bool isWritable();
 
