@@ -32,6 +32,9 @@ for f in usr/bin/chengfeng usr/bin/chengfeng-cli \
          usr/share/man/man1/chengfeng.1.gz usr/share/man/man1/chengfeng-cli.1.gz; do
   [ -e "$root/$f" ] || fail "missing $f"
 done
+if command -v lintian >/dev/null; then
+  lintian --fail-on error "$deb" >"$tmp/lintian.out" 2>&1 || { cat "$tmp/lintian.out" >&2; fail "lintian"; }
+fi
 if command -v desktop-file-validate >/dev/null; then
   desktop-file-validate "$root/usr/share/applications/chengfeng-records.desktop" || fail "desktop entry"
 fi
@@ -56,6 +59,12 @@ run tree "$home/工程一.GZL" >"$tmp/tree.out" || fail "tree"
 [ "$(wc -l <"$tmp/tree.out")" -ge 1 ] || fail "empty tree"
 run templates "$root/usr/share/chengfeng/模板库/建筑工程.GMB" >"$tmp/templates.out" || fail "templates"
 [ "$(wc -l <"$tmp/templates.out")" -ge 100 ] || fail "templates: $(wc -l <"$tmp/templates.out") lines"
+
+# A record made from a template: the packaged program drives the office.
+template="$(awk -F'\t' '$4 == "1" && $7 == "素土、灰土地基检验批质量验收记录" { print $2; exit }' "$tmp/templates.out")"
+[ -n "$template" ] || fail "no template to add"
+run add "$home/工程一.GZL" "$template" 一层 >"$tmp/add.out" || fail "add"
+run tree "$home/工程一.GZL" | grep -q "一层" || fail "the added record is not in the tree"
 
 # A library of the user's own is found after the shipped ones.
 mkdir -p "$home/.local/share/chengfeng/模板库"
