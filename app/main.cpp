@@ -165,7 +165,8 @@ int main(int argc, char **argv)
     QApplication::setFont(face);
 
     cf::SingleInstance instance;
-    if (!instance.claim())
+    // A file opened from the file manager goes to the copy already running.
+    if (!instance.claim(args.size() > 1 ? QFileInfo(args.at(1)).absoluteFilePath() : QString()))
         return 0;
 
     cf::WidgetPrompter widgetPrompter;
@@ -187,6 +188,9 @@ int main(int argc, char **argv)
             window.setCommandLineFile(args.at(1));
         QObject::connect(&instance, &cf::SingleInstance::activationRequested, &window,
                          &cf::TFrmMain::restoreFromOtherCopy);
+        QObject::connect(&instance, &cf::SingleInstance::openRequested, &window, [&window](const QString &path) {
+            cf::runGuarded([&window, &path] { window.openFromOtherCopy(path); });
+        });
         watchTerminationSignals(window);
         splash.reset();
         // Without a window manager (a bare X server) maximising alone does nothing.

@@ -593,6 +593,14 @@ void TFrmMain::restoreFromOtherCopy()
     }
 }
 
+void TFrmMain::openFromOtherCopy(const QString &path)
+{
+    if (!isEnabled() || QApplication::activeModalWidget())
+        return;
+    setCommandLineFile(path);
+    openCommandLineFile();
+}
+
 void TFrmMain::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);

@@ -11,6 +11,8 @@ namespace cf {
 
 namespace {
 const QByteArray RaiseRequest = "raise\n";
+// Followed by the path in UTF-8 and a line feed (a path holding one is not passed).
+const QByteArray OpenRequest = "open ";
 const QByteArray Acknowledged = "ok\n";
 constexpr int ConnectTimeoutMs = 1000;
 } // namespace
@@ -35,13 +37,16 @@ QString SingleInstance::defaultName()
     return QStringLiteral("chengfeng-records-%1").arg(::geteuid());
 }
 
-bool SingleInstance::askRunningCopy()
+bool SingleInstance::askRunningCopy(const QString &file)
 {
     QLocalSocket socket;
     socket.connectToServer(m_name);
     if (!socket.waitForConnected(ConnectTimeoutMs))
         return false;
-    socket.write(RaiseRequest);
+    if (!file.isEmpty() && !file.contains(QLatin1Char('\n')))
+        socket.write(OpenRequest + file.toUtf8() + '\n');
+    else
+        socket.write(RaiseRequest);
     socket.waitForBytesWritten(ConnectTimeoutMs);
     // Wait for the answer so the first copy has seen the request before we end.
     while (!socket.canReadLine() && socket.waitForReadyRead(ConnectTimeoutMs)) {
@@ -50,9 +55,9 @@ bool SingleInstance::askRunningCopy()
     return true;
 }
 
-bool SingleInstance::claim()
+bool SingleInstance::claim(const QString &file)
 {
-    if (askRunningCopy())
+    if (askRunningCopy(file))
         return false;
     // Nobody answered: a socket file left by a crashed copy is stale.
     QLocalServer::removeServer(m_name);
@@ -64,7 +69,7 @@ bool SingleInstance::claim()
     // Another first copy won the race in between.
     delete m_server;
     m_server = nullptr;
-    if (askRunningCopy())
+    if (askRunningCopy(file))
         return false;
     return true; // run without protection
 }
@@ -77,10 +82,13 @@ void SingleInstance::onNewConnection()
             if (!socket->canReadLine())
                 return;
             const QByteArray line = socket->readLine();
-            if (line == RaiseRequest) {
+            const bool open = line.startsWith(OpenRequest) && line.endsWith('\n');
+            if (line == RaiseRequest || open) {
                 socket->write(Acknowledged);
                 socket->flush();
                 emit activationRequested();
+                if (open)
+                    emit openRequested(QString::fromUtf8(line.mid(OpenRequest.size()).chopped(1)));
             }
             socket->disconnectFromServer();
         });

@@ -8,7 +8,8 @@ class QLocalServer;
 namespace cf {
 
 // One running copy per user. The first copy listens on a local socket; a later
-// copy connects, asks the first to restore and raise its window, and ends.
+// copy connects, asks the first to restore and raise its window (and to open the
+// file it was started with), and ends.
 class SingleInstance : public QObject
 {
     Q_OBJECT
@@ -22,15 +23,18 @@ public:
 
     // True when this is the first copy (also when no protection can be had);
     // false when another copy runs and has been asked to come forward.
-    bool claim();
+    // file: an absolute path handed to the running copy.
+    bool claim(const QString &file = {});
     QString name() const { return m_name; }
 
 signals:
     // Another copy was started.
     void activationRequested();
+    // Another copy was started with this file (after activationRequested).
+    void openRequested(const QString &path);
 
 private:
-    bool askRunningCopy();
+    bool askRunningCopy(const QString &file);
     void onNewConnection();
 
     QString m_name;
