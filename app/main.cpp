@@ -27,6 +27,7 @@
 #include <QVBoxLayout>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -53,7 +54,33 @@ std::string earlyAppFolder(int argc, char **argv)
     if (n <= 0)
         return {};
     std::string path(exe, size_t(n));
-    return path.substr(0, path.rfind('/'));
+    const std::string dir = path.substr(0, path.rfind('/'));
+    // As AppFolder::locate: an installed program's folder is ../share/chengfeng.
+    const std::string installed = dir.substr(0, dir.rfind('/')) + "/share/chengfeng";
+    if (::access((dir + "/模板库").c_str(), F_OK) != 0 && ::access(installed.c_str(), F_OK) == 0)
+        return installed;
+    return dir;
+}
+
+// --help and --version answer without a display (the manual page is made from them).
+bool answeredOption(int argc, char **argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::printf("用法：chengfeng [--home DIR] [工程文件.GZL]\n\n"
+                        "澄枫资料软件：编制建设工程质量资料的桌面程序。\n\n"
+                        "  工程文件.GZL  启动后打开的工程\n"
+                        "  --home DIR    使用另一个应用程序文件夹（也可用环境变量 CHENGFENG_HOME）\n"
+                        "  --help        显示本说明\n"
+                        "  --version     显示版本\n");
+            return true;
+        }
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("chengfeng %s\n", CF_VERSION);
+            return true;
+        }
+    }
+    return false;
 }
 
 void prepareEnvironment(int argc, char **argv)
@@ -125,6 +152,8 @@ void watchTerminationSignals(cf::TFrmMain &window)
 
 int main(int argc, char **argv)
 {
+    if (answeredOption(argc, argv))
+        return 0;
     prepareEnvironment(argc, argv);
     cf::Application app(argc, argv);
     QStringList args = QCoreApplication::arguments();
@@ -139,7 +168,8 @@ int main(int argc, char **argv)
     QApplication::setFont(face);
 
     cf::SingleInstance instance;
-    if (!instance.claim())
+    // A file opened from the file manager goes to the copy already running.
+    if (!instance.claim(args.size() > 1 ? QFileInfo(args.at(1)).absoluteFilePath() : QString()))
         return 0;
 
     cf::WidgetPrompter widgetPrompter;
@@ -165,6 +195,9 @@ int main(int argc, char **argv)
             window.setCommandLineFile(args.at(1));
         QObject::connect(&instance, &cf::SingleInstance::activationRequested, &window,
                          &cf::TFrmMain::restoreFromOtherCopy);
+        QObject::connect(&instance, &cf::SingleInstance::openRequested, &window, [&window](const QString &path) {
+            cf::runGuarded([&window, &path] { window.openFromOtherCopy(path); });
+        });
         watchTerminationSignals(window);
         splash.reset();
         // Without a window manager (a bare X server) maximising alone does nothing.

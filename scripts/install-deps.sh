@@ -12,6 +12,7 @@ packages=(
   fonts-noto-cjk fontconfig
   libbenchmark-dev
   python3 poppler-utils imagemagick
+  dpkg-dev desktop-file-utils lintian
 )
 
 missing=()

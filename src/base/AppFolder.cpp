@@ -13,7 +13,22 @@ QString &folder()
     static QString value;
     return value;
 }
+
+// An installed folder is the package's: never written, whoever runs the program
+// (root may write anywhere).
+bool &installed()
+{
+    static bool value = false;
+    return value;
+}
 } // namespace
+
+void AppFolder::setLocated(const QString &exeDir)
+{
+    const QString found = locate(exeDir);
+    setPath(found);
+    installed() = found != QDir(exeDir).absolutePath();
+}
 
 void AppFolder::init(QStringList &args)
 {
@@ -33,20 +48,62 @@ void AppFolder::init(QStringList &args)
     if (home.isEmpty())
         home = qEnvironmentVariable("CHENGFENG_HOME");
     if (home.isEmpty())
-        home = QCoreApplication::applicationDirPath();
-    setPath(home);
+        setLocated(QCoreApplication::applicationDirPath());
+    else
+        setPath(home);
 }
 
 void AppFolder::setPath(const QString &path)
 {
     folder() = QDir(path).absolutePath();
+    installed() = false;
 }
 
 QString AppFolder::path()
 {
     if (folder().isEmpty())
-        setPath(QCoreApplication::applicationDirPath());
+        setLocated(QCoreApplication::applicationDirPath());
     return folder();
+}
+
+QString AppFolder::locate(const QString &exeDir)
+{
+    const QDir dir(exeDir);
+    if (QFileInfo(dir.filePath(QStringLiteral("模板库"))).isDir())
+        return dir.absolutePath();
+    const QString installed = QDir::cleanPath(dir.absoluteFilePath(QStringLiteral("../share/chengfeng")));
+    if (QFileInfo(installed).isDir())
+        return installed;
+    return dir.absolutePath();
+}
+
+bool AppFolder::isWritable()
+{
+    const QFileInfo dir(path());
+    return !installed() && dir.isDir() && dir.isWritable();
+}
+
+QString AppFolder::userFolder(const QString &name)
+{
+    if (isWritable())
+        return file(name);
+    const QString own = QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).filePath(name);
+    QDir().mkpath(own);
+    return own;
+}
+
+QString AppFolder::userTemplateFolder()
+{
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).filePath(QStringLiteral("模板库"));
+}
+
+QString AppFolder::templateLibrary(const QString &fileName)
+{
+    const QString shipped = QDir(templateFolder()).filePath(fileName);
+    if (QFileInfo::exists(shipped))
+        return shipped;
+    const QString own = QDir(userTemplateFolder()).filePath(fileName);
+    return QFileInfo::exists(own) ? own : shipped;
 }
 
 QString AppFolder::file(const QString &relative)
@@ -58,8 +115,7 @@ QString AppFolder::file(const QString &relative)
 
 QString AppFolder::writableFile(const QString &name)
 {
-    const QFileInfo dir(path());
-    if (dir.isDir() && dir.isWritable())
+    if (isWritable())
         return file(name);
     const QString config = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
     QDir().mkpath(config);

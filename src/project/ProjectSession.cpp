@@ -51,7 +51,7 @@ QString ProjectSession::libraryPath() const
     if (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) || name == QLatin1String(".")
         || name == QLatin1String(".."))
         return {};
-    return QDir(AppFolder::templateFolder()).filePath(name);
+    return AppFolder::templateLibrary(name);
 }
 
 QString ProjectSession::missingLibraryMessage() const

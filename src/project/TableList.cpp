@@ -9,7 +9,7 @@
 
 namespace cf::tablelist {
 
-QString startFolder() { return AppFolder::file(QStringLiteral("其他资料")); }
+QString startFolder() { return AppFolder::userFolder(QStringLiteral("其他资料")); }
 
 QStringList splitLines(const QString &text)
 {

@@ -15,7 +15,7 @@ inline const QString Suffix = QStringLiteral("GMC");
 // A list of names is small; anything larger is not one.
 constexpr qint64 MaxFileBytes = 4 * 1024 * 1024;
 
-// The start folder of both dialogs: 其他资料 in the application folder.
+// The start folder of both dialogs: 其他资料 in the application folder (or the user's data folder).
 QString startFolder();
 
 // The lines of a list's text: CR LF, CR and LF all end a line, blank lines

@@ -37,6 +37,46 @@ bool writeWhole(const QString &path, const QByteArray &bytes)
     return file.commit();
 }
 
+// The Exec value of a desktop entry file; empty when there is none.
+QString execOf(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    bool inEntry = false;
+    for (const QByteArray &raw : file.readAll().split('\n')) {
+        const QString line = QString::fromUtf8(raw).trimmed();
+        if (line.startsWith(QLatin1Char('['))) {
+            inEntry = line == QLatin1String("[Desktop Entry]");
+            continue;
+        }
+        if (inEntry && line.startsWith(QLatin1String("Exec=")))
+            return line.mid(5);
+    }
+    return {};
+}
+
+// The program an Exec value starts, looked up in PATH when it has no folder.
+QString programOf(const QString &exec)
+{
+    QString program;
+    const QString text = exec.trimmed();
+    if (text.startsWith(QLatin1Char('"'))) {
+        // Inside quotes a backslash escapes the next character (the string escapes first).
+        const QString unescaped = QString(text).replace(QStringLiteral("\\\\"), QStringLiteral("\\"));
+        for (qsizetype i = 1; i < unescaped.size() && unescaped[i] != QLatin1Char('"'); ++i) {
+            if (unescaped[i] == QLatin1Char('\\') && i + 1 < unescaped.size())
+                ++i;
+            program += unescaped[i];
+        }
+    } else {
+        program = text.section(QLatin1Char(' '), 0, 0);
+    }
+    if (program.isEmpty() || program.contains(QLatin1Char('/')))
+        return program;
+    return QStandardPaths::findExecutable(program);
+}
+
 void refresh(const QString &tool, const QString &folder)
 {
     const QString exe = QStandardPaths::findExecutable(tool);
@@ -45,9 +85,14 @@ void refresh(const QString &tool, const QString &folder)
 }
 } // namespace
 
-FileAssociation::FileAssociation(const QString &dataHome)
+FileAssociation::FileAssociation(const QString &dataHome, const QStringList &dataDirs)
     : m_dataHome(dataHome)
+    , m_dataDirs(dataDirs)
 {
+    if (m_dataDirs.isEmpty())
+        m_dataDirs = qEnvironmentVariable("XDG_DATA_DIRS").split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    if (m_dataDirs.isEmpty())
+        m_dataDirs = {QStringLiteral("/usr/local/share"), QStringLiteral("/usr/share")};
     if (m_dataHome.isEmpty())
         m_dataHome = qEnvironmentVariable("XDG_DATA_HOME");
     if (m_dataHome.isEmpty())
@@ -71,24 +116,26 @@ QString FileAssociation::mimeFilePath() const
 
 QString FileAssociation::currentCommand() const
 {
-    QFile file(desktopFilePath());
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    bool inEntry = false;
-    for (const QByteArray &raw : file.readAll().split('\n')) {
-        const QString line = QString::fromUtf8(raw).trimmed();
-        if (line.startsWith(QLatin1Char('['))) {
-            inEntry = line == QLatin1String("[Desktop Entry]");
-            continue;
-        }
-        if (inEntry && line.startsWith(QLatin1String("Exec=")))
-            return line.mid(5);
+    return execOf(desktopFilePath());
+}
+
+bool FileAssociation::systemEntryStarts(const QString &executable) const
+{
+    const QString self = QFileInfo(executable).canonicalFilePath();
+    if (self.isEmpty())
+        return false;
+    for (const QString &dir : m_dataDirs) {
+        const QString program = programOf(execOf(QDir(dir).filePath(QStringLiteral("applications/") + DesktopName)));
+        if (!program.isEmpty() && QFileInfo(program).canonicalFilePath() == self)
+            return true;
     }
-    return {};
+    return false;
 }
 
 bool FileAssociation::update(const QString &executable)
 {
+    if (systemEntryStarts(executable))
+        return false;
     const QString wanted = command(executable);
     // Paths here are case-sensitive, so the command is compared as it stands.
     if (currentCommand() == wanted && QFileInfo::exists(mimeFilePath()))

@@ -422,7 +422,7 @@ bool TFrmMain::activateIfOpen(const QString &path)
 void TFrmMain::Act_NewFileExecute()
 {
     const QString path = prompter().saveFileName(QStringLiteral("另保存"), ProjectFilter, QStringLiteral("GZL"),
-                                                 AppSettings::current().FilePath);
+                                                 AppSettings::current().projectFolder());
     if (path.isEmpty())
         return;
     if (!closeProjectWindow())
@@ -436,7 +436,7 @@ void TFrmMain::Act_NewFileExecute()
 void TFrmMain::Act_OpenFileExecute()
 {
     const QString path = prompter().openFileName(QStringLiteral("打开工程"), ProjectFilter,
-                                                 AppSettings::current().FilePath);
+                                                 AppSettings::current().projectFolder());
     if (path.isEmpty())
         return;
     openProjectFile(path);
@@ -591,6 +591,14 @@ void TFrmMain::restoreFromOtherCopy()
         popup->raise();
         popup->activateWindow();
     }
+}
+
+void TFrmMain::openFromOtherCopy(const QString &path)
+{
+    if (!isEnabled() || QApplication::activeModalWidget())
+        return;
+    setCommandLineFile(path);
+    openCommandLineFile();
 }
 
 void TFrmMain::showEvent(QShowEvent *event)

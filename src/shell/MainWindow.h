@@ -61,6 +61,9 @@ public:
 
     // Another copy was started: restore and raise this window.
     void restoreFromOtherCopy();
+    // Another copy was started with a file (a double click in the file manager):
+    // open it as the command line does, unless a dialog is up.
+    void openFromOtherCopy(const QString &path);
     void updateCommandGroup();
 
 protected:

@@ -109,7 +109,12 @@ TFrmSelectMB::TFrmSelectMB(const QString &targetPath, QWidget *parent)
 void TFrmSelectMB::loadLibraries()
 {
     const QIcon icon(QStringLiteral(":/icons/library.svg"));
-    for (const QString &name : findTemplateLibraries(AppFolder::templateFolder())) {
+    // The user's own libraries follow the shipped ones; a shipped name wins.
+    QStringList names = findTemplateLibraries(AppFolder::templateFolder());
+    for (const QString &own : findTemplateLibraries(AppFolder::userTemplateFolder()))
+        if (!names.contains(own))
+            names << own;
+    for (const QString &name : names) {
         auto *item = new QListWidgetItem(icon, name.left(name.size() - 4), m_list);
         // File names are case-sensitive here: keep the real one for the project to record.
         item->setData(Qt::UserRole, name);

@@ -5,7 +5,9 @@
 #include "base/AppFolder.h"
 #include "base/IniFile.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 namespace cf {
 
@@ -43,7 +45,22 @@ QString AppSettings::iniPath()
 
 QString AppSettings::defaultProjectFolder()
 {
-    return AppFolder::file(QStringLiteral("我的工程"));
+    const QString name = QStringLiteral("我的工程");
+    if (AppFolder::isWritable())
+        return AppFolder::file(name);
+    QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    // Without a user-dirs file Qt answers ~/Documents; a Chinese desktop's folder is 文档.
+    const QString chinese = QDir::home().filePath(QStringLiteral("文档"));
+    if (documents.isEmpty() || (!QFileInfo(documents).isDir() && QFileInfo(chinese).isDir()))
+        documents = chinese;
+    return QDir(documents).filePath(name);
+}
+
+QString AppSettings::projectFolder() const
+{
+    if (FilePath == defaultProjectFolder() && !QFileInfo::exists(FilePath))
+        QDir().mkpath(FilePath);
+    return FilePath;
 }
 
 } // namespace cf

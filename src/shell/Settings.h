@@ -18,8 +18,11 @@ struct AppSettings
     static AppSettings &current();
     // The settings file: the writable copy when it exists, else the shipped one.
     static QString iniPath();
-    // The folder 我的工程 in the application folder.
+    // The folder 我的工程 in the application folder, or in the user's documents
+    // folder when the application folder is not the user's to write.
     static QString defaultProjectFolder();
+    // FilePath for a dialog to start in; the default folder is made on first use.
+    QString projectFolder() const;
 };
 
 } // namespace cf

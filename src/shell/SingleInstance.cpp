@@ -18,6 +18,8 @@ namespace cf {
 
 namespace {
 const QByteArray RaiseRequest = "raise\n";
+// Followed by the path in UTF-8 and a line feed (a path holding one is not passed).
+const QByteArray OpenRequest = "open ";
 const QByteArray Acknowledged = "ok\n";
 constexpr int ConnectTimeoutMs = 1000;
 // A first copy busy for a moment still answers within this.
@@ -73,7 +75,7 @@ QString SingleInstance::defaultName()
     return QDir(folder).filePath(socketName);
 }
 
-SingleInstance::Answer SingleInstance::askRunningCopy()
+SingleInstance::Answer SingleInstance::askRunningCopy(const QString &file)
 {
     // Asked in a local event loop, so a first copy in this very thread (tests)
     // can answer too.
@@ -94,7 +96,10 @@ SingleInstance::Answer SingleInstance::askRunningCopy()
         }
         // Only the answer makes it ours; it also tells that the first copy has seen the request.
         answer = Answer::NotOurs;
-        socket.write(RaiseRequest);
+        if (!file.isEmpty() && !file.contains(QLatin1Char('\n')))
+            socket.write(OpenRequest + file.toUtf8() + '\n');
+        else
+            socket.write(RaiseRequest);
         timer.start(AnswerTimeoutMs);
     });
     connect(&socket, &QLocalSocket::readyRead, &loop, [&] {
@@ -112,12 +117,12 @@ SingleInstance::Answer SingleInstance::askRunningCopy()
     return connected ? answer : Answer::NoCopy;
 }
 
-bool SingleInstance::claim()
+bool SingleInstance::claim(const QString &file)
 {
     // The folder must be private to us, or someone else could sit on the name.
     if (!QFileInfo(m_name).isAbsolute() || !isPrivateFolder(QFileInfo(m_name).path()))
         return true; // run without protection
-    switch (askRunningCopy()) {
+    switch (askRunningCopy(file)) {
     case Answer::Ours:
         return false;
     case Answer::NotOurs:
@@ -135,7 +140,7 @@ bool SingleInstance::claim()
     // Another first copy won the race in between.
     delete m_server;
     m_server = nullptr;
-    return askRunningCopy() != Answer::Ours;
+    return askRunningCopy(file) != Answer::Ours;
 }
 
 void SingleInstance::onNewConnection()
@@ -151,10 +156,13 @@ void SingleInstance::onNewConnection()
             if (!socket->canReadLine())
                 return;
             const QByteArray line = socket->readLine();
-            if (line == RaiseRequest) {
+            const bool open = line.startsWith(OpenRequest) && line.endsWith('\n');
+            if (line == RaiseRequest || open) {
                 socket->write(Acknowledged);
                 socket->flush();
                 emit activationRequested();
+                if (open)
+                    emit openRequested(QString::fromUtf8(line.mid(OpenRequest.size()).chopped(1)));
             }
             socket->disconnectFromServer();
         });

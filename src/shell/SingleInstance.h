@@ -8,7 +8,8 @@ class QLocalServer;
 namespace cf {
 
 // One running copy per user. The first copy listens on a local socket; a later
-// copy connects, asks the first to restore and raise its window, and ends.
+// copy connects, asks the first to restore and raise its window (and to open the
+// file it was started with), and ends.
 class SingleInstance : public QObject
 {
     Q_OBJECT
@@ -26,16 +27,19 @@ public:
     // false when another copy runs and has been asked to come forward. A socket
     // that does not answer as ours (another user's, or silent) is not obeyed:
     // this copy then runs, and leaves that socket alone.
-    bool claim();
+    // file: an absolute path handed to the running copy.
+    bool claim(const QString &file = {});
     QString name() const { return m_name; }
 
 signals:
     // Another copy was started.
     void activationRequested();
+    // Another copy was started with this file (after activationRequested).
+    void openRequested(const QString &path);
 
 private:
     enum class Answer { NoCopy, Ours, NotOurs };
-    Answer askRunningCopy();
+    Answer askRunningCopy(const QString &file);
     void onNewConnection();
 
     QString m_name;

@@ -17,6 +17,8 @@ private slots:
     void command_data();
     void command();
     void rewrittenOnlyWhenChanged();
+    void systemEntryFromPackage_data();
+    void systemEntryFromPackage();
 };
 
 void TestAssociation::command_data()
@@ -67,6 +69,52 @@ void TestAssociation::rewrittenOnlyWhenChanged()
     QCOMPARE(assoc.currentCommand(), FileAssociation::command(moved));
     QVERIFY(desktop.open(QIODevice::ReadOnly));
     QVERIFY(!desktop.readAll().contains("X-Mark=kept"));
+}
+
+void TestAssociation::systemEntryFromPackage_data()
+{
+    // %1 is the folder of the program the entry should start.
+    QTest::addColumn<QString>("exec");
+    QTest::addColumn<bool>("written");
+    QTest::newRow("found in PATH") << "chengfeng %f" << false;
+    QTest::newRow("absolute") << "%1/chengfeng %f" << false;
+    QTest::newRow("quoted") << "\"%1/chengfeng\" %f" << false;
+    QTest::newRow("quoted with escapes") << "\"%1/../系统bin/\\\\chengfeng\" %f" << false;
+    QTest::newRow("another program") << "%1/other %f" << true;
+    QTest::newRow("not in PATH") << "chengfeng-old %f" << true;
+}
+
+void TestAssociation::systemEntryFromPackage()
+{
+    QFETCH(QString, exec);
+    QFETCH(bool, written);
+    QTemporaryDir tmp;
+    // Chinese in the folder, as under a user's home (a space would need the quoted form).
+    const QString bin = tmp.filePath(QStringLiteral("系统bin"));
+    QVERIFY(QDir().mkpath(bin));
+    for (const QString &name : {QStringLiteral("chengfeng"), QStringLiteral("other")}) {
+        QFile program(bin + QLatin1Char('/') + name);
+        QVERIFY(program.open(QIODevice::WriteOnly));
+        program.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    const QByteArray oldPath = qgetenv("PATH");
+    qputenv("PATH", bin.toLocal8Bit() + ':' + oldPath);
+
+    const QString system = tmp.filePath(QStringLiteral("share"));
+    QVERIFY(QDir().mkpath(system + QStringLiteral("/applications")));
+    QFile entry(system + QStringLiteral("/applications/") + FileAssociation::DesktopName);
+    QVERIFY(entry.open(QIODevice::WriteOnly));
+    entry.write("[Desktop Entry]\nType=Application\nName=x\nExec=" + QString(exec).replace(QStringLiteral("%1"), bin).toUtf8() + "\n");
+    entry.close();
+
+    const QString home = tmp.filePath(QStringLiteral("home"));
+    FileAssociation assoc(home, {tmp.filePath(QStringLiteral("none")), system});
+    const QString executable = bin + QStringLiteral("/chengfeng");
+    QCOMPARE(assoc.systemEntryStarts(executable), !written);
+    QCOMPARE(assoc.update(executable), written);
+    QCOMPARE(QFileInfo::exists(assoc.desktopFilePath()), written);
+    QCOMPARE(QFileInfo::exists(assoc.mimeFilePath()), written);
+    qputenv("PATH", oldPath);
 }
 
 QTEST_GUILESS_MAIN(TestAssociation)

@@ -33,19 +33,26 @@ private slots:
 void TestSingleInstance::secondProgramRaisesFirst_data()
 CF_TRY {
     QTest::addColumn<QStringList>("arguments");
-    QTest::newRow("plain") << QStringList();
-    QTest::newRow("with a project file") << QStringList {QStringLiteral("/tmp/某工程.GZL")};
+    QTest::addColumn<QString>("opened");
+    QTest::newRow("plain") << QStringList() << QString();
+    QTest::newRow("with a project file") << QStringList {QStringLiteral("/tmp/某工程.GZL")}
+                                         << QStringLiteral("/tmp/某工程.GZL");
+    // The running copy gets the file as the second one saw it, made absolute.
+    QTest::newRow("relative, with a space") << QStringList {QStringLiteral("某 工程.GZL")}
+                                            << QDir::current().absoluteFilePath(QStringLiteral("某 工程.GZL"));
 }
 CF_TEST_GUARD
 
 void TestSingleInstance::secondProgramRaisesFirst()
 CF_TRY {
     QFETCH(QStringList, arguments);
+    QFETCH(QString, opened);
     QTemporaryDir dir;
     const QString name = dir.filePath(QStringLiteral("instance.sock"));
     SingleInstance first(name);
     QVERIFY(first.claim());
     QSignalSpy raised(&first, &SingleInstance::activationRequested);
+    QSignalSpy opens(&first, &SingleInstance::openRequested);
 
     QProcess second;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -59,6 +66,9 @@ CF_TRY {
     QCOMPARE(second.exitStatus(), QProcess::NormalExit);
     QCOMPARE(second.exitCode(), 0);
     QCOMPARE(raised.size(), 1);
+    QCOMPARE(opens.size(), opened.isEmpty() ? 0 : 1);
+    if (!opened.isEmpty())
+        QCOMPARE(opens.first().first().toString(), opened);
     // It ended before doing any work of a first copy.
     QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("Info.SYS"))));
 }

@@ -57,7 +57,7 @@ int runNew(const QStringList &argsIn)
         throw Error(QStringLiteral("缺少 --library NAME.GMB"));
     const QString target = QFileInfo(args[0]).absoluteFilePath();
     const QString libraryName = QFileInfo(library).fileName();
-    const QString libraryPath = QDir(AppFolder::templateFolder()).filePath(libraryName);
+    const QString libraryPath = AppFolder::templateLibrary(libraryName);
     if (!QFileInfo(libraryPath).isFile())
         throw Error(QStringLiteral("模板库中没有资料模板：%1").arg(libraryPath));
     const QString seed = AppFolder::file(QStringLiteral("模板库/StandardFile.GDB"));
@@ -158,7 +158,7 @@ int runDump(const QStringList &args)
 
 const Registrar regNew({QStringLiteral("new"), UsageNew,
                         QStringLiteral("从模板库新建工程（复制种子文件，写入模板名、根节点和工程名称）"),
-                        QStringLiteral("NAME.GMB 是应用程序文件夹“模板库”中的资料模板。目标已存在时需要 --force。"),
+                        QStringLiteral("NAME.GMB 是应用程序文件夹“模板库”中的资料模板，其次是用户数据文件夹中的“模板库”（~/.local/share/chengfeng/模板库）。目标已存在时需要 --force。"),
                         runNew});
 const Registrar regTree({QStringLiteral("tree"), UsageTree,
                          QStringLiteral("按显示顺序列出工程目录树"),
