@@ -90,7 +90,7 @@ void TFrmCutImage::dxBarAsSaveClick()
     }
     const QString start = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
     const QString path = prompter().saveFileName(QStringLiteral("保存图片"), capture::saveFilter(), QStringLiteral("jpg"),
-                                                 start.isEmpty() ? QDir::homePath() : start);
+                                                 start.isEmpty() || !QDir(start).exists() ? QDir::homePath() : start);
     if (path.isEmpty())
         return;
     capture::saveImage(m_cutOut, path);

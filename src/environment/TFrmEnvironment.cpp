@@ -43,8 +43,8 @@ QPixmap signPicture()
     p.fill(Qt::white);
     QPainter g(&p);
     g.setRenderHint(QPainter::Antialiasing);
-    g.setPen(QPen(Qt::black, 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    g.drawPolyline(QPolygonF({QPointF(9, 21), QPointF(16, 31), QPointF(32, 8)}));
+    g.setPen(QPen(Qt::black, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    g.drawPolyline(QPolygonF({QPointF(6, 22), QPointF(10, 19), QPointF(17, 33), QPointF(26, 5), QPointF(36, 5)}));
     g.setPen(Qt::black);
     g.setBrush(Qt::NoBrush);
     g.drawRect(0, 0, 39, 39);
