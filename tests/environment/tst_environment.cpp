@@ -3,11 +3,15 @@
 #include "CliRunner.h"
 #include "TestGuard.h"
 
+#include "base/AppFolder.h"
+#include "base/Error.h"
 #include "base/Prompter.h"
 #include "environment/Environment.h"
 #include "environment/TFrmEnvironment.h"
 
+#include <QFile>
 #include <QLabel>
+#include <QStandardPaths>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -29,6 +33,7 @@ private slots:
     void officeRows_data();
     void officeRows();
     void window();
+    void fontMapping();
     void cliEnv();
 };
 
@@ -168,6 +173,29 @@ void TestEnvironment::window()
     QVERIFY(w.BtnCancel->isDefault());
     QCOMPARE(w.BtnCancel->text(), QStringLiteral("关闭(&C)"));
 }
+
+void TestEnvironment::fontMapping()
+CF_TRY {
+    // The test's own configuration folder stands in for the user's.
+    AppFolder::setPath(QStringLiteral(CF_APP_DIR));
+    const QString target = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+                           + QStringLiteral("/fontconfig/conf.d/60-chengfeng.conf");
+    QVERIFY2(target.startsWith(QStringLiteral(CF_BINARY_DIR)), qPrintable(target));
+    QFile::remove(target);
+    const QString said = Environment::reinstallFontMapping();
+    QVERIFY2(said.contains(target), qPrintable(said));
+    QFile f(target);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QString conf = QString::fromUtf8(f.readAll());
+    QVERIFY(conf.contains(QStringLiteral("<string>宋体</string>")));
+    QVERIFY(conf.contains(QStringLiteral("Noto Serif CJK SC")));
+    QVERIFY(!conf.contains(QStringLiteral("<include")));
+
+    AppFolder::setPath(QStringLiteral(CF_BINARY_DIR "/no-such-folder"));
+    QVERIFY_THROWS_EXCEPTION(Error, Environment::reinstallFontMapping());
+    AppFolder::setPath(QStringLiteral(CF_APP_DIR));
+}
+CF_TEST_GUARD
 
 void TestEnvironment::cliEnv()
 CF_TRY {
