@@ -28,14 +28,30 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override
     {
+        // Rect by rect: the bounding rect of a crosshair is the whole screen.
         QPainter p(this);
-        p.fillRect(event->rect(), Qt::black);
-        p.drawImage(event->rect().topLeft(), *m_picture, event->rect());
+        for (const QRect &r : event->region()) {
+            p.fillRect(r, Qt::black);
+            p.drawImage(r.topLeft(), *m_picture, r);
+        }
     }
 
 private:
     const QImage *m_picture;
 };
+
+// The pixels an inverted figure covers, to repaint only those.
+QRegion crosshairArea(QPoint p, QSize size)
+{
+    return QRegion(p.x(), 0, 1, size.height()) + QRegion(0, p.y(), size.width(), 1);
+}
+
+QRegion outlineArea(QPoint a, QPoint b)
+{
+    const QRect r = QRect(a, b).normalized();
+    return QRegion(r.left(), r.top(), r.width(), 1) + QRegion(r.left(), r.bottom(), r.width(), 1)
+           + QRegion(r.left(), r.top(), 1, r.height()) + QRegion(r.right(), r.top(), 1, r.height());
+}
 
 QLabel *panelLabel(QWidget *panel, const QString &name, int x, int y, const QString &text)
 {
@@ -101,7 +117,9 @@ void TFrmFullScreen::Image1MouseMove(QPoint p)
     if (capture::onPanel(Panel1->geometry(), p))
         Panel1->move(capture::panelJump(Panel1->geometry(), m_picture.size()));
     Image2->setPixmap(QPixmap::fromImage(capture::magnified(m_picture, p, Image2->size())));
+    QRegion dirty;
     if (m_selecting) {
+        dirty = outlineArea(m_start, m_end) + outlineArea(m_start, p);
         capture::invertOutline(m_picture, m_start, m_end);
         capture::invertOutline(m_picture, m_start, p);
         m_end = p;
@@ -110,12 +128,15 @@ void TFrmFullScreen::Image1MouseMove(QPoint p)
         endX->adjustSize();
         endY->adjustSize();
     } else {
-        if (m_crosshair)
+        dirty = crosshairArea(p, m_picture.size());
+        if (m_crosshair) {
             capture::invertCrosshair(m_picture, *m_crosshair);
+            dirty += crosshairArea(*m_crosshair, m_picture.size());
+        }
         capture::invertCrosshair(m_picture, p);
         m_crosshair = p;
     }
-    Image1->update();
+    Image1->update(dirty);
 }
 
 void TFrmFullScreen::Image1MouseDown(Qt::MouseButton button, QPoint p)
