@@ -66,8 +66,9 @@ void ActCatchImagesExecute(QWidget *mainWindow, std::function<DocumentHost *()> 
     if (answer == Prompter::Answer::Yes && main) {
         main->showMinimized();
         main->hide();
-        letScreenRedraw();
     }
+    // Also on No: the question's own box must be gone from the screen.
+    letScreenRedraw();
     QImage screen;
     try {
         screen = grabPrimaryScreen();
