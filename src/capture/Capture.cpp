@@ -7,8 +7,6 @@
 #include <QImageWriter>
 #include <QSaveFile>
 
-#include <cstdlib>
-
 namespace cf::capture {
 
 QRect uprightRect(QPoint start, QPoint end)
@@ -141,10 +139,13 @@ QString saveFilter()
 
 QString grabProblem()
 {
-    const QString platform = QGuiApplication::platformName();
-    const bool wayland = platform.startsWith(QLatin1String("wayland"))
-                         || (platform == QLatin1String("xcb") && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"));
+    return grabProblem(QGuiApplication::platformName(), !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"));
+}
+
+QString grabProblem(const QString &platform, bool waylandDisplay)
+{
     // Under Wayland an X11 client sees only its own windows: the grab would be black.
+    const bool wayland = platform.startsWith(QLatin1String("wayland")) || (platform == QLatin1String("xcb") && waylandDisplay);
     if (wayland)
         return QStringLiteral("捕捉图片需要 X11 会话：当前为 Wayland 会话，无法截取屏幕。\n请在 X11 会话中使用此功能。");
     return {};

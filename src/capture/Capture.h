@@ -37,5 +37,6 @@ QString saveFilter();
 
 // Why a screen grab cannot work here, or empty when it can.
 QString grabProblem();
+QString grabProblem(const QString &platform, bool waylandDisplay);
 
 } // namespace cf::capture

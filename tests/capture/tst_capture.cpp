@@ -104,6 +104,8 @@ private slots:
     void magnifier();
     void formats_data();
     void formats();
+    void waylandRefused_data();
+    void waylandRefused();
     void selectingInWindow();
     void dropAndEscape();
     void previewInserts();
@@ -238,6 +240,28 @@ CF_TRY {
     QVERIFY_THROWS_EXCEPTION(Error, capture::saveImage(cut, dir.filePath(QStringLiteral("none/cut.png"))));
 }
 CF_TEST_GUARD
+
+void TestCapture::waylandRefused_data()
+{
+    QTest::addColumn<QString>("platform");
+    QTest::addColumn<bool>("waylandDisplay");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("X11") << "xcb" << false << false;
+    QTest::newRow("XWayland") << "xcb" << true << true;
+    QTest::newRow("Wayland") << "wayland" << true << true;
+    QTest::newRow("Wayland EGL") << "wayland-egl" << true << true;
+}
+
+void TestCapture::waylandRefused()
+{
+    QFETCH(QString, platform);
+    QFETCH(bool, waylandDisplay);
+    QFETCH(bool, refused);
+    const QString problem = capture::grabProblem(platform, waylandDisplay);
+    QCOMPARE(!problem.isEmpty(), refused);
+    if (refused)
+        QVERIFY(problem.contains(QStringLiteral("X11")));
+}
 
 void TestCapture::selectingInWindow()
 {
