@@ -18,6 +18,14 @@ public:
     virtual void error(const QString &text, const QString &caption = QStringLiteral("询问")) = 0;
     // Yes/No question; true on Yes.
     virtual bool question(const QString &text, const QString &caption = QStringLiteral("提示")) = 0;
+    enum class Answer { Yes, No, Cancel };
+    // Yes/No/Cancel question with the information icon; one that cannot ask cancels.
+    virtual Answer questionYesNoCancel(const QString &text, const QString &caption = QStringLiteral("提示"))
+    {
+        (void)text;
+        (void)caption;
+        return Answer::Cancel;
+    }
     // The modal name box: true when confirmed, text then holds the entry.
     virtual bool inputText(const QString &caption, const QString &prompt, QString &text) = 0;
     // File dialogs; an empty result means cancelled. filter uses Qt's form ("澄枫资料软件 (*.GZL)").

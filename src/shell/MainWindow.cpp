@@ -4,8 +4,10 @@
 #include "base/Error.h"
 #include "base/Gbk.h"
 #include "base/Prompter.h"
+#include "capture/ScreenCapture.h"
 #include "data/Passwords.h"
 #include "document/DocumentHost.h"
+#include "environment/TFrmEnvironment.h"
 #include "libraries/TFrmPingYu.h"
 #include "libraries/TFrmTWK.h"
 #include "project/DocumentCycle.h"
@@ -215,7 +217,7 @@ void TFrmMain::buildMenus()
     }
     resources->addSeparator();
     addItem(resources, QStringLiteral("dxBarEnvironment"), QStringLiteral("平台工作环境(&E)"), false,
-            [this] { notYet(); });
+            [this] { TFrmEnvironment::execModal(this); });
 
     // 帮助
     QMenu *help = bar->addMenu(QStringLiteral("帮助(&H)"));
@@ -362,6 +364,12 @@ TFrmChild *TFrmMain::createProjectWindow(const QString &path, const QString &new
     if (!newTemplate.isEmpty())
         child->setNewProject(newTemplate);
     child->setActionHandler(QStringLiteral("dxBarPingYu"), [this] { TFrmPingYu::open(this); });
+    child->setActionHandler(QStringLiteral("dxBarInsImage_1"), [this] {
+        ScreenCapture::ActCatchImagesExecute(this, [this]() -> DocumentHost * {
+            TFrmChild *c = projectWindow();
+            return c ? c->host() : nullptr;
+        });
+    });
     QMdiSubWindow *sub = m_mdi->addSubWindow(child);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->setWindowTitle(path);

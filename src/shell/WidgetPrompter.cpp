@@ -46,6 +46,18 @@ bool WidgetPrompter::question(const QString &text, const QString &caption)
     return box.exec() == QMessageBox::Yes;
 }
 
+Prompter::Answer WidgetPrompter::questionYesNoCancel(const QString &text, const QString &caption)
+{
+    QMessageBox box(QMessageBox::Information, caption, text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                    dialogParent());
+    box.setDefaultButton(QMessageBox::Yes);
+    switch (box.exec()) {
+    case QMessageBox::Yes: return Answer::Yes;
+    case QMessageBox::No: return Answer::No;
+    default: return Answer::Cancel;
+    }
+}
+
 bool WidgetPrompter::inputText(const QString &caption, const QString &prompt, QString &text)
 {
     return InputTextBox(caption, prompt, text, dialogParent());

@@ -12,6 +12,7 @@ public:
     void information(const QString &text, const QString &caption) override;
     void error(const QString &text, const QString &caption) override;
     bool question(const QString &text, const QString &caption) override;
+    Answer questionYesNoCancel(const QString &text, const QString &caption) override;
     bool inputText(const QString &caption, const QString &prompt, QString &text) override;
     QString saveFileName(const QString &title, const QString &filter, const QString &defaultSuffix,
                          const QString &start) override;

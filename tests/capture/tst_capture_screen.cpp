@@ -1,0 +1,107 @@
+// A real capture on an X server: a known window on the screen is grabbed,
+// cut out in the full-screen window and inserted into a real document.
+#include "OfficeFixture.h"
+#include "TestGuard.h"
+
+#include "base/Prompter.h"
+#include "capture/ScreenCapture.h"
+#include "capture/TFrmCutImage.h"
+#include "capture/TFrmFullScreen.h"
+#include "document/UnoSupport.h"
+
+#include <com/sun/star/awt/Size.hpp>
+#include <com/sun/star/container/XIndexAccess.hpp>
+#include <com/sun/star/graphic/XGraphic.hpp>
+#include <com/sun/star/text/XTextGraphicObjectsSupplier.hpp>
+
+#include <QGuiApplication>
+#include <QLabel>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace cf;
+using namespace cf::uno;
+using css::uno::Reference;
+using css::uno::UNO_QUERY_THROW;
+
+namespace {
+
+// Bands of colour that no edge of the screen has.
+QImage target(int w, int h)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            image.setPixel(x, y, x < w / 2 ? qRgb(200, 30 + y, 40) : qRgb(20, 90, 160 + x % 50));
+    return image;
+}
+
+} // namespace
+
+class TestCaptureScreen : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { QVERIFY2(test::office(), qPrintable(test::officeFailure())); }
+    void captureIntoDocument();
+};
+
+void TestCaptureScreen::captureIntoDocument()
+CF_TRY {
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        QSKIP("needs an X server");
+    const QImage known = target(120, 80);
+    QLabel window;
+    window.setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
+    window.setPixmap(QPixmap::fromImage(known));
+    window.setContentsMargins(0, 0, 0, 0);
+    window.setGeometry(300, 200, 120, 80);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    // The frozen screen holds the window pixel for pixel once the server has drawn it.
+    QImage screen;
+    QTRY_VERIFY_WITH_TIMEOUT((screen = ScreenCapture::grabPrimaryScreen()).copy(300, 200, 120, 80) == known, 10000);
+    QCOMPARE(screen.size(), QGuiApplication::primaryScreen()->geometry().size());
+    window.hide();
+
+    TFrmFullScreen full(screen);
+    full.setAttribute(Qt::WA_DeleteOnClose, false);
+    full.showFullScreen();
+    QVERIFY(QTest::qWaitForWindowExposed(&full));
+    QSignalSpy picked(&full, &TFrmFullScreen::selected);
+    QTest::mouseMove(full.Image1, QPoint(410, 270));
+    QTest::mousePress(full.Image1, Qt::LeftButton, {}, QPoint(410, 270));
+    QTest::mouseMove(full.Image1, QPoint(330, 220));
+    QTest::mouseMove(full.Image1, QPoint(310, 210));
+    QTest::mousePress(full.Image1, Qt::LeftButton, {}, QPoint(310, 210));
+    QTRY_COMPARE(picked.count(), 1);
+    const QImage cut = picked.first().first().value<QImage>();
+    QCOMPARE(cut, known.copy(10, 10, 100, 60));
+
+    QTemporaryDir dir;
+    LibreOfficeHost host(test::office(), LibreOfficeHost::Mode::Hidden);
+    const QString doc = test::makeDocument(dir.filePath(QStringLiteral("capture.doc")), test::para(QStringLiteral("图片：")));
+    host.OpenDocument(doc);
+    TFrmCutImage preview(cut, [&host]() -> DocumentHost * { return &host; });
+    preview.show();
+    preview.dxBarSaveExitClick();
+    QVERIFY(!QFile::exists(TFrmCutImage::temporaryPicture()));
+    host.SaveDocument();
+    host.CloseDocument();
+    host.OpenDocument(doc);
+    Reference<css::container::XIndexAccess> graphics(
+        Reference<css::text::XTextGraphicObjectsSupplier>(host.document(), UNO_QUERY_THROW)->getGraphicObjects(),
+        UNO_QUERY_THROW);
+    QCOMPARE(graphics->getCount(), 1);
+    Reference<css::beans::XPropertySet> object(graphics->getByIndex(0), UNO_QUERY_THROW);
+    Reference<css::beans::XPropertySet> graphic(getProp<Reference<css::graphic::XGraphic>>(object, "Graphic"),
+                                                UNO_QUERY_THROW);
+    const css::awt::Size px = getProp<css::awt::Size>(graphic, "SizePixel");
+    QCOMPARE(QSize(px.Width, px.Height), QSize(100, 60));
+    host.CloseDocument();
+}
+CF_TEST_GUARD
+
+QTEST_MAIN(TestCaptureScreen)
+#include "tst_capture_screen.moc"
