@@ -124,6 +124,7 @@ private:
     void onOfficeLost();
     void onOfficeReady();
     Q_INVOKABLE void emitSaveRequested();
+    Q_INVOKABLE void onDocumentClicked();
 
     OfficeProcess *m_office;
     Mode m_mode;
