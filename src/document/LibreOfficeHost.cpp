@@ -141,19 +141,21 @@ QStringList commandsOf(int command)
 
 class CommandGate;
 
-// What the gate hands out for a command it takes over.
+// What the gate hands out for a command it takes over: it calls the host's
+// method of that name.
 class GateDispatch : public ::cppu::WeakImplHelper1<css::frame::XDispatch>
 {
 public:
-    explicit GateDispatch(QPointer<LibreOfficeHost> host)
+    GateDispatch(QPointer<LibreOfficeHost> host, const char *method)
         : m_host(std::move(host))
+        , m_method(method)
     {
     }
     void SAL_CALL dispatch(const css::util::URL &, const Sequence<css::beans::PropertyValue> &) override
     {
         // Arrives on a bridge thread (a key press in the office) or on ours.
         if (m_host)
-            QMetaObject::invokeMethod(m_host.data(), "emitSaveRequested", Qt::QueuedConnection);
+            QMetaObject::invokeMethod(m_host.data(), m_method, Qt::QueuedConnection);
     }
     void SAL_CALL addStatusListener(const Reference<css::frame::XStatusListener> &listener,
                                     const css::util::URL &url) override
@@ -169,16 +171,19 @@ public:
 
 private:
     QPointer<LibreOfficeHost> m_host;
+    const char *m_method;
 };
 
 // Sits in front of the document frame's command handling: Save becomes our
-// saveRequested(), disabled file commands do nothing, Quit never reaches the
+// saveRequested(), Close (Ctrl+F4 while the document has the keyboard) our
+// closeRequested(), disabled file commands do nothing, Quit never reaches the
 // office (it would end the process every window shares).
 class CommandGate : public ::cppu::WeakImplHelper1<css::frame::XDispatchProviderInterceptor>
 {
 public:
     explicit CommandGate(QPointer<LibreOfficeHost> host)
-        : m_save(new GateDispatch(std::move(host)))
+        : m_save(new GateDispatch(host, "emitSaveRequested"))
+        , m_close(new GateDispatch(host, "emitCloseRequested"))
     {
     }
 
@@ -201,6 +206,9 @@ public:
                 const QString command = qs(url.Complete);
                 if (command == QLatin1String(".uno:Save"))
                     return Reference<css::frame::XDispatch>(m_save.get());
+                // The office closing its frame would leave an empty panel.
+                if (command == QLatin1String(".uno:CloseWin") || command == QLatin1String(".uno:CloseDoc"))
+                    return Reference<css::frame::XDispatch>(m_close.get());
                 if (command == QLatin1String(".uno:Quit") || m_blocked.contains(command))
                     return {};
             }
@@ -244,7 +252,7 @@ private:
     QSet<QString> m_blocked;
     std::atomic<bool> m_bypass {false};
     Reference<css::frame::XDispatchProvider> m_slave, m_master;
-    rtl::Reference<GateDispatch> m_save;
+    rtl::Reference<GateDispatch> m_save, m_close;
 };
 
 // The native window the office draws the document into.
@@ -567,6 +575,11 @@ void LibreOfficeHost::requireDocument() const
 void LibreOfficeHost::emitSaveRequested()
 {
     emit saveRequested();
+}
+
+void LibreOfficeHost::emitCloseRequested()
+{
+    emit closeRequested();
 }
 
 // Runs f against the office and turns its failures into cf::Error. A broken
