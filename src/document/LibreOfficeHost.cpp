@@ -295,7 +295,6 @@ public:
     }
     // Whether showing the panel (its tab activated) gives the document the keyboard.
     void setFocusOnShow(bool on) { m_focusOnShow = on; }
-    bool focusOnShow() const { return m_focusOnShow; }
     // The document takes the keyboard: at once when our window is the active
     // one, else when it becomes active again.
     void focusDocument()

@@ -23,9 +23,9 @@ bool embeddedHasFocus(const QWidget *panel);
 // Gives the keyboard to the top-level window of widget.
 void focusTopLevel(const QWidget *widget);
 
-// Calls arrived() from the event loop whenever the X focus comes to panel's
-// top-level window or to panel's own window: the office gives its focus away
-// to them when it wants the keyboard but believes it has none.
+// Calls arrived() from the event loop whenever the X focus comes to, or passes
+// through, panel's top-level window or panel's own window: the office hands its
+// focus to our top-level when it wants the keyboard but believes it has none.
 class FocusArrivals : public QAbstractNativeEventFilter
 {
 public:
