@@ -127,6 +127,15 @@ public:
 
     // Whether the office (the one XIM client here) has its input context.
     static bool officeContext() { return debugInfo().contains(QLatin1String("frontend:xim")); }
+    // Whether one of our Qt windows' contexts has the input method's focus.
+    static bool qtContextFocused()
+    {
+        const QStringList lines = debugInfo().split(QLatin1Char('\n'));
+        for (const QString &line : lines)
+            if (line.contains(QLatin1String("frontend:dbus")) && line.contains(QLatin1String("focus:1")))
+                return true;
+        return false;
+    }
 
 private:
     static bool xim()
@@ -295,11 +304,22 @@ private slots:
 
         clickAt(edit, edit->rect().center());
         QTRY_VERIFY(edit->hasFocus());
-        type(QStringLiteral("beiqu "));
-        QTRY_COMPARE_WITH_TIMEOUT(edit->text(), QStringLiteral("北区"), 10000);
         xdo({QStringLiteral("key"), QStringLiteral("ctrl+s")});
         QTRY_COMPARE(ourStores.count(), 1);
         QVERIFY(documentStores.isEmpty());
+
+        // A name box of ours over the open document takes pinyin as before.
+        QLineEdit box;
+        box.show();
+        box.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&box));
+        // Qt makes the new window's context on the bus first.
+        QTRY_VERIFY2_WITH_TIMEOUT(InputMethod::qtContextFocused(), qPrintable(InputMethod::debugInfo()), 10000);
+        type(QStringLiteral("beiqu "));
+        QTRY_COMPARE_WITH_TIMEOUT(box.text(), QStringLiteral("北区"), 10000);
+        box.close();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
 
         clickAt(host.panel(), QPoint(300, 200));
         QTRY_VERIFY(host.panel()->hasFocus());
@@ -307,7 +327,7 @@ private slots:
         pointerOff(&window);
         type(QStringLiteral("ziliao "));
         QTRY_VERIFY2_WITH_TIMEOUT(documentText(host).contains(QStringLiteral("资料")), qPrintable(why(host)), 10000);
-        QCOMPARE(edit->text(), QStringLiteral("北区"));
+        QVERIFY(edit->text().isEmpty());
         xdo({QStringLiteral("key"), QStringLiteral("ctrl+s")});
         QTRY_COMPARE(documentStores.count(), 1);
         QCOMPARE(ourStores.count(), 1);
