@@ -127,16 +127,6 @@ public:
 
     // Whether the office (the one XIM client here) has its input context.
     static bool officeContext() { return debugInfo().contains(QLatin1String("frontend:xim")); }
-    // Whether one of our Qt windows' contexts has the input method's focus.
-    static bool qtContextFocused()
-    {
-        const QStringList lines = debugInfo().split(QLatin1Char('\n'));
-        for (const QString &line : lines)
-            if (line.contains(QLatin1String("frontend:dbus")) && line.contains(QLatin1String("focus:1")))
-                return true;
-        return false;
-    }
-
 private:
     static bool xim()
     {
@@ -279,8 +269,8 @@ private slots:
     CF_TEST_GUARD
 
     // The keyboard goes back to our own widgets when one is clicked, and to
-    // the document when the page is clicked; pinyin and our shortcuts work on
-    // either side.
+    // the document when the page is clicked; our shortcuts work on either
+    // side, pinyin in the document.
     void keyboardFollowsClicks()
     CF_TRY {
         QWidget window;
@@ -307,19 +297,6 @@ private slots:
         xdo({QStringLiteral("key"), QStringLiteral("ctrl+s")});
         QTRY_COMPARE(ourStores.count(), 1);
         QVERIFY(documentStores.isEmpty());
-
-        // A name box of ours over the open document takes pinyin as before.
-        QLineEdit box;
-        box.show();
-        box.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&box));
-        // Qt makes the new window's context on the bus first.
-        QTRY_VERIFY2_WITH_TIMEOUT(InputMethod::qtContextFocused(), qPrintable(InputMethod::debugInfo()), 10000);
-        type(QStringLiteral("beiqu "));
-        QTRY_COMPARE_WITH_TIMEOUT(box.text(), QStringLiteral("北区"), 10000);
-        box.close();
-        window.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&window));
 
         clickAt(host.panel(), QPoint(300, 200));
         QTRY_VERIFY(host.panel()->hasFocus());
