@@ -8,7 +8,8 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 libqt6svgwidgets6 libgl1-mesa-dev
   libsqlcipher-dev sqlcipher zlib1g-dev
   libreoffice-writer libreoffice-dev
-  xvfb xauth x11-utils xdotool libxcb-cursor0
+  xvfb xauth x11-utils xdotool libxcb-cursor0 libxcb1-dev
+  dbus-daemon dbus-bin fcitx5 fcitx5-chinese-addons fcitx5-frontend-qt6
   fonts-noto-cjk fontconfig
   libbenchmark-dev
   python3 poppler-utils imagemagick

@@ -65,6 +65,8 @@ signals:
     void officeRestarted(const QString &message);
     // The user asked to save (Ctrl+S) inside the document.
     void saveRequested();
+    // The user asked to close the window (Ctrl+F4) inside the document.
+    void closeRequested();
 };
 
 } // namespace cf

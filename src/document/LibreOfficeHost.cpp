@@ -2,12 +2,15 @@
 
 #include "base/Error.h"
 #include "document/EnclosedCharDialog.h"
+#include "document/NativeFocus.h"
 #include "document/OfficeProcess.h"
 #include "document/UnoSupport.h"
 
 #include <com/sun/star/awt/FontStrikeout.hpp>
 #include <com/sun/star/awt/PosSize.hpp>
 #include <com/sun/star/awt/Toolkit.hpp>
+#include <com/sun/star/awt/XMouseClickHandler.hpp>
+#include <com/sun/star/awt/XUserInputInterception.hpp>
 #include <com/sun/star/awt/XSystemChildFactory.hpp>
 #include <com/sun/star/awt/XWindow.hpp>
 #include <com/sun/star/awt/XWindowPeer.hpp>
@@ -85,7 +88,9 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMetaObject>
+#include <QFocusEvent>
 #include <QResizeEvent>
+#include <QShowEvent>
 #include <QThread>
 
 #include <atomic>
@@ -137,19 +142,21 @@ QStringList commandsOf(int command)
 
 class CommandGate;
 
-// What the gate hands out for a command it takes over.
+// What the gate hands out for a command it takes over: it calls the host's
+// method of that name.
 class GateDispatch : public ::cppu::WeakImplHelper1<css::frame::XDispatch>
 {
 public:
-    explicit GateDispatch(QPointer<LibreOfficeHost> host)
+    GateDispatch(QPointer<LibreOfficeHost> host, const char *method)
         : m_host(std::move(host))
+        , m_method(method)
     {
     }
     void SAL_CALL dispatch(const css::util::URL &, const Sequence<css::beans::PropertyValue> &) override
     {
         // Arrives on a bridge thread (a key press in the office) or on ours.
         if (m_host)
-            QMetaObject::invokeMethod(m_host.data(), "emitSaveRequested", Qt::QueuedConnection);
+            QMetaObject::invokeMethod(m_host.data(), m_method, Qt::QueuedConnection);
     }
     void SAL_CALL addStatusListener(const Reference<css::frame::XStatusListener> &listener,
                                     const css::util::URL &url) override
@@ -165,16 +172,19 @@ public:
 
 private:
     QPointer<LibreOfficeHost> m_host;
+    const char *m_method;
 };
 
 // Sits in front of the document frame's command handling: Save becomes our
-// saveRequested(), disabled file commands do nothing, Quit never reaches the
+// saveRequested(), Close (Ctrl+F4 while the document has the keyboard) our
+// closeRequested(), disabled file commands do nothing, Quit never reaches the
 // office (it would end the process every window shares).
 class CommandGate : public ::cppu::WeakImplHelper1<css::frame::XDispatchProviderInterceptor>
 {
 public:
     explicit CommandGate(QPointer<LibreOfficeHost> host)
-        : m_save(new GateDispatch(std::move(host)))
+        : m_save(new GateDispatch(host, "emitSaveRequested"))
+        , m_close(new GateDispatch(host, "emitCloseRequested"))
     {
     }
 
@@ -197,6 +207,9 @@ public:
                 const QString command = qs(url.Complete);
                 if (command == QLatin1String(".uno:Save"))
                     return Reference<css::frame::XDispatch>(m_save.get());
+                // The office closing its frame would leave an empty panel.
+                if (command == QLatin1String(".uno:CloseWin") || command == QLatin1String(".uno:CloseDoc"))
+                    return Reference<css::frame::XDispatch>(m_close.get());
                 if (command == QLatin1String(".uno:Quit") || m_blocked.contains(command))
                     return {};
             }
@@ -240,15 +253,25 @@ private:
     QSet<QString> m_blocked;
     std::atomic<bool> m_bypass {false};
     Reference<css::frame::XDispatchProvider> m_slave, m_master;
-    rtl::Reference<GateDispatch> m_save;
+    rtl::Reference<GateDispatch> m_save, m_close;
 };
 
 // The native window the office draws the document into.
+//
+// The office's window below it is foreign to Qt: the keyboard reaches it, and
+// its input method context exists, only while the X focus is on it. So the
+// panel holding Qt's focus means the X focus is on the office's window, and
+// a focus move to one of our own widgets takes the X focus back.
 class OfficePanel : public QWidget
 {
 public:
     explicit OfficePanel(QWidget *parent = nullptr)
         : QWidget(parent)
+        , m_arrivals(this, [this] {
+            // While the document holds our focus, the keyboard belongs to it.
+            if (hasFocus())
+                giveKeyboard();
+        })
     {
         setAttribute(Qt::WA_NativeWindow);
         setAttribute(Qt::WA_DontCreateNativeAncestors);
@@ -271,6 +294,19 @@ public:
             m_window.clear(); // the office went away; the host starts it again
         }
     }
+    // Whether showing the panel (its tab activated) gives the document the keyboard.
+    void setFocusOnShow(bool on) { m_focusOnShow = on; }
+    // The document takes the keyboard: at once when our window is the active
+    // one, else when it becomes active again.
+    void focusDocument()
+    {
+        if (!m_window.is() || !isVisible())
+            return;
+        if (hasFocus())
+            giveKeyboard();
+        else
+            setFocus(Qt::OtherFocusReason);
+    }
 
 protected:
     void resizeEvent(QResizeEvent *e) override
@@ -278,9 +314,68 @@ protected:
         QWidget::resizeEvent(e);
         fit();
     }
+    void focusInEvent(QFocusEvent *e) override
+    {
+        QWidget::focusInEvent(e);
+        giveKeyboard();
+    }
+    void focusOutEvent(QFocusEvent *e) override
+    {
+        QWidget::focusOutEvent(e);
+        // Another window or a popup taking the focus moves the X focus itself.
+        if (e->reason() == Qt::ActiveWindowFocusReason || e->reason() == Qt::PopupFocusReason)
+            return;
+        if (isActiveWindow() && nativefocus::embeddedHasFocus(this))
+            nativefocus::focusTopLevel(this);
+    }
+    void showEvent(QShowEvent *e) override
+    {
+        QWidget::showEvent(e);
+        if (e->spontaneous() || !m_focusOnShow)
+            return;
+        // Qt maps the native window after this event: hand over from the event loop.
+        QMetaObject::invokeMethod(
+            this, [this] {
+                if (m_focusOnShow)
+                    focusDocument();
+            },
+            Qt::QueuedConnection);
+    }
 
 private:
+    void giveKeyboard()
+    {
+        // Never take the keyboard from another application's window.
+        if (m_window.is() && isVisible() && isActiveWindow())
+            nativefocus::focusEmbedded(this);
+    }
+
     Reference<css::awt::XWindow> m_window;
+    bool m_focusOnShow = false;
+    nativefocus::FocusArrivals m_arrivals;
+};
+
+// Clicks into the page arrive at the office only; each one hands the keyboard
+// to the document, as a click into one of our widgets gives it the focus.
+class ClickRelay : public ::cppu::WeakImplHelper1<css::awt::XMouseClickHandler>
+{
+public:
+    explicit ClickRelay(QPointer<LibreOfficeHost> host)
+        : m_host(std::move(host))
+    {
+    }
+    sal_Bool SAL_CALL mousePressed(const css::awt::MouseEvent &) override
+    {
+        // On a bridge thread, while the office waits for the answer.
+        if (m_host)
+            QMetaObject::invokeMethod(m_host.data(), "onDocumentClicked", Qt::QueuedConnection);
+        return false;
+    }
+    sal_Bool SAL_CALL mouseReleased(const css::awt::MouseEvent &) override { return false; }
+    void SAL_CALL disposing(const css::lang::EventObject &) override {}
+
+private:
+    QPointer<LibreOfficeHost> m_host;
 };
 
 // Word cell names: "B3" is column 2, row 3.
@@ -488,6 +583,11 @@ void LibreOfficeHost::emitSaveRequested()
     emit saveRequested();
 }
 
+void LibreOfficeHost::emitCloseRequested()
+{
+    emit closeRequested();
+}
+
 // Runs f against the office and turns its failures into cf::Error. A broken
 // bridge hands the office to its supervisor, which starts it again.
 template<typename F>
@@ -558,6 +658,12 @@ void LibreOfficeHost::OpenDocument(const QString &path)
     m_source = m_path;
     m_locked = false;
     m_changedBeforeLock = false;
+    // A document shown for editing takes the keyboard, so that the office's
+    // input method context is there before the first key.
+    if (auto *p = static_cast<OfficePanel *>(m_panel.data())) {
+        p->setFocusOnShow(true);
+        p->focusDocument();
+    }
 }
 
 void LibreOfficeHost::loadDocument(const QString &path, bool readOnly)
@@ -623,6 +729,11 @@ void LibreOfficeHost::loadDocument(const QString &path, bool readOnly)
         if (!Reference<css::text::XTextDocument>(impl->doc, UNO_QUERY).is()) {
             Reference<css::util::XCloseable>(impl->doc, UNO_QUERY_THROW)->close(true);
             throw Error(what + QStringLiteral("：不是文字文档"));
+        }
+        if (m_mode == Mode::Embedded) {
+            Reference<css::awt::XUserInputInterception> input(impl->model->getCurrentController(), UNO_QUERY);
+            if (input.is())
+                input->addMouseClickHandler(new ClickRelay(QPointer<LibreOfficeHost>(this)));
         }
         if (!impl->frame.is()) {
             impl->frame = impl->model->getCurrentController()->getFrame();
@@ -739,6 +850,8 @@ void LibreOfficeHost::closeComponent()
 
 void LibreOfficeHost::CloseDocument()
 {
+    if (auto *p = static_cast<OfficePanel *>(m_panel.data()))
+        p->setFocusOnShow(false);
     closeComponent();
     m_path.clear();
     m_source.clear();
@@ -788,8 +901,14 @@ void LibreOfficeHost::ActivateDocument()
         if (w.is())
             w->setFocus();
     });
-    if (m_panel)
-        m_panel->setFocus(Qt::OtherFocusReason);
+    if (auto *p = static_cast<OfficePanel *>(m_panel.data()))
+        p->focusDocument();
+}
+
+void LibreOfficeHost::onDocumentClicked()
+{
+    if (auto *p = static_cast<OfficePanel *>(m_panel.data()); p && d->doc.is())
+        p->focusDocument();
 }
 
 void LibreOfficeHost::SetFileCommandEnabled(int command, bool enabled)
@@ -922,6 +1041,12 @@ void LibreOfficeHost::ProtectDocument(int on, int kind, const QString &password)
             Reference<css::util::XModifiable>(d->doc, UNO_QUERY_THROW)->setModified(true);
         });
     updateGate();
+    // Shown again in a new window: the keyboard goes along if it was there.
+    if (auto *p = static_cast<OfficePanel *>(m_panel.data())) {
+        p->setFocusOnShow(!lock);
+        if (p->hasFocus())
+            p->focusDocument();
+    }
 }
 
 void LibreOfficeHost::InsertFile(const QString &path, int position)

@@ -66,7 +66,8 @@ public:
     bool IsModified() override;
     void ActivateDocument() override;
     // The office's own Save (Ctrl+S) never writes the file: it always becomes
-    // saveRequested(). Disabled commands do nothing; the office's Quit never runs.
+    // saveRequested(); its Close (Ctrl+F4) becomes closeRequested(). Disabled
+    // commands do nothing; the office's Quit never runs.
     void SetFileCommandEnabled(int command, bool enabled) override;
     // Any mode other than "::GETMARK::" replaces the text.
     void SetBookmarkText(const QString &bookmark, const QString &value, const QString &mode) override;
@@ -126,6 +127,8 @@ private:
     void onOfficeLost();
     void onOfficeReady();
     Q_INVOKABLE void emitSaveRequested();
+    Q_INVOKABLE void emitCloseRequested();
+    Q_INVOKABLE void onDocumentClicked();
 
     OfficeProcess *m_office;
     Mode m_mode;

@@ -202,6 +202,8 @@ TFrmChild::TFrmChild(const QString &projectPath, QWidget *parent)
     d->cycle = std::make_unique<DocumentCycle>(d->session, d->host.get(), *d);
     if (d->host) {
         connect(d->host.get(), &DocumentHost::saveRequested, this, [this] { d->cycle->saveRequested(); });
+        // Ctrl+F4 typed into the document closes this window, as it does elsewhere in it.
+        connect(d->host.get(), &DocumentHost::closeRequested, this, [this] { closeWindow(); });
         connect(d->host.get(), &DocumentHost::officeRestarted, this,
                 [](const QString &message) {
                     if (!message.isEmpty())

@@ -1,0 +1,154 @@
+#include "document/NativeFocus.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QMetaObject>
+#include <QWidget>
+
+#ifdef CF_HAVE_XCB
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <memory>
+#endif
+
+namespace cf::nativefocus {
+
+#ifdef CF_HAVE_XCB
+namespace {
+
+struct FreeReply
+{
+    void operator()(void *p) const { std::free(p); }
+};
+template<typename T>
+using Reply = std::unique_ptr<T, FreeReply>;
+
+xcb_connection_t *connection()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return nullptr;
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->connection() : nullptr;
+}
+
+// The native window of w without creating one.
+xcb_window_t nativeWindow(const QWidget *w)
+{
+    return w && w->testAttribute(Qt::WA_WState_Created) ? xcb_window_t(w->internalWinId()) : XCB_WINDOW_NONE;
+}
+
+// The topmost viewable child of parent: the office's frame window.
+xcb_window_t viewableChild(xcb_connection_t *c, xcb_window_t parent)
+{
+    Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, parent), nullptr));
+    if (!tree)
+        return XCB_WINDOW_NONE;
+    const xcb_window_t *children = xcb_query_tree_children(tree.get());
+    for (int i = xcb_query_tree_children_length(tree.get()) - 1; i >= 0; --i) {
+        Reply<xcb_get_window_attributes_reply_t> attributes(
+            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, children[i]), nullptr));
+        if (attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE)
+            return children[i];
+    }
+    return XCB_WINDOW_NONE;
+}
+
+bool setFocus(xcb_connection_t *c, xcb_window_t window)
+{
+    // Checked: a window that went away in between must not end as an error
+    // in Qt's own event queue.
+    xcb_generic_error_t *error = xcb_request_check(
+        c, xcb_set_input_focus_checked(c, XCB_INPUT_FOCUS_PARENT, window, XCB_CURRENT_TIME));
+    std::free(error);
+    return error == nullptr;
+}
+
+} // namespace
+
+bool focusEmbedded(const QWidget *panel)
+{
+    xcb_connection_t *c = connection();
+    const xcb_window_t parent = nativeWindow(panel);
+    if (!c || parent == XCB_WINDOW_NONE)
+        return false;
+    const xcb_window_t office = viewableChild(c, parent);
+    return office != XCB_WINDOW_NONE && setFocus(c, office);
+}
+
+bool embeddedHasFocus(const QWidget *panel)
+{
+    xcb_connection_t *c = connection();
+    const xcb_window_t parent = nativeWindow(panel);
+    if (!c || parent == XCB_WINDOW_NONE)
+        return false;
+    Reply<xcb_get_input_focus_reply_t> focus(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    if (!focus)
+        return false;
+    xcb_window_t w = focus->focus;
+    // PointerRoot (1) and None (0) are no windows.
+    for (int depth = 0; depth < 64 && w > 1 && w != parent; ++depth) {
+        Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, w), nullptr));
+        if (!tree || tree->parent == XCB_WINDOW_NONE)
+            return false;
+        if (tree->parent == parent)
+            return true;
+        w = tree->parent;
+    }
+    return false;
+}
+
+void focusTopLevel(const QWidget *widget)
+{
+    xcb_connection_t *c = connection();
+    const xcb_window_t top = widget ? nativeWindow(widget->window()) : XCB_WINDOW_NONE;
+    if (c && top != XCB_WINDOW_NONE)
+        setFocus(c, top);
+}
+
+FocusArrivals::FocusArrivals(QWidget *panel, std::function<void()> arrived)
+    : m_panel(panel)
+    , m_arrived(std::move(arrived))
+{
+    if (connection())
+        QCoreApplication::instance()->installNativeEventFilter(this);
+}
+
+FocusArrivals::~FocusArrivals()
+{
+    if (QCoreApplication::instance())
+        QCoreApplication::instance()->removeNativeEventFilter(this);
+}
+
+bool FocusArrivals::nativeEventFilter(const QByteArray &eventType, void *message, qintptr *)
+{
+    if (eventType != "xcb_generic_event_t" || !m_panel)
+        return false;
+    const auto *event = static_cast<const xcb_generic_event_t *>(message);
+    if ((event->response_type & ~0x80) != XCB_FOCUS_IN)
+        return false;
+    const auto *in = static_cast<const xcb_focus_in_event_t *>(message);
+    if (in->mode == XCB_NOTIFY_MODE_GRAB || in->mode == XCB_NOTIFY_MODE_UNGRAB
+        || in->detail == XCB_NOTIFY_DETAIL_POINTER || in->detail == XCB_NOTIFY_DETAIL_POINTER_ROOT
+        || in->detail == XCB_NOTIFY_DETAIL_NONE)
+        return false;
+    if (in->event != nativeWindow(m_panel) && in->event != nativeWindow(m_panel->window()))
+        return false;
+    // After Qt has seen the event itself.
+    QMetaObject::invokeMethod(m_panel.data(), [arrived = m_arrived] { arrived(); }, Qt::QueuedConnection);
+    return false;
+}
+
+#else
+
+FocusArrivals::FocusArrivals(QWidget *, std::function<void()>) {}
+FocusArrivals::~FocusArrivals() = default;
+bool FocusArrivals::nativeEventFilter(const QByteArray &, void *, qintptr *) { return false; }
+
+bool focusEmbedded(const QWidget *) { return false; }
+bool embeddedHasFocus(const QWidget *) { return false; }
+void focusTopLevel(const QWidget *) {}
+
+#endif
+
+} // namespace cf::nativefocus

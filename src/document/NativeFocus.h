@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QAbstractNativeEventFilter>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+namespace cf::nativefocus {
+
+// The X keyboard focus between our windows and the office's window, which hangs
+// below a panel's native window. Qt does not know that window: typing reaches
+// it, and its input method context exists, only while the X focus is on it.
+// Every call does nothing (and answers false) without an X connection.
+
+// Gives the keyboard to the office's window inside panel; false when there is
+// none that can take it (not shown yet, or no X).
+bool focusEmbedded(const QWidget *panel);
+
+// True while the keyboard is on a window inside panel (not on the panel's own).
+bool embeddedHasFocus(const QWidget *panel);
+
+// Gives the keyboard to the top-level window of widget.
+void focusTopLevel(const QWidget *widget);
+
+// Calls arrived() from the event loop whenever the X focus comes to, or passes
+// through, panel's top-level window or panel's own window: the office hands its
+// focus to our top-level when it wants the keyboard but believes it has none.
+class FocusArrivals : public QAbstractNativeEventFilter
+{
+public:
+    FocusArrivals(QWidget *panel, std::function<void()> arrived);
+    ~FocusArrivals() override;
+    bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
+
+private:
+    QPointer<QWidget> m_panel;
+    std::function<void()> m_arrived;
+};
+
+} // namespace cf::nativefocus
