@@ -260,8 +260,14 @@ private slots:
         }
         // The office's context comes with the focus, before anyone could type.
         QTRY_VERIFY2_WITH_TIMEOUT(InputMethod::officeContext(), qPrintable(why(host)), 10000);
-        type(QStringLiteral("gongcheng "));
-        QTRY_VERIFY2_WITH_TIMEOUT(documentText(host).contains(QStringLiteral("工程")), qPrintable(why(host)), 10000);
+        // The office focuses its window once more when it maps it, which resets
+        // the input method: keys typed in that instant can be lost (never typed
+        // as Latin letters). A second try covers that instant on a busy machine.
+        for (int attempt = 0; attempt < 2 && !documentText(host).contains(QStringLiteral("工程")); ++attempt) {
+            type(QStringLiteral("gongcheng "));
+            QTest::qWaitFor([&] { return documentText(host).contains(QStringLiteral("工程")); }, 5000);
+        }
+        QVERIFY2(documentText(host).contains(QStringLiteral("工程")), qPrintable(why(host)));
         QVERIFY(!documentText(host).contains(QLatin1String("gong")));
         QVERIFY(storedText(host).contains(QStringLiteral("工程")));
         host.CloseDocument();
