@@ -700,6 +700,13 @@ void LibreOfficeHost::loadDocument(const QString &path, bool readOnly)
             Reference<css::frame::XDispatchProviderInterception>(frame, UNO_QUERY_THROW)
                 ->registerDispatchProviderInterceptor(
                     Reference<css::frame::XDispatchProviderInterceptor>(impl->gate.get()));
+            // The chrome goes before anything is loaded: switched off after the
+            // load, the office may still be building it, and under load it then
+            // crashes in the middle of our call.
+            Reference<css::frame::XLayoutManager> chrome(
+                getProp<Reference<css::uno::XInterface>>(propsOf(frame), "LayoutManager"), UNO_QUERY);
+            if (chrome.is())
+                chrome->setVisible(false);
             static_cast<OfficePanel *>(p)->setOfficeWindow(impl->container);
             impl->container->setVisible(true);
             impl->frame.set(frame, UNO_QUERY_THROW);
@@ -776,14 +783,15 @@ void LibreOfficeHost::applyViewSettings()
         // The window shows the page only: our toolbar replaces the office's chrome.
         Reference<css::frame::XLayoutManager> layout(
             getProp<Reference<css::uno::XInterface>>(propsOf(d->frame), "LayoutManager"), UNO_QUERY);
-        if (layout.is()) {
+        // Touched only when still shown: hidden before the load, it stays so.
+        if (layout.is() && layout->isVisible()) {
             layout->hideElement(OUString("private:resource/menubar/menubar"));
             layout->setVisible(false);
         }
         Reference<css::frame::XController2> controller(d->model->getCurrentController(), UNO_QUERY);
         if (controller.is()) {
             Reference<css::ui::XSidebarProvider> sidebar = controller->getSidebar();
-            if (sidebar.is())
+            if (sidebar.is() && sidebar->isVisible())
                 sidebar->setVisible(false);
         }
     });
