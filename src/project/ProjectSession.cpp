@@ -227,24 +227,30 @@ void ProjectSession::BuildInfoLists()
     }
 }
 
-TreeNode *ProjectSession::addFolder(TreeNode *parent, const QString &name)
+TreeNode *ProjectSession::makeNode(TreeNode *parent, TreeNode cells, const std::function<void(TreeNode *)> &write)
 {
     WriteTransaction transaction(m_project.connection());
-    TreeNode cells;
     cells.id = QString::number(nextId());
-    cells.name = name;
-    cells.pid = parent ? parent->id : QStringLiteral("0");
-    cells.sid = QStringLiteral("0");
-    TreeNode *node = m_projectModel.appendNode(parent, cells);
+    TreeNode *node = m_projectModel.appendNode(parent, std::move(cells));
     try {
-        m_project.insertFolder(node->id.toLongLong(), m_projectModel.tree().nodeIndex(node), cells.pid, name);
+        write(node);
         transaction.commit();
     } catch (...) {
-        // The tree never shows a row the file does not have.
         m_projectModel.removeNode(node);
         throw;
     }
     return node;
+}
+
+TreeNode *ProjectSession::addFolder(TreeNode *parent, const QString &name)
+{
+    TreeNode cells;
+    cells.name = name;
+    cells.pid = parent ? parent->id : QStringLiteral("0");
+    cells.sid = QStringLiteral("0");
+    return makeNode(parent, std::move(cells), [&](TreeNode *node) {
+        m_project.insertFolder(node->id.toLongLong(), m_projectModel.tree().nodeIndex(node), node->pid, name);
+    });
 }
 
 } // namespace cf

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 namespace cf {
@@ -75,6 +76,12 @@ public:
     // The ID of a new row, inside the caller's write transaction: above LastID
     // and above every ID in the file (another writer may have added rows).
     qint64 nextId() { return LastID = m_project.nextFreeId(LastID); }
+
+    // The one way a single node is made: cells get the next ID and become the
+    // last child of parent, then write(node) writes its row, all inside one
+    // write transaction; when the write fails the node goes again, so the tree
+    // never shows a row the file does not have.
+    TreeNode *makeNode(TreeNode *parent, TreeNode cells, const std::function<void(TreeNode *)> &write);
 
     // Adds a folder as the last child of parent, writes its row; returns the node.
     TreeNode *addFolder(TreeNode *parent, const QString &name);

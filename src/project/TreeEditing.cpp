@@ -185,27 +185,18 @@ TreeNode *TreeEditing::ImportWordFile(TreeNode *parent, const QString &path)
 {
     if (!parent)
         return nullptr;
-    WriteTransaction transaction(m_session.project().connection());
     TreeNode cells;
-    cells.id = QString::number(m_session.nextId());
     cells.name = importedName(path);
     cells.pid = parent->id;
     cells.sid = QStringLiteral("2");
-    TreeModel &model = m_session.projectModel();
-    TreeNode *node = model.appendNode(parent, cells);
-    try {
+    return m_session.makeNode(parent, std::move(cells), [&](TreeNode *node) {
         NodeRow row;
-        row.pid = cells.pid;
-        row.sid = cells.sid;
-        row.name = cells.name;
-        m_session.project().insertDocument(node->id.toLongLong(), model.tree().nodeIndex(node), row, path);
-        transaction.commit();
-    } catch (...) {
-        // The tree never shows a row the file does not have.
-        model.removeNode(node);
-        throw;
-    }
-    return node;
+        row.pid = node->pid;
+        row.sid = node->sid;
+        row.name = node->name;
+        m_session.project().insertDocument(node->id.toLongLong(),
+                                           m_session.projectModel().tree().nodeIndex(node), row, path);
+    });
 }
 
 } // namespace cf
