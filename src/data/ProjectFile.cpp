@@ -179,6 +179,16 @@ void ProjectFile::deleteRow(qint64 id)
     q.open();
 }
 
+void ProjectFile::deleteRows(const QList<qint64> &ids)
+{
+    Query q(m_db);
+    for (const qint64 id : ids) {
+        q.setSql(QStringLiteral("Delete From ZLTable Where ID=:i"));
+        q.setInt(QStringLiteral("i"), id);
+        q.open();
+    }
+}
+
 std::vector<InfoField> ProjectFile::shownInfo()
 {
     std::vector<InfoField> fields;

@@ -2,6 +2,7 @@
 
 #include "data/Database.h"
 
+#include <QList>
 #include <QString>
 #include <functional>
 #include <vector>
@@ -60,6 +61,8 @@ public:
     void storeDocument(qint64 id, const QString &filePath);
     void rename(qint64 id, const QString &name);
     void deleteRow(qint64 id);
+    // Deletes those ZLTable rows; opens no transaction of its own (the caller holds one).
+    void deleteRows(const QList<qint64> &ids);
 
     // Fields with IsShow -1, in query order.
     std::vector<InfoField> shownInfo();
