@@ -24,6 +24,21 @@ void ProjectFile::open(const QString &path)
     }
 }
 
+void ProjectFile::openForReading(const QString &path)
+{
+    m_db.disconnect();
+    m_db.setPath(path);
+    m_db.setPassword(Passwords::password(PasswordKind::Project));
+    m_db.connect();
+    try {
+        Query q(m_db);
+        q.exec(QStringLiteral("Select Count(*) as cID from GCInfo"));
+    } catch (...) {
+        m_db.disconnect();
+        throw;
+    }
+}
+
 QString ProjectFile::templateName()
 {
     Query q(m_db);
@@ -229,6 +244,18 @@ void ProjectFile::setInfoValueByName(const QString &name, const QString &value)
     q.setText(QStringLiteral("v"), value);
     q.setText(QStringLiteral("n"), name);
     q.open();
+}
+
+bool ProjectFile::shownInfoValue(const QString &name, QString &value)
+{
+    Query q(m_db);
+    q.setSql(QStringLiteral("Select Value from GCInfo Where IsShow=-1 And Name=:n Order By ID Limit 1"));
+    q.setText(QStringLiteral("n"), name);
+    q.open();
+    if (q.eof())
+        return false;
+    value = q.fieldText(QStringLiteral("Value"));
+    return true;
 }
 
 QString ProjectFile::projectNameFromPath(const QString &path)

@@ -33,6 +33,9 @@ public:
     // Disconnects, then connects to path with the project password. A file that
     // can only be read is refused (DatabaseError with code SQLITE_READONLY, 8).
     void open(const QString &path);
+    // Connects for reading another project's information: a write-protected file
+    // is fine; a file that is not a project file (or has another password) throws.
+    void openForReading(const QString &path);
     void close() { m_db.disconnect(); }
     bool isOpen() const { return m_db.isConnected(); }
     QString path() const { return m_db.path(); }
@@ -69,6 +72,8 @@ public:
     QString infoValue(const QString &name);
     void setInfo(qint64 id, const QString &value, const QString &refFlag);
     void setInfoValueByName(const QString &name, const QString &value);
+    // The Value of the first shown field (in ID order) named name; false when none.
+    bool shownInfoValue(const QString &name, QString &value);
 
     // The file name without folder and without its last four bytes.
     static QString projectNameFromPath(const QString &path);

@@ -6,6 +6,7 @@
 #include "project/TFrmChild.h"
 #include "records/InspectionApplication.h"
 #include "records/StatisticsRun.h"
+#include "records/TFrmGcInfo.h"
 
 #include <QCoreApplication>
 #include <QTreeView>
@@ -62,6 +63,8 @@ void dxBarBuildBYBClick(TFrmChild &window)
 void installQualityCommands(TFrmChild &window, std::function<bool()> autoDate)
 {
     TFrmChild *w = &window;
+    TFrmChild::setProjectInfoDialog([](TFrmChild &c) { TFrmGcInfo::run(c.session(), &c); });
+    window.setActionHandler(QStringLiteral("dxBarGcInfo"), [w] { TFrmGcInfo::run(w->session(), w); });
     if (window.host()) {
         window.setActionHandler(QStringLiteral("dxBarFBFxSum"), [w, autoDate] { dxBarFBFxSumClick(*w, autoDate && autoDate()); });
         window.setActionHandler(QStringLiteral("dxBarBuildBYB"), [w] { dxBarBuildBYBClick(*w); });

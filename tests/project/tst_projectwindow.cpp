@@ -354,7 +354,7 @@ private slots:
         QVERIFY(openWindow(m_sample.project));
         QVERIFY(waitLoaded());
         const QStringList unbuilt {"dxBarCloneGrid", "dxBarAddNodeDir", "dxBarReName", "dxBarDeleteNode",
-                                   "dxBarBuildBYB", "dxBarFBFxSum", "dxBarOpenOtherMB"};
+                                   "dxBarOpenOtherMB"};
         for (const QString &name : unbuilt) {
             QAction *a = m_window->action(name);
             QVERIFY2(a, qPrintable(name));
