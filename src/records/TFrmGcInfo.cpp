@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
@@ -28,6 +29,16 @@ public:
             return nullptr;
         return QStyledItemDelegate::createEditor(parent, option, index);
     }
+    // Grid lines in both directions.
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::paint(painter, option, index);
+        painter->save();
+        painter->setPen(option.palette.color(QPalette::Mid));
+        painter->drawLine(option.rect.topRight(), option.rect.bottomRight());
+        painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
+        painter->restore();
+    }
 };
 } // namespace
 
@@ -37,7 +48,7 @@ TFrmGcInfo::TFrmGcInfo(ProjectSession &session, QWidget *parent)
     setObjectName(QStringLiteral("TFrmGcInfo"));
     setWindowTitle(QStringLiteral("工程概况"));
     setFixedSize(562, 476);
-    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
 
     auto *layout = new QVBoxLayout(this);
     auto *header = new QWidget(this);
@@ -64,12 +75,14 @@ TFrmGcInfo::TFrmGcInfo(ProjectSession &session, QWidget *parent)
     m_tree->setColumnHidden(ColId, true);
     m_tree->setItemDelegate(new ValueDelegate(m_tree));
     m_tree->setEditTriggers(QAbstractItemView::AllEditTriggers);
-    m_tree->setStyleSheet(QStringLiteral("QTreeWidget::item { border-right: 1px solid #d0d0d0; border-bottom: 1px solid #d0d0d0; }"));
     m_tree->header()->setDefaultAlignment(Qt::AlignCenter);
+    // The columns fill the width in the proportions 70 : 230 : 40.
     m_tree->header()->setStretchLastSection(false);
-    m_tree->header()->setSectionResizeMode(ColName, QHeaderView::Stretch);
+    m_tree->header()->setSectionResizeMode(ColName, QHeaderView::Fixed);
     m_tree->header()->setSectionResizeMode(ColValue, QHeaderView::Stretch);
-    m_tree->header()->setSectionResizeMode(ColRef, QHeaderView::Stretch);
+    m_tree->header()->setSectionResizeMode(ColRef, QHeaderView::Fixed);
+    m_tree->setColumnWidth(ColName, 70 * 3 / 2);
+    m_tree->setColumnWidth(ColRef, 40 * 3 / 2);
     layout->addWidget(m_tree, 1);
 
     auto *buttons = new QHBoxLayout;
@@ -93,12 +106,6 @@ TFrmGcInfo::TFrmGcInfo(ProjectSession &session, QWidget *parent)
 
     m_info.load();
     fill();
-    // Columns keep the proportions 70 : 230 : 40.
-    m_tree->header()->setSectionResizeMode(QHeaderView::Interactive);
-    const int width = 562 - 40;
-    m_tree->setColumnWidth(ColName, width * 70 / 340);
-    m_tree->setColumnWidth(ColValue, width * 230 / 340);
-    m_tree->header()->setStretchLastSection(true);
 
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());

@@ -194,6 +194,14 @@ private slots:
         // The folder is the root's last child and ends the display order.
         QCOMPARE(tree[tree.size() - 7][1], again[0][1]);
         QCOMPARE(tree[tree.size() - 7][2], QStringLiteral("1"));
+        // Every new row's NodeIndex is its position in display order.
+        Query q(pf.connection());
+        for (int i = tree.size() - 7; i < tree.size(); ++i) {
+            q.setSql(QStringLiteral("Select NodeIndex from ZLTable Where ID=:i"));
+            q.setInt(QStringLiteral("i"), tree[i][1].toLongLong());
+            q.open();
+            QCOMPARE(q.intAt(0), qint64(i));
+        }
     }
     CF_TEST_GUARD
 
