@@ -3,6 +3,7 @@
 // same run and interleaved: the office opening, filling (the same cells) and
 // storing the same fixed forms by itself, once per record. Prints milliseconds
 // per record, the ratio, and the share of the run the counting takes.
+// Usage: bench_statistics [ROUNDS] (default 2; a round takes several minutes).
 #include "base/AppFolder.h"
 #include "base/WorkDir.h"
 #include "data/ProjectFile.h"
@@ -22,6 +23,7 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <cstdlib>
 
 using namespace cf;
 
@@ -29,7 +31,6 @@ namespace {
 
 constexpr int Nodes = 20000;
 constexpr int Groups = 600;
-constexpr int Rounds = 2;
 
 class NoView : public DocumentView
 {
@@ -94,6 +95,7 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     SetProgressWindowEnabled(false);
+    const int Rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 2;
     AppFolder::setPath(QStringLiteral(CF_APP_DIR));
     QTemporaryDir dir;
     WorkDir::setPath(dir.filePath(QStringLiteral("work")) + QLatin1Char('/'));
