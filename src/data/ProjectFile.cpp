@@ -52,6 +52,18 @@ void ProjectFile::open(const QString &path, Access access)
     }
 }
 
+void ProjectFile::openForReading(const QString &path)
+{
+    open(path, Access::Read);
+    try {
+        Query q(m_db);
+        q.exec(QStringLiteral("Select Count(*) as cID from GCInfo"));
+    } catch (...) {
+        m_db.disconnect();
+        throw;
+    }
+}
+
 QString ProjectFile::templateName()
 {
     Query q(m_db);
@@ -295,6 +307,18 @@ bool ProjectFile::isProjectFile(const QString &path)
     } catch (const Error &) {
         return false;
     }
+}
+
+bool ProjectFile::shownInfoValue(const QString &name, QString &value)
+{
+    Query q(m_db);
+    q.setSql(QStringLiteral("Select Value from GCInfo Where IsShow=-1 And Name=:n Order By ID Limit 1"));
+    q.setText(QStringLiteral("n"), name);
+    q.open();
+    if (q.eof())
+        return false;
+    value = q.fieldText(QStringLiteral("Value"));
+    return true;
 }
 
 QString ProjectFile::projectNameFromPath(const QString &path)

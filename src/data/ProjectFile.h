@@ -52,6 +52,9 @@ public:
     // folder, a loop of links, not a regular file.
     static void checkPath(const QString &path);
     static inline const QString NotEncryptedMessage = QStringLiteral("这是未加密的 SQLite 数据库，不是加密的工程文件：");
+    // Connects for reading another project's information: a write-protected file
+    // is fine; a file that is not a project file (or has another password) throws.
+    void openForReading(const QString &path);
     void close() { m_db.disconnect(); }
     bool isOpen() const { return m_db.isConnected(); }
     QString path() const { return m_db.path(); }
@@ -97,6 +100,8 @@ public:
     QString infoValue(const QString &name);
     void setInfo(qint64 id, const QString &value, const QString &refFlag);
     void setInfoValueByName(const QString &name, const QString &value);
+    // The Value of the first shown field (in ID order) named name; false when none.
+    bool shownInfoValue(const QString &name, QString &value);
 
     // Whether path opens with the project password and holds the project tables.
     static bool isProjectFile(const QString &path);

@@ -19,6 +19,7 @@
 #include "shell/Option.h"
 #include "shell/ProjectCopy.h"
 #include "shell/RecordCommands.h"
+#include "records/QualityCommands.h"
 #include "shell/SelectMB.h"
 #include "shell/UpdateLog.h"
 #include "shell/Settings.h"
@@ -361,6 +362,7 @@ TFrmChild *TFrmMain::createProjectWindow(const QString &path, const QString &new
 {
     auto *child = new TFrmChild(path);
     installRecordCommands(*child);
+    installQualityCommands(*child, [] { return AppSettings::current().AutoDate; });
     if (!newTemplate.isEmpty())
         child->setNewProject(newTemplate);
     child->setActionHandler(QStringLiteral("dxBarPingYu"), [this] { TFrmPingYu::open(this); });

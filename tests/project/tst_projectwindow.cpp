@@ -353,7 +353,7 @@ private slots:
     {
         QVERIFY(openWindow(m_sample.project));
         QVERIFY(waitLoaded());
-        const QStringList unbuilt {"dxBarBuildBYB", "dxBarFBFxSum"};
+        const QStringList unbuilt {};
         for (const QString &name : unbuilt) {
             QAction *a = m_window->action(name);
             QVERIFY2(a, qPrintable(name));

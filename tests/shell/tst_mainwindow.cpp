@@ -454,6 +454,8 @@ void TestMainWindow::documentCommandsRouting()
 
     // Commands of the project window run there once they are built.
     p.messages.clear();
+    // An item without a handler says it is not built yet.
+    w.projectWindow()->setActionHandler(QStringLiteral("dxBarGcInfo"), {});
     w.action(QStringLiteral("dxBarGcInfo"))->trigger();
     QCOMPARE(p.texts(), QStringList {QStringLiteral("此功能将在后续版本提供")});
     int infoDialogs = 0;

@@ -4,6 +4,7 @@
 
 #include "base/Error.h"
 #include "project/ProjectSession.h"
+#include "records/GcInfo.h"
 
 #include <QHash>
 
@@ -13,11 +14,12 @@ namespace cf::cli {
 
 namespace {
 
-const QString Usage = QStringLiteral("PROJECT.GZL [--set 名称=值 …]");
+const QString Usage = QStringLiteral("PROJECT.GZL [--from OTHER.GZL] [--set 名称=值 …]");
 
 int runInfo(const QStringList &argsIn)
 {
     QStringList args = argsIn;
+    const QString from = takeOption(args, QStringLiteral("--from"));
     QList<QPair<QString, QString>> changes;
     auto hasSet = [&] {
         return std::any_of(args.begin(), args.end(), [](const QString &a) {
@@ -38,7 +40,24 @@ int runInfo(const QStringList &argsIn)
     ProjectFile &project = session.project();
     std::vector<InfoField> fields = project.shownInfo();
 
-    if (!changes.isEmpty()) {
+    if (!from.isEmpty()) {
+        // "导入" and then the changes given, saved at once as "确定(&O)" does.
+        for (const auto &[name, value] : changes) {
+            if (std::none_of(fields.begin(), fields.end(), [&](const InfoField &f) { return f.name == name; }))
+                throw Error(QStringLiteral("工程信息中没有名为“%1”的字段").arg(name));
+            if (value.isEmpty())
+                throw Error(QStringLiteral("字段“%1”的值不能为空").arg(name));
+        }
+        GcInfo info(session);
+        info.load();
+        info.loadFrom(from);
+        for (const auto &[name, value] : changes)
+            for (GcInfoItem &item : info.items)
+                if (item.name == name)
+                    item.value = value;
+        info.save();
+        fields = project.shownInfo();
+    } else if (!changes.isEmpty()) {
         // Every name is checked before anything is written.
         QHash<QString, QString> values;
         for (const auto &[name, value] : changes) {
@@ -78,7 +97,9 @@ const Registrar reg({QStringLiteral("info"), Usage,
                      QStringLiteral("列出或修改工程信息（工程概况）"),
                      QStringLiteral("每行一个显示的字段，制表符分隔：ID、Name、Value、RefFlag、BookMark。\n"
                                     "--set 名称=值 按字段名称修改取值，可重复；全部修改在一个事务中完成，"
-                                    "名称未知或取值为空时什么都不改。"),
+                                    "名称未知或取值为空时什么都不改。\n"
+                                    "--from OTHER.GZL 如“导入”：取另一工程中同名字段的取值（不取实时刷新标志），"
+                                    "再应用 --set，一起保存；OTHER 中没有的字段保持原值。"),
                      runInfo});
 
 } // namespace

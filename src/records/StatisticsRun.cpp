@@ -1,0 +1,450 @@
+#include "records/StatisticsRun.h"
+
+#include "base/AppFolder.h"
+#include "base/Error.h"
+#include "base/Gbk.h"
+#include "base/WorkDir.h"
+#include "document/BookmarkFilling.h"
+#include "document/BookmarkNames.h"
+#include "document/DocumentHost.h"
+#include "project/DocumentCycle.h"
+#include "project/ProjectSession.h"
+#include "records/Progress.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <limits>
+
+namespace cf {
+
+// ---------------------------------------------------------------- counting
+
+QString StatisticsCounts::key(const QString &code) { return code.trimmed().toUpper(); }
+
+bool StatisticsCounts::beginsWith(const QString &code, const QString &prefix)
+{
+    return key(code).startsWith(key(prefix));
+}
+
+StatisticsCounts::StatisticsCounts(const NodeTree &tree)
+{
+    QHash<QString, QString> groupCodes; // key -> the code as first met
+    QHash<QString, std::vector<const TreeNode *>> documents;
+    for (const TreeNode *n : tree.nodeOrder()) {
+        const QString k = key(n->code);
+        if (n->sid == QLatin1String("1") && !k.isEmpty() && !groupCodes.contains(k))
+            groupCodes.insert(k, n->code.trimmed());
+        else if (n->sid == QLatin1String("2") && !k.isEmpty())
+            documents[k].push_back(n);
+    }
+    std::vector<QString> keys(groupCodes.keyBegin(), groupCodes.keyEnd());
+    std::sort(keys.begin(), keys.end());
+    for (const QString &k : keys)
+        m_subItems << groupCodes.value(k);
+    QString lastDivision, lastSubDivision;
+    for (const QString &code : std::as_const(m_subItems)) {
+        const QString d = gbk::leftBytes(code, 2);
+        const QString s = gbk::leftBytes(code, 4);
+        if (m_divisions.isEmpty() || key(d) != lastDivision)
+            m_divisions << d;
+        if (m_subDivisions.isEmpty() || key(s) != lastSubDivision)
+            m_subDivisions << s;
+        lastDivision = key(d);
+        lastSubDivision = key(s);
+    }
+    m_documents.reserve(size_t(documents.size()));
+    for (auto it = documents.begin(); it != documents.end(); ++it)
+        m_documents.emplace_back(it.key(), std::move(it.value()));
+    std::sort(m_documents.begin(), m_documents.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+}
+
+int StatisticsCounts::steps() const
+{
+    const qint64 d = m_divisions.size(), s = m_subDivisions.size(), i = m_subItems.size();
+    return int(std::min<qint64>(d + d * s + s * i, std::numeric_limits<int>::max()));
+}
+
+int StatisticsCounts::subItemCount(const QString &subDivision) const
+{
+    return int(std::count_if(m_subItems.begin(), m_subItems.end(),
+                             [&](const QString &i) { return beginsWith(i, subDivision); }));
+}
+
+int StatisticsCounts::documentsBeginningWith(const QString &subItem) const
+{
+    const QString k = key(subItem);
+    auto it = std::lower_bound(m_documents.begin(), m_documents.end(), k,
+                               [](const auto &entry, const QString &value) { return entry.first < value; });
+    qint64 count = 0;
+    for (; it != m_documents.end() && it->first.startsWith(k); ++it)
+        count += qint64(it->second.size());
+    return int(count);
+}
+
+std::vector<const TreeNode *> StatisticsCounts::documentsOf(const QString &subItem) const
+{
+    const QString k = key(subItem);
+    auto it = std::lower_bound(m_documents.begin(), m_documents.end(), k,
+                               [](const auto &entry, const QString &value) { return entry.first < value; });
+    if (it == m_documents.end() || it->first != k)
+        return {};
+    return it->second;
+}
+
+// ---------------------------------------------------------------- the run
+
+struct StatisticsRun::Record
+{
+    Kind kind;
+    QString code, name;
+    int parent = -1; // index of the parent record; -1: the folder
+    QString file;    // the generated document
+};
+
+namespace {
+
+// The progress window for one run; the closing steps happen however the run ends.
+class ProgressRun
+{
+public:
+    ProgressRun() { ShowProgress(QStringLiteral("正在分析数据"), 0); }
+    ~ProgressRun()
+    {
+        SetProgressTitle(StatisticsRun::DoneTitle);
+        CloseProgress();
+    }
+};
+
+CodeTable tableOf(StatisticsRun::Kind kind)
+{
+    switch (kind) {
+    case StatisticsRun::Kind::Division:
+        return CodeTable::Division;
+    case StatisticsRun::Kind::SubDivision:
+        return CodeTable::SubDivision;
+    case StatisticsRun::Kind::SubItem:
+        break;
+    }
+    return CodeTable::SubItem;
+}
+
+qint64 subtreeSize(const TreeNode *n)
+{
+    qint64 count = 1;
+    for (const TreeNode *c : n->children)
+        count += subtreeSize(c);
+    return count;
+}
+
+bool isBelow(const TreeNode *node, const TreeNode *ancestor)
+{
+    for (const TreeNode *n = node; n; n = n->parent)
+        if (n == ancestor)
+            return true;
+    return false;
+}
+
+} // namespace
+
+StatisticsRun::StatisticsRun(ProjectSession &session, DocumentCycle &cycle, StatisticsView &view)
+    : m_session(session), m_cycle(cycle), m_view(view)
+{
+}
+
+QString StatisticsRun::formPath(Kind kind)
+{
+    switch (kind) {
+    case Kind::Division:
+        return AppFolder::file(QStringLiteral("模板库/分部工程验收记录.doc"));
+    case Kind::SubDivision:
+        return AppFolder::file(QStringLiteral("模板库/子分部工程验收记录.doc"));
+    case Kind::SubItem:
+        break;
+    }
+    return AppFolder::file(QStringLiteral("模板库/分项工程质量验收表.doc"));
+}
+
+QString StatisticsRun::tabSuffix(Kind kind)
+{
+    switch (kind) {
+    case Kind::Division:
+        return QStringLiteral(" - 分部工程验收记录");
+    case Kind::SubDivision:
+        return QStringLiteral(" - 子分部工程验收记录");
+    case Kind::SubItem:
+        break;
+    }
+    return QStringLiteral(" - 分项工程质量验收表");
+}
+
+QString StatisticsRun::tidOf(Kind kind)
+{
+    switch (kind) {
+    case Kind::Division:
+        return QStringLiteral("-2");
+    case Kind::SubDivision:
+        return QStringLiteral("-3");
+    case Kind::SubItem:
+        break;
+    }
+    return QStringLiteral("-4");
+}
+
+DocumentHost &StatisticsRun::host() const
+{
+    DocumentHost *h = m_cycle.host();
+    if (!h)
+        throw Error(QStringLiteral("没有可用的文字处理器，无法统计"));
+    return *h;
+}
+
+void StatisticsRun::BuildAcceptanceRecord(Record &record, const StatisticsCounts &counts, const QString &file)
+{
+    DocumentHost &h = host();
+    record.name = m_session.library().codeName(tableOf(record.kind), record.code);
+    const QString form = formPath(record.kind);
+    if (!QFileInfo(form).isFile())
+        throw Error(QStringLiteral("找不到固定表格：") + QDir::toNativeSeparators(form));
+    const QString work = WorkDir::file(QStringLiteral("TempFB.tmp"));
+    QFile::remove(work);
+    if (!QFile::copy(form, work))
+        throw Error(QStringLiteral("无法写入文件：") + work);
+    QFile(work).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    h.OpenDocument(work);
+    bool open = true;
+    try {
+        m_cycle.ShowDocumentTab(record.name + tabSuffix(record.kind));
+        PourAllInfo(h, m_session.InfoBookmarks, m_autoDate);
+        h.SetBookmarkText(record.kind == Kind::SubItem ? bookmarks::SubEntry : bookmarks::FBZFBTitle, record.name,
+                          bookmarks::ReplaceMode);
+
+        // Rows: the cells of one table row each, left to right.
+        std::vector<QStringList> rows;
+        if (record.kind == Kind::Division) {
+            for (const QString &s : counts.subDivisions())
+                if (StatisticsCounts::beginsWith(s, record.code))
+                    rows.push_back({m_session.library().codeName(CodeTable::SubDivision, s),
+                                    QString::number(counts.subItemCount(s)), bookmarks::ResultText});
+        } else if (record.kind == Kind::SubDivision) {
+            for (const QString &i : counts.subItems())
+                if (StatisticsCounts::beginsWith(i, record.code))
+                    rows.push_back({m_session.library().codeName(CodeTable::SubItem, i),
+                                    QString::number(counts.documentsBeginningWith(i)), bookmarks::ResultText});
+        } else {
+            for (const TreeNode *d : counts.documentsOf(record.code))
+                rows.push_back({d->name, bookmarks::ResultText});
+            h.SetBookmarkText(bookmarks::InspectionLotCount, QString::number(rows.size()), bookmarks::ReplaceMode);
+        }
+
+        if (!h.BookmarkExists(bookmarks::TJTable))
+            throw Error(QStringLiteral("固定表格中没有书签 TJTable：") + QDir::toNativeSeparators(form));
+        h.SetBookmarkText(bookmarks::TJTable, QString(), bookmarks::GetMarkMode);
+        for (const QStringList &cells : rows) {
+            // A form with fewer rows than the record needs shows the rows that
+            // fit; the counts above still count them all.
+            if (h.SelectionTablesCount() == 0)
+                break;
+            for (qsizetype c = 0; c < cells.size(); ++c) {
+                h.InsertAfter(cells[c]);
+                if (c + 1 < cells.size())
+                    h.MoveRightCell();
+            }
+            for (qsizetype c = 1; c < cells.size(); ++c)
+                h.MoveLeftCell();
+            h.MoveDown();
+        }
+        h.SaveDocument();
+        open = false;
+        h.CloseDocument();
+    } catch (...) {
+        if (open) {
+            try {
+                h.CloseDocument();
+            } catch (...) {
+            }
+        }
+        throw;
+    }
+    QFile::remove(file);
+    if (!QFile::rename(work, file) && !QFile::copy(work, file))
+        throw Error(QStringLiteral("无法写入文件：") + file);
+    record.file = file;
+}
+
+TreeNode *StatisticsRun::dxBarFBFxSumClick()
+{
+    TreeModel &model = m_session.projectModel();
+    TreeNode *root = model.tree().first();
+    const StatisticsCounts counts(model.tree());
+    TreeNode *folder = nullptr;
+    auto closing = [&] {
+        if (TreeNode *r = model.tree().first()) {
+            m_view.focusNode(r);
+            m_view.openFocused(r);
+        }
+    };
+    if (!root || counts.subItems().isEmpty()) {
+        closing();
+        return nullptr;
+    }
+    try {
+        {
+            const ProgressRun progress;
+            // What is being edited goes into its row first; the host then
+            // shows the records one by one.
+            m_cycle.StoreAndCloseDocument(-1);
+            DocumentHost &h = host();
+            if (h.HasDocument())
+                h.CloseDocument();
+            m_session.CurrentTemplateID.clear();
+
+            QTemporaryDir staging(WorkDir::file(QStringLiteral("TempFB-XXXXXX")));
+            if (!staging.isValid())
+                throw Error(QStringLiteral("无法创建临时文件夹：") + WorkDir::path());
+            SetProgressTitleMax(QStringLiteral("开始统计...."), counts.steps());
+            std::vector<Record> records;
+            auto build = [&](Kind kind, const QString &code, int parent) {
+                records.push_back({kind, code, QString(), parent, QString()});
+                BuildAcceptanceRecord(records.back(), counts,
+                                      staging.filePath(QString::number(records.size()) + QStringLiteral(".doc")));
+                m_view.pump();
+                return int(records.size()) - 1;
+            };
+            for (const QString &d : counts.divisions()) {
+                SetProgressDetail(QStringLiteral("正在统计（分部）：") + d);
+                StepProgress(1);
+                const int division = build(Kind::Division, d, -1);
+                for (const QString &s : counts.subDivisions()) {
+                    SetProgressDetail(QStringLiteral("正在统计（子分部）：") + s);
+                    StepProgress(1);
+                    if (!StatisticsCounts::beginsWith(s, d))
+                        continue;
+                    const int subDivision = build(Kind::SubDivision, s, division);
+                    for (const QString &i : counts.subItems()) {
+                        SetProgressDetail(QStringLiteral("正在统计（分项检验批）：") + i);
+                        StepProgress(1);
+                        if (StatisticsCounts::beginsWith(i, s))
+                            build(Kind::SubItem, i, subDivision);
+                    }
+                }
+                m_view.pump();
+            }
+            folder = write(records);
+        }
+    } catch (...) {
+        closing();
+        throw;
+    }
+    closing();
+    return folder;
+}
+
+TreeNode *StatisticsRun::write(std::vector<Record> &records)
+{
+    TreeModel &model = m_session.projectModel();
+    NodeTree &tree = model.tree();
+    TreeNode *root = tree.first();
+    ProjectFile &project = m_session.project();
+    TreeNode *old = nullptr;
+    for (TreeNode *n : tree.nodeOrder())
+        if (n->tid == QLatin1String("-1")) {
+            old = n;
+            break;
+        }
+
+    // Display positions: the new folder ends the root's subtree once the old
+    // folder has left it; the records follow it in the order they were built.
+    qint64 folderIndex = tree.nodeIndex(root) + subtreeSize(root);
+    if (old && isBelow(old, root))
+        folderIndex -= subtreeSize(old);
+
+    Connection &db = project.connection();
+    // Immediate: the IDs taken below stay ours until the commit.
+    db.execute(QStringLiteral("BEGIN IMMEDIATE"));
+    const qint64 lastId = m_session.LastID;
+    std::vector<QString> ids;
+    try {
+        m_session.LastID = std::max(m_session.LastID, project.maxId());
+        if (old) {
+            QList<qint64> doomed;
+            std::vector<const TreeNode *> stack {old};
+            while (!stack.empty()) {
+                const TreeNode *n = stack.back();
+                stack.pop_back();
+                doomed << n->id.toLongLong();
+                stack.insert(stack.end(), n->children.begin(), n->children.end());
+            }
+            project.deleteRows(doomed);
+        }
+        const QString folderId = QString::number(m_session.nextId());
+        {
+            Query q(db);
+            q.setSql(QStringLiteral("INSERT INTO ZLTable VALUES(:x,:a,:b,:c,:d,:e,:f,null,null)"));
+            q.setInt(QStringLiteral("x"), folderId.toLongLong());
+            q.setInt(QStringLiteral("a"), folderIndex);
+            q.setInt(QStringLiteral("b"), 0);
+            ProjectFile::bindNumberOrText(q, QStringLiteral("c"), root->id);
+            q.setText(QStringLiteral("d"), QStringLiteral("-1"));
+            q.setText(QStringLiteral("e"), QString());
+            q.setText(QStringLiteral("f"), FolderName);
+            q.open();
+        }
+        ids.push_back(folderId);
+        for (size_t k = 0; k < records.size(); ++k) {
+            const Record &r = records[k];
+            const QString id = QString::number(m_session.nextId());
+            ids.push_back(id);
+            NodeRow row;
+            row.sid = QStringLiteral("2");
+            row.pid = r.parent < 0 ? folderId : ids[size_t(r.parent) + 1];
+            row.tid = tidOf(r.kind);
+            row.name = r.name;
+            project.insertDocument(id.toLongLong(), folderIndex + qint64(k) + 1, row, r.file);
+        }
+        db.commit();
+    } catch (...) {
+        m_session.LastID = lastId;
+        try {
+            db.rollback();
+        } catch (...) {
+        }
+        throw;
+    }
+
+    // The file has it all: now the tree.
+    if (old) {
+        TreeNode *parent = old->parent;
+        model.removeNode(old);
+        m_view.focusNode(parent);
+    }
+    root = tree.first();
+    TreeNode cells;
+    cells.name = FolderName;
+    cells.id = ids[0];
+    cells.pid = root->id;
+    cells.sid = QStringLiteral("0");
+    cells.tid = QStringLiteral("-1");
+    TreeNode *folder = model.appendNode(root, cells);
+    std::vector<TreeNode *> made;
+    for (size_t k = 0; k < records.size(); ++k) {
+        const Record &r = records[k];
+        TreeNode *parent = r.parent < 0 ? folder : made[size_t(r.parent)];
+        TreeNode c;
+        c.name = r.name;
+        c.id = ids[k + 1];
+        c.pid = parent->id;
+        c.sid = QStringLiteral("2");
+        c.tid = tidOf(r.kind);
+        TreeNode *node = model.appendNode(parent, c);
+        made.push_back(node);
+        m_view.expandNode(parent);
+    }
+    m_view.expandNode(root);
+    return folder;
+}
+
+} // namespace cf

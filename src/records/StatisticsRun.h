@@ -1,0 +1,102 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+namespace cf {
+
+class DocumentCycle;
+class DocumentHost;
+class NodeTree;
+class ProjectSession;
+struct TreeNode;
+
+// What the statistics run asks of the window around the project tree. The
+// command-line tool leaves every member as it is.
+class StatisticsView
+{
+public:
+    virtual ~StatisticsView() = default;
+    virtual void focusNode(TreeNode *) {}
+    virtual void expandNode(TreeNode *) {}
+    // Lets the window repaint during the run (no user input is taken).
+    virtual void pump() {}
+    // The project tree click on node (the root, at the end).
+    virtual void openFocused(TreeNode *) {}
+};
+
+// The codes of one run and the counts the records show, from one walk of the
+// project tree. Codes are compared without regard to letter case and without
+// leading or trailing blanks.
+class StatisticsCounts
+{
+public:
+    explicit StatisticsCounts(const NodeTree &tree);
+
+    // Sorted sub-item codes of the document groups; the division (two
+    // characters) and sub-division (four) codes derived from them.
+    const QStringList &subItems() const { return m_subItems; }
+    const QStringList &subDivisions() const { return m_subDivisions; }
+    const QStringList &divisions() const { return m_divisions; }
+
+    // The run's steps: D + D·S + S·I.
+    int steps() const;
+    static bool beginsWith(const QString &code, const QString &prefix);
+    // Sub-item codes that begin with subDivision.
+    int subItemCount(const QString &subDivision) const;
+    // Documents (anywhere) whose code begins with subItem.
+    int documentsBeginningWith(const QString &subItem) const;
+    // Documents whose code equals subItem, in node order.
+    std::vector<const TreeNode *> documentsOf(const QString &subItem) const;
+
+    static QString key(const QString &code);
+
+private:
+    QStringList m_subItems, m_subDivisions, m_divisions;
+    // Document codes (keys) sorted, with their documents in node order.
+    std::vector<std::pair<QString, std::vector<const TreeNode *>>> m_documents;
+};
+
+// "一次性统计(&S)": the acceptance records of every division, sub-division and
+// sub-item of the project, generated from the fixed forms in 模板库 into a new
+// statistics folder that replaces the earlier one.
+//
+// The records are all made first; then, in one write transaction, the earlier
+// folder's rows go and the new rows are written. A failure anywhere leaves the
+// project file and the tree as they were before the run.
+class StatisticsRun
+{
+public:
+    enum class Kind { Division, SubDivision, SubItem };
+
+    static inline const QString FolderName = QStringLiteral("分部(子分部)分项统计");
+    static inline const QString DoneTitle = QStringLiteral("统计完成！");
+
+    StatisticsRun(ProjectSession &session, DocumentCycle &cycle, StatisticsView &view);
+
+    void setAutoDate(bool on) { m_autoDate = on; }
+
+    // The whole run. Returns the new statistics folder, or null when the
+    // project has no document group with a code (then nothing changes).
+    TreeNode *dxBarFBFxSumClick();
+
+    static QString formPath(Kind kind);
+    static QString tabSuffix(Kind kind);
+    static QString tidOf(Kind kind);
+
+private:
+    struct Record;
+    void BuildAcceptanceRecord(Record &record, const StatisticsCounts &counts, const QString &file);
+    TreeNode *write(std::vector<Record> &records);
+    DocumentHost &host() const;
+
+    ProjectSession &m_session;
+    DocumentCycle &m_cycle;
+    StatisticsView &m_view;
+    bool m_autoDate = false;
+};
+
+} // namespace cf

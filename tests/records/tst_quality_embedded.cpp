@@ -1,0 +1,265 @@
+// The quality-record commands in the project window with the office embedded
+// on an X server, as a user runs them: "一次性统计(&S)" twice over a project of
+// two sub-items of one sub-division, each record opened as a document;
+// "生成报验表(&B)"; and the 工程概况 a new project asks for.
+#include "OfficeFixture.h"
+#include "TestGuard.h"
+
+#include "base/AppFolder.h"
+#include "base/WorkDir.h"
+#include "data/ProjectFile.h"
+#include "document/BookmarkFilling.h"
+#include "document/LibreOfficeHost.h"
+#include "document/OfficeProcess.h"
+#include "project/ProjectSession.h"
+#include "project/TFrmChild.h"
+#include "records/QualityCommands.h"
+#include "records/StatisticsRun.h"
+#include "records/TFrmGcInfo.h"
+#include "shell/Resources.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDate>
+#include <QLayout>
+#include <QPointer>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QTreeView>
+#include <QTreeWidget>
+
+#include <cstdlib>
+
+using namespace cf;
+
+class TestQualityEmbedded : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_profile {QDir::tempPath() + QStringLiteral("/cf-quality-profile-XXXXXX")};
+    QTemporaryDir m_dir;
+    std::unique_ptr<OfficeProcess> m_office;
+    QString m_project;
+    QPointer<TFrmChild> m_window;
+
+    static QString cli(const QStringList &args)
+    {
+        QProcess p;
+        p.start(QStringLiteral(CF_APP_DIR "/chengfeng-cli"), QStringList {QStringLiteral("--home"), QStringLiteral(CF_APP_DIR)} + args);
+        if (!p.waitForFinished(60000) || p.exitCode() != 0)
+            throw Error(QStringLiteral("chengfeng-cli %1 failed: %2").arg(args.join(QLatin1Char(' ')), QString::fromUtf8(p.readAllStandardError())));
+        return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    }
+    static QString templateOf(const QString &code)
+    {
+        for (const QString &line : cli({QStringLiteral("templates"), QStringLiteral(CF_APP_DIR "/模板库/建筑工程.GMB")}).split(QLatin1Char('\n'))) {
+            const QStringList cells = line.split(QLatin1Char('\t'));
+            if (cells.size() == 7 && cells[3] == QLatin1String("1") && cells[5] == code)
+                return cells[1];
+        }
+        return {};
+    }
+
+    TFrmChild *open(const QString &path, const QString &newTemplate = QString())
+    {
+        auto *w = new TFrmChild(path);
+        installQualityCommands(*w, [] { return false; });
+        if (!newTemplate.isEmpty())
+            w->setNewProject(newTemplate);
+        w->resize(1100, 760);
+        w->show();
+        return w;
+    }
+    void click(TreeNode *node)
+    {
+        m_window->focusProjectNode(node);
+        m_window->cxTreeGCClick();
+    }
+    QString storedText(const QString &path, qint64 id)
+    {
+        ProjectFile file;
+        file.open(path);
+        const QString stored = m_dir.filePath(QStringLiteral("stored.doc"));
+        const QString flat = m_dir.filePath(QStringLiteral("stored.fodt"));
+        if (!file.readDocument(id, stored))
+            return {};
+        QFile::remove(flat);
+        m_office->convert(stored, flat);
+        // Runs of blanks are stored as a blank and a <text:s/>.
+        return QString::fromUtf8(test::readFile(flat))
+            .replace(QStringLiteral("<text:s/>"), QStringLiteral(" "))
+            .remove(QRegularExpression(QStringLiteral("<[^>]*>")));
+    }
+    static QStringList row(DocumentHost *host, int r, int columns)
+    {
+        QStringList cells;
+        for (int c = 1; c <= columns; ++c)
+            cells << host->TableCellText(2, r, c);
+        return cells;
+    }
+
+private slots:
+    void initTestCase()
+    CF_TRY {
+        initResources();
+        AppFolder::setPath(QStringLiteral(CF_APP_DIR));
+        WorkDir::setPath(m_dir.filePath(QStringLiteral("work/")));
+        QDir().mkpath(WorkDir::path());
+        m_project = m_dir.filePath(QStringLiteral("教学楼.GZL"));
+        cli({QStringLiteral("new"), m_project, QStringLiteral("--library"), QStringLiteral("建筑工程.GMB")});
+        cli({QStringLiteral("add"), m_project, templateOf(QStringLiteral("010101")), QStringLiteral("一层"), QStringLiteral("二层")});
+        cli({QStringLiteral("add"), m_project, templateOf(QStringLiteral("010102")), QStringLiteral("三层")});
+
+        OfficeProcess::Options options;
+        options.profileDir = m_profile.path();
+        options.headless = false;
+        m_office = std::make_unique<OfficeProcess>(options);
+        m_office->start();
+        QVERIFY2(m_office->waitUntilReady(120000), qPrintable(m_office->errorString()));
+        OfficeProcess *office = m_office.get();
+        TFrmChild::setHostFactory([office](QWidget *panel) -> std::unique_ptr<DocumentHost> {
+            auto host = std::make_unique<LibreOfficeHost>(office, LibreOfficeHost::Mode::Embedded);
+            if (QWidget *view = host->panel())
+                panel->layout()->addWidget(view);
+            return host;
+        });
+    }
+    CF_TEST_GUARD
+    void cleanupTestCase()
+    CF_TRY {
+        delete m_window;
+        TFrmChild::setHostFactory({});
+        m_office.reset();
+    }
+    CF_TEST_GUARD
+
+    void statisticsRun()
+    CF_TRY {
+        m_window = open(m_project);
+        QVERIFY(QTest::qWaitForWindowExposed(m_window));
+        QTRY_VERIFY_WITH_TIMEOUT(m_window->session().templateModel().rowCount() > 0, 20000);
+        ProjectSession &session = m_window->session();
+        DocumentHost *host = m_window->host();
+        NodeTree &tree = session.projectModel().tree();
+        TreeNode *root = tree.first();
+
+        // An edit in the open document reaches its row before the run.
+        click(tree.find(QStringLiteral("3")));
+        host->SetBookmarkText(QStringLiteral("CheckPosition"), QStringLiteral("一层东段"), QStringLiteral(" "));
+        m_window->action(QStringLiteral("dxBarFBFxSum"))->trigger();
+        QVERIFY(storedText(m_project, 3).contains(QStringLiteral("一层东段")));
+
+        QCOMPARE(m_window->focusedProjectNode(), root);
+        QVERIFY(!m_window->isDocumentPageActive());
+        TreeNode *folder = root->children.back();
+        QCOMPARE(folder->name, StatisticsRun::FolderName);
+        QCOMPARE(folder->tid, QStringLiteral("-1"));
+        QCOMPARE(folder->children.size(), size_t(1));
+        TreeNode *division = folder->children[0];
+        QCOMPARE(division->children.size(), size_t(1));
+        TreeNode *subDivision = division->children[0];
+        QCOMPARE(subDivision->children.size(), size_t(2));
+        QCOMPARE(QStringList({division->name, subDivision->name, subDivision->children[0]->name, subDivision->children[1]->name}),
+                 QStringList({QStringLiteral("地基与基础"), QStringLiteral("地基"), QStringLiteral("素土、灰土地基"),
+                              QStringLiteral("砂和砂石地基")}));
+
+        // Each record opens as an ordinary document.
+        click(division);
+        QVERIFY(m_window->isDocumentPageActive());
+        QCOMPARE(row(host, 2, 3), QStringList({QStringLiteral("地基"), QStringLiteral("2"), QStringLiteral("合格")}));
+        click(subDivision);
+        QCOMPARE(row(host, 2, 3), QStringList({QStringLiteral("素土、灰土地基"), QStringLiteral("2"), QStringLiteral("合格")}));
+        QCOMPARE(row(host, 3, 3), QStringList({QStringLiteral("砂和砂石地基"), QStringLiteral("1"), QStringLiteral("合格")}));
+        click(subDivision->children[0]);
+        QCOMPARE(row(host, 2, 2), QStringList({QStringLiteral("一层"), QStringLiteral("合格")}));
+        QCOMPARE(row(host, 3, 2), QStringList({QStringLiteral("二层"), QStringLiteral("合格")}));
+        QCOMPARE(host->TableCellText(1, 2, 4), QStringLiteral("2"));
+
+        // A second run: the same shape under new IDs, the first run's rows gone.
+        const qint64 firstId = folder->id.toLongLong();
+        m_window->action(QStringLiteral("dxBarFBFxSum"))->trigger();
+        QCOMPARE(root->children.back()->name, StatisticsRun::FolderName);
+        QVERIFY(root->children.back()->id.toLongLong() > firstId + 4);
+        QVERIFY(!tree.find(QString::number(firstId)));
+        int folders = 0;
+        for (const TreeNode *n : tree.nodeOrder())
+            folders += n->tid == QLatin1String("-1");
+        QCOMPARE(folders, 1);
+        ProjectFile file;
+        file.open(m_project);
+        QVERIFY(file.documentBytes(firstId + 1).isEmpty());
+    }
+    CF_TEST_GUARD
+
+    void inspectionApplication()
+    CF_TRY {
+        QVERIFY(m_window);
+        NodeTree &tree = m_window->session().projectModel().tree();
+        TreeNode *lot = tree.find(QStringLiteral("4")); // 二层
+        click(lot);
+        m_window->action(QStringLiteral("dxBarBuildBYB"))->trigger();
+        QVERIFY(m_window->host()->IsModified());
+        click(tree.first());
+        const QString text = storedText(m_project, 4);
+        QVERIFY(text.contains(QStringLiteral("二层  素土、灰土地基")));
+        QVERIFY(text.contains(QStringLiteral("二层  素土、灰土地基检验批质量验收记录")));
+        QVERIFY(text.contains(QStringLiteral("教学楼")));
+        QVERIFY(text.contains(dateText(QDate::currentDate())));
+        m_window->close();
+        QTRY_VERIFY(m_window.isNull());
+    }
+    CF_TEST_GUARD
+
+    // A new project asks for its 工程概况 once its trees are loaded.
+    void newProjectAsksForInformation()
+    CF_TRY {
+        const QString path = m_dir.filePath(QStringLiteral("新楼.GZL"));
+        QVERIFY(QFile::copy(AppFolder::file(QStringLiteral("模板库/StandardFile.GDB")), path));
+        QFile(path).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        bool asked = false;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, this, [&] {
+            auto *dialog = qobject_cast<TFrmGcInfo *>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            poll.stop();
+            asked = true;
+            QTreeWidget *t = dialog->tree();
+            for (int i = 0; i < t->topLevelItemCount(); ++i)
+                if (t->topLevelItem(i)->text(TFrmGcInfo::ColName) == QStringLiteral("施工单位")) {
+                    t->topLevelItem(i)->setText(TFrmGcInfo::ColValue, QStringLiteral("澄枫建设"));
+                    t->topLevelItem(i)->setCheckState(TFrmGcInfo::ColRef, Qt::Checked);
+                }
+            dialog->okButton()->click();
+        });
+        poll.start(50);
+        m_window = open(path, QStringLiteral("建筑工程.GMB"));
+        QTRY_VERIFY_WITH_TIMEOUT(asked, 30000);
+        QTRY_VERIFY(m_window->session().InfoBookmarks.contains(QStringLiteral("GC施工单位=澄枫建设")));
+        QVERIFY(m_window->session().FlaggedInfoBookmarks.contains(QStringLiteral("GC施工单位=澄枫建设")));
+        m_window->close();
+        QTRY_VERIFY(m_window.isNull());
+        ProjectFile file;
+        file.open(path);
+        QCOMPARE(file.infoValue(QStringLiteral("施工单位")), QStringLiteral("澄枫建设"));
+    }
+    CF_TEST_GUARD
+};
+
+// Without an X server there is nothing to embed into: report the test as skipped.
+int main(int argc, char **argv)
+{
+    if (!std::getenv("DISPLAY"))
+        return 77;
+    ::setenv("SAL_USE_VCLPLUGIN", "gen", 0);
+    QApplication app(argc, argv);
+    TestQualityEmbedded test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_quality_embedded.moc"

@@ -1,0 +1,157 @@
+// stats, inspect: the statistics run and the inspection application, as the
+// project window runs them, in the hidden office.
+#include "Cli.h"
+#include "ProjectAccess.h"
+
+#include "base/Error.h"
+#include "base/WorkDir.h"
+#include "document/LibreOfficeHost.h"
+#include "document/OfficeProcess.h"
+#include "project/DocumentCycle.h"
+#include "project/ProjectSession.h"
+#include "records/InspectionApplication.h"
+#include "records/StatisticsRun.h"
+#include "shell/Settings.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace cf::cli {
+
+namespace {
+
+const QString UsageStats = QStringLiteral("PROJECT.GZL");
+const QString UsageInspect = QStringLiteral("PROJECT.GZL DOC_ID");
+
+class NoView : public DocumentView
+{
+public:
+    void hideDocumentTab() override {}
+    void showDocumentTab(const QString &) override {}
+    void setOfficeGroupEnabled(bool) override {}
+    void setNewTableVisible(bool) override {}
+    void setSelectionText(const QString &) override {}
+};
+
+// The hidden office of one run, on the tool's own profile (a temporary one
+// when another run holds it); the host's document is closed however the
+// command ends.
+class HiddenOffice
+{
+public:
+    HiddenOffice()
+    {
+        if (WorkDir::path().isEmpty())
+            WorkDir::create();
+        const QString config = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+        QDir().mkpath(config);
+        QString profile = QDir(config).filePath(QStringLiteral("office-profile-cli"));
+        m_lock = std::make_unique<QLockFile>(profile + QStringLiteral(".lock"));
+        m_lock->setStaleLockTime(0);
+        if (!m_lock->tryLock(0)) {
+            m_lock.reset();
+            m_temporary = std::make_unique<QTemporaryDir>(WorkDir::path() + QStringLiteral("profile-XXXXXX"));
+            if (!m_temporary->isValid())
+                throw Error(QStringLiteral("无法创建临时文件夹：%1").arg(WorkDir::path()));
+            profile = m_temporary->path();
+        }
+        OfficeProcess::Options options;
+        options.profileDir = profile;
+        options.headless = true;
+        m_office = std::make_unique<OfficeProcess>(options);
+        m_office->start();
+        if (!m_office->waitUntilReady(options.startTimeoutMs))
+            throw Error(m_office->errorString().isEmpty() ? OfficeProcess::notRunningMessage() : m_office->errorString());
+        m_host = std::make_unique<LibreOfficeHost>(m_office.get(), LibreOfficeHost::Mode::Hidden);
+    }
+    ~HiddenOffice()
+    {
+        try {
+            if (m_host && m_host->HasDocument())
+                m_host->CloseDocument();
+        } catch (...) {
+        }
+    }
+    LibreOfficeHost &host() { return *m_host; }
+
+private:
+    std::unique_ptr<QLockFile> m_lock;
+    std::unique_ptr<QTemporaryDir> m_temporary;
+    std::unique_ptr<OfficeProcess> m_office;
+    std::unique_ptr<LibreOfficeHost> m_host;
+};
+
+void openWithLibrary(ProjectSession &session, const QString &path)
+{
+    openProjectWithTree(session, path);
+    session.TemplateFileName = session.project().templateName();
+    if (session.TemplateFileName.isEmpty() || !QFileInfo(session.libraryPath()).isFile() || !session.openLibrary())
+        throw Error(session.missingLibraryMessage());
+    session.BuildInfoLists();
+    AppSettings::current().load(AppSettings::iniPath());
+}
+
+int runStats(const QStringList &args)
+{
+    expectArgs(args, 1, QStringLiteral("stats"), UsageStats);
+    ProjectSession session;
+    openWithLibrary(session, args[0]);
+    // Nothing to count: no office, nothing changes.
+    if (StatisticsCounts(session.projectModel().tree()).subItems().isEmpty())
+        return 0;
+    HiddenOffice office;
+    NoView documentView;
+    DocumentCycle cycle(session, &office.host(), documentView);
+    StatisticsView view;
+    StatisticsRun run(session, cycle, view);
+    run.setAutoDate(AppSettings::current().AutoDate);
+    TreeNode *folder = run.dxBarFBFxSumClick();
+    if (!folder)
+        return 0;
+    const NodeTree &tree = session.projectModel().tree();
+    std::vector<const TreeNode *> stack {folder};
+    while (!stack.empty()) {
+        const TreeNode *n = stack.back();
+        stack.pop_back();
+        printRow({QString::number(tree.depth(n)), n->id, n->pid, n->sid, n->tid, n->mbid, n->code, n->name});
+        for (auto it = n->children.rbegin(); it != n->children.rend(); ++it)
+            stack.push_back(*it);
+    }
+    return 0;
+}
+
+int runInspect(const QStringList &args)
+{
+    expectArgs(args, 2, QStringLiteral("inspect"), UsageInspect);
+    ProjectSession session;
+    openWithLibrary(session, args[0]);
+    TreeNode *node = findNode(session, args[1]);
+    if (!node->isDocument())
+        throw Error(QStringLiteral("节点 %1 不是文档").arg(args[1]));
+    HiddenOffice office;
+    NoView documentView;
+    DocumentCycle cycle(session, &office.host(), documentView);
+    cycle.cxTreeGCClick(node);
+    dxBarBuildBYBClick(session, office.host(), node);
+    cycle.StoreOpenDocument(node->id.toLongLong());
+    printRow({node->id, QStringLiteral("stored")});
+    return 0;
+}
+
+const Registrar regStats({QStringLiteral("stats"), UsageStats,
+                          QStringLiteral("一次性统计：生成分部、子分部、分项验收记录"),
+                          QStringLiteral("按表格组的分项编码统计，生成新的“分部(子分部)分项统计”文件夹，替换上一次的统计结果；\n"
+                                         "全部写入或全部不写。输出新文件夹的子树，格式同 tree。没有表格组时什么都不做。"),
+                          runStats});
+const Registrar regInspect({QStringLiteral("inspect"), UsageInspect,
+                            QStringLiteral("生成报验表：把 模板库/报验表.doc 插入文档并填写"),
+                            QStringLiteral("DOC_ID 是工程文档；插入报验表并填写六个字段后保存。输出 ID 和 stored。"),
+                            runInspect});
+
+} // namespace
+} // namespace cf::cli
