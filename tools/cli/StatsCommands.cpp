@@ -1,6 +1,7 @@
 // stats, inspect: the statistics run and the inspection application, as the
 // project window runs them, in the hidden office.
 #include "Cli.h"
+#include "HiddenOffice.h"
 #include "ProjectAccess.h"
 
 #include "base/Error.h"
@@ -15,9 +16,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QLockFile>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 
 #include <memory>
 
@@ -27,64 +25,6 @@ namespace {
 
 const QString UsageStats = QStringLiteral("PROJECT.GZL");
 const QString UsageInspect = QStringLiteral("PROJECT.GZL DOC_ID");
-
-class NoView : public DocumentView
-{
-public:
-    void hideDocumentTab() override {}
-    void showDocumentTab(const QString &) override {}
-    void setOfficeGroupEnabled(bool) override {}
-    void setNewTableVisible(bool) override {}
-    void setSelectionText(const QString &) override {}
-};
-
-// The hidden office of one run, on the tool's own profile (a temporary one
-// when another run holds it); the host's document is closed however the
-// command ends.
-class HiddenOffice
-{
-public:
-    HiddenOffice()
-    {
-        if (WorkDir::path().isEmpty())
-            WorkDir::create();
-        const QString config = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
-        QDir().mkpath(config);
-        QString profile = QDir(config).filePath(QStringLiteral("office-profile-cli"));
-        m_lock = std::make_unique<QLockFile>(profile + QStringLiteral(".lock"));
-        m_lock->setStaleLockTime(0);
-        if (!m_lock->tryLock(0)) {
-            m_lock.reset();
-            m_temporary = std::make_unique<QTemporaryDir>(WorkDir::path() + QStringLiteral("profile-XXXXXX"));
-            if (!m_temporary->isValid())
-                throw Error(QStringLiteral("无法创建临时文件夹：%1").arg(WorkDir::path()));
-            profile = m_temporary->path();
-        }
-        OfficeProcess::Options options;
-        options.profileDir = profile;
-        options.headless = true;
-        m_office = std::make_unique<OfficeProcess>(options);
-        m_office->start();
-        if (!m_office->waitUntilReady(options.startTimeoutMs))
-            throw Error(m_office->errorString().isEmpty() ? OfficeProcess::notRunningMessage() : m_office->errorString());
-        m_host = std::make_unique<LibreOfficeHost>(m_office.get(), LibreOfficeHost::Mode::Hidden);
-    }
-    ~HiddenOffice()
-    {
-        try {
-            if (m_host && m_host->HasDocument())
-                m_host->CloseDocument();
-        } catch (...) {
-        }
-    }
-    LibreOfficeHost &host() { return *m_host; }
-
-private:
-    std::unique_ptr<QLockFile> m_lock;
-    std::unique_ptr<QTemporaryDir> m_temporary;
-    std::unique_ptr<OfficeProcess> m_office;
-    std::unique_ptr<LibreOfficeHost> m_host;
-};
 
 void openWithLibrary(ProjectSession &session, const QString &path)
 {

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "document/LibreOfficeHost.h"
+#include "document/OfficeProcess.h"
+#include "project/DocumentCycle.h"
+
+#include <QLockFile>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace cf::cli {
+
+// The hidden office of one run, on the tool's own profile (a temporary one
+// when another run holds it), and the host on it. The host's document is
+// closed however the command ends.
+class HiddenOffice
+{
+public:
+    HiddenOffice();
+    ~HiddenOffice();
+    HiddenOffice(const HiddenOffice &) = delete;
+    HiddenOffice &operator=(const HiddenOffice &) = delete;
+    LibreOfficeHost &host() { return *m_host; }
+
+private:
+    std::unique_ptr<QLockFile> m_lock;
+    std::unique_ptr<QTemporaryDir> m_temporary;
+    std::unique_ptr<OfficeProcess> m_office;
+    std::unique_ptr<LibreOfficeHost> m_host;
+};
+
+// The document cycle's view when there is no window.
+class NoView : public DocumentView
+{
+public:
+    void hideDocumentTab() override {}
+    void showDocumentTab(const QString &) override {}
+    void setOfficeGroupEnabled(bool) override {}
+    void setNewTableVisible(bool) override {}
+    void setSelectionText(const QString &) override {}
+};
+
+} // namespace cf::cli
