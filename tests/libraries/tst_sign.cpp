@@ -120,7 +120,7 @@ private slots:
     }
 
     // Items fill the grid row by row, at most 160; a later set replaces the
-    // whole grid; a missing key or file as the Part says.
+    // whole grid; a missing key empties it, a missing file leaves it.
     void grid()
     {
         writeIni(QStringLiteral("[SpecialSign]\nAxesSign=%1\nUnitString=㎡;℃;‰\nDigitalString=①;;③\nMathString=%2\n")
