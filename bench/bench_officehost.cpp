@@ -1,13 +1,18 @@
 // The document host's cost against the office's own: one form opened, 20
-// bookmarks poured, stored and closed through LibreOfficeHost, next to a bare
-// load, store and close of the same file over UNO; and one bookmark write.
+// bookmarks poured, stored and closed through LibreOfficeHost, next to the same
+// load, 20 bookmark writes, store and close in plain UNO calls, run in turns;
+// and one bookmark write.
 // Run by hand: build/bin/bench_officehost [rounds]
 #include "document/LibreOfficeHost.h"
 #include "document/OfficeProcess.h"
 #include "document/UnoSupport.h"
 
 #include <com/sun/star/document/MacroExecMode.hpp>
+#include <com/sun/star/container/XNameAccess.hpp>
 #include <com/sun/star/frame/XStorable.hpp>
+#include <com/sun/star/text/XBookmarksSupplier.hpp>
+#include <com/sun/star/text/XTextContent.hpp>
+#include <com/sun/star/text/XTextRange.hpp>
 #include <com/sun/star/util/XCloseable.hpp>
 
 #include <QCoreApplication>
@@ -116,6 +121,13 @@ int main(int argc, char **argv)
             fileUrl(work), OUString("_blank"), 0,
             props({prop("Hidden", css::uno::Any(true)),
                    prop("MacroExecutionMode", css::uno::Any(css::document::MacroExecMode::NEVER_EXECUTE))}));
+        css::uno::Reference<css::container::XNameAccess> marks
+            = css::uno::Reference<css::text::XBookmarksSupplier>(doc, css::uno::UNO_QUERY_THROW)->getBookmarks();
+        for (int i = 0; i < Bookmarks; ++i) {
+            css::uno::Reference<css::text::XTextContent> mark(marks->getByName(ou(QStringLiteral("字段%1").arg(i))),
+                                                              css::uno::UNO_QUERY_THROW);
+            mark->getAnchor()->setString(ou(QStringLiteral("新值%1").arg(i)));
+        }
         css::uno::Reference<css::frame::XStorable>(doc, css::uno::UNO_QUERY_THROW)->store();
         css::uno::Reference<css::util::XCloseable>(doc, css::uno::UNO_QUERY_THROW)->close(true);
     };
@@ -126,8 +138,23 @@ int main(int argc, char **argv)
     fresh();
     bareCycle();
 
-    const double hostMs = median(rounds, [&] { fresh(); hostCycle(); });
-    const double bareMs = median(rounds, [&] { fresh(); bareCycle(); });
+    // In turns, so that a slower phase of the machine weighs on both alike.
+    std::vector<double> hostRuns, bareRuns;
+    for (int i = 0; i < rounds; ++i) {
+        QElapsedTimer t;
+        fresh();
+        t.start();
+        hostCycle();
+        hostRuns.push_back(t.nsecsElapsed() / 1e6);
+        fresh();
+        t.restart();
+        bareCycle();
+        bareRuns.push_back(t.nsecsElapsed() / 1e6);
+    }
+    std::sort(hostRuns.begin(), hostRuns.end());
+    std::sort(bareRuns.begin(), bareRuns.end());
+    const double hostMs = hostRuns[hostRuns.size() / 2];
+    const double bareMs = bareRuns[bareRuns.size() / 2];
 
     fresh();
     host.OpenDocument(work);
@@ -180,7 +207,7 @@ int main(int argc, char **argv)
     out << "office start (new profile)\t" << startMs << " ms\n";
     out << "host: open, " << Bookmarks << " bookmarks, store, close\t" << hostMs << " ms (median of " << rounds
         << ")\n";
-    out << "office alone: load, store, close\t" << bareMs << " ms\n";
+    out << "office alone: load, " << Bookmarks << " bookmark writes, store, close\t" << bareMs << " ms\n";
     out << "ratio host / office alone\t" << hostMs / bareMs << "\n";
     out << "one bookmark write\t" << writeMs << " ms\n";
     out << "one write to a missing bookmark\t" << missingMs << " ms\n";

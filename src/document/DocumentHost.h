@@ -28,6 +28,13 @@ public:
 
     // Control operations.
     virtual void OpenDocument(const QString &path) = 0;
+    // Opens a document already locked, as OpenDocument + ProtectDocument(1, …) would;
+    // a host that can loads it read-only once.
+    virtual void OpenLockedDocument(const QString &path, const QString &password)
+    {
+        OpenDocument(path);
+        ProtectDocument(1, 1, password);
+    }
     virtual void SaveDocument() = 0;
     virtual void CloseDocument() = 0;
     virtual bool IsModified() = 0;

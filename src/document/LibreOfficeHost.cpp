@@ -6,6 +6,10 @@
 #include "document/OfficeProcess.h"
 #include "document/UnoSupport.h"
 
+#include <functional>
+
+#include <QTimer>
+
 #include <com/sun/star/awt/FontStrikeout.hpp>
 #include <com/sun/star/awt/PosSize.hpp>
 #include <com/sun/star/awt/Toolkit.hpp>
@@ -278,6 +282,13 @@ public:
         setFocusPolicy(Qt::StrongFocus);
         setMinimumSize(200, 150);
     }
+    ~OfficePanel() override
+    {
+        // The office's window lives inside ours: it goes first.
+        if (m_gone)
+            m_gone();
+    }
+    void onGone(std::function<void()> f) { m_gone = std::move(f); }
     void setOfficeWindow(const Reference<css::awt::XWindow> &w)
     {
         m_window = w;
@@ -351,6 +362,7 @@ private:
     }
 
     Reference<css::awt::XWindow> m_window;
+    std::function<void()> m_gone;
     bool m_focusOnShow = false;
     nativefocus::FocusArrivals m_arrivals;
 };
@@ -422,18 +434,22 @@ struct LibreOfficeHost::Impl
     mutable Reference<css::container::XNameAccess> marks;
     mutable Reference<css::lang::XMultiServiceFactory> serviceFactory;
 
-    void reset()
+    // The document goes; an embedded frame, its window and gate stay for the next one.
+    void resetDocument(bool keepFrame)
     {
         doc.clear();
         model.clear();
-        frame.clear();
-        container.clear();
-        gate.clear();
+        if (!keepFrame) {
+            frame.clear();
+            container.clear();
+            gate.clear();
+        }
         filter = OUString();
         controllersLocked = false;
         marks.clear();
         serviceFactory.clear();
     }
+    void reset() { resetDocument(false); }
 
     Reference<css::text::XTextDocument> text() const
     {
@@ -538,6 +554,7 @@ LibreOfficeHost::~LibreOfficeHost()
 {
     try {
         CloseDocument();
+        closeFrame();
     } catch (...) {
     }
     delete m_panel.data();
@@ -547,8 +564,19 @@ QWidget *LibreOfficeHost::panel()
 {
     if (m_mode != Mode::Embedded)
         return nullptr;
-    if (!m_panel)
-        m_panel = new OfficePanel;
+    if (!m_panel) {
+        auto *p = new OfficePanel;
+        p->onGone([host = QPointer<LibreOfficeHost>(this)] {
+            if (!host)
+                return;
+            try {
+                host->CloseDocument();
+                host->closeFrame();
+            } catch (...) {
+            }
+        });
+        m_panel = p;
+    }
     return m_panel;
 }
 
@@ -649,20 +677,81 @@ void LibreOfficeHost::onOfficeReady()
 
 void LibreOfficeHost::OpenDocument(const QString &path)
 {
+    openDocument(path, false, QString());
+}
+
+void LibreOfficeHost::OpenLockedDocument(const QString &path, const QString &password)
+{
+    openDocument(path, true, password);
+}
+
+void LibreOfficeHost::openDocument(const QString &path, bool locked, const QString &password)
+{
     if (!QFileInfo(path).isFile())
         throw Error(QStringLiteral("找不到文档：%1").arg(path));
     ensureOffice();
     CloseDocument();
-    loadDocument(path, false);
+    loadDocument(path, locked);
     m_path = QFileInfo(path).absoluteFilePath();
     m_source = m_path;
-    m_locked = false;
+    m_locked = locked;
+    if (locked)
+        m_lockPassword = password;
     m_changedBeforeLock = false;
+    updateGate();
     // A document shown for editing takes the keyboard, so that the office's
     // input method context is there before the first key.
     if (auto *p = static_cast<OfficePanel *>(m_panel.data())) {
-        p->setFocusOnShow(true);
-        p->focusDocument();
+        p->setFocusOnShow(!locked);
+        if (!locked)
+            p->focusDocument();
+    }
+}
+
+void LibreOfficeHost::ensureFrame()
+{
+    if (d->frame.is())
+        return;
+    Reference<css::uno::XComponentContext> ctx = m_office->context();
+    Reference<css::awt::XSystemChildFactory> childFactory(css::awt::Toolkit::create(ctx), UNO_QUERY_THROW);
+    Reference<css::awt::XWindowPeer> peer = childFactory->createSystemChild(
+        Any(sal_Int64(panel()->winId())), Sequence<sal_Int8>(16), css::lang::SystemDependent::SYSTEM_XWINDOW);
+    Reference<css::awt::XWindow> container(peer, UNO_QUERY_THROW);
+    Reference<css::frame::XFrame2> frame = css::frame::Frame::create(ctx);
+    frame->initialize(container);
+    frame->setName(OUString("chengfeng-document"));
+    Reference<css::frame::XFramesSupplier>(m_office->desktop(), UNO_QUERY_THROW)
+        ->getFrames()
+        ->append(Reference<css::frame::XFrame>(frame, UNO_QUERY_THROW));
+    rtl::Reference<CommandGate> gate = new CommandGate(QPointer<LibreOfficeHost>(this));
+    Reference<css::frame::XDispatchProviderInterception>(frame, UNO_QUERY_THROW)
+        ->registerDispatchProviderInterceptor(Reference<css::frame::XDispatchProviderInterceptor>(gate.get()));
+    // The chrome goes before anything is loaded: switched off after a load, the
+    // office may still be building it, and under load it then crashes in the
+    // middle of our call.
+    Reference<css::frame::XLayoutManager> chrome(
+        getProp<Reference<css::uno::XInterface>>(propsOf(frame), "LayoutManager"), UNO_QUERY);
+    if (chrome.is())
+        chrome->setVisible(false);
+    d->container = container;
+    d->frame.set(frame, UNO_QUERY_THROW);
+    d->gate = gate;
+}
+
+void LibreOfficeHost::closeFrame()
+{
+    if (!d->frame.is())
+        return;
+    Reference<css::frame::XFrame> frame = d->frame;
+    d->reset();
+    if (m_panel)
+        static_cast<OfficePanel *>(m_panel.data())->setOfficeWindow({});
+    OfficeProcess::CallGuard guard(m_office);
+    try {
+        Reference<css::util::XCloseable>(frame, UNO_QUERY_THROW)->close(true);
+    } catch (const css::lang::DisposedException &) {
+    } catch (const css::uno::Exception &) {
+        m_office->isAlive(); // lets the supervisor notice a dead office
     }
 }
 
@@ -675,95 +764,79 @@ void LibreOfficeHost::loadDocument(const QString &path, bool readOnly)
     const bool blank = QFileInfo(path).size() == 0;
     const OUString url = blank ? OUString("private:factory/swriter") : fileUrl(path);
     officeCall(m_office, what, [&] {
-        Reference<css::uno::XComponentContext> ctx = m_office->context();
-        Reference<css::frame::XDesktop2> desktop = m_office->desktop();
+        // Embedded, the document loads into the window's one frame while that
+        // frame's window is hidden, and is shown once our view settings hold:
+        // the office's chrome never gets a frame to flash in.
+        const bool embedded = m_mode == Mode::Embedded;
         Sequence<css::beans::PropertyValue> args
-            = props({prop("Hidden", Any(m_mode == Mode::Hidden)),
+            = props({prop("Hidden", Any(true)),
                      // Documents come from project files and imports: never run their macros.
                      prop("MacroExecutionMode", Any(css::document::MacroExecMode::NEVER_EXECUTE)),
                      prop("ReadOnly", Any(readOnly))});
-        auto impl = std::make_unique<Impl>();
-        impl->gate = new CommandGate(QPointer<LibreOfficeHost>(this));
-        Reference<css::frame::XComponentLoader> loader;
-        if (m_mode == Mode::Embedded) {
-            QWidget *p = panel();
-            Reference<css::awt::XSystemChildFactory> childFactory(css::awt::Toolkit::create(ctx), UNO_QUERY_THROW);
-            Reference<css::awt::XWindowPeer> peer = childFactory->createSystemChild(
-                Any(sal_Int64(p->winId())), Sequence<sal_Int8>(16), css::lang::SystemDependent::SYSTEM_XWINDOW);
-            impl->container.set(peer, UNO_QUERY_THROW);
-            Reference<css::frame::XFrame2> frame = css::frame::Frame::create(ctx);
-            frame->initialize(impl->container);
-            frame->setName(OUString("chengfeng-document"));
-            Reference<css::frame::XFramesSupplier>(desktop, UNO_QUERY_THROW)
-                ->getFrames()
-                ->append(Reference<css::frame::XFrame>(frame, UNO_QUERY_THROW));
-            Reference<css::frame::XDispatchProviderInterception>(frame, UNO_QUERY_THROW)
-                ->registerDispatchProviderInterceptor(
-                    Reference<css::frame::XDispatchProviderInterceptor>(impl->gate.get()));
-            // The chrome goes before anything is loaded: switched off after the
-            // load, the office may still be building it, and under load it then
-            // crashes in the middle of our call.
-            Reference<css::frame::XLayoutManager> chrome(
-                getProp<Reference<css::uno::XInterface>>(propsOf(frame), "LayoutManager"), UNO_QUERY);
-            if (chrome.is())
-                chrome->setVisible(false);
-            static_cast<OfficePanel *>(p)->setOfficeWindow(impl->container);
-            impl->container->setVisible(true);
-            impl->frame.set(frame, UNO_QUERY_THROW);
-            loader.set(frame, UNO_QUERY_THROW);
+        Reference<css::lang::XComponent> doc;
+        if (embedded) {
+            ensureFrame();
+            d->container->setVisible(false);
             try {
-                impl->doc = loader->loadComponentFromURL(url, OUString("_self"), 0, args);
+                doc = Reference<css::frame::XComponentLoader>(d->frame, UNO_QUERY_THROW)
+                          ->loadComponentFromURL(url, OUString("_self"), 0, args);
             } catch (const css::uno::Exception &) {
-                // No empty frame may stay behind in the panel.
-                try {
-                    Reference<css::util::XCloseable>(impl->frame, UNO_QUERY_THROW)->close(true);
-                } catch (const css::uno::Exception &) {
-                }
-                static_cast<OfficePanel *>(p)->setOfficeWindow({});
+                // A frame the failed load left in an unknown state is not reused.
+                closeFrame();
                 throw;
             }
+            if (!doc.is()) {
+                closeFrame();
+                throw Error(what);
+            }
         } else {
-            impl->doc = desktop->loadComponentFromURL(url, OUString("_blank"), 0, args);
+            doc = m_office->desktop()->loadComponentFromURL(url, OUString("_blank"), 0, args);
+            if (!doc.is())
+                throw Error(what);
         }
-        if (!impl->doc.is()) {
-            if (impl->frame.is())
-                Reference<css::util::XCloseable>(impl->frame, UNO_QUERY_THROW)->close(true);
-            if (m_panel)
-                static_cast<OfficePanel *>(m_panel.data())->setOfficeWindow({});
-            throw Error(what);
-        }
-        impl->model.set(impl->doc, UNO_QUERY_THROW);
-        if (!Reference<css::text::XTextDocument>(impl->doc, UNO_QUERY).is()) {
-            Reference<css::util::XCloseable>(impl->doc, UNO_QUERY_THROW)->close(true);
+        Reference<css::frame::XModel> model(doc, UNO_QUERY_THROW);
+        if (!Reference<css::text::XTextDocument>(doc, UNO_QUERY).is()) {
+            d->doc = doc;
+            d->model = model;
+            closeComponent();
             throw Error(what + QStringLiteral("：不是文字文档"));
         }
-        if (m_mode == Mode::Embedded) {
-            Reference<css::awt::XUserInputInterception> input(impl->model->getCurrentController(), UNO_QUERY);
+        d->doc = doc;
+        d->model = model;
+        if (embedded) {
+            Reference<css::awt::XUserInputInterception> input(model->getCurrentController(), UNO_QUERY);
             if (input.is())
                 input->addMouseClickHandler(new ClickRelay(QPointer<LibreOfficeHost>(this)));
-        }
-        if (!impl->frame.is()) {
-            impl->frame = impl->model->getCurrentController()->getFrame();
-            Reference<css::frame::XDispatchProviderInterception>(impl->frame, UNO_QUERY_THROW)
+        } else {
+            d->frame = model->getCurrentController()->getFrame();
+            d->gate = new CommandGate(QPointer<LibreOfficeHost>(this));
+            Reference<css::frame::XDispatchProviderInterception>(d->frame, UNO_QUERY_THROW)
                 ->registerDispatchProviderInterceptor(
-                    Reference<css::frame::XDispatchProviderInterceptor>(impl->gate.get()));
+                    Reference<css::frame::XDispatchProviderInterceptor>(d->gate.get()));
         }
         if (blank)
-            impl->filter = OUString("MS Word 97");
+            d->filter = OUString("MS Word 97");
         else
-            for (const css::beans::PropertyValue &a : impl->model->getArgs())
+            for (const css::beans::PropertyValue &a : model->getArgs())
                 if (a.Name == "FilterName")
-                    a.Value >>= impl->filter;
-        *d = std::move(*impl);
+                    a.Value >>= d->filter;
     });
     updateGate();
     applyViewSettings();
+    // The settings a click sets again right after the load hold already; once
+    // the user can have changed the view (the event loop ran), they are set again.
+    m_viewJustApplied = true;
+    QTimer::singleShot(0, this, [this] { m_viewJustApplied = false; });
     officeCall(m_office, what, [&] {
         // Loading a Word file can leave the document flagged (fields, layout).
         Reference<css::util::XModifiable>(d->doc, UNO_QUERY_THROW)->setModified(false);
         if (m_updatesOff > 0 && !d->controllersLocked) {
             d->model->lockControllers();
             d->controllersLocked = true;
+        }
+        if (m_mode == Mode::Embedded) {
+            static_cast<OfficePanel *>(panel())->setOfficeWindow(d->container);
+            d->container->setVisible(true);
         }
     });
 }
@@ -833,27 +906,38 @@ void LibreOfficeHost::closeComponent()
 {
     if (!d->doc.is())
         return;
-    Impl old = std::move(*d);
-    d->reset();
+    const bool embedded = m_mode == Mode::Embedded && d->frame.is();
+    Reference<css::lang::XComponent> doc = d->doc;
+    Reference<css::frame::XModel> model = d->model;
+    Reference<css::frame::XFrame> frame = d->frame;
+    d->resetDocument(embedded);
     if (m_panel)
         static_cast<OfficePanel *>(m_panel.data())->setOfficeWindow({});
     OfficeProcess::CallGuard guard(m_office);
+    bool frameKept = false;
     try {
-        try {
-            Reference<css::util::XCloseable>(old.doc, UNO_QUERY_THROW)->close(true);
-        } catch (const css::util::CloseVetoException &) {
-            old.doc->dispose();
+        if (embedded) {
+            // Taken out of the frame first, so that closing the document
+            // leaves the frame and its window for the next one. A document
+            // left with changes has been stored or given up by now.
+            d->container->setVisible(false);
+            Reference<css::util::XModifiable>(doc, UNO_QUERY_THROW)->setModified(false);
+            Reference<css::frame::XController> controller = model->getCurrentController();
+            if (frame->getController() == controller && (!controller.is() || controller->suspend(true)))
+                frameKept = frame->setComponent({}, {});
         }
-        if (old.frame.is() && m_mode == Mode::Embedded) {
-            Reference<css::util::XCloseable> frame(old.frame, UNO_QUERY);
-            if (frame.is())
-                frame->close(true);
+        try {
+            Reference<css::util::XCloseable>(doc, UNO_QUERY_THROW)->close(true);
+        } catch (const css::util::CloseVetoException &) {
+            doc->dispose();
         }
     } catch (const css::lang::DisposedException &) {
         // Closed already, or the office is gone: either way nothing is left to close.
     } catch (const css::uno::Exception &) {
         m_office->isAlive(); // lets the supervisor notice a dead office
     }
+    if (embedded && !frameKept)
+        closeFrame();
 }
 
 void LibreOfficeHost::CloseDocument()
@@ -1076,8 +1160,9 @@ void LibreOfficeHost::InsertFile(const QString &path, int position)
 
 void LibreOfficeHost::SetShowParagraphs(bool show)
 {
+    const bool same = show == m_showParagraphs;
     m_showParagraphs = show;
-    if (d->doc.is())
+    if (d->doc.is() && !(same && m_viewJustApplied))
         applyViewSettings();
 }
 
@@ -1085,8 +1170,9 @@ void LibreOfficeHost::SetZoom(int percentage)
 {
     if (percentage < 10 || percentage > 500)
         throw Error(QStringLiteral("显示比例须在 10% 到 500% 之间。"));
+    const bool same = percentage == m_zoom;
     m_zoom = percentage;
-    if (d->doc.is())
+    if (d->doc.is() && !(same && m_viewJustApplied))
         applyViewSettings();
 }
 

@@ -61,6 +61,7 @@ public:
     css::uno::Reference<css::lang::XComponent> document() const;
 
     void OpenDocument(const QString &path) override;
+    void OpenLockedDocument(const QString &path, const QString &password) override;
     void SaveDocument() override;
     void CloseDocument() override;
     bool IsModified() override;
@@ -119,7 +120,10 @@ private:
     void ensureOffice();
     void requireDocument() const;
     void requireEditable() const;
+    void openDocument(const QString &path, bool locked, const QString &password);
     void loadDocument(const QString &path, bool readOnly);
+    void ensureFrame();
+    void closeFrame();
     void closeComponent();
     void updateGate();
     rtl::OUString storeFilter() const;
@@ -145,6 +149,7 @@ private:
     int m_updatesOff = 0;
     bool m_showParagraphs = false;
     int m_zoom = 100;
+    bool m_viewJustApplied = false;
     QSet<int> m_disabledCommands;
 };
 

@@ -295,10 +295,9 @@ void DocumentCycle::cxTreeMBClick(TreeNode *focused)
     m_session.CurrentTemplateID.clear();
 
     UnpackTemplate(m_session.library().templateStream(nodeId(*focused)));
-    m_host->OpenDocument(templateDocumentFile());
+    m_host->OpenLockedDocument(templateDocumentFile(), protectionPassword());
     m_host->SetZoom(100);
     ShowDocumentTab(focused->name);
-    m_host->ProtectDocument(1, 1, protectionPassword());
     setUpHost();
     m_session.CurrentTemplateID = focused->id;
 }

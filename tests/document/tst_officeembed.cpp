@@ -5,6 +5,9 @@
 
 #include "document/UnoSupport.h"
 
+#include <com/sun/star/frame/XFramesSupplier.hpp>
+#include <com/sun/star/container/XIndexAccess.hpp>
+#include <com/sun/star/frame/XFrames.hpp>
 #include <com/sun/star/frame/XController.hpp>
 #include <com/sun/star/frame/XFrame.hpp>
 #include <com/sun/star/frame/XLayoutManager.hpp>
@@ -30,20 +33,30 @@ class TestOfficeEmbed : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void showsDocumentInsidePanel();
+    void reusesOneFrameForEveryDocument();
+
+private:
+    QTemporaryDir m_profile;
+    std::unique_ptr<OfficeProcess> m_office;
 };
+
+void TestOfficeEmbed::initTestCase()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        QSKIP("needs an X server (tests/xvfb-run.sh starts one under CTest)");
+    OfficeProcess::Options options;
+    options.profileDir = m_profile.path();
+    options.headless = false;
+    m_office = std::make_unique<OfficeProcess>(options);
+    m_office->start(); // returns at once: the window stays responsive while it starts
+    QVERIFY2(m_office->waitUntilReady(120000), qPrintable(m_office->errorString()));
+}
 
 void TestOfficeEmbed::showsDocumentInsidePanel()
 CF_TRY {
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        QSKIP("needs an X server (tests/xvfb-run.sh starts one under CTest)");
-    QTemporaryDir profile;
-    OfficeProcess::Options options;
-    options.profileDir = profile.path();
-    options.headless = false;
-    OfficeProcess office(options);
-    office.start(); // returns at once: the window stays responsive while it starts
-    QVERIFY2(office.waitUntilReady(120000), qPrintable(office.errorString()));
+    OfficeProcess &office = *m_office;
 
     QTemporaryDir dir;
     QString body;
@@ -190,8 +203,92 @@ CF_TRY {
 
     // Resizing the panel resizes the office's window with it.
     window.resize(700, 500);
-    QTest::qWait(200);
+    const auto officeWidth = [&] {
+        QProcess info;
+        info.start(QStringLiteral("xwininfo"), {QStringLiteral("-id"), office_window});
+        info.waitForFinished(5000);
+        const auto w = QRegularExpression(QStringLiteral("Width: (\\d+)"))
+                           .match(QString::fromLocal8Bit(info.readAllStandardOutput()));
+        return w.hasMatch() ? w.captured(1).toInt() : -1;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(officeWidth(), qRound(panel->width() * panel->devicePixelRatioF()), 5000);
+    QCOMPARE(panel->width(), 700);
     host.CloseDocument();
+}
+CF_TEST_GUARD
+
+// Every document of a window goes into the same office frame and window: a
+// frame per click costs a window and a toolbar set each time.
+void TestOfficeEmbed::reusesOneFrameForEveryDocument()
+CF_TRY {
+    QTemporaryDir dir;
+    QStringList files;
+    for (const char *name : {"a", "b"}) {
+        const QString source = dir.filePath(QStringLiteral("%1.fodt").arg(QLatin1String(name)));
+        QVERIFY(writeFile(source, fodt(para(QStringLiteral("文档 %1").arg(QLatin1String(name))))));
+        files << dir.filePath(QStringLiteral("%1.doc").arg(QLatin1String(name)));
+        m_office->convert(source, files.last());
+    }
+    const auto documentFrames = [&] {
+        int n = 0;
+        css::uno::Reference<css::frame::XFramesSupplier> desktop(m_office->desktop(), css::uno::UNO_QUERY_THROW);
+        css::uno::Reference<css::container::XIndexAccess> frames(desktop->getFrames(), css::uno::UNO_QUERY_THROW);
+        for (sal_Int32 i = 0; i < frames->getCount(); ++i) {
+            css::uno::Reference<css::frame::XFrame> f(frames->getByIndex(i), css::uno::UNO_QUERY);
+            if (f.is() && f->getName() == "chengfeng-document")
+                ++n;
+        }
+        return n;
+    };
+    const auto frameOf = [](LibreOfficeHost &host) {
+        css::uno::Reference<css::frame::XModel> model(host.document(), css::uno::UNO_QUERY_THROW);
+        return model->getCurrentController()->getFrame();
+    };
+
+    {
+        QWidget window;
+        window.resize(800, 600);
+        auto *layout = new QVBoxLayout(&window);
+        LibreOfficeHost host(m_office.get(), LibreOfficeHost::Mode::Embedded);
+        layout->addWidget(host.panel());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        host.OpenDocument(files[0]);
+        const css::uno::Reference<css::frame::XFrame> first = frameOf(host);
+        host.InsertAfter(QStringLiteral("未保存"));
+        // A changed document given up, a locked one and a plain close all leave the frame.
+        host.OpenDocument(files[1]);
+        host.ProtectDocument(1, 1, QStringLiteral("135"));
+        host.CloseDocument();
+        host.OpenDocument(files[0]);
+        QCOMPARE(frameOf(host), first);
+        QCOMPARE(documentFrames(), 1);
+        css::uno::Reference<css::frame::XLayoutManager> chrome(
+            getProp<css::uno::Reference<css::uno::XInterface>>(propsOf(first), "LayoutManager"),
+            css::uno::UNO_QUERY_THROW);
+        QVERIFY(!chrome->isVisible());
+        QVERIFY(!host.IsModified());
+        QCOMPARE(host.BookmarkExists(QStringLiteral("none")), false);
+        // What was given up was never written.
+        QVERIFY(!readFile(files[0]).isEmpty());
+    }
+    QCOMPARE(documentFrames(), 0);
+
+    // The panel going first (its window deleted with the document open) takes
+    // the office's frame with it; the host stays usable.
+    LibreOfficeHost host(m_office.get(), LibreOfficeHost::Mode::Embedded);
+    {
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        layout->addWidget(host.panel());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        host.OpenDocument(files[1]);
+    }
+    QVERIFY(!host.HasDocument());
+    QCOMPARE(documentFrames(), 0);
+    QVERIFY(m_office->probe());
 }
 CF_TEST_GUARD
 

@@ -302,6 +302,18 @@ CF_TRY {
     host().OpenDocument(file);
     QVERIFY(!host().IsLocked());
     QCOMPARE(host().BookmarkText(QStringLiteral("CF工程名称")), QStringLiteral("解锁后"));
+
+    // Opened locked in one load: the same lock, the same password to undo it.
+    const QByteArray stored = readFile(file);
+    host().OpenLockedDocument(file, QStringLiteral("123"));
+    QVERIFY(host().IsLocked());
+    QVERIFY(readOnly());
+    QVERIFY_THROWS_EXCEPTION(Error, host().InsertAfter(QStringLiteral("x")));
+    QVERIFY_THROWS_EXCEPTION(Error, host().ProtectDocument(0, 1, QStringLiteral("999")));
+    host().ProtectDocument(0, 1, QStringLiteral("123"));
+    QVERIFY(!readOnly());
+    host().CloseDocument();
+    QCOMPARE(readFile(file), stored);
 }
 CF_TEST_GUARD
 
