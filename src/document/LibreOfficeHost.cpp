@@ -733,6 +733,7 @@ void LibreOfficeHost::ensureFrame()
         getProp<Reference<css::uno::XInterface>>(propsOf(frame), "LayoutManager"), UNO_QUERY);
     if (chrome.is())
         chrome->setVisible(false);
+    container->setVisible(true);
     d->container = container;
     d->frame.set(frame, UNO_QUERY_THROW);
     d->gate = gate;
@@ -764,19 +765,16 @@ void LibreOfficeHost::loadDocument(const QString &path, bool readOnly)
     const bool blank = QFileInfo(path).size() == 0;
     const OUString url = blank ? OUString("private:factory/swriter") : fileUrl(path);
     officeCall(m_office, what, [&] {
-        // Embedded, the document loads into the window's one frame while that
-        // frame's window is hidden, and is shown once our view settings hold:
-        // the office's chrome never gets a frame to flash in.
+        // Embedded, the document loads into a new frame whose chrome is off.
         const bool embedded = m_mode == Mode::Embedded;
         Sequence<css::beans::PropertyValue> args
-            = props({prop("Hidden", Any(true)),
+            = props({prop("Hidden", Any(!embedded)),
                      // Documents come from project files and imports: never run their macros.
                      prop("MacroExecutionMode", Any(css::document::MacroExecMode::NEVER_EXECUTE)),
                      prop("ReadOnly", Any(readOnly))});
         Reference<css::lang::XComponent> doc;
         if (embedded) {
             ensureFrame();
-            d->container->setVisible(false);
             try {
                 doc = Reference<css::frame::XComponentLoader>(d->frame, UNO_QUERY_THROW)
                           ->loadComponentFromURL(url, OUString("_self"), 0, args);
@@ -834,10 +832,8 @@ void LibreOfficeHost::loadDocument(const QString &path, bool readOnly)
             d->model->lockControllers();
             d->controllersLocked = true;
         }
-        if (m_mode == Mode::Embedded) {
+        if (m_mode == Mode::Embedded)
             static_cast<OfficePanel *>(panel())->setOfficeWindow(d->container);
-            d->container->setVisible(true);
-        }
     });
 }
 
@@ -857,9 +853,12 @@ void LibreOfficeHost::applyViewSettings()
         Reference<css::frame::XLayoutManager> layout(
             getProp<Reference<css::uno::XInterface>>(propsOf(d->frame), "LayoutManager"), UNO_QUERY);
         // Touched only when still shown: hidden before the load, it stays so.
-        if (layout.is() && layout->isVisible()) {
-            layout->hideElement(OUString("private:resource/menubar/menubar"));
-            layout->setVisible(false);
+        if (layout.is()) {
+            const OUString menu("private:resource/menubar/menubar");
+            if (layout->isElementVisible(menu))
+                layout->hideElement(menu);
+            if (layout->isVisible())
+                layout->setVisible(false);
         }
         Reference<css::frame::XController2> controller(d->model->getCurrentController(), UNO_QUERY);
         if (controller.is()) {
@@ -908,24 +907,11 @@ void LibreOfficeHost::closeComponent()
         return;
     const bool embedded = m_mode == Mode::Embedded && d->frame.is();
     Reference<css::lang::XComponent> doc = d->doc;
-    Reference<css::frame::XModel> model = d->model;
-    Reference<css::frame::XFrame> frame = d->frame;
     d->resetDocument(embedded);
     if (m_panel)
         static_cast<OfficePanel *>(m_panel.data())->setOfficeWindow({});
     OfficeProcess::CallGuard guard(m_office);
-    bool frameKept = false;
     try {
-        if (embedded) {
-            // Taken out of the frame first, so that closing the document
-            // leaves the frame and its window for the next one. A document
-            // left with changes has been stored or given up by now.
-            d->container->setVisible(false);
-            Reference<css::util::XModifiable>(doc, UNO_QUERY_THROW)->setModified(false);
-            Reference<css::frame::XController> controller = model->getCurrentController();
-            if (frame->getController() == controller && (!controller.is() || controller->suspend(true)))
-                frameKept = frame->setComponent({}, {});
-        }
         try {
             Reference<css::util::XCloseable>(doc, UNO_QUERY_THROW)->close(true);
         } catch (const css::util::CloseVetoException &) {
@@ -936,7 +922,10 @@ void LibreOfficeHost::closeComponent()
     } catch (const css::uno::Exception &) {
         m_office->isAlive(); // lets the supervisor notice a dead office
     }
-    if (embedded && !frameKept)
+    // Each document gets a frame of its own. A frame reused for the next
+    // document loses its chrome settings when that loads visibly, and loaded
+    // hidden the document gets no input method context.
+    if (embedded)
         closeFrame();
 }
 

@@ -301,12 +301,19 @@ void OfficeProcess::launch()
     } else {
         // Embedding into a foreign X window works with the plain X11 plugin only.
         env.insert(QStringLiteral("SAL_USE_VCLPLUGIN"), QStringLiteral("gen"));
+        // Its window lives inside ours, and it asks for events on our top-level
+        // window that only one client may have (BadAccess). By default the
+        // plugin aborts the whole office on such an error, which fast clicks
+        // through the trees trigger now and then.
+        env.insert(QStringLiteral("SAL_IGNOREXERRORS"), QStringLiteral("1"));
     }
 
     m_process = new QProcess(this);
     m_process->setProcessEnvironment(env);
     m_process->setStandardOutputFile(QProcess::nullDevice());
-    m_process->setStandardErrorFile(QProcess::nullDevice());
+    // CHENGFENG_OFFICE_STDERR names a file for what the office says when it fails.
+    const QString officeLog = qEnvironmentVariable("CHENGFENG_OFFICE_STDERR");
+    m_process->setStandardErrorFile(officeLog.isEmpty() ? QProcess::nullDevice() : officeLog, QIODevice::Append);
     // The office must not outlive us, even when we are killed.
     m_process->setChildProcessModifier([] {
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);

@@ -248,6 +248,8 @@ void DocumentCycle::cxTreeGCClick(TreeNode *focused)
     StoreAndCloseDocument(id);
     m_session.CurrentTemplateID.clear();
     const QString file = projectDocumentFile();
+    // The tab names the document at once; its page follows when loaded.
+    ShowDocumentTab(focused->name);
     try {
         // A row that has gone must not show the previous document's bytes.
         if (!m_session.project().readDocument(id, file, &m_loadedHash)) {
@@ -258,11 +260,11 @@ void DocumentCycle::cxTreeGCClick(TreeNode *focused)
     } catch (...) {
         // Nothing is loaded, so nothing may be stored under this ID later.
         m_session.CurrentDocID = -1;
+        m_view.hideDocumentTab();
         throw;
     }
     pourFlaggedInfo();
     m_host->SetZoom(100);
-    ShowDocumentTab(focused->name);
     m_host->ProtectDocument(0, 1, protectionPassword());
     setUpHost();
     m_view.setOfficeGroupEnabled(true);
@@ -290,14 +292,19 @@ void DocumentCycle::cxTreeMBClick(TreeNode *focused)
     StoreAndCloseDocument(-1);
     if (m_host->HasDocument())
         m_host->CloseDocument();
-    m_view.hideDocumentTab();
     m_view.setOfficeGroupEnabled(false);
     m_session.CurrentTemplateID.clear();
 
-    UnpackTemplate(m_session.library().templateStream(nodeId(*focused)));
-    m_host->OpenLockedDocument(templateDocumentFile(), protectionPassword());
-    m_host->SetZoom(100);
+    // The tab names the template at once; its page follows when loaded.
     ShowDocumentTab(focused->name);
+    try {
+        UnpackTemplate(m_session.library().templateStream(nodeId(*focused)));
+        m_host->OpenLockedDocument(templateDocumentFile(), protectionPassword());
+    } catch (...) {
+        m_view.hideDocumentTab();
+        throw;
+    }
+    m_host->SetZoom(100);
     setUpHost();
     m_session.CurrentTemplateID = focused->id;
 }

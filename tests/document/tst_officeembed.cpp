@@ -35,7 +35,7 @@ class TestOfficeEmbed : public QObject
 private slots:
     void initTestCase();
     void showsDocumentInsidePanel();
-    void reusesOneFrameForEveryDocument();
+    void leavesNoFrameBehind();
 
 private:
     QTemporaryDir m_profile;
@@ -217,9 +217,9 @@ CF_TRY {
 }
 CF_TEST_GUARD
 
-// Every document of a window goes into the same office frame and window: a
-// frame per click costs a window and a toolbar set each time.
-void TestOfficeEmbed::reusesOneFrameForEveryDocument()
+// Each document has one office frame while shown, without the office's
+// chrome, and none stays behind in the office when it goes.
+void TestOfficeEmbed::leavesNoFrameBehind()
 CF_TRY {
     QTemporaryDir dir;
     QStringList files;
@@ -255,19 +255,18 @@ CF_TRY {
         QVERIFY(QTest::qWaitForWindowExposed(&window));
 
         host.OpenDocument(files[0]);
-        const css::uno::Reference<css::frame::XFrame> first = frameOf(host);
         host.InsertAfter(QStringLiteral("未保存"));
-        // A changed document given up, a locked one and a plain close all leave the frame.
+        // A changed document given up, a locked one and a plain close.
         host.OpenDocument(files[1]);
         host.ProtectDocument(1, 1, QStringLiteral("135"));
         host.CloseDocument();
         host.OpenDocument(files[0]);
-        QCOMPARE(frameOf(host), first);
         QCOMPARE(documentFrames(), 1);
         css::uno::Reference<css::frame::XLayoutManager> chrome(
-            getProp<css::uno::Reference<css::uno::XInterface>>(propsOf(first), "LayoutManager"),
+            getProp<css::uno::Reference<css::uno::XInterface>>(propsOf(frameOf(host)), "LayoutManager"),
             css::uno::UNO_QUERY_THROW);
         QVERIFY(!chrome->isVisible());
+        QVERIFY(!chrome->isElementVisible(OUString("private:resource/menubar/menubar")));
         QVERIFY(!host.IsModified());
         QCOMPARE(host.BookmarkExists(QStringLiteral("none")), false);
         // What was given up was never written.
