@@ -2,8 +2,8 @@
 
 #include "base/AppFolder.h"
 #include "base/Error.h"
+#include "base/Progress.h"
 #include "data/Passwords.h"
-#include "records/Progress.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -3,6 +3,7 @@
 #include "base/AppFolder.h"
 #include "base/Gbk.h"
 #include "base/Prompter.h"
+#include "base/Settings.h"
 #include "document/BookmarkFilling.h"
 #include "document/DocumentHost.h"
 #include "project/DocumentCycle.h"
@@ -10,7 +11,6 @@
 #include "project/TFrmFindGrid.h"
 #include "project/TreeCommands.h"
 #include "project/TreeEditing.h"
-#include "shell/Settings.h"
 
 #include <QCloseEvent>
 #include <QFile>

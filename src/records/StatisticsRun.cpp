@@ -3,13 +3,13 @@
 #include "base/AppFolder.h"
 #include "base/Error.h"
 #include "base/Gbk.h"
+#include "base/Progress.h"
 #include "base/WorkDir.h"
 #include "document/BookmarkFilling.h"
 #include "document/BookmarkNames.h"
 #include "document/DocumentHost.h"
 #include "project/DocumentCycle.h"
 #include "project/ProjectSession.h"
-#include "records/Progress.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,8 +4,10 @@
 #include "base/Error.h"
 #include "base/Gbk.h"
 #include "base/Prompter.h"
+#include "base/Settings.h"
 #include "capture/ScreenCapture.h"
 #include "data/Passwords.h"
+#include "data/ProjectCopy.h"
 #include "document/DocumentHost.h"
 #include "environment/TFrmEnvironment.h"
 #include "libraries/TFrmPingYu.h"
@@ -13,16 +15,15 @@
 #include "project/DocumentCycle.h"
 #include "project/ProjectSession.h"
 #include "project/TFrmChild.h"
+#include "records/Progress.h"
+#include "records/QualityCommands.h"
 #include "shell/About.h"
 #include "shell/Application.h"
 #include "shell/FileAssociation.h"
 #include "shell/Option.h"
-#include "shell/ProjectCopy.h"
 #include "shell/RecordCommands.h"
-#include "records/QualityCommands.h"
 #include "shell/SelectMB.h"
 #include "shell/UpdateLog.h"
-#include "shell/Settings.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -77,6 +78,8 @@ QStringList readGbkLines(const QString &path)
 TFrmMain::TFrmMain(QWidget *parent)
     : QMainWindow(parent)
 {
+    // The tree loads and the statistics run show their progress over this window.
+    InstallProgressWindow();
     setObjectName(QStringLiteral("TFrmMain"));
     setWindowTitle(Caption);
     QFont f(QStringLiteral("宋体"));
@@ -96,6 +99,7 @@ TFrmMain::TFrmMain(QWidget *parent)
     m_recent.load(RecentList::defaultPath());
     rebuildRecentMenu();
     AppSettings::current().load(AppSettings::iniPath());
+    setProtectionPassword(AppSettings::current().ProtectPassword);
     updateCommandGroup();
     // 评语库 inserts into whichever project window is open when its button is pressed.
     TFrmPingYu::setTargetProvider([self = QPointer<TFrmMain>(this)] { return self ? self->projectWindow() : nullptr; });

@@ -1,5 +1,6 @@
 #include "shell/RecordCommands.h"
 
+#include "base/Settings.h"
 #include "document/DocumentHost.h"
 #include "libraries/TFrmSign.h"
 #include "project/DocumentAddition.h"
@@ -7,7 +8,6 @@
 #include "project/ProjectSession.h"
 #include "project/TFrmChild.h"
 #include "project/TFrmCreateGrid.h"
-#include "shell/Settings.h"
 
 #include <QCoreApplication>
 #include <QPointer>

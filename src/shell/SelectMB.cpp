@@ -3,7 +3,7 @@
 #include "base/AppFolder.h"
 #include "base/Error.h"
 #include "base/Prompter.h"
-#include "shell/ProjectCopy.h"
+#include "data/ProjectCopy.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,8 +1,8 @@
 // 条文规范库, 条文评语库 and 评语库 on the offscreen platform, on libraries built
 // by the builder, opened from the main window as a user opens them.
 #include "TestGuard.h"
-#include "shell/TestPrompter.h"
 #include "project/tst_documentcycle_host.h"
+#include "shell/TestPrompter.h"
 
 #include "libraries/ReferenceBuilder.h"
 #include "libraries/ReferenceView.h"
@@ -10,11 +10,11 @@
 #include "libraries/TFrmTWK.h"
 #include "project/FindGrid.h"
 #include "project/ProjectSession.h"
+#include "project/Resources.h"
 #include "project/TFrmChild.h"
 #include "project/TFrmFindGrid.h"
 #include "project/TreeModel.h"
 #include "shell/MainWindow.h"
-#include "shell/Resources.h"
 
 #include <QAction>
 #include <QApplication>

@@ -5,8 +5,8 @@
 #include "base/Gbk.h"
 #include "project/DocumentCycle.h"
 #include "project/ProjectSession.h"
+#include "project/Resources.h"
 #include "project/TFrmChild.h"
-#include "shell/Resources.h"
 
 #include <QAction>
 #include <QMenu>

@@ -10,8 +10,8 @@
 #include "document/OfficeProcess.h"
 #include "project/DocumentCycle.h"
 #include "project/ProjectSession.h"
+#include "project/Resources.h"
 #include "project/TFrmChild.h"
-#include "shell/Resources.h"
 
 #include <QApplication>
 #include <QLayout>

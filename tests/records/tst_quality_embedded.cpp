@@ -12,11 +12,11 @@
 #include "document/LibreOfficeHost.h"
 #include "document/OfficeProcess.h"
 #include "project/ProjectSession.h"
+#include "project/Resources.h"
 #include "project/TFrmChild.h"
 #include "records/QualityCommands.h"
 #include "records/StatisticsRun.h"
 #include "records/TFrmGcInfo.h"
-#include "shell/Resources.h"
 
 #include <QAction>
 #include <QApplication>

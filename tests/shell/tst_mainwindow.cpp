@@ -7,12 +7,12 @@
 #include "base/AppFolder.h"
 #include "data/ProjectFile.h"
 #include "project/ProjectSession.h"
+#include "project/Resources.h"
 #include "project/TFrmChild.h"
+#include "project/tst_documentcycle_host.h"
 #include "records/Progress.h"
 #include "shell/MainWindow.h"
-#include "shell/Resources.h"
 #include "shell/SelectMB.h"
-#include "project/tst_documentcycle_host.h"
 
 #include <QApplication>
 #include <QLabel>

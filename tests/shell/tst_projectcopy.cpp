@@ -3,8 +3,8 @@
 #include "Fixtures.h"
 
 #include "base/Error.h"
+#include "data/ProjectCopy.h"
 #include "data/ProjectFile.h"
-#include "shell/ProjectCopy.h"
 
 #include <QDir>
 #include <QFile>

@@ -12,10 +12,10 @@
 #include "document/OfficeProcess.h"
 #include "libraries/TFrmSign.h"
 #include "project/ProjectSession.h"
+#include "project/Resources.h"
 #include "project/TFrmChild.h"
 #include "project/TFrmCreateGrid.h"
 #include "shell/RecordCommands.h"
-#include "shell/Resources.h"
 
 #include <QAction>
 #include <QApplication>

@@ -5,10 +5,10 @@
 #include "base/AppFolder.h"
 #include "base/Gbk.h"
 #include "base/IniFile.h"
+#include "base/Settings.h"
+#include "project/Resources.h"
 #include "shell/MainWindow.h"
 #include "shell/Option.h"
-#include "shell/Resources.h"
-#include "shell/Settings.h"
 #include "shell/Splash.h"
 #include "shell/UpdateLog.h"
 

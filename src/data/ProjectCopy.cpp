@@ -1,4 +1,4 @@
-#include "shell/ProjectCopy.h"
+#include "data/ProjectCopy.h"
 
 #include "base/Error.h"
 #include "data/Database.h"
