@@ -17,8 +17,6 @@
 
 #include <algorithm>
 #include <sys/stat.h>
-#include <filesystem>
-#include <system_error>
 
 namespace cf {
 
@@ -73,12 +71,7 @@ public:
     // Replaces the target in one step, so readers see the old file or the new one.
     void commit()
     {
-        std::error_code ec;
-        std::filesystem::rename(std::filesystem::path(m_path.toStdU16String()),
-                                std::filesystem::path(m_target.toStdU16String()), ec);
-        if (ec)
-            throw Error(QStringLiteral("无法写入文件：%1（%2）")
-                            .arg(QDir::toNativeSeparators(m_target), QString::fromLocal8Bit(ec.message().c_str())));
+        fs::replaceWith(m_path, m_target);
         m_committed = true;
     }
 

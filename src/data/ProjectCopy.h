@@ -16,10 +16,17 @@ namespace projectcopy {
 // then untouched. A target that is the source file itself is left as it is.
 void backup(Connection &source, const QString &target, const QByteArray &password);
 
-// A byte copy of the seed file to target. Throws cf::Error when the seed is
-// missing or cannot be read, the target is the seed itself, or the target
-// cannot be written.
-void copySeed(const QString &seed, const QString &target);
+// A new project at target, made from the seed file for the template library
+// templateName (its file name): the seed's bytes go into a side file, which gets
+// the library's name, the root node and 工程名称 (both the target's name) and
+// then replaces target in one rename. Throws cf::Error when the seed is missing,
+// cannot be read or is no usable project file, the target is the seed itself or
+// cannot be written; target is then as it was. The window's new-project dialog
+// and chengfeng-cli new both make projects here.
+void createProject(const QString &seed, const QString &target, const QString &templateName);
+
+// Where chengfeng-cli and the window find the seed: 模板库/StandardFile.GDB.
+QString seedPath();
 
 } // namespace projectcopy
 } // namespace cf

@@ -1,6 +1,7 @@
 #include "libraries/ReferenceBuilder.h"
 
 #include "base/Error.h"
+#include "base/FileSystem.h"
 #include "data/Database.h"
 #include "data/Passwords.h"
 #include "libraries/ReferenceLibrary.h"
@@ -12,8 +13,6 @@
 #include <QHash>
 #include <QStringDecoder>
 
-#include <filesystem>
-#include <system_error>
 
 namespace cf {
 
@@ -115,12 +114,7 @@ public:
     // One rename: a reader sees the old library or the new one, never half of one.
     void commit()
     {
-        std::error_code ec;
-        std::filesystem::rename(std::filesystem::path(m_path.toStdU16String()),
-                                std::filesystem::path(m_target.toStdU16String()), ec);
-        if (ec)
-            throw Error(QStringLiteral("无法写入文件：%1（%2）")
-                            .arg(QDir::toNativeSeparators(m_target), QString::fromLocal8Bit(ec.message().c_str())));
+        fs::replaceWith(m_path, m_target);
         m_committed = true;
     }
 

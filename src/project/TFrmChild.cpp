@@ -102,17 +102,7 @@ private:
 
 QStringList readStandards()
 {
-    QFile file(AppFolder::file(QStringLiteral("模板库/ZXBZ.GDB")));
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QStringList lines;
-    for (QByteArray line : file.readAll().split('\n')) {
-        if (line.endsWith('\r'))
-            line.chop(1);
-        if (!line.isEmpty())
-            lines << gbk::decode(line);
-    }
-    return lines;
+    return gbk::readLines(AppFolder::file(QStringLiteral("模板库/ZXBZ.GDB")));
 }
 
 } // namespace

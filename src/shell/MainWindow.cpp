@@ -5,6 +5,7 @@
 #include "base/Gbk.h"
 #include "base/Prompter.h"
 #include "base/Settings.h"
+#include "base/Texts.h"
 #include "capture/ScreenCapture.h"
 #include "data/Passwords.h"
 #include "data/ProjectCopy.h"
@@ -42,6 +43,8 @@
 #include <QToolBar>
 #include <QUrl>
 
+#include <algorithm>
+
 namespace cf {
 
 namespace {
@@ -61,17 +64,12 @@ const ResourceMenu ResourceMenus[] = {
 
 QStringList readGbkLines(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QStringList out;
-    for (QByteArray line : file.readAll().split('\n')) {
-        if (line.endsWith('\r'))
-            line.chop(1);
-        if (!line.trimmed().isEmpty())
-            out << gbk::decode(line);
-    }
-    return out;
+    QStringList lines = gbk::readLines(path);
+    // Lines of nothing but ASCII blanks are no entries either.
+    lines.removeIf([](const QString &line) {
+        return std::all_of(line.begin(), line.end(), [](QChar c) { return c.unicode() < 128 && c.isSpace(); });
+    });
+    return lines;
 }
 } // namespace
 
@@ -81,7 +79,7 @@ TFrmMain::TFrmMain(QWidget *parent)
     // The tree loads and the statistics run show their progress over this window.
     InstallProgressWindow();
     setObjectName(QStringLiteral("TFrmMain"));
-    setWindowTitle(Caption);
+    setWindowTitle(texts::ProductCaption);
     QFont f(QStringLiteral("宋体"));
     f.setPixelSize(12);
     setFont(f);
@@ -435,7 +433,7 @@ bool TFrmMain::activateIfOpen(const QString &path)
 
 void TFrmMain::Act_NewFileExecute()
 {
-    const QString path = prompter().saveFileName(QStringLiteral("另保存"), ProjectFilter, QStringLiteral("GZL"),
+    const QString path = prompter().saveFileName(QStringLiteral("另保存"), texts::ProjectFileFilter, QStringLiteral("GZL"),
                                                  AppSettings::current().projectFolder());
     if (path.isEmpty())
         return;
@@ -449,7 +447,7 @@ void TFrmMain::Act_NewFileExecute()
 
 void TFrmMain::Act_OpenFileExecute()
 {
-    const QString path = prompter().openFileName(QStringLiteral("打开工程"), ProjectFilter,
+    const QString path = prompter().openFileName(QStringLiteral("打开工程"), texts::ProjectFileFilter,
                                                  AppSettings::current().projectFolder());
     if (path.isEmpty())
         return;
@@ -505,7 +503,7 @@ void TFrmMain::Act_SaveAsExecute()
     TFrmChild *child = projectWindow();
     if (!child)
         return;
-    const QString path = prompter().saveFileName(QStringLiteral("另保存"), ProjectFilter, QStringLiteral("GZL"), {});
+    const QString path = prompter().saveFileName(QStringLiteral("另保存"), texts::ProjectFileFilter, QStringLiteral("GZL"), {});
     if (path.isEmpty())
         return;
     // The copy holds what is being typed as well.
