@@ -13,6 +13,7 @@
 #include "environment/TFrmEnvironment.h"
 #include "libraries/TFrmPingYu.h"
 #include "libraries/TFrmTWK.h"
+#include "project/ChildCommands.h"
 #include "project/DocumentCycle.h"
 #include "project/ProjectSession.h"
 #include "project/TFrmChild.h"
@@ -169,7 +170,7 @@ void TFrmMain::buildMenus()
             [this] { showHostDialog(DocumentHost::DlgInsertPicture); });
     addItem(picture, QStringLiteral("dxBarCatchImage"), QStringLiteral("捕捉图片(&B)"), true, [this] {
         if (TFrmChild *c = projectWindow())
-            runChildCommand(*c, QStringLiteral("dxBarInsImage_1"));
+            runChildCommand(*c, commands::CaptureImage);
     });
     edit->addSeparator();
     addItem(edit, QStringLiteral("dxBarWordFind"), QStringLiteral("Word查找(&W)"), true,
@@ -368,7 +369,7 @@ TFrmChild *TFrmMain::createProjectWindow(const QString &path, const QString &new
     if (!newTemplate.isEmpty())
         child->setNewProject(newTemplate);
     child->setActionHandler(QStringLiteral("dxBarPingYu"), [this] { TFrmPingYu::open(this); });
-    child->setActionHandler(QStringLiteral("dxBarInsImage_1"), [this] {
+    child->setActionHandler(commands::CaptureImage, [this] {
         ScreenCapture::ActCatchImagesExecute(this, [this]() -> DocumentHost * {
             TFrmChild *c = projectWindow();
             return c ? c->host() : nullptr;

@@ -6,6 +6,7 @@
 
 #include "base/AppFolder.h"
 #include "data/ProjectFile.h"
+#include "project/ChildCommands.h"
 #include "project/ProjectSession.h"
 #include "project/Resources.h"
 #include "project/TFrmChild.h"
@@ -470,9 +471,9 @@ void TestMainWindow::documentCommandsRouting()
     // shows there), 捕捉图片 on any page.
     QStringList ran;
     w.projectWindow()->setActionHandler(QStringLiteral("ActSign"), [&ran] { ran << QStringLiteral("sign"); });
-    w.projectWindow()->setActionHandler(QStringLiteral("dxBarInsImage_1"), [&ran] { ran << QStringLiteral("capture"); });
+    w.projectWindow()->setActionHandler(commands::CaptureImage, [&ran] { ran << QStringLiteral("capture"); });
     QVERIFY(!w.projectWindow()->action(QStringLiteral("ActSign"))->isEnabled());
-    QVERIFY(!w.projectWindow()->action(QStringLiteral("dxBarInsImage_1"))->isEnabled());
+    QVERIFY(!w.projectWindow()->action(commands::CaptureImage)->isEnabled());
     w.action(QStringLiteral("dxBarSign"))->trigger();
     tabs->setCurrentIndex(0);
     w.action(QStringLiteral("dxBarSign"))->trigger(); // the start page: nothing
