@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QSet>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTabWidget>
@@ -423,6 +424,28 @@ private slots:
         host().calls.clear();
         QVERIFY(m_window->runCommand(item));
         QCOMPARE(host().calls, QStringList{call});
+    }
+
+    // A name reaches one item only: the main window and the handlers find items by it.
+    void dropDownItemsHaveOwnNames()
+    {
+        QVERIFY(openWindow(m_sample.project));
+        QVERIFY(waitLoaded());
+        QSet<QString> seen;
+        for (const QString &menu : {QStringLiteral("dxBarInsImage"), QStringLiteral("dxBarSymbols"),
+                                    QStringLiteral("dxBarTexts"), QStringLiteral("dxBarMRUListStand"),
+                                    QStringLiteral("dxBarWordFunctions")}) {
+            QAction *drop = m_window->action(menu);
+            QVERIFY2(drop && drop->menu(), qPrintable(menu));
+            for (QAction *a : drop->menu()->actions()) {
+                if (a->isSeparator())
+                    continue;
+                QVERIFY2(!a->objectName().isEmpty(), qPrintable(a->text()));
+                QVERIFY2(!seen.contains(a->objectName()), qPrintable(a->objectName()));
+                seen.insert(a->objectName());
+                QCOMPARE(m_window->action(a->objectName()), a);
+            }
+        }
     }
 
     // "刷新工程信息" pours every shown field, only on the document page.
