@@ -58,6 +58,7 @@ double median(std::vector<double> v)
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    InstallProgressWindow();
     QWidget main;
     main.resize(800, 600);
     main.show();

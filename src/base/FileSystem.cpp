@@ -1,6 +1,7 @@
 #include "base/FileSystem.h"
 
 #include "base/Error.h"
+#include "base/Texts.h"
 
 #include <QDir>
 #include <QFile>
@@ -26,8 +27,8 @@ bool sameFile(const QString &a, const QString &b)
 void replaceWith(const QString &from, const QString &to)
 {
     if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
-        throw Error(QStringLiteral("无法写入文件：%1（%2）")
-                        .arg(QDir::toNativeSeparators(to), QString::fromLocal8Bit(std::strerror(errno))));
+        throw Error(texts::CannotWriteFile.arg(QDir::toNativeSeparators(to))
+                    + QStringLiteral("（%1）").arg(QString::fromLocal8Bit(std::strerror(errno))));
 }
 
 void removeLeftovers(const QString &folder, const QString &prefix)

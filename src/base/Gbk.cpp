@@ -1,5 +1,6 @@
 #include "base/Gbk.h"
 
+#include <QFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
@@ -45,6 +46,21 @@ QString leftBytes(const QString &text, int maxBytes)
 QString chopBytes(const QString &text, int n)
 {
     return leftBytes(text, byteLength(text) - n);
+}
+
+QStringList readLines(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QStringList lines;
+    for (QByteArray line : file.readAll().split('\n')) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+        if (!line.isEmpty())
+            lines << decode(line);
+    }
+    return lines;
 }
 
 } // namespace cf::gbk

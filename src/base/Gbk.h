@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 // Text beside the executable is GBK, and where lengths or cuts of such text are
 // counted they are counted in GBK bytes. These helpers are the one place for that.
@@ -16,5 +17,9 @@ int byteLength(const QString &text);
 QString leftBytes(const QString &text, int maxBytes);
 // text without its last n GBK bytes; a character cut in two is dropped whole.
 QString chopBytes(const QString &text, int n);
+
+// The lines of a GBK text file without their line ends (LF or CR LF), empty
+// lines left out; none when the file cannot be read.
+QStringList readLines(const QString &path);
 
 } // namespace cf::gbk

@@ -2,6 +2,7 @@
 
 #include "base/Error.h"
 #include "base/Gbk.h"
+#include "base/Texts.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -66,7 +67,7 @@ void IniFile::save(const QString &path) const
     }
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(out) != out.size() || !file.commit())
-        throw Error(QStringLiteral("无法写入文件：%1").arg(path));
+        throw Error(texts::CannotWriteFile.arg(path));
 }
 
 const IniFile::Section *IniFile::findSection(const QString &name) const

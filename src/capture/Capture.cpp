@@ -1,6 +1,7 @@
 #include "capture/Capture.h"
 
 #include "base/Error.h"
+#include "base/Texts.h"
 
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -124,12 +125,12 @@ void saveImage(const QImage &image, const QString &path)
         throw Error(QStringLiteral("所选区域为空，没有可保存的图片。"));
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        throw Error(QStringLiteral("无法写入文件：%1\n%2").arg(path, file.errorString()));
+        throw Error(texts::CannotWriteFile.arg(path) + QLatin1Char('\n') + file.errorString());
     QImageWriter writer(&file, format);
     if (qstrcmp(format, "JPEG") == 0)
         writer.setQuality(95);
     if (!writer.write(image) || !file.commit())
-        throw Error(QStringLiteral("无法写入文件：%1\n%2").arg(path, writer.errorString()));
+        throw Error(texts::CannotWriteFile.arg(path) + QLatin1Char('\n') + writer.errorString());
 }
 
 QString saveFilter()

@@ -1,6 +1,7 @@
 #include "data/Database.h"
 
 #include "base/Error.h"
+#include "base/Texts.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -441,13 +442,13 @@ void Query::fieldBlobToFile(const QString &name, const QString &path) const
     const qint64 size = sqlite3_column_bytes(m_stmt, index);
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw Error(QStringLiteral("无法写入文件：%1").arg(path));
+        throw Error(texts::CannotWriteFile.arg(path));
     if (size > 0 && file.write(static_cast<const char *>(data), size) != size)
-        throw Error(QStringLiteral("无法写入文件：%1").arg(path));
+        throw Error(texts::CannotWriteFile.arg(path));
     // What is left in the buffer is written now: a full disk shows only here.
     file.close();
     if (file.error() != QFileDevice::NoError)
-        throw Error(QStringLiteral("无法写入文件：%1").arg(path));
+        throw Error(texts::CannotWriteFile.arg(path));
 }
 
 } // namespace cf

@@ -1,6 +1,7 @@
 #include "data/Inflate.h"
 
 #include "base/Error.h"
+#include "base/Texts.h"
 
 #include <QFile>
 
@@ -12,7 +13,7 @@ bool inflateToFile(const QByteArray &stream, const QString &path, qint64 maxByte
 {
     QFile out(path);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw Error(QStringLiteral("无法写入文件：%1").arg(path));
+        throw Error(texts::CannotWriteFile.arg(path));
 
     z_stream zs {};
     if (inflateInit(&zs) != Z_OK)
@@ -35,7 +36,7 @@ bool inflateToFile(const QByteArray &stream, const QString &path, qint64 maxByte
             break;
         if (produced > 0 && out.write(buffer, produced) != produced) {
             inflateEnd(&zs);
-            throw Error(QStringLiteral("无法写入文件：%1").arg(path));
+            throw Error(texts::CannotWriteFile.arg(path));
         }
         written += produced;
         if (rc == Z_STREAM_END) {
@@ -49,7 +50,7 @@ bool inflateToFile(const QByteArray &stream, const QString &path, qint64 maxByte
     // What is left in the buffer is written now: a full disk shows only here.
     out.close();
     if (out.error() != QFileDevice::NoError)
-        throw Error(QStringLiteral("无法写入文件：%1").arg(path));
+        throw Error(texts::CannotWriteFile.arg(path));
     return ok;
 }
 

@@ -1,13 +1,12 @@
 #include "data/LibraryBuilder.h"
 
 #include "base/Error.h"
-#include "base/FileSystem.h"
 #include "data/Database.h"
 #include "data/Inflate.h"
 #include "data/Passwords.h"
 #include "data/Schema.h"
+#include "data/SideFile.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -17,8 +16,6 @@
 
 #include <algorithm>
 #include <sys/stat.h>
-#include <filesystem>
-#include <system_error>
 
 namespace cf {
 
@@ -40,53 +37,6 @@ QByteArray readWholeFile(const QString &path)
         failAt(path, 0, QStringLiteral("无法读取文件"));
     return f.readAll();
 }
-
-// A file being built beside its destination; removed unless committed.
-class SideFile
-{
-public:
-    explicit SideFile(const QString &target)
-        : m_target(QFileInfo(target).absoluteFilePath())
-    {
-        const QFileInfo info(m_target);
-        if (!QDir(info.absolutePath()).exists())
-            throw Error(QStringLiteral("目标文件夹不存在：%1").arg(QDir::toNativeSeparators(info.absolutePath())));
-        // Side files of earlier runs that were killed go first.
-        const QString prefix = QStringLiteral(".%1.part-").arg(info.fileName());
-        fs::removeLeftovers(info.absolutePath(), prefix);
-        m_path = QDir(info.absolutePath()).filePath(prefix + QString::number(QCoreApplication::applicationPid()));
-        QFile::remove(m_path);
-        QFile::remove(m_path + QStringLiteral("-journal"));
-    }
-    ~SideFile()
-    {
-        if (!m_committed) {
-            QFile::remove(m_path);
-            QFile::remove(m_path + QStringLiteral("-journal"));
-        }
-    }
-    SideFile(const SideFile &) = delete;
-    SideFile &operator=(const SideFile &) = delete;
-
-    QString path() const { return m_path; }
-
-    // Replaces the target in one step, so readers see the old file or the new one.
-    void commit()
-    {
-        std::error_code ec;
-        std::filesystem::rename(std::filesystem::path(m_path.toStdU16String()),
-                                std::filesystem::path(m_target.toStdU16String()), ec);
-        if (ec)
-            throw Error(QStringLiteral("无法写入文件：%1（%2）")
-                            .arg(QDir::toNativeSeparators(m_target), QString::fromLocal8Bit(ec.message().c_str())));
-        m_committed = true;
-    }
-
-private:
-    QString m_target;
-    QString m_path;
-    bool m_committed = false;
-};
 
 struct CodeRow
 {
@@ -421,7 +371,7 @@ LibraryBuilder::Summary LibraryBuilder::buildLibrary(const QString &sourceDir, c
     summary.subDivisions = int(zfb.size());
     summary.subItems = int(fx.size());
 
-    SideFile side(outPath);
+    DatabaseSideFile side(outPath);
     {
         const QByteArray password = Passwords::password(PasswordKind::Library);
         Connection::createEmpty(side.path(), password);
@@ -485,7 +435,7 @@ int LibraryBuilder::buildSeed(const QString &csvPath, const QString &outPath)
         if (!names.contains(needed))
             failAt(csvPath, 0, QStringLiteral("缺少字段“%1”").arg(needed));
 
-    SideFile side(outPath);
+    DatabaseSideFile side(outPath);
     {
         const QByteArray password = Passwords::password(PasswordKind::Project);
         Connection::createEmpty(side.path(), password);

@@ -82,6 +82,30 @@ void ProjectFile::setTemplateName(const QString &fileName)
     q.open();
 }
 
+qint64 ProjectFile::makeNew(const QString &templateName, const QString &projectPath)
+{
+    WriteTransaction transaction(m_db);
+    setTemplateName(templateName);
+    const qint64 id = insertRoot(projectPath);
+    transaction.commit();
+    return id;
+}
+
+qint64 ProjectFile::insertRoot(const QString &projectPath)
+{
+    const QString name = projectNameFromPath(projectPath);
+    NodeRow root;
+    root.sid = QStringLiteral("-1");
+    root.pid = QStringLiteral("0");
+    root.name = name;
+    WriteTransaction transaction(m_db);
+    const qint64 id = nextFreeId(0);
+    insertNode(id, 0, root);
+    setInfoValueByName(ProjectNameField, name);
+    transaction.commit();
+    return id;
+}
+
 qint64 ProjectFile::maxId()
 {
     Query q(m_db);
@@ -191,11 +215,23 @@ bool ProjectFile::readDocument(qint64 id, const QString &path, QByteArray *loade
 
 QByteArray ProjectFile::documentBytes(qint64 id)
 {
+    return storedDocument(id).bytes;
+}
+
+ProjectFile::StoredDocument ProjectFile::storedDocument(qint64 id)
+{
     Query q(m_db);
     q.setSql(QStringLiteral("Select GridFile from ZLTable Where ID=:i"));
     q.setInt(QStringLiteral("i"), id);
     q.open();
-    return q.eof() ? QByteArray() : q.fieldBlob(QStringLiteral("GridFile"));
+    StoredDocument out;
+    if (q.eof())
+        return out;
+    out.found = true;
+    out.document = !q.isNull(QStringLiteral("GridFile"));
+    if (out.document)
+        out.bytes = q.fieldBlob(QStringLiteral("GridFile"));
+    return out;
 }
 
 QByteArray ProjectFile::storeDocument(qint64 id, const QString &filePath, const QByteArray &loadedHash)

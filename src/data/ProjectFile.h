@@ -63,6 +63,12 @@ public:
     // The template library's file name ("ProjectTemplet").
     QString templateName();
     void setTemplateName(const QString &fileName);
+    // Makes a fresh seed copy a project: the library's file name, the root node
+    // named after projectPath and 工程名称 the same, in one write transaction.
+    // Returns the root's ID.
+    qint64 makeNew(const QString &templateName, const QString &projectPath);
+    // The root alone, for a project file without rows. Returns its ID.
+    qint64 insertRoot(const QString &projectPath);
     // MAX(ID); 0 when ZLTable has no rows.
     qint64 maxId();
     qint64 rowCount();
@@ -84,6 +90,13 @@ public:
     // loadedHash receives the hash a later store checks against.
     bool readDocument(qint64 id, const QString &path, QByteArray *loadedHash = nullptr);
     QByteArray documentBytes(qint64 id);
+    struct StoredDocument
+    {
+        bool found = false;    // the row exists
+        bool document = false; // and holds a document (GridFile not NULL)
+        QByteArray bytes;
+    };
+    StoredDocument storedDocument(qint64 id);
     // Update ZLTable Set GridFile=:a Where ID=:i, in one write transaction and
     // only while the row still holds what had loadedHash; otherwise StoreConflict
     // and the row is left as it is. Returns the hash of the stored bytes.

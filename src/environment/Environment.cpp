@@ -2,6 +2,7 @@
 
 #include "base/AppFolder.h"
 #include "base/Error.h"
+#include "base/Texts.h"
 
 #include <QDir>
 #include <QFile>
@@ -299,7 +300,7 @@ QString Environment::reinstallFontMapping()
     const QString target = folder + QStringLiteral("/60-chengfeng.conf");
     QSaveFile out(target);
     if (!out.open(QIODevice::WriteOnly) || out.write(conf.toUtf8()) < 0 || !out.commit())
-        throw Error(QStringLiteral("无法写入文件：%1").arg(target));
+        throw Error(texts::CannotWriteFile.arg(target));
     QProcess cache;
     cache.start(QStringLiteral("fc-cache"), {QStringLiteral("-f")});
     const bool refreshed = cache.waitForFinished(120000) && cache.exitStatus() == QProcess::NormalExit

@@ -3,17 +3,15 @@
 #include "base/Error.h"
 #include "data/Database.h"
 #include "data/Passwords.h"
+#include "data/SideFile.h"
 #include "libraries/ReferenceLibrary.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QStringDecoder>
 
-#include <filesystem>
-#include <system_error>
 
 namespace cf {
 
@@ -88,54 +86,6 @@ QList<Title> readSource(const QString &path)
     return titles;
 }
 
-// The library being built beside its destination; removed unless committed.
-class SideFile
-{
-public:
-    explicit SideFile(const QString &target)
-        : m_target(QFileInfo(target).absoluteFilePath())
-    {
-        const QFileInfo info(m_target);
-        if (!QDir(info.absolutePath()).exists())
-            throw Error(QStringLiteral("目标文件夹不存在：%1").arg(QDir::toNativeSeparators(info.absolutePath())));
-        m_path = QDir(info.absolutePath())
-                     .filePath(QStringLiteral(".%1.part-%2").arg(info.fileName()).arg(QCoreApplication::applicationPid()));
-        discard();
-    }
-    ~SideFile()
-    {
-        if (!m_committed)
-            discard();
-    }
-    SideFile(const SideFile &) = delete;
-    SideFile &operator=(const SideFile &) = delete;
-
-    QString path() const { return m_path; }
-
-    // One rename: a reader sees the old library or the new one, never half of one.
-    void commit()
-    {
-        std::error_code ec;
-        std::filesystem::rename(std::filesystem::path(m_path.toStdU16String()),
-                                std::filesystem::path(m_target.toStdU16String()), ec);
-        if (ec)
-            throw Error(QStringLiteral("无法写入文件：%1（%2）")
-                            .arg(QDir::toNativeSeparators(m_target), QString::fromLocal8Bit(ec.message().c_str())));
-        m_committed = true;
-    }
-
-private:
-    void discard()
-    {
-        QFile::remove(m_path);
-        QFile::remove(m_path + QStringLiteral("-journal"));
-    }
-
-    QString m_target;
-    QString m_path;
-    bool m_committed = false;
-};
-
 } // namespace
 
 ReferenceBuilder::Summary ReferenceBuilder::build(const QString &sourceDir, const QString &outPath)
@@ -171,7 +121,7 @@ ReferenceBuilder::Summary ReferenceBuilder::build(const QString &sourceDir, cons
     tables = summary.kind == Kind::Clauses ? clauseTables : phraseTables;
     const bool bySid = summary.kind == Kind::Clauses;
 
-    SideFile side(outPath);
+    DatabaseSideFile side(outPath);
     {
         const QByteArray password = Passwords::password(PasswordKind::Reference);
         Connection::createEmpty(side.path(), password);

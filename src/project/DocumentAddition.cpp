@@ -1,6 +1,7 @@
 #include "project/DocumentAddition.h"
 
 #include "base/Error.h"
+#include "base/Texts.h"
 #include "data/Inflate.h"
 #include "document/BookmarkFilling.h"
 #include "document/BookmarkNames.h"
@@ -21,7 +22,7 @@ void replaceFile(const QString &from, const QString &to)
 {
     QFile::remove(to);
     if (!QFile::copy(from, to))
-        throw Error(QStringLiteral("无法写入文件：") + to);
+        throw Error(texts::CannotWriteFile.arg(to));
 }
 
 qint64 subtreeSize(const TreeNode *n)

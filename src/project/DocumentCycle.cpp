@@ -2,6 +2,7 @@
 
 #include "base/Error.h"
 #include "base/Prompter.h"
+#include "base/Texts.h"
 #include "base/WorkDir.h"
 #include "data/Inflate.h"
 #include "document/BookmarkFilling.h"
@@ -43,14 +44,14 @@ void replaceFile(const QString &from, const QString &to)
 {
     QFile::remove(to);
     if (!QFile::copy(from, to))
-        throw Error(QStringLiteral("无法写入文件：") + to);
+        throw Error(texts::CannotWriteFile.arg(to));
 }
 
 void writeEmptyFile(const QString &path)
 {
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw Error(QStringLiteral("无法写入文件：") + path);
+        throw Error(texts::CannotWriteFile.arg(path));
 }
 
 } // namespace
@@ -104,7 +105,7 @@ void DocumentCycle::writeRecoveryCopy(const QString &file)
     const QString copy = folder + stem + QStringLiteral(".doc");
     QFile::remove(copy + QStringLiteral(".part"));
     if (!QFile::copy(file, copy + QStringLiteral(".part")))
-        throw Error(QStringLiteral("无法写入文件：") + copy);
+        throw Error(texts::CannotWriteFile.arg(copy));
     QFile::remove(copy);
     QFile::rename(copy + QStringLiteral(".part"), copy);
     QJsonObject record;
@@ -116,7 +117,7 @@ void DocumentCycle::writeRecoveryCopy(const QString &file)
     record[QStringLiteral("pid")] = QCoreApplication::applicationPid();
     QSaveFile out(folder + stem + QStringLiteral(".json"));
     if (!out.open(QIODevice::WriteOnly) || out.write(QJsonDocument(record).toJson()) < 0 || !out.commit())
-        throw Error(QStringLiteral("无法写入文件：") + out.fileName());
+        throw Error(texts::CannotWriteFile.arg(out.fileName()));
 }
 
 void DocumentCycle::dropRecoveryCopy()
@@ -383,7 +384,7 @@ QString DocumentCycle::keepRecoveryCopy(const QString &file, const QString &proj
     for (int n = 2; QFileInfo::exists(copy); ++n)
         copy = folder + stem + QStringLiteral("-%1").arg(n) + suffix;
     if (!QFile::copy(file, copy))
-        throw Error(QStringLiteral("无法写入文件：") + copy);
+        throw Error(texts::CannotWriteFile.arg(copy));
     QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
     return copy;
 }

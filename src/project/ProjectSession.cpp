@@ -2,8 +2,8 @@
 
 #include "base/AppFolder.h"
 #include "base/Error.h"
+#include "base/Progress.h"
 #include "data/Passwords.h"
-#include "records/Progress.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -63,16 +63,7 @@ QString ProjectSession::missingLibraryMessage() const
 
 void ProjectSession::createRootRow()
 {
-    const QString name = ProjectFile::projectNameFromPath(projectPath);
-    LastID = 0;
-    NodeRow root;
-    root.sid = QStringLiteral("-1");
-    root.pid = QStringLiteral("0");
-    root.name = name;
-    WriteTransaction transaction(m_project.connection());
-    m_project.insertNode(nextId(), 0, root);
-    m_project.setInfoValueByName(ProjectFile::ProjectNameField, name);
-    transaction.commit();
+    LastID = m_project.insertRoot(projectPath);
 }
 
 ProjectSession::OpenResult ProjectSession::openProject()
@@ -87,8 +78,13 @@ ProjectSession::OpenResult ProjectSession::openProject()
         return OpenResult::ConnectFailed;
     }
     if (IsNewProject) {
-        m_project.setTemplateName(TemplateFileName);
-        createRootRow();
+        // projectcopy::createProject made it whole; a bare copy of the seed is made so here.
+        if (m_project.rowCount() == 0) {
+            LastID = m_project.makeNew(TemplateFileName, projectPath);
+        } else {
+            TemplateFileName = m_project.templateName();
+            LastID = m_project.maxId();
+        }
         return OpenResult::Opened;
     }
     TemplateFileName = m_project.templateName();

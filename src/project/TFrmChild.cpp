@@ -3,14 +3,15 @@
 #include "base/AppFolder.h"
 #include "base/Gbk.h"
 #include "base/Prompter.h"
+#include "base/Settings.h"
 #include "document/BookmarkFilling.h"
 #include "document/DocumentHost.h"
+#include "project/ChildCommands.h"
 #include "project/DocumentCycle.h"
 #include "project/ProjectSession.h"
 #include "project/TFrmFindGrid.h"
 #include "project/TreeCommands.h"
 #include "project/TreeEditing.h"
-#include "shell/Settings.h"
 
 #include <QCloseEvent>
 #include <QFile>
@@ -102,17 +103,87 @@ private:
 
 QStringList readStandards()
 {
-    QFile file(AppFolder::file(QStringLiteral("模板库/ZXBZ.GDB")));
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QStringList lines;
-    for (QByteArray line : file.readAll().split('\n')) {
-        if (line.endsWith('\r'))
-            line.chop(1);
-        if (!line.isEmpty())
-            lines << gbk::decode(line);
+    return gbk::readLines(AppFolder::file(QStringLiteral("模板库/ZXBZ.GDB")));
+}
+
+// One item of a drop-down menu: its object name, its caption and what it does
+// on the open document (none: bound by someone else).
+struct MenuItem
+{
+    QString name;
+    QString caption;
+    std::function<void(DocumentHost &)> run;
+};
+using MenuGroups = QList<QList<MenuItem>>; // separators between the groups
+
+std::function<void(DocumentHost &)> showDialog(int which)
+{
+    return [which](DocumentHost &host) { host.ShowDialog(which); };
+}
+std::function<void(DocumentHost &)> pictureBehindText(const QString &file)
+{
+    return [file](DocumentHost &host) {
+        host.AddPictureBehindText(AppFolder::file(QStringLiteral("特殊字符/Images/") + file));
+    };
+}
+std::function<void(DocumentHost &)> cellDiagonal(DocumentHost::Diagonal which, bool draw)
+{
+    return [which, draw](DocumentHost &host) { host.SetCellDiagonal(which, draw); };
+}
+
+const MenuGroups &pictureMenu()
+{
+    static const MenuGroups groups {{
+        {commands::InsertPictureFile, QStringLiteral("来自文件(&F)"), showDialog(DocumentHost::DlgInsertPicture)},
+        {commands::CaptureImage, QStringLiteral("捕捉图片(&B)"), {}},
+    }};
+    return groups;
+}
+
+const MenuGroups &symbolMenu()
+{
+    static const MenuGroups groups {
+        {{commands::SymbolTriangle, QStringLiteral("三角"), pictureBehindText(QStringLiteral("三角.wmf"))},
+         {commands::SymbolCircle, QStringLiteral("圆圈"), pictureBehindText(QStringLiteral("圆形.wmf"))},
+         {commands::SymbolSquare, QStringLiteral("方框"), pictureBehindText(QStringLiteral("方框.wmf"))},
+         {commands::SymbolDoubleLine, QStringLiteral("双线条"),
+          [](DocumentHost &host) { host.SetDoubleStrikeThrough(true); }}},
+        {{commands::DrawLeftDiagonal, QStringLiteral("画左斜线"), cellDiagonal(DocumentHost::DiagonalUp, true)},
+         {commands::DrawRightDiagonal, QStringLiteral("画右斜线"), cellDiagonal(DocumentHost::DiagonalDown, true)}},
+        {{commands::ClearLeftDiagonal, QStringLiteral("抹左斜线"), cellDiagonal(DocumentHost::DiagonalUp, false)},
+         {commands::ClearRightDiagonal, QStringLiteral("抹右斜线"), cellDiagonal(DocumentHost::DiagonalDown, false)}},
+    };
+    return groups;
+}
+
+const MenuGroups &wordFunctionMenu()
+{
+    static const MenuGroups groups {
+        {{commands::WordFind, QStringLiteral("查找(&F)"), showDialog(DocumentHost::DlgFind)}},
+        {{commands::WordFont, QStringLiteral("字体(&F)"), showDialog(DocumentHost::DlgFont)},
+         {commands::WordParagraph, QStringLiteral("段落(&P)"), showDialog(DocumentHost::DlgParagraph)}},
+        {{commands::WordBorders, QStringLiteral("边框和底纹(&B)"), showDialog(DocumentHost::DlgBorders)},
+         {commands::WordHeaderFooter, QStringLiteral("页眉页脚(&H)"), [](DocumentHost &host) { host.SeekFooter(); }}},
+        {{commands::WordEnclosedCharacters, QStringLiteral("带圈文字(&E)"), showDialog(DocumentHost::DlgEnclosedCharacters)},
+         {commands::WordPageSetup, QStringLiteral("页面设置(&U)"), showDialog(DocumentHost::DlgPageSetup)}},
+    };
+    return groups;
+}
+
+// Items that insert their own text, named by menu and place: the text is the
+// handler's, so a place that moves takes its text with it.
+MenuGroups insertingMenu(const QString &menu, const QList<QStringList> &texts)
+{
+    MenuGroups groups;
+    int n = 0;
+    for (const QStringList &group : texts) {
+        QList<MenuItem> items;
+        for (const QString &text : group)
+            items.append({QStringLiteral("%1_%2").arg(menu).arg(n++), text,
+                          [text](DocumentHost &host) { host.InsertAfter(text); }});
+        groups << items;
     }
-    return lines;
+    return groups;
 }
 
 } // namespace
@@ -138,6 +209,8 @@ struct TFrmChild::Private : DocumentView
     QHash<QString, QAction *> actions;
     QList<QAction *> officeGroup;         // dxBarGroupOffice
     QHash<QAction *, std::function<void()>> handlers;
+    // What the drop-down items do on the open document, bound once there is a host.
+    QList<QPair<QString, std::function<void(DocumentHost &)>>> documentCommands;
     bool officeGroupEnabled = false;
 
     QAction *add(QWidget *owner, const QString &name, const QString &text)
@@ -344,24 +417,25 @@ void TFrmChild::buildToolBar()
         d->officeGroup << a;
         return a;
     };
-    auto dropDown = [&](const QString &name, const QString &text, const QList<QStringList> &groups) {
+    auto dropDown = [&](const QString &name, const QString &text, const MenuGroups &groups) {
         auto *menu = new QMenu(text, this);
         menu->setObjectName(name + QStringLiteral("Menu"));
         bool first = true;
-        int n = 0;
-        for (const QStringList &group : groups) {
+        for (const QList<MenuItem> &group : groups) {
             if (!first)
                 menu->addSeparator();
             first = false;
-            for (const QString &item : group) {
+            for (const MenuItem &item : group) {
                 // The caption is also the text some items insert: keep it whole.
-                QString caption = item;
-                if (!item.contains(QLatin1String("(&")))
+                QString caption = item.caption;
+                if (!caption.contains(QLatin1String("(&")))
                     caption.replace(QLatin1Char('&'), QLatin1String("&&"));
-                QAction *a = d->add(menu, QStringLiteral("%1_%2").arg(name).arg(n++), caption);
-                a->setData(item);
+                QAction *a = d->add(menu, item.name, caption);
+                a->setData(item.caption);
                 menu->addAction(a);
                 d->officeGroup << a;
+                if (item.run)
+                    d->documentCommands.append({item.name, item.run});
             }
         }
         QAction *a = menu->menuAction();
@@ -388,23 +462,17 @@ void TFrmChild::buildToolBar()
     bar->addSeparator();
     bar->addAction(button(QStringLiteral("dxBarPingYu"), QStringLiteral("评语库")));
     bar->addAction(button(QStringLiteral("ActSign"), QStringLiteral("符号")));
-    dropDown(QStringLiteral("dxBarInsImage"), QStringLiteral("插入图片"),
-             {{QStringLiteral("来自文件(&F)"), QStringLiteral("捕捉图片(&B)")}});
-    dropDown(QStringLiteral("dxBarSymbols"), QStringLiteral("常用符号"),
-             {{QStringLiteral("三角"), QStringLiteral("圆圈"), QStringLiteral("方框"), QStringLiteral("双线条")},
-              {QStringLiteral("画左斜线"), QStringLiteral("画右斜线")},
-              {QStringLiteral("抹左斜线"), QStringLiteral("抹右斜线")}});
+    dropDown(QStringLiteral("dxBarInsImage"), QStringLiteral("插入图片"), pictureMenu());
+    dropDown(QStringLiteral("dxBarSymbols"), QStringLiteral("常用符号"), symbolMenu());
     dropDown(QStringLiteral("dxBarTexts"), QStringLiteral("文字"),
-             {{QStringLiteral("√"), QStringLiteral("×"), QStringLiteral("／")},
-              {QStringLiteral("合格"), QStringLiteral("不合格")},
-              {QStringLiteral("符合要求"), QStringLiteral("抽样检测合格")},
-              {QStringLiteral("完整"), QStringLiteral("不完整")}});
-    dropDown(QStringLiteral("dxBarMRUListStand"), QStringLiteral("执行标准"), {readStandards()});
-    dropDown(QStringLiteral("dxBarWordFunctions"), QStringLiteral("Word功能"),
-             {{QStringLiteral("查找(&F)")},
-              {QStringLiteral("字体(&F)"), QStringLiteral("段落(&P)")},
-              {QStringLiteral("边框和底纹(&B)"), QStringLiteral("页眉页脚(&H)")},
-              {QStringLiteral("带圈文字(&E)"), QStringLiteral("页面设置(&U)")}});
+             insertingMenu(QStringLiteral("dxBarTexts"),
+                           {{QStringLiteral("√"), QStringLiteral("×"), QStringLiteral("／")},
+                            {QStringLiteral("合格"), QStringLiteral("不合格")},
+                            {QStringLiteral("符合要求"), QStringLiteral("抽样检测合格")},
+                            {QStringLiteral("完整"), QStringLiteral("不完整")}}));
+    dropDown(QStringLiteral("dxBarMRUListStand"), QStringLiteral("执行标准"),
+             insertingMenu(QStringLiteral("dxBarMRUListStand"), {readStandards()}));
+    dropDown(QStringLiteral("dxBarWordFunctions"), QStringLiteral("Word功能"), wordFunctionMenu());
 }
 
 void TFrmChild::buildMenus()
@@ -543,35 +611,8 @@ void TFrmChild::wireBuiltCommands()
 
     if (d->host) {
         DocumentHost *host = d->host.get();
-        auto on = [this](const QString &name, std::function<void()> f) { setActionHandler(name, std::move(f)); };
-        auto dialog = [&](const QString &name, int which) { on(name, [host, which] { host->ShowDialog(which); }); };
-        auto picture = [&](const QString &name, const QString &file) {
-            on(name, [host, file] { host->AddPictureBehindText(AppFolder::file(QStringLiteral("特殊字符/Images/") + file)); });
-        };
-        auto diagonal = [&](const QString &name, DocumentHost::Diagonal which, bool draw) {
-            on(name, [host, which, draw] { host->SetCellDiagonal(which, draw); });
-        };
-        dialog(QStringLiteral("dxBarInsImage_0"), DocumentHost::DlgInsertPicture);
-        picture(QStringLiteral("dxBarSymbols_0"), QStringLiteral("三角.wmf"));
-        picture(QStringLiteral("dxBarSymbols_1"), QStringLiteral("圆形.wmf"));
-        picture(QStringLiteral("dxBarSymbols_2"), QStringLiteral("方框.wmf"));
-        on(QStringLiteral("dxBarSymbols_3"), [host] { host->SetDoubleStrikeThrough(true); });
-        diagonal(QStringLiteral("dxBarSymbols_4"), DocumentHost::DiagonalUp, true);    // 画左斜线
-        diagonal(QStringLiteral("dxBarSymbols_5"), DocumentHost::DiagonalDown, true);  // 画右斜线
-        diagonal(QStringLiteral("dxBarSymbols_6"), DocumentHost::DiagonalUp, false);   // 抹左斜线
-        diagonal(QStringLiteral("dxBarSymbols_7"), DocumentHost::DiagonalDown, false); // 抹右斜线
-        for (const QString &menu : {QStringLiteral("dxBarTexts"), QStringLiteral("dxBarMRUListStand")}) {
-            for (QAction *a : action(menu)->menu()->actions())
-                if (!a->isSeparator())
-                    on(a->objectName(), [host, text = a->data().toString()] { host->InsertAfter(text); });
-        }
-        dialog(QStringLiteral("dxBarWordFunctions_0"), DocumentHost::DlgFind);
-        dialog(QStringLiteral("dxBarWordFunctions_1"), DocumentHost::DlgFont);
-        dialog(QStringLiteral("dxBarWordFunctions_2"), DocumentHost::DlgParagraph);
-        dialog(QStringLiteral("dxBarWordFunctions_3"), DocumentHost::DlgBorders);
-        on(QStringLiteral("dxBarWordFunctions_4"), [host] { host->SeekFooter(); });
-        dialog(QStringLiteral("dxBarWordFunctions_5"), DocumentHost::DlgEnclosedCharacters);
-        dialog(QStringLiteral("dxBarWordFunctions_6"), DocumentHost::DlgPageSetup);
+        for (const auto &[name, run] : std::as_const(d->documentCommands))
+            setActionHandler(name, [host, run] { run(*host); });
 
         setActionHandler(QStringLiteral("dxBarRefGcInfo"), [this] { refreshInfo(); });
         setActionHandler(QStringLiteral("dxBarWriteDate"), [this] { dxBarWriteDateClick(*d->host); });

@@ -3,6 +3,7 @@
 #include "base/AppFolder.h"
 #include "base/Error.h"
 #include "base/Gbk.h"
+#include "base/Texts.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -52,7 +53,7 @@ void write(const QString &path, const QStringList &lines)
         bytes += gbk::encode(line) + "\r\n";
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
-        throw Error(QStringLiteral("无法写入文件：%1\n%2").arg(path, f.errorString()));
+        throw Error(texts::CannotWriteFile.arg(path) + QLatin1Char('\n') + f.errorString());
 }
 
 } // namespace cf::tablelist

@@ -2,9 +2,9 @@
 
 #include "base/Error.h"
 #include "base/Gbk.h"
+#include "base/Progress.h"
 #include "base/Prompter.h"
 #include "project/ProjectSession.h"
-#include "records/Progress.h"
 
 #include <QFileInfo>
 

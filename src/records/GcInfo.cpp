@@ -1,6 +1,7 @@
 #include "records/GcInfo.h"
 
 #include "base/Error.h"
+#include "base/Texts.h"
 #include "project/ProjectSession.h"
 
 #include <QFileInfo>
@@ -29,7 +30,7 @@ void GcInfo::loadFrom(const QString &path)
                 item.value = value;
         }
     } catch (const DatabaseError &e) {
-        throw Error(QStringLiteral("无法打开工程文件 %1：%2").arg(path, e.message()));
+        throw Error(texts::CannotOpenProject.arg(path, e.message()));
     }
     items = std::move(changed);
 }

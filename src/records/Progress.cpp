@@ -126,15 +126,9 @@ std::unique_ptr<TProgressForm> &form()
     return instance;
 }
 
-bool &windowEnabled()
-{
-    static bool enabled = true;
-    return enabled;
-}
-
 bool haveWidgets()
 {
-    return windowEnabled() && qobject_cast<QApplication *>(QCoreApplication::instance()) != nullptr;
+    return qobject_cast<QApplication *>(QCoreApplication::instance()) != nullptr;
 }
 
 QWidget *mainWindow()
@@ -177,105 +171,108 @@ void pump()
     QCoreApplication::processEvents();
 }
 
+class WindowProgress : public ProgressView
+{
+public:
+    void show(const QString &title, int max) override
+    {
+        if (!haveWidgets())
+            return;
+        static const bool cleanupRegistered = [] {
+            // A window still up when the application ends goes before the application does.
+            qAddPostRoutine([] { form().reset(); });
+            return true;
+        }();
+        Q_UNUSED(cleanupRegistered);
+        bool fresh = false;
+        if (!form()) {
+            form() = std::make_unique<TProgressForm>(mainWindow());
+            fresh = true;
+        }
+        TProgressForm &f = *form();
+        f.lblTitle->setText(title);
+        f.setMaximum(max);
+        if (fresh)
+            centre(&f);
+        f.show();
+        f.raise();
+        disableOthers(f);
+        f.repaintNow();
+    }
+
+    void close() override
+    {
+        if (!form())
+            return;
+        std::unique_ptr<TProgressForm> f = std::move(form());
+        f->hide();
+        // Pumped while the other windows are still disabled: a command deferred
+        // until they are enabled (ending the session) must not run inside the
+        // command that showed the progress, deleting its window under it.
+        pump();
+        for (const QPointer<QWidget> &w : std::as_const(f->disabled)) {
+            if (w)
+                w->setEnabled(true);
+        }
+    }
+
+    void setPosition(int value) override
+    {
+        if (!form())
+            return;
+        TProgressForm &f = *form();
+        f.setPosition(value);
+        if (f.maximum() != 0)
+            f.setPercent(double(value) / f.maximum());
+        f.repaintThrottled();
+    }
+
+    void step(int count) override
+    {
+        if (!form())
+            return;
+        TProgressForm &f = *form();
+        f.setPosition(f.position() + count);
+        if (f.maximum() != 0)
+            f.setPercent(double(f.position()) / f.maximum());
+        f.repaintThrottled();
+    }
+
+    void setTitle(const QString &text) override
+    {
+        if (!form())
+            return;
+        form()->lblTitle->setText(text);
+        form()->repaintThrottled();
+        pump();
+    }
+
+    void setDetail(const QString &text) override
+    {
+        if (!form())
+            return;
+        form()->lblListTitle->setText(text);
+        form()->repaintThrottled();
+        pump();
+    }
+
+    void setTitleMax(const QString &text, int max) override
+    {
+        if (!form())
+            return;
+        form()->lblTitle->setText(text);
+        form()->setMaximum(max);
+        form()->repaintThrottled();
+        pump();
+    }
+};
+
 } // namespace
 
-void ShowProgress(const QString &title, int max)
+void InstallProgressWindow()
 {
-    if (!haveWidgets())
-        return;
-    static const bool cleanupRegistered = [] {
-        // A window still up when the application ends goes before the application does.
-        qAddPostRoutine([] { form().reset(); });
-        return true;
-    }();
-    Q_UNUSED(cleanupRegistered);
-    bool fresh = false;
-    if (!form()) {
-        form() = std::make_unique<TProgressForm>(mainWindow());
-        fresh = true;
-    }
-    TProgressForm &f = *form();
-    f.lblTitle->setText(title);
-    f.setMaximum(max);
-    if (fresh)
-        centre(&f);
-    f.show();
-    f.raise();
-    disableOthers(f);
-    f.repaintNow();
-}
-
-void CloseProgress()
-{
-    if (!form())
-        return;
-    std::unique_ptr<TProgressForm> f = std::move(form());
-    f->hide();
-    // Pumped while the other windows are still disabled: a command deferred
-    // until they are enabled (ending the session) must not run inside the
-    // command that showed the progress, deleting its window under it.
-    pump();
-    for (const QPointer<QWidget> &w : std::as_const(f->disabled)) {
-        if (w)
-            w->setEnabled(true);
-    }
-}
-
-void SetProgressPosition(int value)
-{
-    if (!form())
-        return;
-    TProgressForm &f = *form();
-    f.setPosition(value);
-    if (f.maximum() != 0)
-        f.setPercent(double(value) / f.maximum());
-    f.repaintThrottled();
-}
-
-void StepProgress(int count)
-{
-    if (!form())
-        return;
-    TProgressForm &f = *form();
-    f.setPosition(f.position() + count);
-    if (f.maximum() != 0)
-        f.setPercent(double(f.position()) / f.maximum());
-    f.repaintThrottled();
-}
-
-void SetProgressTitle(const QString &text)
-{
-    if (!form())
-        return;
-    form()->lblTitle->setText(text);
-    form()->repaintThrottled();
-    pump();
-}
-
-void SetProgressDetail(const QString &text)
-{
-    if (!form())
-        return;
-    form()->lblListTitle->setText(text);
-    form()->repaintThrottled();
-    pump();
-}
-
-void SetProgressTitleMax(const QString &text, int max)
-{
-    if (!form())
-        return;
-    form()->lblTitle->setText(text);
-    form()->setMaximum(max);
-    form()->repaintThrottled();
-    pump();
-}
-
-void SetProgressWindowEnabled(bool enabled)
-{
-    if (!enabled)
-        CloseProgress();
-    windowEnabled() = enabled;
+    static WindowProgress window;
+    SetProgressView(&window);
 }
 
 } // namespace cf

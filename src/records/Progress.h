@@ -1,22 +1,13 @@
 #pragma once
 
-#include <QString>
+#include "base/Progress.h"
 
-// The progress window of long loops on the user-interface thread. At most one
-// exists; while it is shown every other top-level window is disabled. Without a
-// widget application (command-line tool, GUI-less tests) these do nothing.
+// The progress window (进度显示) of the loops that report through base/Progress.h.
+// At most one exists; while it is shown every other top-level window is disabled.
+// Without a widget application (GUI-less tests) it shows nothing.
 namespace cf {
 
-void ShowProgress(const QString &title, int max);
-void CloseProgress();
-void SetProgressPosition(int value);
-void StepProgress(int count);
-void SetProgressTitle(const QString &text);
-void SetProgressDetail(const QString &text);
-void SetProgressTitleMax(const QString &text, int max);
-
-// The command-line tool has a widget application (the office needs one) but no
-// windows to show progress over: it turns the window off.
-void SetProgressWindowEnabled(bool enabled);
+// Installs the window as the progress view; once is enough, again is harmless.
+void InstallProgressWindow();
 
 } // namespace cf

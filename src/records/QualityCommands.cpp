@@ -4,47 +4,14 @@
 #include "project/DocumentCycle.h"
 #include "project/ProjectSession.h"
 #include "project/TFrmChild.h"
+#include "project/WindowTreeView.h"
 #include "records/InspectionApplication.h"
 #include "records/StatisticsRun.h"
 #include "records/TFrmGcInfo.h"
 
-#include <QCoreApplication>
-#include <QTreeView>
-
 namespace cf {
 
-namespace {
-
-class WindowStatisticsView : public StatisticsView
-{
-public:
-    explicit WindowStatisticsView(TFrmChild &window) : m_window(window) {}
-
-    void focusNode(TreeNode *node) override
-    {
-        if (node)
-            m_window.focusProjectNode(node);
-    }
-    void expandNode(TreeNode *node) override { m_window.expandProjectNode(node); }
-    void pump() override
-    {
-        m_window.projectTree()->viewport()->update();
-        // Paint only: a click now would reach a half-made run.
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    }
-    void openFocused(TreeNode *node) override
-    {
-        if (!node)
-            return;
-        m_window.focusProjectNode(node);
-        m_window.cxTreeGCClick();
-    }
-
-private:
-    TFrmChild &m_window;
-};
-
-} // namespace
+using WindowStatisticsView = WindowTreeView<StatisticsView>;
 
 void dxBarFBFxSumClick(TFrmChild &window, bool autoDate)
 {

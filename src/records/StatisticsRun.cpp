@@ -3,13 +3,14 @@
 #include "base/AppFolder.h"
 #include "base/Error.h"
 #include "base/Gbk.h"
+#include "base/Progress.h"
+#include "base/Texts.h"
 #include "base/WorkDir.h"
 #include "document/BookmarkFilling.h"
 #include "document/BookmarkNames.h"
 #include "document/DocumentHost.h"
 #include "project/DocumentCycle.h"
 #include "project/ProjectSession.h"
-#include "records/Progress.h"
 
 #include <QDir>
 #include <QFile>
@@ -212,7 +213,7 @@ void StatisticsRun::BuildAcceptanceRecord(Record &record, const StatisticsCounts
     const QString work = WorkDir::file(QStringLiteral("TempFB.tmp"));
     QFile::remove(work);
     if (!QFile::copy(form, work))
-        throw Error(QStringLiteral("无法写入文件：") + work);
+        throw Error(texts::CannotWriteFile.arg(work));
     QFile(work).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
     h.OpenDocument(work);
     bool open = true;
@@ -271,7 +272,7 @@ void StatisticsRun::BuildAcceptanceRecord(Record &record, const StatisticsCounts
     }
     QFile::remove(file);
     if (!QFile::rename(work, file) && !QFile::copy(work, file))
-        throw Error(QStringLiteral("无法写入文件：") + file);
+        throw Error(texts::CannotWriteFile.arg(file));
     record.file = file;
 }
 
@@ -311,7 +312,7 @@ TreeNode *StatisticsRun::dxBarFBFxSumClick()
                 records.push_back({kind, code, QString(), parent, QString()});
                 BuildAcceptanceRecord(records.back(), counts,
                                       staging.filePath(QString::number(records.size()) + QStringLiteral(".doc")));
-                m_view.pump();
+                m_view.repaint();
                 return int(records.size()) - 1;
             };
             for (const QString &d : counts.divisions()) {
@@ -331,7 +332,7 @@ TreeNode *StatisticsRun::dxBarFBFxSumClick()
                             build(Kind::SubItem, i, subDivision);
                     }
                 }
-                m_view.pump();
+                m_view.repaint();
             }
             folder = write(records);
         }

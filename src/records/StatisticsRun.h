@@ -23,7 +23,7 @@ public:
     virtual void focusNode(TreeNode *) {}
     virtual void expandNode(TreeNode *) {}
     // Lets the window repaint during the run (no user input is taken).
-    virtual void pump() {}
+    virtual void repaint() {}
     // The project tree click on node (the root, at the end).
     virtual void openFocused(TreeNode *) {}
 };

@@ -1,6 +1,7 @@
 #include "records/TFrmGcInfo.h"
 
 #include "base/Prompter.h"
+#include "base/Texts.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -161,7 +162,7 @@ void TFrmGcInfo::BtnOKClick()
 void TFrmGcInfo::BtnLoadInfoClick()
 {
     const QString path = prompter().openFileName(QStringLiteral("请选择要导入的工程文件"),
-                                                 QStringLiteral("澄枫资料软件 (*.GZL)"), QString());
+                                                 texts::ProjectFileFilter, QString());
     if (path.isEmpty())
         return;
     takeEdits();

@@ -2,6 +2,7 @@
 
 #include "base/Error.h"
 #include "base/Prompter.h"
+#include "records/Progress.h"
 
 #include <exception>
 
@@ -30,6 +31,7 @@ bool catchAll(F &&f)
 Application::Application(int &argc, char **argv)
     : QApplication(argc, argv)
 {
+    InstallProgressWindow();
 }
 
 bool Application::notify(QObject *receiver, QEvent *event)

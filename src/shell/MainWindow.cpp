@@ -4,25 +4,28 @@
 #include "base/Error.h"
 #include "base/Gbk.h"
 #include "base/Prompter.h"
+#include "base/Settings.h"
+#include "base/Texts.h"
 #include "capture/ScreenCapture.h"
 #include "data/Passwords.h"
+#include "data/ProjectCopy.h"
 #include "document/DocumentHost.h"
 #include "environment/TFrmEnvironment.h"
 #include "libraries/TFrmPingYu.h"
 #include "libraries/TFrmTWK.h"
+#include "project/ChildCommands.h"
 #include "project/DocumentCycle.h"
 #include "project/ProjectSession.h"
 #include "project/TFrmChild.h"
+#include "records/Progress.h"
+#include "records/QualityCommands.h"
 #include "shell/About.h"
 #include "shell/Application.h"
 #include "shell/FileAssociation.h"
 #include "shell/Option.h"
-#include "shell/ProjectCopy.h"
 #include "shell/RecordCommands.h"
-#include "records/QualityCommands.h"
 #include "shell/SelectMB.h"
 #include "shell/UpdateLog.h"
-#include "shell/Settings.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -40,6 +43,8 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QUrl>
+
+#include <algorithm>
 
 namespace cf {
 
@@ -60,25 +65,22 @@ const ResourceMenu ResourceMenus[] = {
 
 QStringList readGbkLines(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QStringList out;
-    for (QByteArray line : file.readAll().split('\n')) {
-        if (line.endsWith('\r'))
-            line.chop(1);
-        if (!line.trimmed().isEmpty())
-            out << gbk::decode(line);
-    }
-    return out;
+    QStringList lines = gbk::readLines(path);
+    // Lines of nothing but ASCII blanks are no entries either.
+    lines.removeIf([](const QString &line) {
+        return std::all_of(line.begin(), line.end(), [](QChar c) { return c.unicode() < 128 && c.isSpace(); });
+    });
+    return lines;
 }
 } // namespace
 
 TFrmMain::TFrmMain(QWidget *parent)
     : QMainWindow(parent)
 {
+    // The tree loads and the statistics run show their progress over this window.
+    InstallProgressWindow();
     setObjectName(QStringLiteral("TFrmMain"));
-    setWindowTitle(Caption);
+    setWindowTitle(texts::ProductCaption);
     QFont f(QStringLiteral("宋体"));
     f.setPixelSize(12);
     setFont(f);
@@ -96,6 +98,7 @@ TFrmMain::TFrmMain(QWidget *parent)
     m_recent.load(RecentList::defaultPath());
     rebuildRecentMenu();
     AppSettings::current().load(AppSettings::iniPath());
+    setProtectionPassword(AppSettings::current().ProtectPassword);
     updateCommandGroup();
     // 评语库 inserts into whichever project window is open when its button is pressed.
     TFrmPingYu::setTargetProvider([self = QPointer<TFrmMain>(this)] { return self ? self->projectWindow() : nullptr; });
@@ -167,7 +170,7 @@ void TFrmMain::buildMenus()
             [this] { showHostDialog(DocumentHost::DlgInsertPicture); });
     addItem(picture, QStringLiteral("dxBarCatchImage"), QStringLiteral("捕捉图片(&B)"), true, [this] {
         if (TFrmChild *c = projectWindow())
-            runChildCommand(*c, QStringLiteral("dxBarInsImage_1"));
+            runChildCommand(*c, commands::CaptureImage);
     });
     edit->addSeparator();
     addItem(edit, QStringLiteral("dxBarWordFind"), QStringLiteral("Word查找(&W)"), true,
@@ -366,7 +369,7 @@ TFrmChild *TFrmMain::createProjectWindow(const QString &path, const QString &new
     if (!newTemplate.isEmpty())
         child->setNewProject(newTemplate);
     child->setActionHandler(QStringLiteral("dxBarPingYu"), [this] { TFrmPingYu::open(this); });
-    child->setActionHandler(QStringLiteral("dxBarInsImage_1"), [this] {
+    child->setActionHandler(commands::CaptureImage, [this] {
         ScreenCapture::ActCatchImagesExecute(this, [this]() -> DocumentHost * {
             TFrmChild *c = projectWindow();
             return c ? c->host() : nullptr;
@@ -431,7 +434,7 @@ bool TFrmMain::activateIfOpen(const QString &path)
 
 void TFrmMain::Act_NewFileExecute()
 {
-    const QString path = prompter().saveFileName(QStringLiteral("另保存"), ProjectFilter, QStringLiteral("GZL"),
+    const QString path = prompter().saveFileName(QStringLiteral("另保存"), texts::ProjectFileFilter, QStringLiteral("GZL"),
                                                  AppSettings::current().projectFolder());
     if (path.isEmpty())
         return;
@@ -445,7 +448,7 @@ void TFrmMain::Act_NewFileExecute()
 
 void TFrmMain::Act_OpenFileExecute()
 {
-    const QString path = prompter().openFileName(QStringLiteral("打开工程"), ProjectFilter,
+    const QString path = prompter().openFileName(QStringLiteral("打开工程"), texts::ProjectFileFilter,
                                                  AppSettings::current().projectFolder());
     if (path.isEmpty())
         return;
@@ -501,7 +504,7 @@ void TFrmMain::Act_SaveAsExecute()
     TFrmChild *child = projectWindow();
     if (!child)
         return;
-    const QString path = prompter().saveFileName(QStringLiteral("另保存"), ProjectFilter, QStringLiteral("GZL"), {});
+    const QString path = prompter().saveFileName(QStringLiteral("另保存"), texts::ProjectFileFilter, QStringLiteral("GZL"), {});
     if (path.isEmpty())
         return;
     // The copy holds what is being typed as well.

@@ -24,9 +24,6 @@ class TFrmMain : public QMainWindow
 {
     Q_OBJECT
 public:
-    static inline const QString Caption = QStringLiteral("澄枫工程资料软件(Word版) 2011");
-    static inline const QString ProjectFilter = QStringLiteral("澄枫资料软件(*.GZL)|*.GZL");
-
     explicit TFrmMain(QWidget *parent = nullptr);
     ~TFrmMain() override;
 

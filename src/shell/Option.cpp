@@ -4,7 +4,7 @@
 #include "base/Error.h"
 #include "base/IniFile.h"
 #include "base/Prompter.h"
-#include "shell/Settings.h"
+#include "base/Settings.h"
 
 #include <QCheckBox>
 #include <QFileInfo>

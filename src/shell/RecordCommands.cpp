@@ -1,5 +1,6 @@
 #include "shell/RecordCommands.h"
 
+#include "base/Settings.h"
 #include "document/DocumentHost.h"
 #include "libraries/TFrmSign.h"
 #include "project/DocumentAddition.h"
@@ -7,9 +8,8 @@
 #include "project/ProjectSession.h"
 #include "project/TFrmChild.h"
 #include "project/TFrmCreateGrid.h"
-#include "shell/Settings.h"
+#include "project/WindowTreeView.h"
 
-#include <QCoreApplication>
 #include <QPointer>
 #include <QTreeView>
 
@@ -18,35 +18,13 @@ namespace cf {
 namespace {
 
 // The project window as an addition sees it.
-class WindowAdditionView : public AdditionView
+class WindowAdditionView : public WindowTreeView<AdditionView>
 {
 public:
-    explicit WindowAdditionView(TFrmChild &window) : m_window(window) {}
+    using WindowTreeView::WindowTreeView;
 
     void setOfficeGroupEnabled(bool on) override { m_window.documentView().setOfficeGroupEnabled(on); }
     void setNewTableVisible(bool visible) override { m_window.documentView().setNewTableVisible(visible); }
-    void focusNode(TreeNode *node) override
-    {
-        if (node)
-            m_window.focusProjectNode(node);
-    }
-    void expandNode(TreeNode *node) override { m_window.expandProjectNode(node); }
-    void repaint() override
-    {
-        m_window.projectTree()->viewport()->update();
-        // Paint only: a click now would reach a half-made addition.
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    }
-    void openFocused(TreeNode *node) override
-    {
-        if (!node)
-            return;
-        m_window.focusProjectNode(node);
-        m_window.cxTreeGCClick();
-    }
-
-private:
-    TFrmChild &m_window;
 };
 
 } // namespace

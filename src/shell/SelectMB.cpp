@@ -3,7 +3,8 @@
 #include "base/AppFolder.h"
 #include "base/Error.h"
 #include "base/Prompter.h"
-#include "shell/ProjectCopy.h"
+#include "base/Texts.h"
+#include "data/ProjectCopy.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -18,7 +19,6 @@
 namespace cf {
 
 namespace {
-const QString Filter = QStringLiteral("澄枫资料软件(*.GZL)|*.GZL");
 
 // Only entries matching the pattern count: a matching file is listed, a matching
 // folder is searched the same way. Other folders hold no libraries.
@@ -123,7 +123,7 @@ void TFrmSelectMB::loadLibraries()
 
 void TFrmSelectMB::chooseLocation()
 {
-    const QString chosen = prompter().saveFileName(QStringLiteral("保存文件"), Filter, QStringLiteral("GZL"),
+    const QString chosen = prompter().saveFileName(QStringLiteral("保存文件"), texts::ProjectFileFilter, QStringLiteral("GZL"),
                                                    m_targetPath);
     if (!chosen.isEmpty())
         m_targetPath = chosen;
@@ -136,15 +136,16 @@ void TFrmSelectMB::create()
         prompter().information(NoSelectionMessage);
         return;
     }
-    // The seed is copied before anything else happens: when it fails, the file
-    // at the target stays what it was and no project window treats it as new.
+    // The project is made whole before anything else happens: when that fails,
+    // the file at the target stays what it was and no project window opens it.
+    const QString templateFileName = item->data(Qt::UserRole).toString();
     try {
-        projectcopy::copySeed(AppFolder::file(QStringLiteral("模板库/StandardFile.GDB")), m_targetPath);
+        projectcopy::createProject(projectcopy::seedPath(), m_targetPath, templateFileName);
     } catch (const Error &e) {
         prompter().error(e.message(), QStringLiteral("提示"));
         return;
     }
-    m_templateFileName = item->data(Qt::UserRole).toString();
+    m_templateFileName = templateFileName;
     accept();
 }
 

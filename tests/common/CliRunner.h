@@ -1,6 +1,8 @@
 #pragma once
 
 // Runs the built chengfeng-cli on an application folder, as a user would.
+#include "base/Error.h"
+
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -23,6 +25,16 @@ inline CliRun runCli(const QString &home, const QStringList &args, int timeoutMs
     }
     return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
             QString::fromUtf8(p.readAllStandardError())};
+}
+
+// chengfeng-cli on the sample application folder: its standard output, trimmed.
+// Throws cf::Error with its standard error when it fails.
+inline QString sampleCli(const QStringList &args)
+{
+    const CliRun r = runCli(QStringLiteral(CF_APP_DIR), args, 60000);
+    if (r.code != 0)
+        throw Error(QStringLiteral("chengfeng-cli %1 failed: %2").arg(args.join(QLatin1Char(' ')), r.err));
+    return r.out.trimmed();
 }
 
 // The id of a process that has ended (for names that killed runs leave).

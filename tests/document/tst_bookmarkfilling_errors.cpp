@@ -1,5 +1,7 @@
 // What the pours and the code cells do when the word processor fails part-way:
 // faults a real office does not produce on demand.
+#include "RecordingPrompter.h"
+
 #include "base/Error.h"
 #include "base/Prompter.h"
 #include "document/BookmarkFilling.h"
@@ -63,13 +65,6 @@ public:
     void ShowDialog(int) override {}
 };
 
-class RecordingPrompter : public ConsolePrompter
-{
-public:
-    QStringList messages;
-    void information(const QString &text, const QString &caption) override { messages << caption + QLatin1Char('|') + text; }
-};
-
 } // namespace
 
 class TestBookmarkFillingErrors : public QObject
@@ -114,7 +109,7 @@ private slots:
 
     void refreshReportsOnlyWhenThePourFinished()
     {
-        RecordingPrompter prompts;
+        test::RecordingPrompter prompts;
         setPrompter(&prompts);
         FailingHost host;
         dxBarRefGcInfoClick(host, {QStringLiteral("A=1")}, false);

@@ -1,7 +1,7 @@
 // 条文规范库, 条文评语库 and 评语库 on the offscreen platform, on libraries built
 // by the builder, opened from the main window as a user opens them.
+#include "RecordingPrompter.h"
 #include "TestGuard.h"
-#include "shell/TestPrompter.h"
 #include "project/tst_documentcycle_host.h"
 
 #include "libraries/ReferenceBuilder.h"
@@ -10,11 +10,11 @@
 #include "libraries/TFrmTWK.h"
 #include "project/FindGrid.h"
 #include "project/ProjectSession.h"
+#include "project/Resources.h"
 #include "project/TFrmChild.h"
 #include "project/TFrmFindGrid.h"
 #include "project/TreeModel.h"
 #include "shell/MainWindow.h"
-#include "shell/Resources.h"
 
 #include <QAction>
 #include <QApplication>
@@ -355,7 +355,7 @@ private slots:
         QCOMPARE(mode, int(FindGrid::Mode::ProjectTree));
 
         // The phrase window outlives the project window; inserting then says so.
-        p.messages.clear();
+        p.log.clear();
         main.Act_CloseFileExecute();
         QTRY_VERIFY(!main.projectWindow());
         QVERIFY(TFrmPingYu::instance());

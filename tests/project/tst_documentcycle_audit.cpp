@@ -10,12 +10,12 @@
 #include "document/LibreOfficeHost.h"
 #include "project/DocumentCycle.h"
 #include "project/ProjectSession.h"
+#include "project/Resources.h"
 #include "project/TFrmChild.h"
 #include "project/TreeEditing.h"
 #include "records/Progress.h"
 #include "shell/Application.h"
 #include "shell/MainWindow.h"
-#include "shell/Resources.h"
 
 #include <QTimer>
 #include <QAction>

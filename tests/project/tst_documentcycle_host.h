@@ -3,6 +3,7 @@
 // A word processor without an office, for the window tests: a document is the
 // text of its file, a bookmark a "{name}" token in it.
 #include "Fixtures.h"
+#include "RecordingPrompter.h"
 #include "base/AppFolder.h"
 #include "base/Error.h"
 #include "base/Prompter.h"
@@ -118,36 +119,6 @@ public:
 
     void saveRequestedByUser() { emit saveRequested(); }
     void restartedOffice(const QString &message) { emit officeRestarted(message); }
-};
-
-// Records every message; answers name boxes and file dialogs from queues.
-class RecordingPrompter : public ConsolePrompter
-{
-public:
-    QStringList messages; // "caption|text"
-    QStringList answers;  // for inputText, in order
-    QStringList files;    // for openFileName, in order
-    QList<bool> replies;  // for question, in order (declined when none left)
-    QStringList questions;
-
-    void information(const QString &text, const QString &caption) override { messages << caption + QLatin1Char('|') + text; }
-    void error(const QString &text, const QString &caption) override { messages << caption + QLatin1Char('|') + text; }
-    bool question(const QString &text, const QString &) override
-    {
-        questions << text;
-        return !replies.isEmpty() && replies.takeFirst();
-    }
-    bool inputText(const QString &, const QString &, QString &text) override
-    {
-        if (answers.isEmpty())
-            return false;
-        text = answers.takeFirst();
-        return true;
-    }
-    QString openFileName(const QString &, const QString &, const QString &) override
-    {
-        return files.isEmpty() ? QString() : files.takeFirst();
-    }
 };
 
 // A sample project beside a sample library, in an application folder of its own:

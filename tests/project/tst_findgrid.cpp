@@ -6,9 +6,9 @@
 #include "project/FindGrid.h"
 #include "project/NodeTree.h"
 #include "project/ProjectSession.h"
+#include "project/Resources.h"
 #include "project/TFrmChild.h"
 #include "project/TFrmFindGrid.h"
-#include "shell/Resources.h"
 
 #include <QAction>
 #include <QApplication>

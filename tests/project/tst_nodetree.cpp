@@ -1,6 +1,6 @@
 #include "project/NodeTree.h"
+#include "project/Resources.h"
 #include "project/TreeModel.h"
-#include "shell/Resources.h"
 
 #include <QAbstractItemModelTester>
 #include <QTest>

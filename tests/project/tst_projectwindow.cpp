@@ -5,11 +5,12 @@
 #include "base/Gbk.h"
 #include "project/DocumentCycle.h"
 #include "project/ProjectSession.h"
+#include "project/Resources.h"
 #include "project/TFrmChild.h"
-#include "shell/Resources.h"
 
 #include <QAction>
 #include <QMenu>
+#include <QSet>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTabWidget>
@@ -378,25 +379,25 @@ private slots:
     {
         QTest::addColumn<QString>("item");
         QTest::addColumn<QString>("call");
-        QTest::newRow("来自文件") << "dxBarInsImage_0" << "dialog 163";
-        QTest::newRow("三角") << "dxBarSymbols_0" << "behind Images/三角.wmf";
-        QTest::newRow("圆圈") << "dxBarSymbols_1" << "behind Images/圆形.wmf";
-        QTest::newRow("方框") << "dxBarSymbols_2" << "behind Images/方框.wmf";
-        QTest::newRow("双线条") << "dxBarSymbols_3" << "double strike 1";
-        QTest::newRow("画左斜线") << "dxBarSymbols_4" << "diagonal -8 1";
-        QTest::newRow("画右斜线") << "dxBarSymbols_5" << "diagonal -7 1";
-        QTest::newRow("抹左斜线") << "dxBarSymbols_6" << "diagonal -8 0";
-        QTest::newRow("抹右斜线") << "dxBarSymbols_7" << "diagonal -7 0";
+        QTest::newRow("来自文件") << "dxBarInsImageFile" << "dialog 163";
+        QTest::newRow("三角") << "dxBarSymbolsTriangle" << "behind Images/三角.wmf";
+        QTest::newRow("圆圈") << "dxBarSymbolsCircle" << "behind Images/圆形.wmf";
+        QTest::newRow("方框") << "dxBarSymbolsSquare" << "behind Images/方框.wmf";
+        QTest::newRow("双线条") << "dxBarSymbolsDoubleLine" << "double strike 1";
+        QTest::newRow("画左斜线") << "dxBarSymbolsDrawLeftDiagonal" << "diagonal -8 1";
+        QTest::newRow("画右斜线") << "dxBarSymbolsDrawRightDiagonal" << "diagonal -7 1";
+        QTest::newRow("抹左斜线") << "dxBarSymbolsClearLeftDiagonal" << "diagonal -8 0";
+        QTest::newRow("抹右斜线") << "dxBarSymbolsClearRightDiagonal" << "diagonal -7 0";
         QTest::newRow("／") << "dxBarTexts_2" << "insert ／";
         QTest::newRow("抽样检测合格") << "dxBarTexts_6" << "insert 抽样检测合格";
         QTest::newRow("不完整") << "dxBarTexts_8" << "insert 不完整";
         QTest::newRow("standard with &") << "dxBarMRUListStand_0" << "insert GB/T 50375 质量评价 & 验收";
-        QTest::newRow("查找") << "dxBarWordFunctions_0" << "dialog 112";
-        QTest::newRow("字体") << "dxBarWordFunctions_1" << "dialog 174";
-        QTest::newRow("段落") << "dxBarWordFunctions_2" << "dialog 175";
-        QTest::newRow("边框和底纹") << "dxBarWordFunctions_3" << "dialog 189";
-        QTest::newRow("页眉页脚") << "dxBarWordFunctions_4" << "footer";
-        QTest::newRow("带圈文字") << "dxBarWordFunctions_5" << "dialog 1162";
+        QTest::newRow("查找") << "dxBarWordFunctionsFind" << "dialog 112";
+        QTest::newRow("字体") << "dxBarWordFunctionsFont" << "dialog 174";
+        QTest::newRow("段落") << "dxBarWordFunctionsParagraph" << "dialog 175";
+        QTest::newRow("边框和底纹") << "dxBarWordFunctionsBorders" << "dialog 189";
+        QTest::newRow("页眉页脚") << "dxBarWordFunctionsHeaderFooter" << "footer";
+        QTest::newRow("带圈文字") << "dxBarWordFunctionsEnclosedCharacters" << "dialog 1162";
     }
     void toolbarItemsReachTheHost()
     {
@@ -423,6 +424,28 @@ private slots:
         host().calls.clear();
         QVERIFY(m_window->runCommand(item));
         QCOMPARE(host().calls, QStringList{call});
+    }
+
+    // A name reaches one item only: the main window and the handlers find items by it.
+    void dropDownItemsHaveOwnNames()
+    {
+        QVERIFY(openWindow(m_sample.project));
+        QVERIFY(waitLoaded());
+        QSet<QString> seen;
+        for (const QString &menu : {QStringLiteral("dxBarInsImage"), QStringLiteral("dxBarSymbols"),
+                                    QStringLiteral("dxBarTexts"), QStringLiteral("dxBarMRUListStand"),
+                                    QStringLiteral("dxBarWordFunctions")}) {
+            QAction *drop = m_window->action(menu);
+            QVERIFY2(drop && drop->menu(), qPrintable(menu));
+            for (QAction *a : drop->menu()->actions()) {
+                if (a->isSeparator())
+                    continue;
+                QVERIFY2(!a->objectName().isEmpty(), qPrintable(a->text()));
+                QVERIFY2(!seen.contains(a->objectName()), qPrintable(a->objectName()));
+                seen.insert(a->objectName());
+                QCOMPARE(m_window->action(a->objectName()), a);
+            }
+        }
     }
 
     // "刷新工程信息" pours every shown field, only on the document page.

@@ -1,5 +1,7 @@
 // The project window on a sample project with the office embedded on an X
 // server: what is clicked in the trees is drawn inside the window's document tab.
+#include "CliRunner.h"
+#include "EmbeddedOffice.h"
 #include "OfficeFixture.h"
 #include "TestGuard.h"
 
@@ -10,8 +12,8 @@
 #include "document/OfficeProcess.h"
 #include "project/DocumentCycle.h"
 #include "project/ProjectSession.h"
+#include "project/Resources.h"
 #include "project/TFrmChild.h"
-#include "shell/Resources.h"
 
 #include <QApplication>
 #include <QLayout>
@@ -33,20 +35,15 @@ class TestProjectWindowEmbedded : public QObject
     Q_OBJECT
 
 private:
-    QTemporaryDir m_profile {QDir::tempPath() + QStringLiteral("/cf-embed-profile-XXXXXX")};
     QTemporaryDir m_dir;
-    std::unique_ptr<OfficeProcess> m_office;
+    test::EmbeddedOffice m_office;
     QString m_project;
     QPointer<TFrmChild> m_window;
 
     // chengfeng-cli on the sample application folder; its standard output.
     static QString cli(const QStringList &args)
     {
-        QProcess p;
-        p.start(QStringLiteral(CF_APP_DIR "/chengfeng-cli"), QStringList {QStringLiteral("--home"), QStringLiteral(CF_APP_DIR)} + args);
-        if (!p.waitForFinished(60000) || p.exitCode() != 0)
-            throw Error(QStringLiteral("chengfeng-cli %1 failed: %2").arg(args.join(QLatin1Char(' ')), QString::fromUtf8(p.readAllStandardError())));
-        return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+        return test::sampleCli(args);
     }
 
     // Distinct colours the screen shows over widget's area.
@@ -85,26 +82,13 @@ private slots:
         QCOMPARE(cli({QStringLiteral("import"), m_project, folder, QStringLiteral(CF_APP_DIR "/模板库/报验表.doc")}),
                  QStringLiteral("3"));
 
-        OfficeProcess::Options options;
-        options.profileDir = m_profile.path();
-        options.headless = false;
-        m_office = std::make_unique<OfficeProcess>(options);
-        m_office->start();
-        QVERIFY2(m_office->waitUntilReady(120000), qPrintable(m_office->errorString()));
-        OfficeProcess *office = m_office.get();
-        TFrmChild::setHostFactory([office](QWidget *panel) -> std::unique_ptr<DocumentHost> {
-            auto host = std::make_unique<LibreOfficeHost>(office, LibreOfficeHost::Mode::Embedded);
-            if (QWidget *view = host->panel())
-                panel->layout()->addWidget(view);
-            return host;
-        });
+        QVERIFY2(m_office.start(), qPrintable(m_office.errorString()));
     }
     CF_TEST_GUARD
     void cleanupTestCase()
     CF_TRY {
         delete m_window;
-        TFrmChild::setHostFactory({});
-        m_office.reset();
+        m_office.stop();
     }
     CF_TEST_GUARD
 

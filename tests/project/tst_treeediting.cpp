@@ -7,10 +7,10 @@
 
 #include "project/DocumentCycle.h"
 #include "project/ProjectSession.h"
+#include "project/Resources.h"
 #include "project/TFrmChild.h"
 #include "project/TreeCommands.h"
 #include "project/TreeEditing.h"
-#include "shell/Resources.h"
 
 #include <QAction>
 #include <QPointer>

@@ -38,6 +38,7 @@ class TestProgress : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase() { InstallProgressWindow(); }
     void cleanup();
     void percentage_data();
     void percentage();

@@ -2,6 +2,8 @@
 // on an X server, as a user runs them: "一次性统计(&S)" twice over a project of
 // two sub-items of one sub-division, each record opened as a document;
 // "生成报验表(&B)"; and the 工程概况 a new project asks for.
+#include "CliRunner.h"
+#include "EmbeddedOffice.h"
 #include "OfficeFixture.h"
 #include "TestGuard.h"
 
@@ -12,11 +14,11 @@
 #include "document/LibreOfficeHost.h"
 #include "document/OfficeProcess.h"
 #include "project/ProjectSession.h"
+#include "project/Resources.h"
 #include "project/TFrmChild.h"
 #include "records/QualityCommands.h"
 #include "records/StatisticsRun.h"
 #include "records/TFrmGcInfo.h"
-#include "shell/Resources.h"
 
 #include <QAction>
 #include <QApplication>
@@ -42,19 +44,14 @@ class TestQualityEmbedded : public QObject
     Q_OBJECT
 
 private:
-    QTemporaryDir m_profile {QDir::tempPath() + QStringLiteral("/cf-quality-profile-XXXXXX")};
     QTemporaryDir m_dir;
-    std::unique_ptr<OfficeProcess> m_office;
+    test::EmbeddedOffice m_office;
     QString m_project;
     QPointer<TFrmChild> m_window;
 
     static QString cli(const QStringList &args)
     {
-        QProcess p;
-        p.start(QStringLiteral(CF_APP_DIR "/chengfeng-cli"), QStringList {QStringLiteral("--home"), QStringLiteral(CF_APP_DIR)} + args);
-        if (!p.waitForFinished(60000) || p.exitCode() != 0)
-            throw Error(QStringLiteral("chengfeng-cli %1 failed: %2").arg(args.join(QLatin1Char(' ')), QString::fromUtf8(p.readAllStandardError())));
-        return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+        return test::sampleCli(args);
     }
     static QString templateOf(const QString &code)
     {
@@ -116,26 +113,13 @@ private slots:
         cli({QStringLiteral("add"), m_project, templateOf(QStringLiteral("010101")), QStringLiteral("一层"), QStringLiteral("二层")});
         cli({QStringLiteral("add"), m_project, templateOf(QStringLiteral("010102")), QStringLiteral("三层")});
 
-        OfficeProcess::Options options;
-        options.profileDir = m_profile.path();
-        options.headless = false;
-        m_office = std::make_unique<OfficeProcess>(options);
-        m_office->start();
-        QVERIFY2(m_office->waitUntilReady(120000), qPrintable(m_office->errorString()));
-        OfficeProcess *office = m_office.get();
-        TFrmChild::setHostFactory([office](QWidget *panel) -> std::unique_ptr<DocumentHost> {
-            auto host = std::make_unique<LibreOfficeHost>(office, LibreOfficeHost::Mode::Embedded);
-            if (QWidget *view = host->panel())
-                panel->layout()->addWidget(view);
-            return host;
-        });
+        QVERIFY2(m_office.start(), qPrintable(m_office.errorString()));
     }
     CF_TEST_GUARD
     void cleanupTestCase()
     CF_TRY {
         delete m_window;
-        TFrmChild::setHostFactory({});
-        m_office.reset();
+        m_office.stop();
     }
     CF_TEST_GUARD
 

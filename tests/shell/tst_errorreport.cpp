@@ -1,6 +1,6 @@
 // The general error report: an error thrown by any handler, timer or queued
 // call ends that call with a message box and the program carries on.
-#include "TestPrompter.h"
+#include "RecordingPrompter.h"
 
 #include "base/Error.h"
 #include "shell/Application.h"
@@ -49,10 +49,10 @@ void TestErrorReport::reported()
     }
     QTimer::singleShot(1, [&after] { ++after; }); // the loop goes on afterwards
     QTRY_COMPARE(after, 1);
-    QCOMPARE(p.messages.size(), 1);
-    QCOMPARE(p.messages[0].kind, QStringLiteral("error"));
-    QCOMPARE(p.messages[0].text, text);
-    QCOMPARE(p.messages[0].caption, QStringLiteral("澄枫资料软件"));
+    QCOMPARE(p.log.size(), 1);
+    QCOMPARE(p.log[0].kind, QStringLiteral("error"));
+    QCOMPARE(p.log[0].text, text);
+    QCOMPARE(p.log[0].caption, QStringLiteral("澄枫资料软件"));
 }
 
 void TestErrorReport::guardedCall()

@@ -1,8 +1,8 @@
 // An installed application folder (share/chengfeng beside bin/) is found from the
 // executable and never written; the build folder layout stays as it was.
 #include "base/AppFolder.h"
+#include "base/Settings.h"
 #include "shell/RecentList.h"
-#include "shell/Settings.h"
 
 #include "TestGuard.h"
 

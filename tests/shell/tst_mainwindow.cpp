@@ -2,17 +2,18 @@
 // and without a project window, opening and the already-open check, the recent
 // list's missing-file message and the close query.
 #include "Fixtures.h"
-#include "TestPrompter.h"
+#include "RecordingPrompter.h"
 
 #include "base/AppFolder.h"
 #include "data/ProjectFile.h"
+#include "project/ChildCommands.h"
 #include "project/ProjectSession.h"
+#include "project/Resources.h"
 #include "project/TFrmChild.h"
+#include "project/tst_documentcycle_host.h"
 #include "records/Progress.h"
 #include "shell/MainWindow.h"
-#include "shell/Resources.h"
 #include "shell/SelectMB.h"
-#include "project/tst_documentcycle_host.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -333,7 +334,7 @@ void TestMainWindow::openAndClose()
 
     // Save As copies the open project; the window stays on its own file.
     const QString copy = dir.filePath(QStringLiteral("副本.GZL"));
-    p.fileNames << copy;
+    p.files << copy;
     QTRY_VERIFY(w.projectWindow() && w.projectWindow()->session().project().isOpen()); // opened after showing
     w.Act_SaveAsExecute();
     QCOMPARE(p.dialogs.last().at(0), QStringLiteral("另保存"));
@@ -366,7 +367,7 @@ void TestMainWindow::newProject()
     w.openProjectFile(old);
     QTRY_VERIFY(w.projectWindow() && w.projectWindow()->session().project().isOpen());
 
-    p.fileNames << fresh;
+    p.files << fresh;
     bool dialogSeen = false;
     QTimer::singleShot(0, [&] {
         auto *dialog = qobject_cast<TFrmSelectMB *>(QApplication::activeModalWidget());
@@ -403,17 +404,17 @@ void TestMainWindow::commandLine()
     QTRY_VERIFY(w.projectWindow());
     QCOMPARE(w.projectWindow()->caption(), path);
     QCOMPARE(w.recentList().entries(), QStringList {path});
-    QVERIFY(p.messages.isEmpty());
+    QVERIFY(p.log.isEmpty());
 
     w.setCommandLineFile(path);
     w.openCommandLineFile();
     QCOMPARE(p.texts(), QStringList {QStringLiteral("此文件当前已打开,已为你激活此文件的窗口")});
     QCOMPARE(w.findChildren<TFrmChild *>().size(), 1);
 
-    p.messages.clear();
+    p.log.clear();
     w.setCommandLineFile(dir.filePath(QStringLiteral("没有.GZL"))); // a missing file is ignored
     w.openCommandLineFile();
-    QVERIFY(p.messages.isEmpty());
+    QVERIFY(p.log.isEmpty());
     QCOMPARE(w.projectWindow()->caption(), path);
 }
 
@@ -440,7 +441,7 @@ void TestMainWindow::documentCommandsRouting()
     for (const QString &name : documentOnly)
         w.action(name)->trigger();
     QCOMPARE(dialogs, QList<int>()); // the start page is active
-    QVERIFY(p.messages.isEmpty());
+    QVERIFY(p.log.isEmpty());
 
     QTabWidget *tabs = w.projectWindow()->documentTabs();
     tabs->setTabVisible(1, true);
@@ -453,7 +454,7 @@ void TestMainWindow::documentCommandsRouting()
     QCOMPARE(dialogs, (QList<int> {DocumentHost::DlgFont, DocumentHost::DlgBullets, -1, DocumentHost::DlgPrintPreview}));
 
     // Commands of the project window run there once they are built.
-    p.messages.clear();
+    p.log.clear();
     // An item without a handler says it is not built yet.
     w.projectWindow()->setActionHandler(QStringLiteral("dxBarGcInfo"), {});
     w.action(QStringLiteral("dxBarGcInfo"))->trigger();
@@ -463,22 +464,22 @@ void TestMainWindow::documentCommandsRouting()
     w.action(QStringLiteral("dxBarGcInfo"))->trigger();
     w.action(QStringLiteral("BtnInfo"))->trigger();
     QCOMPARE(infoDialogs, 2);
-    QCOMPARE(p.messages.size(), 1);
+    QCOMPARE(p.log.size(), 1);
 
     // Members of the document command group are off while no project document
     // is shown, yet the menu reaches them: 符号 on the document page (a template
     // shows there), 捕捉图片 on any page.
     QStringList ran;
     w.projectWindow()->setActionHandler(QStringLiteral("ActSign"), [&ran] { ran << QStringLiteral("sign"); });
-    w.projectWindow()->setActionHandler(QStringLiteral("dxBarInsImage_1"), [&ran] { ran << QStringLiteral("capture"); });
+    w.projectWindow()->setActionHandler(commands::CaptureImage, [&ran] { ran << QStringLiteral("capture"); });
     QVERIFY(!w.projectWindow()->action(QStringLiteral("ActSign"))->isEnabled());
-    QVERIFY(!w.projectWindow()->action(QStringLiteral("dxBarInsImage_1"))->isEnabled());
+    QVERIFY(!w.projectWindow()->action(commands::CaptureImage)->isEnabled());
     w.action(QStringLiteral("dxBarSign"))->trigger();
     tabs->setCurrentIndex(0);
     w.action(QStringLiteral("dxBarSign"))->trigger(); // the start page: nothing
     w.action(QStringLiteral("dxBarCatchImage"))->trigger();
     QCOMPARE(ran, (QStringList {QStringLiteral("sign"), QStringLiteral("capture")}));
-    QCOMPARE(p.messages.size(), 1);
+    QCOMPARE(p.log.size(), 1);
 
     w.Act_CloseFileExecute();
     TFrmChild::setHostFactory(before);
@@ -497,7 +498,7 @@ void TestMainWindow::saveAsHoldsTheEditInProgress()
     host->type(QStringLiteral(" 另存前的修改"));
 
     const QString copy = s.dir.filePath(QStringLiteral("副本.GZL"));
-    p.fileNames << copy;
+    p.files << copy;
     s.w.Act_SaveAsExecute();
     {
         ProjectFile copied;
@@ -508,7 +509,7 @@ void TestMainWindow::saveAsHoldsTheEditInProgress()
     QVERIFY(host->HasDocument());
     QCOMPARE(s.w.projectWindow()->session().CurrentDocID, 5);
     QCOMPARE(s.w.projectWindow()->caption(), s.sample.project);
-    QVERIFY(p.messages.isEmpty());
+    QVERIFY(p.log.isEmpty());
 }
 
 // "当前选择：" names the shown node only while its project is open.
@@ -530,7 +531,7 @@ void TestMainWindow::selectionPanelFollowsTheProject()
     QCOMPARE(s.w.statusPanel(1)->text(), QStringLiteral("当前选择：文档A"));
     s.w.Act_CloseFileExecute();
     QCOMPARE(s.w.statusPanel(1)->text(), QStringLiteral("当前选择："));
-    QVERIFY(p.messages.isEmpty());
+    QVERIFY(p.log.isEmpty());
 }
 
 void TestMainWindow::missingRecentFile()
@@ -542,10 +543,10 @@ void TestMainWindow::missingRecentFile()
     w.setRegisterFileType(false);
     w.recentList().moveToFront(gone);
     w.openRecent(0);
-    QCOMPARE(p.messages.size(), 1);
-    QCOMPARE(p.messages[0].kind, QStringLiteral("error"));
-    QCOMPARE(p.messages[0].caption, QStringLiteral("询问"));
-    QCOMPARE(p.messages[0].text, QStringLiteral("文件：\n\r%1\n\r文件不存在,请重新检查后再试？").arg(gone));
+    QCOMPARE(p.log.size(), 1);
+    QCOMPARE(p.log[0].kind, QStringLiteral("error"));
+    QCOMPARE(p.log[0].caption, QStringLiteral("询问"));
+    QCOMPARE(p.log[0].text, QStringLiteral("文件：\n\r%1\n\r文件不存在,请重新检查后再试？").arg(gone));
     QCOMPARE(w.recentList().entries(), QStringList {gone});
     QVERIFY(!w.projectWindow());
 }
@@ -562,13 +563,13 @@ void TestMainWindow::closeQuery()
     ShowProgress(QStringLiteral("统计"), 3);
     w.close();
     QVERIFY(w.isVisible());
-    QVERIFY(p.messages.isEmpty());
+    QVERIFY(p.log.isEmpty());
     CloseProgress();
 
     p.answer = false;
     w.Act_ExitExecute();
     QVERIFY(w.isVisible());
-    QCOMPARE(p.messages.size(), 1);
+    QCOMPARE(p.log.size(), 1);
     QVERIFY(!QFile::exists(m_home.filePath(QStringLiteral("Info.SYS"))));
 
     p.answer = true;

@@ -1,7 +1,7 @@
 // The new-project dialog on real files: the library list, the seed copy and
 // what the new project records.
 #include "Fixtures.h"
-#include "TestPrompter.h"
+#include "RecordingPrompter.h"
 
 #include "base/AppFolder.h"
 #include "project/ProjectSession.h"
@@ -97,7 +97,7 @@ void TestNewProject::emptyLibraryFolder()
     QCOMPARE(dialog.libraryList()->count(), 0);
     dialog.create();
     QCOMPARE(p.texts(), QStringList {QStringLiteral("您没有选择可用的模板,无法新建工程文件？")});
-    QCOMPARE(p.messages[0].caption, QStringLiteral("提示"));
+    QCOMPARE(p.log[0].caption, QStringLiteral("提示"));
     QCOMPARE(dialog.result(), int(QDialog::Rejected));
     QVERIFY(!QFile::exists(target));
 }
@@ -133,7 +133,7 @@ void TestNewProject::libraryListedAndRecorded()
 
     list->setCurrentRow(0);
     dialog.create();
-    QVERIFY(p.messages.isEmpty());
+    QVERIFY(p.log.isEmpty());
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
     QCOMPARE(dialog.templateFileName(), QStringLiteral("A.GMB"));
     QCOMPARE(dialog.targetPath(), target);
@@ -162,8 +162,8 @@ void TestNewProject::seedMissingKeepsExistingFile()
     TFrmSelectMB dialog(target);
     dialog.libraryList()->setCurrentRow(0);
     dialog.create();
-    QCOMPARE(p.messages.size(), 1);
-    QVERIFY(p.messages[0].text.contains(QStringLiteral("StandardFile.GDB")));
+    QCOMPARE(p.log.size(), 1);
+    QVERIFY(p.log[0].text.contains(QStringLiteral("StandardFile.GDB")));
     QVERIFY(dialog.templateFileName().isEmpty());
     QVERIFY(dialog.result() != int(QDialog::Accepted));
     QVERIFY(f.open(QIODevice::ReadOnly));
@@ -185,7 +185,7 @@ void TestNewProject::seedIsNeverTheTarget()
     TFrmSelectMB dialog(seed);
     dialog.libraryList()->setCurrentRow(0);
     dialog.create();
-    QCOMPARE(p.messages.size(), 1);
+    QCOMPARE(p.log.size(), 1);
     QVERIFY(dialog.result() != int(QDialog::Accepted));
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), before);

@@ -1,10 +1,11 @@
 // Save As: a consistent copy of the project that is open, made while its
 // connection stays open, and a failed copy that leaves the target alone.
 #include "Fixtures.h"
+#include "TestGuard.h"
 
 #include "base/Error.h"
+#include "data/ProjectCopy.h"
 #include "data/ProjectFile.h"
-#include "shell/ProjectCopy.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,6 +21,9 @@ private slots:
     void copyWhileOpen();
     void failedCopyLeavesTarget();
     void copyOntoItself();
+    void createdWhole();
+    void createFailsLeavingTarget_data();
+    void createFailsLeavingTarget();
 };
 
 namespace {
@@ -101,6 +105,70 @@ void TestProjectCopy::copyOntoItself()
     again.open(source);
     QCOMPARE(names(again), (QStringList {"根", "子"}));
 }
+
+// New project: the target is the finished project or what it was before.
+void TestProjectCopy::createdWhole()
+CF_TRY {
+    QTemporaryDir dir;
+    const QString seed = dir.filePath(QStringLiteral("StandardFile.GDB"));
+    test::makeProjectFile(seed, test::standardInfo(), QString());
+    const QString target = dir.filePath(QStringLiteral("新工程.GZL"));
+    QFile old(target);
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write("an older file");
+    old.close();
+
+    projectcopy::createProject(seed, target, QStringLiteral("建筑工程.GMB"));
+
+    ProjectFile made;
+    made.open(target);
+    QCOMPARE(made.templateName(), QStringLiteral("建筑工程.GMB"));
+    QCOMPARE(names(made), QStringList {QStringLiteral("新工程")});
+    QCOMPARE(made.maxId(), qint64(1));
+    QCOMPARE(made.infoValue(ProjectFile::ProjectNameField), QStringLiteral("新工程"));
+    made.close();
+    // The seed stays blank, and no side file is left.
+    ProjectFile blank;
+    blank.open(seed);
+    QCOMPARE(blank.rowCount(), qint64(0));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+             (QStringList {QStringLiteral("StandardFile.GDB"), QStringLiteral("新工程.GZL")}));
+}
+CF_TEST_GUARD
+
+void TestProjectCopy::createFailsLeavingTarget_data()
+{
+    QTest::addColumn<QByteArray>("seedBytes"); // empty: no seed file
+    QTest::newRow("no seed") << QByteArray();
+    QTest::newRow("seed is no project file") << QByteArray("plain text, not a database");
+}
+
+void TestProjectCopy::createFailsLeavingTarget()
+CF_TRY {
+    QFETCH(QByteArray, seedBytes);
+    QTemporaryDir dir;
+    const QString seed = dir.filePath(QStringLiteral("StandardFile.GDB"));
+    if (!seedBytes.isEmpty()) {
+        QFile s(seed);
+        QVERIFY(s.open(QIODevice::WriteOnly));
+        s.write(seedBytes);
+    }
+    const QString target = dir.filePath(QStringLiteral("旧工程.GZL"));
+    test::makeProjectFile(target, test::standardInfo(), QStringLiteral("Old.GMB"));
+    QFile f(target);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray before = f.readAll();
+    f.close();
+
+    QVERIFY_THROWS_EXCEPTION(Error, projectcopy::createProject(seed, target, QStringLiteral("A.GMB")));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), before);
+    QStringList expected {QStringLiteral("旧工程.GZL")};
+    if (!seedBytes.isEmpty())
+        expected.prepend(QStringLiteral("StandardFile.GDB"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name), expected);
+}
+CF_TEST_GUARD
 
 QTEST_GUILESS_MAIN(TestProjectCopy)
 #include "tst_projectcopy.moc"

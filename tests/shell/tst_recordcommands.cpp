@@ -6,10 +6,10 @@
 #include "libraries/TFrmSign.h"
 #include "project/DocumentCycle.h"
 #include "project/ProjectSession.h"
+#include "project/Resources.h"
 #include "project/TFrmChild.h"
 #include "project/TFrmCreateGrid.h"
 #include "shell/RecordCommands.h"
-#include "shell/Resources.h"
 
 #include <QAction>
 #include <QApplication>

@@ -2,6 +2,8 @@
 // server, as a user does: a double click on a template of the sample library,
 // three names, a second addition, quick add and a symbol; every result is read
 // from the document the office shows and from the stored rows.
+#include "CliRunner.h"
+#include "EmbeddedOffice.h"
 #include "OfficeFixture.h"
 #include "TestGuard.h"
 
@@ -12,10 +14,10 @@
 #include "document/OfficeProcess.h"
 #include "libraries/TFrmSign.h"
 #include "project/ProjectSession.h"
+#include "project/Resources.h"
 #include "project/TFrmChild.h"
 #include "project/TFrmCreateGrid.h"
 #include "shell/RecordCommands.h"
-#include "shell/Resources.h"
 
 #include <QAction>
 #include <QApplication>
@@ -40,19 +42,14 @@ class TestRecordCommandsEmbedded : public QObject
     Q_OBJECT
 
 private:
-    QTemporaryDir m_profile {QDir::tempPath() + QStringLiteral("/cf-records-profile-XXXXXX")};
     QTemporaryDir m_dir;
-    std::unique_ptr<OfficeProcess> m_office;
+    test::EmbeddedOffice m_office;
     QString m_project;
     QPointer<TFrmChild> m_window;
 
     static QString cli(const QStringList &args)
     {
-        QProcess p;
-        p.start(QStringLiteral(CF_APP_DIR "/chengfeng-cli"), QStringList {QStringLiteral("--home"), QStringLiteral(CF_APP_DIR)} + args);
-        if (!p.waitForFinished(60000) || p.exitCode() != 0)
-            throw Error(QStringLiteral("chengfeng-cli %1 failed: %2").arg(args.join(QLatin1Char(' ')), QString::fromUtf8(p.readAllStandardError())));
-        return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+        return test::sampleCli(args);
     }
 
     QModelIndex index(TreeModel &model, const QString &id) { return model.indexOf(model.tree().find(id)); }
@@ -95,26 +92,13 @@ private slots:
         m_project = m_dir.filePath(QStringLiteral("教学楼.GZL"));
         cli({QStringLiteral("new"), m_project, QStringLiteral("--library"), QStringLiteral("建筑工程.GMB")});
 
-        OfficeProcess::Options options;
-        options.profileDir = m_profile.path();
-        options.headless = false;
-        m_office = std::make_unique<OfficeProcess>(options);
-        m_office->start();
-        QVERIFY2(m_office->waitUntilReady(120000), qPrintable(m_office->errorString()));
-        OfficeProcess *office = m_office.get();
-        TFrmChild::setHostFactory([office](QWidget *panel) -> std::unique_ptr<DocumentHost> {
-            auto host = std::make_unique<LibreOfficeHost>(office, LibreOfficeHost::Mode::Embedded);
-            if (QWidget *view = host->panel())
-                panel->layout()->addWidget(view);
-            return host;
-        });
+        QVERIFY2(m_office.start(), qPrintable(m_office.errorString()));
     }
     CF_TEST_GUARD
     void cleanupTestCase()
     CF_TRY {
         delete m_window;
-        TFrmChild::setHostFactory({});
-        m_office.reset();
+        m_office.stop();
     }
     CF_TEST_GUARD
 

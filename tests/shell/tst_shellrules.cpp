@@ -1,6 +1,6 @@
 // The main window's rules without its window: recent list, command group,
 // already-open check, routing decisions and the close query.
-#include "TestPrompter.h"
+#include "RecordingPrompter.h"
 
 #include "base/Gbk.h"
 #include "shell/RecentList.h"
@@ -192,10 +192,10 @@ void TestShellRules::closeQuery()
     test::TestPrompter p;
     p.answer = answer;
     QCOMPARE(shell::mayCloseMainWindow(window, p), closes);
-    QCOMPARE(p.messages.size(), asked ? 1 : 0);
+    QCOMPARE(p.log.size(), asked ? 1 : 0);
     if (asked) {
-        QCOMPARE(p.messages[0].text, QStringLiteral("你真的要退出\"澄枫工程资料软件(Word版)\"吗？"));
-        QCOMPARE(p.messages[0].caption, QStringLiteral("提示"));
+        QCOMPARE(p.log[0].text, QStringLiteral("你真的要退出\"澄枫工程资料软件(Word版)\"吗？"));
+        QCOMPARE(p.log[0].caption, QStringLiteral("提示"));
     }
 }
 

@@ -1,14 +1,14 @@
 // The small windows of the shell: settings dialog, resource menus, update
 // notes printing layout and the splash's minimum time.
-#include "TestPrompter.h"
+#include "RecordingPrompter.h"
 
 #include "base/AppFolder.h"
 #include "base/Gbk.h"
 #include "base/IniFile.h"
+#include "base/Settings.h"
+#include "project/Resources.h"
 #include "shell/MainWindow.h"
 #include "shell/Option.h"
-#include "shell/Resources.h"
-#include "shell/Settings.h"
 #include "shell/Splash.h"
 #include "shell/UpdateLog.h"
 
@@ -148,15 +148,15 @@ void TestShellWindows::resourceMenus()
     rules->actions()[1]->trigger();
     QCOMPARE(recorder.opened, (QList<QUrl> {QUrl::fromLocalFile(m_home->filePath(QStringLiteral("管理规程/条例.txt"))),
                                             QUrl::fromLocalFile(m_home->filePath(QStringLiteral("管理规程/子目录/细则.txt")))}));
-    QVERIFY(p.messages.isEmpty());
+    QVERIFY(p.log.isEmpty());
 
     rules->actions()[2]->trigger();
     rules->actions()[3]->trigger(); // a line leading out of its folder opens nothing
     QCOMPARE(recorder.opened.size(), 2);
-    QCOMPARE(p.messages.size(), 2);
-    QCOMPARE(p.messages[0].caption, QStringLiteral("询问"));
-    QCOMPARE(p.messages[0].kind, QStringLiteral("error"));
-    QCOMPARE(p.messages[0].text, m_home->filePath(QStringLiteral("管理规程/缺少.txt")) + QStringLiteral("\n\r文件不存在？"));
+    QCOMPARE(p.log.size(), 2);
+    QCOMPARE(p.log[0].caption, QStringLiteral("询问"));
+    QCOMPARE(p.log[0].kind, QStringLiteral("error"));
+    QCOMPARE(p.log[0].text, m_home->filePath(QStringLiteral("管理规程/缺少.txt")) + QStringLiteral("\n\r文件不存在？"));
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
 }
 

@@ -5,6 +5,7 @@
 #include "ProjectAccess.h"
 
 #include "base/Error.h"
+#include "base/Settings.h"
 #include "base/WorkDir.h"
 #include "document/LibreOfficeHost.h"
 #include "document/OfficeProcess.h"
@@ -12,7 +13,6 @@
 #include "project/DocumentCycle.h"
 #include "project/ProjectSession.h"
 #include "project/TableList.h"
-#include "shell/Settings.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -64,7 +64,6 @@ int runAdd(const QStringList &argsIn)
     else if (names.isEmpty())
         names << QStringLiteral("第1份");
     session.BuildInfoLists();
-    AppSettings::current().load(AppSettings::iniPath());
 
     requireWorkDir();
     HiddenOffice office;

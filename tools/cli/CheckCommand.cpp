@@ -5,8 +5,8 @@
 #include "base/Error.h"
 #include "data/Passwords.h"
 #include "data/ProjectCheck.h"
+#include "data/ProjectCopy.h"
 #include "project/ProjectSession.h"
-#include "shell/ProjectCopy.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -1,6 +1,7 @@
 #include "Cli.h"
 
 #include "base/Error.h"
+#include "base/Texts.h"
 
 #include <QSaveFile>
 
@@ -46,7 +47,7 @@ void writeFileAtomically(const QString &path, const QByteArray &bytes)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw Error(QStringLiteral("无法写入文件：%1").arg(path));
+        throw Error(texts::CannotWriteFile.arg(path));
 }
 
 QString takeOption(QStringList &args, const QString &name)

@@ -1,66 +1,21 @@
 // fill: pours into a stored document in the hidden office, as the project window would.
 #include "Cli.h"
+#include "HiddenOffice.h"
 #include "ProjectAccess.h"
 
 #include "base/Error.h"
 #include "base/WorkDir.h"
 #include "document/BookmarkFilling.h"
-#include "document/LibreOfficeHost.h"
-#include "document/OfficeProcess.h"
 #include "project/ProjectSession.h"
 
-#include <QDir>
 #include <QFileInfo>
-#include <QLockFile>
-#include <QStandardPaths>
 #include <QTemporaryDir>
-
-#include <memory>
 
 namespace cf::cli {
 
 namespace {
 
 const QString Usage = QStringLiteral("PROJECT.GZL ID [--all | --flagged] [--date]");
-
-// The office profile of this run. Never the window's profile: an office already
-// running on it would take our documents over. One fixed profile for the tool,
-// so later runs start warm; a run that finds it busy takes a temporary one.
-struct CliProfile
-{
-    std::unique_ptr<QLockFile> lock;
-    std::unique_ptr<QTemporaryDir> temporary;
-    QString path;
-
-    CliProfile()
-    {
-        const QString config = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
-        QDir().mkpath(config);
-        path = QDir(config).filePath(QStringLiteral("office-profile-cli"));
-        lock = std::make_unique<QLockFile>(path + QStringLiteral(".lock"));
-        lock->setStaleLockTime(0);
-        if (lock->tryLock(0))
-            return;
-        lock.reset();
-        temporary = std::make_unique<QTemporaryDir>(WorkDir::path() + QStringLiteral("profile-XXXXXX"));
-        if (!temporary->isValid())
-            throw Error(QStringLiteral("无法创建临时文件夹：%1").arg(WorkDir::path()));
-        path = temporary->path();
-    }
-};
-
-// Closes the host's document however the command ends.
-struct OpenDocumentGuard
-{
-    DocumentHost &host;
-    ~OpenDocumentGuard()
-    {
-        try {
-            host.CloseDocument();
-        } catch (...) {
-        }
-    }
-};
 
 int runFill(const QStringList &argsIn)
 {
@@ -93,31 +48,20 @@ int runFill(const QStringList &argsIn)
     if (!session.project().readDocument(id, file, &loadedHash) || QFileInfo(file).size() == 0)
         throw Error(QStringLiteral("节点 %1 没有保存的文档").arg(id));
 
-    CliProfile profile;
-    OfficeProcess::Options options;
-    options.profileDir = profile.path;
-    options.headless = true;
-    OfficeProcess office(options);
-    office.start();
-    if (!office.waitUntilReady(options.startTimeoutMs))
-        throw Error(office.errorString().isEmpty() ? OfficeProcess::notRunningMessage() : office.errorString());
-    LibreOfficeHost host(&office, LibreOfficeHost::Mode::Hidden);
+    HiddenOffice office;
+    LibreOfficeHost &host = office.host();
     host.OpenDocument(file);
-    bool modified = false;
-    {
-        OpenDocumentGuard guard {host};
-        if (all)
-            PourAllInfo(host, session.InfoBookmarks, date);
-        else if (flagged)
-            PourFlaggedInfo(host, session.FlaggedInfoBookmarks);
-        // Alone, or beside the flagged pour (which never writes dates): "填写日期".
-        if (date && !all)
-            dxBarWriteDateClick(host);
-        modified = host.IsModified();
-        if (modified) {
-            host.SaveDocument();
-            session.project().storeDocument(id, file, loadedHash);
-        }
+    if (all)
+        PourAllInfo(host, session.InfoBookmarks, date);
+    else if (flagged)
+        PourFlaggedInfo(host, session.FlaggedInfoBookmarks);
+    // Alone, or beside the flagged pour (which never writes dates): "填写日期".
+    if (date && !all)
+        dxBarWriteDateClick(host);
+    const bool modified = host.IsModified();
+    if (modified) {
+        host.SaveDocument();
+        session.project().storeDocument(id, file, loadedHash);
     }
     printRow({QString::number(id), modified ? QStringLiteral("stored") : QStringLiteral("unchanged")});
     return 0;

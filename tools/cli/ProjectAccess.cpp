@@ -1,6 +1,7 @@
 #include "ProjectAccess.h"
 
 #include "base/Error.h"
+#include "base/Texts.h"
 #include "project/ProjectSession.h"
 
 #include <QFileInfo>
@@ -15,7 +16,7 @@ void openProject(ProjectSession &session, const QString &path, bool forReading)
         session.project().open(path, forReading ? ProjectFile::Access::Read : ProjectFile::Access::ReadWrite);
         session.project().maxId(); // a wrong password or a foreign file fails here
     } catch (const DatabaseError &e) {
-        throw Error(QStringLiteral("无法打开工程文件 %1：%2").arg(path, e.message()));
+        throw Error(texts::CannotOpenProject.arg(path, e.message()));
     }
 }
 
@@ -39,7 +40,7 @@ TreeNode *findNode(ProjectSession &session, const QString &id)
 {
     TreeNode *node = session.projectModel().tree().find(QString::number(parseId(id)));
     if (!node)
-        throw Error(QStringLiteral("工程中没有 ID 为 %1 的节点").arg(id));
+        throw Error(texts::NoSuchNode.arg(id));
     return node;
 }
 

@@ -5,6 +5,7 @@
 #include "ProjectAccess.h"
 
 #include "base/Error.h"
+#include "base/Settings.h"
 #include "base/WorkDir.h"
 #include "document/LibreOfficeHost.h"
 #include "document/OfficeProcess.h"
@@ -12,7 +13,6 @@
 #include "project/ProjectSession.h"
 #include "records/InspectionApplication.h"
 #include "records/StatisticsRun.h"
-#include "shell/Settings.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -33,7 +33,6 @@ void openWithLibrary(ProjectSession &session, const QString &path)
     if (session.TemplateFileName.isEmpty() || !QFileInfo(session.libraryPath()).isFile() || !session.openLibrary())
         throw Error(session.missingLibraryMessage());
     session.BuildInfoLists();
-    AppSettings::current().load(AppSettings::iniPath());
 }
 
 int runStats(const QStringList &args)

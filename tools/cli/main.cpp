@@ -3,11 +3,12 @@
 #include "base/AppFolder.h"
 #include "base/Error.h"
 #include "base/FileSystem.h"
-#include "data/Passwords.h"
+#include "base/Progress.h"
+#include "base/Settings.h"
 #include "base/WorkDir.h"
-#include "records/Progress.h"
-#include "shell/Settings.h"
-#include "shell/Resources.h"
+#include "data/Passwords.h"
+#include "project/DocumentCycle.h"
+#include "project/Resources.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -52,6 +53,8 @@ int main(int argc, char **argv)
         AppFolder::init(args);
         // The same settings file the program reads.
         Passwords::loadSettings(AppSettings::iniPath());
+        AppSettings::current().load(AppSettings::iniPath());
+        setProtectionPassword(AppSettings::current().ProtectPassword);
     } catch (const Error &e) {
         std::fprintf(stderr, "chengfeng-cli: %s\n", e.message().toLocal8Bit().constData());
         return 2;

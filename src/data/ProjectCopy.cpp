@@ -1,27 +1,27 @@
-#include "shell/ProjectCopy.h"
+#include "data/ProjectCopy.h"
 
+#include "base/AppFolder.h"
 #include "base/Error.h"
+#include "base/FileSystem.h"
+#include "base/Texts.h"
 #include "data/Database.h"
+#include "data/Passwords.h"
+#include "data/ProjectFile.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTemporaryFile>
 
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <sys/stat.h>
 
 namespace cf::projectcopy {
 
 namespace {
-bool sameFile(const QString &a, const QString &b)
-{
-    const QFileInfo fa(a), fb(b);
-    return fa.exists() && fb.exists() && fa.canonicalFilePath() == fb.canonicalFilePath();
-}
-
 QString engineText(sqlite3 *db, int rc)
 {
     const char *msg = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
@@ -33,7 +33,7 @@ void backup(Connection &source, const QString &target, const QByteArray &passwor
 {
     if (!source.isConnected())
         throw Error(QStringLiteral("没有打开的工程文件。"));
-    if (sameFile(source.path(), target))
+    if (fs::sameFile(source.path(), target))
         return;
     const QFileInfo info(target);
     QTemporaryFile side(info.absoluteDir().filePath(QStringLiteral(".cf-copy-XXXXXX.GZL")));
@@ -67,33 +67,60 @@ void backup(Connection &source, const QString &target, const QByteArray &passwor
     side.setAutoRemove(false);
 }
 
-void copySeed(const QString &seed, const QString &target)
+QString seedPath()
+{
+    return AppFolder::file(QStringLiteral("模板库/StandardFile.GDB"));
+}
+
+void createProject(const QString &seed, const QString &target, const QString &templateName)
 {
     QFile in(seed);
     if (!QFileInfo(seed).isFile() || !in.open(QIODevice::ReadOnly))
-        throw Error(QStringLiteral("找不到工程种子文件：%1\n无法新建工程文件。").arg(seed));
+        throw Error(texts::SeedMissing.arg(seed) + QStringLiteral("\n无法新建工程文件。"));
     // The new project would then be the seed, and every later project would inherit its rows.
-    if (sameFile(seed, target))
-        throw Error(QStringLiteral("不能把新工程保存为工程种子文件：%1").arg(target));
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly))
-        throw Error(QStringLiteral("无法写入文件：%1").arg(target));
+    if (fs::sameFile(seed, target))
+        throw Error(texts::SeedIsTarget.arg(target));
+
+    // Named with our process id, so a later run can tell what a killed one left.
+    const QString folder = QFileInfo(target).absolutePath();
+    fs::removeLeftovers(folder, QStringLiteral(".cf-new-"));
+    QTemporaryFile side(folder + QStringLiteral("/.cf-new-%1-XXXXXX.GZL").arg(QCoreApplication::applicationPid()));
+    if (!side.open())
+        throw Error(texts::CannotWriteFile.arg(target));
     char buffer[64 * 1024];
     for (;;) {
         const qint64 n = in.read(buffer, sizeof buffer);
-        if (n < 0) {
-            out.cancelWriting();
+        if (n < 0)
             throw Error(QStringLiteral("无法读取工程种子文件：%1").arg(seed));
-        }
         if (n == 0)
             break;
-        if (out.write(buffer, n) != n) {
-            out.cancelWriting();
-            break;
-        }
+        if (side.write(buffer, n) != n)
+            throw Error(texts::CannotWriteFile.arg(target));
     }
-    if (!out.commit())
-        throw Error(QStringLiteral("无法写入文件：%1").arg(target));
+    if (!side.flush())
+        throw Error(texts::CannotWriteFile.arg(target));
+    side.close();
+    // The project is the user's file, not a private side file: it keeps the
+    // permissions of the file it replaces, or gets those of any new file.
+    if (QFileInfo::exists(target)) {
+        side.setPermissions(QFileInfo(target).permissions());
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        ::chmod(QFile::encodeName(side.fileName()).constData(), 0666 & ~mask);
+    }
+    // A malformed key is the settings' fault, not the seed's: that is said.
+    Passwords::check(PasswordKind::Project);
+    try {
+        ProjectFile file;
+        file.open(side.fileName());
+        file.makeNew(templateName, target);
+        file.close();
+    } catch (const DatabaseError &e) {
+        throw Error(QStringLiteral("工程种子文件不可用：%1").arg(e.message()));
+    }
+    fs::replaceWith(side.fileName(), target);
+    side.setAutoRemove(false);
 }
 
 } // namespace cf::projectcopy

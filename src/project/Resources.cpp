@@ -1,4 +1,4 @@
-#include "shell/Resources.h"
+#include "project/Resources.h"
 
 #include <QtGlobal>
 

@@ -1,6 +1,4 @@
-#include "shell/Settings.h"
-
-#include "project/DocumentCycle.h"
+#include "base/Settings.h"
 
 #include "base/AppFolder.h"
 #include "base/IniFile.h"
@@ -24,8 +22,7 @@ void AppSettings::load(const QString &iniPath)
     FilePath = ini.value(Section, QStringLiteral("FilePath"));
     if (FilePath.isEmpty())
         FilePath = defaultProjectFolder();
-    // The lock password of shown templates is a setting beside the database keys; empty keeps the default.
-    setProtectionPassword(ini.value(QStringLiteral("Database"), QStringLiteral("ProtectPassword")).trimmed());
+    ProtectPassword = ini.value(QStringLiteral("Database"), QStringLiteral("ProtectPassword")).trimmed();
 }
 
 AppSettings &AppSettings::current()

@@ -10,6 +10,9 @@ struct AppSettings
     bool RefreshInfo = false;
     bool AutoDate = false;
     QString FilePath; // start folder of the open and new dialogs (ProjectFolder)
+    // The lock password of shown templates, beside the database keys; empty keeps
+    // the built-in one. Whoever loads the settings hands it to the document cycle.
+    QString ProtectPassword;
 
     // Reads the file; missing keys or values that are not numbers give the defaults.
     void load(const QString &iniPath);

@@ -1,0 +1,53 @@
+#!/bin/sh
+# Fails when a folder includes a header of a layer above it:
+# base < data < document < project < records, libraries, capture, environment < shell.
+# The four folders of one layer do not include each other; chengfeng-cli uses
+# everything but the window layer (shell).
+# Usage: layering.sh SOURCE_DIR
+root=${1:-$(dirname "$0")/..}
+status=0
+
+rank() {
+  case $1 in
+    base) echo 0 ;;
+    data) echo 1 ;;
+    document) echo 2 ;;
+    project) echo 3 ;;
+    records|libraries|capture|environment) echo 4 ;;
+    shell) echo 5 ;;
+    *) echo x ;;
+  esac
+}
+
+check() { # folder rank
+  dir=$1 own=$2 name=$(basename "$1")
+  for file in "$dir"/*.h "$dir"/*.cpp; do
+    [ -f "$file" ] || continue
+    grep -n '^[[:space:]]*#[[:space:]]*include[[:space:]]*"[a-z]*/' "$file" |
+    while IFS= read -r line; do
+      target=$(printf '%s\n' "$line" | sed 's/^[^"]*"\([a-z]*\)\/.*/\1/')
+      r=$(rank "$target")
+      [ "$r" = x ] && continue
+      if [ "$r" -gt "$own" ] || { [ "$r" -eq "$own" ] && [ "$target" != "$name" ]; }; then
+        echo "${file#$root/}:${line%%:*}: $name includes $target"
+      fi
+    done
+  done
+}
+
+out=$(
+  for dir in "$root"/src/*/; do
+    dir=${dir%/}
+    own=$(rank "$(basename "$dir")")
+    [ "$own" = x ] && { echo "src/$(basename "$dir"): folder without a layer"; continue; }
+    check "$dir" "$own"
+  done
+  # The command-line tool stands beside the window layer, not on it.
+  grep -n '^[[:space:]]*#[[:space:]]*include[[:space:]]*"shell/' "$root"/tools/cli/*.h "$root"/tools/cli/*.cpp |
+    sed "s|^$root/||; s|\$| (chengfeng-cli includes shell)|"
+)
+if [ -n "$out" ]; then
+  printf '%s\n' "$out"
+  exit 1
+fi
+echo "layers in order"
