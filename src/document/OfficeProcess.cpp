@@ -3,6 +3,7 @@
 #include "base/Error.h"
 #include "base/WorkDir.h"
 #include "document/UnoSupport.h"
+#include "document/ViewZoom.h"
 
 #include <com/sun/star/bridge/BridgeFactory.hpp>
 #include <com/sun/star/bridge/XBridge.hpp>
@@ -296,11 +297,13 @@ void OfficeProcess::launch()
     const QString officeTemp = WorkDir::file(QStringLiteral("office-tmp"));
     QDir().mkpath(officeTemp);
     env.insert(QStringLiteral("TMPDIR"), officeTemp);
+    m_interfaceScale = 1;
     if (m_options.headless) {
         args << QStringLiteral("--headless");
     } else {
         // Embedding into a foreign X window works with the plain X11 plugin only.
         env.insert(QStringLiteral("SAL_USE_VCLPLUGIN"), QStringLiteral("gen"));
+        m_interfaceScale = viewzoom::prepareOfficeEnvironment(m_options.interfaceScale, env);
     }
 
     m_process = new QProcess(this);
