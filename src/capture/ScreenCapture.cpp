@@ -48,7 +48,16 @@ QImage grabPrimaryScreen()
     const QPixmap shot = screen->grabWindow(0, g.x(), g.y(), g.width(), g.height());
     if (shot.isNull())
         throw Error(QStringLiteral("无法截取屏幕图像。"));
-    return shot.toImage().convertToFormat(QImage::Format_RGB32);
+    // Every pixel of the screen, also where ours are larger than its own (a
+    // screen at 200 %); the resolution says how large they are, so that a cut-out
+    // goes into the document at the size it had on the screen.
+    const qreal ratio = screen->devicePixelRatio();
+    QImage image = shot.toImage().convertToFormat(QImage::Format_RGB32);
+    image.setDevicePixelRatio(ratio);
+    const int dotsPerMeter = qRound(96 * ratio / 0.0254);
+    image.setDotsPerMeterX(dotsPerMeter);
+    image.setDotsPerMeterY(dotsPerMeter);
+    return image;
 }
 
 void ActCatchImagesExecute(QWidget *mainWindow, std::function<DocumentHost *()> host)

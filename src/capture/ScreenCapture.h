@@ -17,7 +17,8 @@ namespace ScreenCapture {
 // is up (or at once when the user cancels). host: see TFrmCutImage.
 void ActCatchImagesExecute(QWidget *mainWindow, std::function<DocumentHost *()> host);
 
-// The primary screen as it is now; throws cf::Error when it cannot be grabbed.
+// The primary screen as it is now, in its own pixels with its device pixel
+// ratio; throws cf::Error when it cannot be grabbed.
 QImage grabPrimaryScreen();
 
 } // namespace ScreenCapture

@@ -8,6 +8,7 @@
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QtMath>
 
 namespace cf {
 
@@ -29,10 +30,13 @@ protected:
     void paintEvent(QPaintEvent *event) override
     {
         // Rect by rect: the bounding rect of a crosshair is the whole screen.
+        // The picture holds the screen's own pixels, ratio of them to one of ours.
+        const qreal ratio = m_picture->devicePixelRatio();
         QPainter p(this);
         for (const QRect &r : event->region()) {
             p.fillRect(r, Qt::black);
-            p.drawImage(r.topLeft(), *m_picture, r);
+            p.drawImage(QRectF(r), *m_picture,
+                        QRectF(r.x() * ratio, r.y() * ratio, r.width() * ratio, r.height() * ratio));
         }
     }
 
@@ -40,17 +44,28 @@ private:
     const QImage *m_picture;
 };
 
-// The pixels an inverted figure covers, to repaint only those.
-QRegion crosshairArea(QPoint p, QSize size)
+// A rectangle of picture pixels in the window's coordinates, covering them all.
+QRect onWindow(const QRect &pixels, qreal ratio)
 {
-    return QRegion(p.x(), 0, 1, size.height()) + QRegion(0, p.y(), size.width(), 1);
+    return QRectF(pixels.x() / ratio, pixels.y() / ratio, pixels.width() / ratio, pixels.height() / ratio)
+        .toAlignedRect();
 }
 
-QRegion outlineArea(QPoint a, QPoint b)
+// The pixels an inverted figure covers, to repaint only those.
+QRegion crosshairArea(QPoint p, QSize size, qreal ratio)
+{
+    return QRegion(onWindow(QRect(p.x(), 0, 1, size.height()), ratio))
+           + QRegion(onWindow(QRect(0, p.y(), size.width(), 1), ratio));
+}
+
+QRegion outlineArea(QPoint a, QPoint b, qreal ratio)
 {
     const QRect r = QRect(a, b).normalized();
-    return QRegion(r.left(), r.top(), r.width(), 1) + QRegion(r.left(), r.bottom(), r.width(), 1)
-           + QRegion(r.left(), r.top(), 1, r.height()) + QRegion(r.right(), r.top(), 1, r.height());
+    QRegion area;
+    for (const QRect &side : {QRect(r.left(), r.top(), r.width(), 1), QRect(r.left(), r.bottom(), r.width(), 1),
+                              QRect(r.left(), r.top(), 1, r.height()), QRect(r.right(), r.top(), 1, r.height())})
+        area += onWindow(side, ratio);
+    return area;
 }
 
 QLabel *panelLabel(QWidget *panel, const QString &name, int x, int y, const QString &text)
@@ -66,15 +81,17 @@ QLabel *panelLabel(QWidget *panel, const QString &name, int x, int y, const QStr
 
 TFrmFullScreen::TFrmFullScreen(const QImage &screen, QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
-      m_picture(screen.convertToFormat(QImage::Format_RGB32))
+      m_picture(screen.convertToFormat(QImage::Format_RGB32)),
+      m_ratio(screen.devicePixelRatio() > 0 ? screen.devicePixelRatio() : 1.0)
 {
     setObjectName(QStringLiteral("FrmFullScreen"));
     setAttribute(Qt::WA_DeleteOnClose);
     setFocusPolicy(Qt::StrongFocus);
-    resize(m_picture.size());
+    const QSize size = m_picture.deviceIndependentSize().toSize();
+    resize(size);
 
     Image1 = new FrozenView(&m_picture, this);
-    Image1->setGeometry(QRect(QPoint(0, 0), m_picture.size()));
+    Image1->setGeometry(QRect(QPoint(0, 0), size));
     Image1->installEventFilter(this);
 
     Panel1 = new QFrame(this);
@@ -112,14 +129,22 @@ TFrmFullScreen::TFrmFullScreen(const QImage &screen, QWidget *parent)
         l->setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
+QPoint TFrmFullScreen::pictureAt(QPointF windowPos) const
+{
+    return QPoint(qFloor(windowPos.x() * m_ratio), qFloor(windowPos.y() * m_ratio));
+}
+
 void TFrmFullScreen::Image1MouseMove(QPoint p)
 {
-    if (capture::onPanel(Panel1->geometry(), p))
-        Panel1->move(capture::panelJump(Panel1->geometry(), m_picture.size()));
-    Image2->setPixmap(QPixmap::fromImage(capture::magnified(m_picture, p, Image2->size())));
+    const QPoint onScreen(qFloor(p.x() / m_ratio), qFloor(p.y() / m_ratio));
+    if (capture::onPanel(Panel1->geometry(), onScreen))
+        Panel1->move(capture::panelJump(Panel1->geometry(), Image1->size()));
+    QImage zoomed = capture::magnified(m_picture, p, Image2->size() * m_ratio);
+    zoomed.setDevicePixelRatio(m_ratio);
+    Image2->setPixmap(QPixmap::fromImage(zoomed));
     QRegion dirty;
     if (m_selecting) {
-        dirty = outlineArea(m_start, m_end) + outlineArea(m_start, p);
+        dirty = outlineArea(m_start, m_end, m_ratio) + outlineArea(m_start, p, m_ratio);
         capture::invertOutline(m_picture, m_start, m_end);
         capture::invertOutline(m_picture, m_start, p);
         m_end = p;
@@ -128,10 +153,10 @@ void TFrmFullScreen::Image1MouseMove(QPoint p)
         endX->adjustSize();
         endY->adjustSize();
     } else {
-        dirty = crosshairArea(p, m_picture.size());
+        dirty = crosshairArea(p, m_picture.size(), m_ratio);
         if (m_crosshair) {
             capture::invertCrosshair(m_picture, *m_crosshair);
-            dirty += crosshairArea(*m_crosshair, m_picture.size());
+            dirty += crosshairArea(*m_crosshair, m_picture.size(), m_ratio);
         }
         capture::invertCrosshair(m_picture, p);
         m_crosshair = p;
@@ -183,14 +208,15 @@ bool TFrmFullScreen::eventFilter(QObject *watched, QEvent *event)
     if (watched != Image1 && watched != Panel1)
         return QWidget::eventFilter(watched, event);
     auto *w = static_cast<QWidget *>(watched);
+    // The pointer lands on one of the screen's own pixels, also between two of ours.
     if (event->type() == QEvent::MouseMove) {
-        const QPoint p = w->mapTo(this, static_cast<QMouseEvent *>(event)->position().toPoint());
-        Image1MouseMove(p);
+        const QPointF p = static_cast<QMouseEvent *>(event)->position() + w->mapTo(this, QPoint(0, 0));
+        Image1MouseMove(pictureAt(p));
         return true;
     }
     if (event->type() == QEvent::MouseButtonPress && watched == Image1) {
         auto *e = static_cast<QMouseEvent *>(event);
-        Image1MouseDown(e->button(), e->position().toPoint());
+        Image1MouseDown(e->button(), pictureAt(e->position()));
         return true;
     }
     return QWidget::eventFilter(watched, event);

@@ -11,7 +11,8 @@ class QLabel;
 
 namespace cf {
 
-// The frozen screen, full-screen, on which the user picks a rectangle.
+// The frozen screen, full-screen, on which the user picks a rectangle. The
+// picture's device pixel ratio is that of the screen it was taken from.
 // Emits selected() with the cut-out or cancelled() on Esc, then closes.
 class TFrmFullScreen : public QWidget
 {
@@ -23,8 +24,12 @@ public:
     const QImage &picture() const { return m_picture; }
     bool selecting() const { return m_selecting; }
 
+    // p in pixels of the picture: on a screen at 200 % two of them to one of
+    // the window's; the selection, the coordinates shown and the cut-out are
+    // in the screen's own pixels.
     void Image1MouseMove(QPoint p);
     void Image1MouseDown(Qt::MouseButton button, QPoint p);
+    QPoint pictureAt(QPointF windowPos) const;
 
     QWidget *Image1 = nullptr;
     QFrame *Panel1 = nullptr;
@@ -40,6 +45,7 @@ protected:
 
 private:
     QImage m_picture;
+    qreal m_ratio;
     bool m_selecting = false;
     std::optional<QPoint> m_crosshair;
     QPoint m_start, m_end;

@@ -5,6 +5,7 @@
 #include "document/NativeFocus.h"
 #include "document/OfficeProcess.h"
 #include "document/UnoSupport.h"
+#include "document/ViewZoom.h"
 
 #include <functional>
 
@@ -576,6 +577,16 @@ QWidget *LibreOfficeHost::panel()
             }
         });
         m_panel = p;
+        // On a screen of another ratio the page is drawn again at its size.
+        connect(new DevicePixelRatioWatch(m_panel), &DevicePixelRatioWatch::ratioChanged, this, [this] {
+            static_cast<OfficePanel *>(m_panel.data())->fit();
+            try {
+                if (d->doc.is())
+                    applyViewSettings();
+            } catch (const Error &) {
+                // Shown at the old zoom until the next load.
+            }
+        });
     }
     return m_panel;
 }
@@ -844,8 +855,8 @@ void LibreOfficeHost::applyViewSettings()
         setProp(view, "ShowParaBreaks", m_showParagraphs);
         if (m_showParagraphs)
             setProp(view, "ShowNonprintingCharacters", true);
-        setProp(view, "ZoomType", css::view::DocumentZoomType::BY_VALUE);
-        setProp(view, "ZoomValue", sal_Int16(m_zoom));
+        // The page keeps its size next to our interface on any screen.
+        viewzoom::apply(view, viewzoom::percentFor(m_panel, m_zoom, m_office->interfaceScale()));
         if (m_mode != Mode::Embedded)
             return;
         setProp(view, "ShowRulers", false);

@@ -3,6 +3,7 @@
 #include "base/Error.h"
 #include "base/WorkDir.h"
 #include "document/UnoSupport.h"
+#include "document/ViewZoom.h"
 
 #include <com/sun/star/bridge/BridgeFactory.hpp>
 #include <com/sun/star/bridge/XBridge.hpp>
@@ -296,6 +297,7 @@ void OfficeProcess::launch()
     const QString officeTemp = WorkDir::file(QStringLiteral("office-tmp"));
     QDir().mkpath(officeTemp);
     env.insert(QStringLiteral("TMPDIR"), officeTemp);
+    m_interfaceScale = 1;
     if (m_options.headless) {
         args << QStringLiteral("--headless");
     } else {
@@ -306,6 +308,7 @@ void OfficeProcess::launch()
         // plugin aborts the whole office on such an error, which fast clicks
         // through the trees trigger now and then.
         env.insert(QStringLiteral("SAL_IGNOREXERRORS"), QStringLiteral("1"));
+        m_interfaceScale = viewzoom::prepareOfficeEnvironment(m_options.interfaceScale, env);
     }
 
     m_process = new QProcess(this);

@@ -30,6 +30,9 @@ public:
         QString profileDir;
         // No display at all: --headless, documents only hidden.
         bool headless = true;
+        // The scale of the office's own interface (its dialogs) when it shows
+        // windows; 0: the device pixel ratio of the primary screen at each launch.
+        qreal interfaceScale = 0;
         // Upper bound for one start, from launch to a working bridge.
         int startTimeoutMs = 60000;
         // Upper bound for one call into the office (see CallGuard).
@@ -64,6 +67,8 @@ public:
     bool waitUntilReady(int ms);
     bool isReady() const { return m_state == State::Ready; }
     bool isHeadless() const { return m_options.headless; }
+    // The scale the running office draws its interface and pages at (1 when headless).
+    qreal interfaceScale() const { return m_interfaceScale; }
     // Why the last start failed (empty while none did).
     QString errorString() const { return m_error; }
     qint64 processId() const;
@@ -114,6 +119,7 @@ private:
     Options m_options;
     QString m_profileDir;
     QString m_pipeName;
+    qreal m_interfaceScale = 1;
     State m_state = State::Idle;
     QString m_error;
     QProcess *m_process = nullptr;

@@ -9,7 +9,9 @@
 #include "capture/TFrmFullScreen.h"
 #include "document/DocumentHost.h"
 
+#include <QApplication>
 #include <QFile>
+#include <QMouseEvent>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -107,6 +109,7 @@ private slots:
     void waylandRefused_data();
     void waylandRefused();
     void selectingInWindow();
+    void selectingOnHighDpiPicture();
     void dropAndEscape();
     void previewInserts();
     void previewSavesAndRefusesEmpty();
@@ -288,6 +291,42 @@ void TestCapture::selectingInWindow()
     // Upright, from the clean screen: neither crosshair nor outline in it.
     QCOMPARE(picked.first().first().value<QImage>(), screen.copy(20, 40, 100, 50));
     QVERIFY(!w.isVisible());
+}
+
+// A pointer event at pos of widget, as the window system delivers it.
+static void pointerAt(QWidget *widget, QEvent::Type type, QPointF pos, Qt::MouseButton button = Qt::NoButton)
+{
+    QMouseEvent e(type, pos, widget->mapToGlobal(pos), button, button, {});
+    QApplication::sendEvent(widget, &e);
+}
+
+void TestCapture::selectingOnHighDpiPicture()
+{
+    // From a screen at 200 %: two by two of its pixels to one of the window's.
+    QImage screen = pattern(800, 600);
+    screen.setDevicePixelRatio(2);
+    TFrmFullScreen w(screen);
+    w.setAttribute(Qt::WA_DeleteOnClose, false);
+    w.show();
+    QCOMPARE(w.Image1->size(), QSize(400, 300));
+    QSignalSpy picked(&w, &TFrmFullScreen::selected);
+    // The panel keeps to the window's corners.
+    pointerAt(w.Panel1, QEvent::MouseMove, QPointF(10, 10));
+    QCOMPARE(w.Panel1->pos(), QPoint(400 - 243, 300 - 242));
+    // The magnifier is drawn at the screen's resolution.
+    QCOMPARE(w.Image2->pixmap().size(), w.Image2->size() * 2);
+    // Between two of our pixels the pointer is on one of the screen's.
+    pointerAt(w.Image1, QEvent::MouseButtonPress, QPointF(60.5, 45), Qt::LeftButton);
+    QCOMPARE(w.beginX->text(), QStringLiteral("X=121"));
+    QCOMPARE(w.beginY->text(), QStringLiteral("Y=90"));
+    pointerAt(w.Image1, QEvent::MouseMove, QPointF(10, 20));
+    QCOMPARE(w.endX->text(), QStringLiteral("X=20"));
+    QCOMPARE(w.endY->text(), QStringLiteral("Y=40"));
+    pointerAt(w.Image1, QEvent::MouseButtonPress, QPointF(10, 20), Qt::LeftButton);
+    QCOMPARE(picked.count(), 1);
+    const QImage cut = picked.first().first().value<QImage>();
+    QCOMPARE(cut, screen.copy(20, 40, 101, 50));
+    QCOMPARE(cut.devicePixelRatio(), 2.0);
 }
 
 void TestCapture::dropAndEscape()

@@ -14,6 +14,7 @@
 #include <com/sun/star/graphic/XGraphic.hpp>
 #include <com/sun/star/text/XTextGraphicObjectsSupplier.hpp>
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
@@ -51,7 +52,12 @@ void TestCaptureScreen::captureIntoDocument()
 CF_TRY {
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
         QSKIP("needs an X server");
-    const QImage known = target(120, 80);
+    // At 200 % every one of our pixels is two by two of the screen's: the
+    // frozen screen, the selection and the cut-out keep the screen's own.
+    const qreal ratio = QGuiApplication::primaryScreen()->devicePixelRatio();
+    const int r = qRound(ratio);
+    QImage known = target(120 * r, 80 * r);
+    known.setDevicePixelRatio(ratio);
     QLabel window;
     window.setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
     window.setPixmap(QPixmap::fromImage(known));
@@ -61,23 +67,30 @@ CF_TRY {
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     // The frozen screen holds the window pixel for pixel once the server has drawn it.
     QImage screen;
-    QTRY_VERIFY_WITH_TIMEOUT((screen = ScreenCapture::grabPrimaryScreen()).copy(300, 200, 120, 80) == known, 10000);
-    QCOMPARE(screen.size(), QGuiApplication::primaryScreen()->geometry().size());
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (screen = ScreenCapture::grabPrimaryScreen()).copy(300 * r, 200 * r, 120 * r, 80 * r) == known, 10000);
+    QCOMPARE(screen.size(), QGuiApplication::primaryScreen()->geometry().size() * r);
+    QCOMPARE(screen.devicePixelRatio(), ratio);
     window.hide();
 
     TFrmFullScreen full(screen);
     full.setAttribute(Qt::WA_DeleteOnClose, false);
     full.showFullScreen();
     QVERIFY(QTest::qWaitForWindowExposed(&full));
+    QCOMPARE(full.Image1->size(), QGuiApplication::primaryScreen()->geometry().size());
+    // Shown as it was: the full-screen window's own pixels are the screen's.
+    QTRY_COMPARE(QGuiApplication::primaryScreen()->grabWindow(full.winId()).toImage().convertToFormat(QImage::Format_RGB32)
+                     .copy(300 * r, 200 * r, 120 * r, 80 * r), known);
     QSignalSpy picked(&full, &TFrmFullScreen::selected);
     QTest::mouseMove(full.Image1, QPoint(410, 270));
     QTest::mousePress(full.Image1, Qt::LeftButton, {}, QPoint(410, 270));
     QTest::mouseMove(full.Image1, QPoint(330, 220));
     QTest::mouseMove(full.Image1, QPoint(310, 210));
+    QCOMPARE(full.endX->text(), QStringLiteral("X=%1").arg(310 * r));
     QTest::mousePress(full.Image1, Qt::LeftButton, {}, QPoint(310, 210));
     QTRY_COMPARE(picked.count(), 1);
     const QImage cut = picked.first().first().value<QImage>();
-    QCOMPARE(cut, known.copy(10, 10, 100, 60));
+    QCOMPARE(cut, known.copy(10 * r, 10 * r, 100 * r, 60 * r));
 
     QTemporaryDir dir;
     LibreOfficeHost host(test::office(), LibreOfficeHost::Mode::Hidden);
@@ -98,10 +111,21 @@ CF_TRY {
     Reference<css::beans::XPropertySet> graphic(getProp<Reference<css::graphic::XGraphic>>(object, "Graphic"),
                                                 UNO_QUERY_THROW);
     const css::awt::Size px = getProp<css::awt::Size>(graphic, "SizePixel");
-    QCOMPARE(QSize(px.Width, px.Height), QSize(100, 60));
+    QCOMPARE(QSize(px.Width, px.Height), QSize(100 * r, 60 * r));
+    // In the document at the size it had on the screen: 100 of our pixels at 96 dpi.
+    QVERIFY(qAbs(getProp<sal_Int32>(object, "Width") - 100 * 2540 / 96) <= 30);
     host.CloseDocument();
 }
 CF_TEST_GUARD
 
-QTEST_MAIN(TestCaptureScreen)
+int main(int argc, char **argv)
+{
+#ifdef CF_SCALE_FACTOR
+    // A screen at that scale, as the environment of the application sets it.
+    qputenv("QT_SCALE_FACTOR", CF_SCALE_FACTOR);
+#endif
+    QApplication app(argc, argv);
+    TestCaptureScreen test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_capture_screen.moc"
