@@ -3,6 +3,7 @@
 #include "base/Error.h"
 #include "document/EnclosedCharDialog.h"
 #include "document/NativeFocus.h"
+#include "document/OfficePreview.h"
 #include "document/OfficeProcess.h"
 #include "document/UnoSupport.h"
 
@@ -532,6 +533,10 @@ LibreOfficeHost::LibreOfficeHost(OfficeProcess *office, Mode mode, QObject *pare
         m_mode = Mode::Hidden; // nothing to embed into
     connect(office, &OfficeProcess::lost, this, &LibreOfficeHost::onOfficeLost);
     connect(office, &OfficeProcess::ready, this, &LibreOfficeHost::onOfficeReady);
+    m_preview = new OfficePreview(office, this);
+    connect(m_preview, &OfficePreview::changed, this, &DocumentHost::printPreviewChanged);
+    // Back from the preview the office has made a new view: set it up as ours.
+    connect(m_preview, &OfficePreview::viewRestored, this, [this] { restoreViewAfterPreview(); });
 }
 
 LibreOfficeHost::~LibreOfficeHost()
@@ -618,6 +623,7 @@ void LibreOfficeHost::onOfficeLost()
     if (d->doc.is() || !m_path.isEmpty())
         m_lostPath = m_path;
     m_restartPending = true;
+    m_preview->detach();
     d->reset();
     m_path.clear();
     if (m_panel)
@@ -758,6 +764,8 @@ void LibreOfficeHost::loadDocument(const QString &path, bool readOnly)
     });
     updateGate();
     applyViewSettings();
+    if (m_mode == Mode::Embedded)
+        m_preview->attach(d->frame);
     officeCall(m_office, what, [&] {
         // Loading a Word file can leave the document flagged (fields, layout).
         Reference<css::util::XModifiable>(d->doc, UNO_QUERY_THROW)->setModified(false);
@@ -831,6 +839,7 @@ void LibreOfficeHost::SaveDocument()
 
 void LibreOfficeHost::closeComponent()
 {
+    m_preview->detach();
     if (!d->doc.is())
         return;
     Impl old = std::move(*d);
@@ -1483,6 +1492,13 @@ void LibreOfficeHost::ShowDialog(int dialog)
     requireDocument();
     if (m_mode != Mode::Embedded)
         throw Error(QStringLiteral("文档没有显示在窗口中，无法打开对话框。"));
+    if (dialog == DlgPrintPreview) {
+        m_preview->isActive() ? m_preview->leave() : m_preview->enter();
+        return;
+    }
+    // Print and page set-up work on the preview; the rest need the page.
+    if (dialog != DlgPrint && dialog != DlgPageSetup)
+        ClosePrintPreview();
     if (dialog == DlgEnclosedCharacters) {
         EnclosedCharDialog box(SelectionText(), m_panel ? m_panel->window() : nullptr);
         if (box.exec() == QDialog::Accepted)
@@ -1499,7 +1515,6 @@ void LibreOfficeHost::ShowDialog(int dialog)
     case DlgBullets: commands = {QStringLiteral(".uno:BulletsAndNumberingDialog")}; break;
     case DlgPageSetup:
     case DlgHeaderFooter: commands = {QStringLiteral(".uno:PageDialog")}; break;
-    case DlgPrintPreview: commands = {QStringLiteral(".uno:PrintPreview")}; break;
     case DlgPrint: commands = {QStringLiteral(".uno:Print")}; break;
     default: throw Error(QStringLiteral("不支持的对话框：%1").arg(dialog));
     }
@@ -1524,6 +1539,29 @@ void LibreOfficeHost::ShowDialog(int dialog)
         }
         throw Error(QStringLiteral("文字处理程序不能打开这个对话框。"));
     });
+}
+
+bool LibreOfficeHost::InPrintPreview() const
+{
+    return m_preview->isActive();
+}
+
+void LibreOfficeHost::ClosePrintPreview()
+{
+    m_preview->leave();
+}
+
+void LibreOfficeHost::restoreViewAfterPreview()
+{
+    if (!d->doc.is())
+        return;
+    applyViewSettings();
+    officeCall(m_office, QStringLiteral("无法设置文档视图"), [&] {
+        Reference<css::awt::XUserInputInterception> input(d->model->getCurrentController(), UNO_QUERY);
+        if (input.is())
+            input->addMouseClickHandler(new ClickRelay(QPointer<LibreOfficeHost>(this)));
+    });
+    ActivateDocument();
 }
 
 } // namespace cf

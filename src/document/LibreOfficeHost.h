@@ -16,6 +16,7 @@
 namespace cf {
 
 class OfficeProcess;
+class OfficePreview;
 
 // DocumentHost on LibreOffice Writer.
 //
@@ -95,6 +96,8 @@ public:
     QString TableCellText(int table, int row, int column) override;
     void SetScreenUpdating(bool on) override;
     void ShowDialog(int dialog) override;
+    bool InPrintPreview() const override;
+    void ClosePrintPreview() override;
 
     // The text of a bookmark (empty for a missing one).
     QString BookmarkText(const QString &name);
@@ -126,6 +129,7 @@ private:
     void applyViewSettings();
     void onOfficeLost();
     void onOfficeReady();
+    void restoreViewAfterPreview();
     Q_INVOKABLE void emitSaveRequested();
     Q_INVOKABLE void emitCloseRequested();
     Q_INVOKABLE void onDocumentClicked();
@@ -146,6 +150,7 @@ private:
     bool m_showParagraphs = false;
     int m_zoom = 100;
     QSet<int> m_disabledCommands;
+    OfficePreview *m_preview = nullptr;
 };
 
 } // namespace cf

@@ -2,6 +2,7 @@
 
 #include "base/Error.h"
 #include "base/WorkDir.h"
+#include "document/OfficeProfile.h"
 #include "document/UnoSupport.h"
 
 #include <com/sun/star/bridge/BridgeFactory.hpp>
@@ -281,6 +282,9 @@ void OfficeProcess::launch()
     stopProcess();
     ++m_launchesThisStart;
     QDir().mkpath(m_profileDir);
+    // The office's dialogs in the program's language; without it they are
+    // English, which is still better than no office.
+    officeprofile::setUiLocale(m_profileDir, officeprofile::UiLocale);
     m_pipeName = QStringLiteral("chengfeng-%1-%2")
                      .arg(QCoreApplication::applicationPid())
                      .arg(QRandomGenerator::system()->generate64(), 0, 16);

@@ -375,6 +375,14 @@ void TFrmChild::buildToolBar()
         return menu;
     };
 
+    // The way back from the print preview, shown only while it is.
+    QAction *closePreview = d->add(bar, QStringLiteral("dxBarClosePreview"), QStringLiteral("关闭预览"));
+    closePreview->setVisible(false);
+    closePreview->setShortcut(QKeySequence(Qt::Key_Escape));
+    closePreview->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    bar->parentWidget()->addAction(closePreview);
+    bar->addAction(closePreview);
+
     QAction *addGrid = d->add(bar, QStringLiteral("dxBarMBAddGrid"), QStringLiteral("新建此表格"));
     addGrid->setVisible(false);
     bar->addAction(addGrid);
@@ -467,7 +475,12 @@ void TFrmChild::setActionHandler(const QString &name, std::function<void()> hand
         return;
     disconnect(a, &QAction::triggered, this, nullptr);
     d->handlers.insert(a, std::move(handler));
-    connect(a, &QAction::triggered, this, [this, a] { d->handlers.value(a)(); });
+    connect(a, &QAction::triggered, this, [this, a] {
+        // The document commands work on the page: a print preview gives way first.
+        if (d->officeGroup.contains(a) && d->host && d->host->InPrintPreview())
+            d->host->ClosePrintPreview();
+        d->handlers.value(a)();
+    });
     d->applyEnabled(a);
 }
 
@@ -569,10 +582,17 @@ void TFrmChild::wireBuiltCommands()
         dialog(QStringLiteral("dxBarWordFunctions_1"), DocumentHost::DlgFont);
         dialog(QStringLiteral("dxBarWordFunctions_2"), DocumentHost::DlgParagraph);
         dialog(QStringLiteral("dxBarWordFunctions_3"), DocumentHost::DlgBorders);
-        on(QStringLiteral("dxBarWordFunctions_4"), [host] { host->SeekFooter(); });
+        on(QStringLiteral("dxBarWordFunctions_4"), [host] {
+            host->SeekFooter();
+            // The caret is seen in the footer only while the document has the keyboard.
+            host->ActivateDocument();
+        });
         dialog(QStringLiteral("dxBarWordFunctions_5"), DocumentHost::DlgEnclosedCharacters);
         dialog(QStringLiteral("dxBarWordFunctions_6"), DocumentHost::DlgPageSetup);
 
+        setActionHandler(QStringLiteral("dxBarClosePreview"), [host] { host->ClosePrintPreview(); });
+        connect(host, &DocumentHost::printPreviewChanged, this,
+                [this](bool on) { d->actions.value(QStringLiteral("dxBarClosePreview"))->setVisible(on); });
         setActionHandler(QStringLiteral("dxBarRefGcInfo"), [this] { refreshInfo(); });
         setActionHandler(QStringLiteral("dxBarWriteDate"), [this] { dxBarWriteDateClick(*d->host); });
         setActionHandler(QStringLiteral("dxBarPingDing"), [this] { dxBarPingDingClick(*d->host); });

@@ -3,6 +3,7 @@
 #include "base/AppFolder.h"
 #include "base/Error.h"
 #include "base/FileSystem.h"
+#include "base/Translations.h"
 #include "data/Passwords.h"
 #include "base/WorkDir.h"
 #include "records/Progress.h"
@@ -44,6 +45,7 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", qEnvironmentVariableIsSet("CHENGFENG_CLI_PLATFORM")
                                    ? qgetenv("CHENGFENG_CLI_PLATFORM") : QByteArray("offscreen"));
     QApplication app(argc, argv);
+    installQtTranslations();
     QCoreApplication::setApplicationName(QStringLiteral("chengfeng"));
     initResources();
     SetProgressWindowEnabled(false);
