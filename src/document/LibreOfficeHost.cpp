@@ -2,6 +2,7 @@
 
 #include "base/Error.h"
 #include "document/EnclosedCharDialog.h"
+#include "document/FindTextDialog.h"
 #include "document/NativeFocus.h"
 #include "document/OfficePreview.h"
 #include "document/OfficeProcess.h"
@@ -1499,6 +1500,13 @@ void LibreOfficeHost::ShowDialog(int dialog)
     // Print and page set-up work on the preview; the rest need the page.
     if (dialog != DlgPrint && dialog != DlgPageSetup)
         ClosePrintPreview();
+    if (dialog == DlgFind) {
+        FindTextDialog box([this](const QString &text, bool matchCase) {
+            return officeCall(m_office, QStringLiteral("无法查找"), [&] { return findNextInDocument(d->model, text, matchCase); });
+        }, m_panel ? m_panel->window() : nullptr);
+        box.exec();
+        return;
+    }
     if (dialog == DlgEnclosedCharacters) {
         EnclosedCharDialog box(SelectionText(), m_panel ? m_panel->window() : nullptr);
         if (box.exec() == QDialog::Accepted)
@@ -1507,13 +1515,13 @@ void LibreOfficeHost::ShowDialog(int dialog)
     }
     QStringList commands;
     switch (dialog) {
-    case DlgFind: commands = {QStringLiteral(".uno:SearchDialog")}; break;
     case DlgInsertPicture: commands = {QStringLiteral(".uno:InsertGraphic")}; break;
     case DlgFont: commands = {QStringLiteral(".uno:FontDialog")}; break;
     case DlgParagraph: commands = {QStringLiteral(".uno:ParagraphDialog")}; break;
     case DlgBorders: commands = {QStringLiteral(".uno:BorderDialog"), QStringLiteral(".uno:TableDialog")}; break;
     case DlgBullets: commands = {QStringLiteral(".uno:BulletsAndNumberingDialog")}; break;
-    case DlgPageSetup:
+    // Page set-up opens on the page's size and margins.
+    case DlgPageSetup: commands = {QStringLiteral(".uno:PageSettingDialog"), QStringLiteral(".uno:PageDialog")}; break;
     case DlgHeaderFooter: commands = {QStringLiteral(".uno:PageDialog")}; break;
     case DlgPrint: commands = {QStringLiteral(".uno:Print")}; break;
     default: throw Error(QStringLiteral("不支持的对话框：%1").arg(dialog));

@@ -8,6 +8,7 @@
 #include <com/sun/star/frame/XDispatch.hpp>
 #include <com/sun/star/frame/XDispatchProvider.hpp>
 #include <com/sun/star/frame/XFrameActionListener.hpp>
+#include <com/sun/star/frame/XLayoutManager.hpp>
 #include <com/sun/star/text/XTextViewCursorSupplier.hpp>
 #include <com/sun/star/util/URLTransformer.hpp>
 #include <com/sun/star/util/XURLTransformer.hpp>
@@ -126,8 +127,14 @@ void OfficePreview::refresh()
     OfficeProcess::CallGuard guard(m_office);
     try {
         const Reference<css::frame::XController> controller = m_frame->getController();
-        if (controller.is()) // none between two views
-            setActive(showsPreview(controller));
+        if (!controller.is()) // none between two views
+            return;
+        // A view switch may bring the office's toolbars back: the panel shows the page only.
+        Reference<css::frame::XLayoutManager> chrome(
+            getProp<Reference<css::uno::XInterface>>(propsOf(m_frame), "LayoutManager"), UNO_QUERY);
+        if (chrome.is() && chrome->isVisible())
+            chrome->setVisible(false);
+        setActive(showsPreview(controller));
     } catch (const css::uno::Exception &) {
     }
 }

@@ -241,6 +241,8 @@ OfficeProcess::OfficeProcess(const Options &options, QObject *parent)
 OfficeProcess::~OfficeProcess()
 {
     m_pollTimer.stop();
+    // The end asked for below is no loss to recover from by starting anew.
+    m_state = State::Idle;
     endThroughDesktop();
     dropBridge();
     stopProcess();
@@ -378,6 +380,9 @@ bool OfficeProcess::tryConnect()
             ->addEventListener(Reference<css::lang::XEventListener>(bridge->listener.get()));
         bridge->context.set(bridge->bridge->getInstance(OUString("StarOffice.ComponentContext")), UNO_QUERY_THROW);
         bridge->desktop = css::frame::Desktop::create(bridge->context);
+        // Also in the office's own memory: a first start on a new profile may
+        // write its settings back without what was put in the file.
+        officeprofile::setUiLocale(bridge->context, officeprofile::UiLocale);
         m_bridge = std::move(bridge);
         return true;
     } catch (const css::connection::NoConnectException &) {

@@ -474,13 +474,15 @@ void TFrmChild::setActionHandler(const QString &name, std::function<void()> hand
     if (!a)
         return;
     disconnect(a, &QAction::triggered, this, nullptr);
+    if (handler && d->officeGroup.contains(a))
+        handler = [this, f = std::move(handler)] {
+            // The document commands work on the page: a print preview gives way first.
+            if (d->host && d->host->InPrintPreview())
+                d->host->ClosePrintPreview();
+            f();
+        };
     d->handlers.insert(a, std::move(handler));
-    connect(a, &QAction::triggered, this, [this, a] {
-        // The document commands work on the page: a print preview gives way first.
-        if (d->officeGroup.contains(a) && d->host && d->host->InPrintPreview())
-            d->host->ClosePrintPreview();
-        d->handlers.value(a)();
-    });
+    connect(a, &QAction::triggered, this, [this, a] { d->handlers.value(a)(); });
     d->applyEnabled(a);
 }
 
