@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QListWidget>
+#include <QProcess>
 #include <QTimer>
 #include <QTabWidget>
 #include <QMenu>
@@ -139,6 +140,8 @@ private slots:
     void printPreviewHasAWayBack();
     void failedOpeningIsReported_data();
     void failedOpeningIsReported();
+    void desktopOpenerAnswerIsReported_data();
+    void desktopOpenerAnswerIsReported();
     void saveAsHoldsTheEditInProgress();
     void selectionPanelFollowsTheProject();
     void missingRecentFile();
@@ -566,6 +569,45 @@ void TestMainWindow::failedOpeningIsReported()
     QCOMPARE(asked.size(), 2);
     QCOMPARE(p.messages.size(), 1);
     shell::setUrlOpener({});
+}
+
+void TestMainWindow::desktopOpenerAnswerIsReported_data()
+{
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<bool>("reported");
+    QTest::newRow("opened") << 0 << false;
+    QTest::newRow("no program for it") << 3 << true;
+    QTest::newRow("the program failed") << 4 << true;
+}
+
+void TestMainWindow::desktopOpenerAnswerIsReported()
+{
+    QFETCH(int, exitCode);
+    QFETCH(bool, reported);
+    // A desktop opener of our own making, first on the path, answering as told.
+    QTemporaryDir bin;
+    const QString script = bin.filePath(QStringLiteral("xdg-open"));
+    {
+        QFile f(script);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("#!/bin/sh\necho \"$1\" > \"%1\"\nexit %2\n").arg(bin.filePath(QStringLiteral("asked")))
+                    .arg(exitCode).toUtf8());
+    }
+    QVERIFY(QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(bin.path()) + ':' + path);
+    test::TestPrompter p;
+    const QUrl url(QStringLiteral("https://www.chengfeng-records.example/"));
+    QVERIFY(shell::openExternally(url));
+    // Its answer comes when it ends; the process is gone then.
+    QTRY_VERIFY(QCoreApplication::instance()->findChildren<QProcess *>().isEmpty());
+    qputenv("PATH", path);
+    QFile asked(bin.filePath(QStringLiteral("asked")));
+    QVERIFY(asked.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(asked.readAll()).trimmed(), url.toString());
+    QCOMPARE(p.messages.size(), reported ? 1 : 0);
+    if (reported)
+        QCOMPARE(p.messages[0].text, shell::openFailedMessage(url));
 }
 
 void TestMainWindow::documentCommandsRouting()
