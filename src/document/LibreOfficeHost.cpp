@@ -4,6 +4,7 @@
 #include "document/EnclosedCharDialog.h"
 #include "document/FindTextDialog.h"
 #include "document/NativeFocus.h"
+#include "document/OfficeDialogs.h"
 #include "document/OfficePreview.h"
 #include "document/OfficeProcess.h"
 #include "document/UnoSupport.h"
@@ -538,6 +539,7 @@ LibreOfficeHost::LibreOfficeHost(OfficeProcess *office, Mode mode, QObject *pare
     connect(m_preview, &OfficePreview::changed, this, &DocumentHost::printPreviewChanged);
     // Back from the preview the office has made a new view: set it up as ours.
     connect(m_preview, &OfficePreview::viewRestored, this, [this] { restoreViewAfterPreview(); });
+    m_dialogs = new OfficeDialogs(office, this);
 }
 
 LibreOfficeHost::~LibreOfficeHost()
@@ -625,6 +627,7 @@ void LibreOfficeHost::onOfficeLost()
         m_lostPath = m_path;
     m_restartPending = true;
     m_preview->detach();
+    m_dialogs->officeLost();
     d->reset();
     m_path.clear();
     if (m_panel)
@@ -765,8 +768,10 @@ void LibreOfficeHost::loadDocument(const QString &path, bool readOnly)
     });
     updateGate();
     applyViewSettings();
-    if (m_mode == Mode::Embedded)
+    if (m_mode == Mode::Embedded) {
         m_preview->attach(d->frame);
+        m_dialogs->watch(panel()->window());
+    }
     officeCall(m_office, what, [&] {
         // Loading a Word file can leave the document flagged (fields, layout).
         Reference<css::util::XModifiable>(d->doc, UNO_QUERY_THROW)->setModified(false);

@@ -17,6 +17,7 @@ namespace cf {
 
 class OfficeProcess;
 class OfficePreview;
+class OfficeDialogs;
 
 // DocumentHost on LibreOffice Writer.
 //
@@ -151,6 +152,7 @@ private:
     int m_zoom = 100;
     QSet<int> m_disabledCommands;
     OfficePreview *m_preview = nullptr;
+    OfficeDialogs *m_dialogs = nullptr;
 };
 
 } // namespace cf

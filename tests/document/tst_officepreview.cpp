@@ -6,6 +6,9 @@
 
 #include "document/UnoSupport.h"
 
+#include <com/sun/star/awt/Toolkit.hpp>
+#include <com/sun/star/awt/XDialog.hpp>
+#include <com/sun/star/awt/XExtendedToolkit.hpp>
 #include <com/sun/star/frame/XController.hpp>
 #include <com/sun/star/frame/XFrame.hpp>
 #include <com/sun/star/frame/XLayoutManager.hpp>
@@ -26,6 +29,7 @@ class TestOfficePreview : public QObject
     Q_OBJECT
 private slots:
     void enterAndLeave();
+    void dialogsAreModalOverOurWindow();
 };
 
 namespace {
@@ -110,6 +114,65 @@ CF_TRY {
     host.CloseDocument();
     QVERIFY(!host.InPrintPreview());
     QCOMPARE(changes.last().at(0).toBool(), false);
+}
+CF_TEST_GUARD
+
+// Page set-up and print are the office's dialogs, in Chinese, and our window
+// takes no input while one is open.
+void TestOfficePreview::dialogsAreModalOverOurWindow()
+CF_TRY {
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        QSKIP("needs an X server (tests/xvfb-run.sh starts one under CTest)");
+    QTemporaryDir profile;
+    OfficeProcess::Options options;
+    options.profileDir = profile.path();
+    options.headless = false;
+    OfficeProcess office(options);
+    QVERIFY2(office.waitUntilReady(120000), qPrintable(office.errorString()));
+    QTemporaryDir dir;
+    const QString source = dir.filePath(QStringLiteral("m.fodt"));
+    QVERIFY(writeFile(source, fodt(para(QStringLiteral("页面")))));
+    const QString file = dir.filePath(QStringLiteral("m.doc"));
+    office.convert(source, file);
+
+    QWidget window;
+    window.resize(900, 700);
+    auto *layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    LibreOfficeHost host(&office, LibreOfficeHost::Mode::Embedded);
+    layout->addWidget(host.panel());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    host.OpenDocument(file);
+
+    const auto dialogs = [&office] {
+        QList<css::uno::Reference<css::awt::XDialog>> found;
+        css::uno::Reference<css::awt::XExtendedToolkit> toolkit(css::awt::Toolkit::create(office.context()),
+                                                                 css::uno::UNO_QUERY_THROW);
+        for (sal_Int32 i = 0; i < toolkit->getTopWindowCount(); ++i) {
+            css::uno::Reference<css::awt::XDialog> d(toolkit->getTopWindow(i), css::uno::UNO_QUERY);
+            if (d.is())
+                found << d;
+        }
+        return found;
+    };
+    struct Case
+    {
+        int dialog;
+        QString title;
+    };
+    for (const Case &c : {Case {DocumentHost::DlgPageSetup, QStringLiteral("页面样式")},
+                          Case {DocumentHost::DlgPrint, QStringLiteral("打印")}}) {
+        host.ShowDialog(c.dialog);
+        QTRY_VERIFY_WITH_TIMEOUT(!dialogs().isEmpty(), 10000);
+        const css::uno::Reference<css::awt::XDialog> shown = dialogs().constFirst();
+        QVERIFY2(qs(shown->getTitle()).startsWith(c.title), qPrintable(qs(shown->getTitle())));
+        QTRY_VERIFY_WITH_TIMEOUT(!window.isEnabled(), 5000);
+        shown->endExecute();
+        QTRY_VERIFY_WITH_TIMEOUT(dialogs().isEmpty(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(window.isEnabled(), 5000);
+    }
+    host.CloseDocument();
 }
 CF_TEST_GUARD
 
