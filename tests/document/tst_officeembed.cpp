@@ -139,7 +139,7 @@ CF_TRY {
     QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("abc")});
     QTRY_COMPARE_WITH_TIMEOUT(edit->text(), QStringLiteral("abc"), 3000);
 
-    // A dialog runs in the office without holding our window, in the program's language.
+    // A dialog runs in the office (the call returns at once), in the program's language.
     QElapsedTimer clock;
     clock.start();
     host.ShowDialog(DocumentHost::DlgFont);
