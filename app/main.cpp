@@ -2,6 +2,7 @@
 #include "base/FileSystem.h"
 #include "base/Prompter.h"
 #include "base/Settings.h"
+#include "base/Translations.h"
 #include "base/WorkDir.h"
 #include "data/Passwords.h"
 #include "document/LibreOfficeHost.h"
@@ -156,6 +157,8 @@ int main(int argc, char **argv)
         return 0;
     prepareEnvironment(argc, argv);
     cf::Application app(argc, argv);
+    // Qt's own dialogs speak the program's language.
+    cf::installQtTranslations();
     QStringList args = QCoreApplication::arguments();
     cf::AppFolder::init(args);
     cf::initResources();

@@ -7,7 +7,8 @@ packages=(
   build-essential cmake pkg-config git
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 libqt6svgwidgets6 libgl1-mesa-dev
   libsqlcipher-dev sqlcipher zlib1g-dev
-  libreoffice-writer libreoffice-dev
+  libreoffice-writer libreoffice-dev libreoffice-l10n-zh-cn
+  qt6-translations-l10n
   xvfb xauth x11-utils xdotool libxcb-cursor0 libxcb1-dev
   dbus-daemon dbus-bin fcitx5 fcitx5-chinese-addons fcitx5-frontend-qt6
   fonts-noto-cjk fontconfig

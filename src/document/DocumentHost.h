@@ -66,6 +66,9 @@ public:
     virtual QString TableCellText(int table, int row, int column) = 0;
     virtual void SetScreenUpdating(bool on) = 0;
     virtual void ShowDialog(int dialog) = 0;
+    // The print preview, shown in place of the page by ShowDialog(DlgPrintPreview).
+    virtual bool InPrintPreview() const { return false; }
+    virtual void ClosePrintPreview() {}
 
 signals:
     // The office process died and was restarted; message says what the user lost, empty when nothing.
@@ -74,6 +77,8 @@ signals:
     void saveRequested();
     // The user asked to close the window (Ctrl+F4) inside the document.
     void closeRequested();
+    // The print preview was entered or left (also by the office itself, Esc in it).
+    void printPreviewChanged(bool on);
 };
 
 } // namespace cf

@@ -2,7 +2,10 @@
 
 #include "base/Error.h"
 #include "document/EnclosedCharDialog.h"
+#include "document/FindTextDialog.h"
 #include "document/NativeFocus.h"
+#include "document/OfficeDialogs.h"
+#include "document/OfficePreview.h"
 #include "document/OfficeProcess.h"
 #include "document/UnoSupport.h"
 #include "document/ViewZoom.h"
@@ -549,6 +552,11 @@ LibreOfficeHost::LibreOfficeHost(OfficeProcess *office, Mode mode, QObject *pare
         m_mode = Mode::Hidden; // nothing to embed into
     connect(office, &OfficeProcess::lost, this, &LibreOfficeHost::onOfficeLost);
     connect(office, &OfficeProcess::ready, this, &LibreOfficeHost::onOfficeReady);
+    m_preview = new OfficePreview(office, this);
+    connect(m_preview, &OfficePreview::changed, this, &DocumentHost::printPreviewChanged);
+    // Back from the preview the office has made a new view: set it up as ours.
+    connect(m_preview, &OfficePreview::viewRestored, this, [this] { restoreViewAfterPreview(); });
+    m_dialogs = new OfficeDialogs(office, this);
 }
 
 LibreOfficeHost::~LibreOfficeHost()
@@ -657,6 +665,8 @@ void LibreOfficeHost::onOfficeLost()
     if (d->doc.is() || !m_path.isEmpty())
         m_lostPath = m_path;
     m_restartPending = true;
+    m_preview->detach();
+    m_dialogs->officeLost();
     d->reset();
     m_path.clear();
     if (m_panel)
@@ -836,6 +846,10 @@ void LibreOfficeHost::loadDocument(const QString &path, bool readOnly)
     // the user can have changed the view (the event loop ran), they are set again.
     m_viewJustApplied = true;
     QTimer::singleShot(0, this, [this] { m_viewJustApplied = false; });
+    if (m_mode == Mode::Embedded) {
+        m_preview->attach(d->frame);
+        m_dialogs->watch(panel()->window());
+    }
     officeCall(m_office, what, [&] {
         // Loading a Word file can leave the document flagged (fields, layout).
         Reference<css::util::XModifiable>(d->doc, UNO_QUERY_THROW)->setModified(false);
@@ -914,6 +928,7 @@ void LibreOfficeHost::SaveDocument()
 
 void LibreOfficeHost::closeComponent()
 {
+    m_preview->detach();
     if (!d->doc.is())
         return;
     const bool embedded = m_mode == Mode::Embedded && d->frame.is();
@@ -1569,6 +1584,20 @@ void LibreOfficeHost::ShowDialog(int dialog)
     requireDocument();
     if (m_mode != Mode::Embedded)
         throw Error(QStringLiteral("文档没有显示在窗口中，无法打开对话框。"));
+    if (dialog == DlgPrintPreview) {
+        m_preview->isActive() ? m_preview->leave() : m_preview->enter();
+        return;
+    }
+    // Print and page set-up work on the preview; the rest need the page.
+    if (dialog != DlgPrint && dialog != DlgPageSetup)
+        ClosePrintPreview();
+    if (dialog == DlgFind) {
+        FindTextDialog box([this](const QString &text, bool matchCase) {
+            return officeCall(m_office, QStringLiteral("无法查找"), [&] { return findNextInDocument(d->model, text, matchCase); });
+        }, m_panel ? m_panel->window() : nullptr);
+        box.exec();
+        return;
+    }
     if (dialog == DlgEnclosedCharacters) {
         EnclosedCharDialog box(SelectionText(), m_panel ? m_panel->window() : nullptr);
         if (box.exec() == QDialog::Accepted)
@@ -1577,15 +1606,14 @@ void LibreOfficeHost::ShowDialog(int dialog)
     }
     QStringList commands;
     switch (dialog) {
-    case DlgFind: commands = {QStringLiteral(".uno:SearchDialog")}; break;
     case DlgInsertPicture: commands = {QStringLiteral(".uno:InsertGraphic")}; break;
     case DlgFont: commands = {QStringLiteral(".uno:FontDialog")}; break;
     case DlgParagraph: commands = {QStringLiteral(".uno:ParagraphDialog")}; break;
     case DlgBorders: commands = {QStringLiteral(".uno:BorderDialog"), QStringLiteral(".uno:TableDialog")}; break;
     case DlgBullets: commands = {QStringLiteral(".uno:BulletsAndNumberingDialog")}; break;
-    case DlgPageSetup:
+    // Page set-up opens on the page's size and margins.
+    case DlgPageSetup: commands = {QStringLiteral(".uno:PageSettingDialog"), QStringLiteral(".uno:PageDialog")}; break;
     case DlgHeaderFooter: commands = {QStringLiteral(".uno:PageDialog")}; break;
-    case DlgPrintPreview: commands = {QStringLiteral(".uno:PrintPreview")}; break;
     case DlgPrint: commands = {QStringLiteral(".uno:Print")}; break;
     default: throw Error(QStringLiteral("不支持的对话框：%1").arg(dialog));
     }
@@ -1610,6 +1638,29 @@ void LibreOfficeHost::ShowDialog(int dialog)
         }
         throw Error(QStringLiteral("文字处理程序不能打开这个对话框。"));
     });
+}
+
+bool LibreOfficeHost::InPrintPreview() const
+{
+    return m_preview->isActive();
+}
+
+void LibreOfficeHost::ClosePrintPreview()
+{
+    m_preview->leave();
+}
+
+void LibreOfficeHost::restoreViewAfterPreview()
+{
+    if (!d->doc.is())
+        return;
+    applyViewSettings();
+    officeCall(m_office, QStringLiteral("无法设置文档视图"), [&] {
+        Reference<css::awt::XUserInputInterception> input(d->model->getCurrentController(), UNO_QUERY);
+        if (input.is())
+            input->addMouseClickHandler(new ClickRelay(QPointer<LibreOfficeHost>(this)));
+    });
+    ActivateDocument();
 }
 
 } // namespace cf

@@ -16,6 +16,8 @@
 namespace cf {
 
 class OfficeProcess;
+class OfficePreview;
+class OfficeDialogs;
 
 // DocumentHost on LibreOffice Writer.
 //
@@ -96,6 +98,8 @@ public:
     QString TableCellText(int table, int row, int column) override;
     void SetScreenUpdating(bool on) override;
     void ShowDialog(int dialog) override;
+    bool InPrintPreview() const override;
+    void ClosePrintPreview() override;
 
     // The text of a bookmark (empty for a missing one).
     QString BookmarkText(const QString &name);
@@ -130,6 +134,7 @@ private:
     void applyViewSettings();
     void onOfficeLost();
     void onOfficeReady();
+    void restoreViewAfterPreview();
     Q_INVOKABLE void emitSaveRequested();
     Q_INVOKABLE void emitCloseRequested();
     Q_INVOKABLE void onDocumentClicked();
@@ -151,6 +156,8 @@ private:
     int m_zoom = 100;
     bool m_viewJustApplied = false;
     QSet<int> m_disabledCommands;
+    OfficePreview *m_preview = nullptr;
+    OfficeDialogs *m_dialogs = nullptr;
 };
 
 } // namespace cf

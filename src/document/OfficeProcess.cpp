@@ -2,6 +2,7 @@
 
 #include "base/Error.h"
 #include "base/WorkDir.h"
+#include "document/OfficeProfile.h"
 #include "document/UnoSupport.h"
 #include "document/ViewZoom.h"
 
@@ -241,6 +242,8 @@ OfficeProcess::OfficeProcess(const Options &options, QObject *parent)
 OfficeProcess::~OfficeProcess()
 {
     m_pollTimer.stop();
+    // The end asked for below is no loss to recover from by starting anew.
+    m_state = State::Idle;
     endThroughDesktop();
     dropBridge();
     stopProcess();
@@ -282,6 +285,9 @@ void OfficeProcess::launch()
     stopProcess();
     ++m_launchesThisStart;
     QDir().mkpath(m_profileDir);
+    // The office's dialogs in the program's language; without it they are
+    // English, which is still better than no office.
+    officeprofile::setUiLocale(m_profileDir, officeprofile::UiLocale);
     m_pipeName = QStringLiteral("chengfeng-%1-%2")
                      .arg(QCoreApplication::applicationPid())
                      .arg(QRandomGenerator::system()->generate64(), 0, 16);
@@ -384,6 +390,9 @@ bool OfficeProcess::tryConnect()
             ->addEventListener(Reference<css::lang::XEventListener>(bridge->listener.get()));
         bridge->context.set(bridge->bridge->getInstance(OUString("StarOffice.ComponentContext")), UNO_QUERY_THROW);
         bridge->desktop = css::frame::Desktop::create(bridge->context);
+        // Also in the office's own memory: a first start on a new profile may
+        // write its settings back without what was put in the file.
+        officeprofile::setUiLocale(bridge->context, officeprofile::UiLocale);
         m_bridge = std::move(bridge);
         return true;
     } catch (const css::connection::NoConnectException &) {

@@ -163,7 +163,11 @@ const MenuGroups &wordFunctionMenu()
         {{commands::WordFont, QStringLiteral("字体(&F)"), showDialog(DocumentHost::DlgFont)},
          {commands::WordParagraph, QStringLiteral("段落(&P)"), showDialog(DocumentHost::DlgParagraph)}},
         {{commands::WordBorders, QStringLiteral("边框和底纹(&B)"), showDialog(DocumentHost::DlgBorders)},
-         {commands::WordHeaderFooter, QStringLiteral("页眉页脚(&H)"), [](DocumentHost &host) { host.SeekFooter(); }}},
+         {commands::WordHeaderFooter, QStringLiteral("页眉页脚(&H)"), [](DocumentHost &host) {
+             host.SeekFooter();
+             // The caret is seen in the footer only while the document has the keyboard.
+             host.ActivateDocument();
+         }}},
         {{commands::WordEnclosedCharacters, QStringLiteral("带圈文字(&E)"), showDialog(DocumentHost::DlgEnclosedCharacters)},
          {commands::WordPageSetup, QStringLiteral("页面设置(&U)"), showDialog(DocumentHost::DlgPageSetup)}},
     };
@@ -449,6 +453,14 @@ void TFrmChild::buildToolBar()
         return menu;
     };
 
+    // The way back from the print preview, shown only while it is.
+    QAction *closePreview = d->add(bar, QStringLiteral("dxBarClosePreview"), QStringLiteral("关闭预览"));
+    closePreview->setVisible(false);
+    closePreview->setShortcut(QKeySequence(Qt::Key_Escape));
+    closePreview->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    bar->parentWidget()->addAction(closePreview);
+    bar->addAction(closePreview);
+
     QAction *addGrid = d->add(bar, QStringLiteral("dxBarMBAddGrid"), QStringLiteral("新建此表格"));
     addGrid->setVisible(false);
     bar->addAction(addGrid);
@@ -534,6 +546,13 @@ void TFrmChild::setActionHandler(const QString &name, std::function<void()> hand
     if (!a)
         return;
     disconnect(a, &QAction::triggered, this, nullptr);
+    if (handler && d->officeGroup.contains(a))
+        handler = [this, f = std::move(handler)] {
+            // The document commands work on the page: a print preview gives way first.
+            if (d->host && d->host->InPrintPreview())
+                d->host->ClosePrintPreview();
+            f();
+        };
     d->handlers.insert(a, std::move(handler));
     connect(a, &QAction::triggered, this, [this, a] { d->handlers.value(a)(); });
     d->applyEnabled(a);
@@ -614,6 +633,9 @@ void TFrmChild::wireBuiltCommands()
         for (const auto &[name, run] : std::as_const(d->documentCommands))
             setActionHandler(name, [host, run] { run(*host); });
 
+        setActionHandler(QStringLiteral("dxBarClosePreview"), [host] { host->ClosePrintPreview(); });
+        connect(host, &DocumentHost::printPreviewChanged, this,
+                [this](bool on) { d->actions.value(QStringLiteral("dxBarClosePreview"))->setVisible(on); });
         setActionHandler(QStringLiteral("dxBarRefGcInfo"), [this] { refreshInfo(); });
         setActionHandler(QStringLiteral("dxBarWriteDate"), [this] { dxBarWriteDateClick(*d->host); });
         setActionHandler(QStringLiteral("dxBarPingDing"), [this] { dxBarPingDingClick(*d->host); });

@@ -22,6 +22,7 @@
 #include "shell/About.h"
 #include "shell/Application.h"
 #include "shell/FileAssociation.h"
+#include "shell/OpenExternal.h"
 #include "shell/Option.h"
 #include "shell/RecordCommands.h"
 #include "shell/SelectMB.h"
@@ -30,7 +31,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -52,6 +52,7 @@ namespace {
 const QString KernelVersion = QStringLiteral("内核版本：V1.99");
 const QString ServiceLine = QStringLiteral("技术支持：请与软件供应商联系");
 const QString HomePage = QStringLiteral("https://www.chengfeng-records.example/");
+const QString HelpFile = QStringLiteral("帮助/使用说明.html");
 
 struct ResourceMenu
 {
@@ -185,10 +186,7 @@ void TFrmMain::buildMenus()
     addItem(edit, QStringLiteral("dxBarBullets"), QStringLiteral("项目符号和编号(&N)"), true,
             [this] { showHostDialog(DocumentHost::DlgBullets); });
     addItem(edit, QStringLiteral("dxBarPageFooter"), QStringLiteral("页眉页脚(&H)"), true, [this] {
-        onDocumentPage([](TFrmChild &c) {
-            if (DocumentHost *h = c.host())
-                h->SeekFooter();
-        });
+        onDocumentPage([this](TFrmChild &c) { runChildCommand(c, QStringLiteral("dxBarWordFunctions_4")); });
     });
     edit->addSeparator();
     addItem(edit, QStringLiteral("dxBarCharacters"), QStringLiteral("带圈文字(&E)"), true,
@@ -225,14 +223,14 @@ void TFrmMain::buildMenus()
 
     // 帮助
     QMenu *help = bar->addMenu(QStringLiteral("帮助(&H)"));
-    addItem(help, QStringLiteral("dxBarHelp"), QStringLiteral("帮助(&H)"), false, {});
+    addItem(help, QStringLiteral("dxBarHelp"), QStringLiteral("帮助(&H)"), false, [this] { openHelp(); });
     help->addSeparator();
     addItem(help, QStringLiteral("dxBarUpdateLog"), QStringLiteral("更新说明(&U)"), false, [this] {
         TFrmUpdateLog notes(this);
         notes.exec();
     });
     addItem(help, QStringLiteral("dxBarHomePage"), QStringLiteral("软件主页(&W)"), false,
-            [] { QDesktopServices::openUrl(QUrl(HomePage)); });
+            [] { shell::openExternally(QUrl(HomePage)); });
     help->addSeparator();
     addItem(help, QStringLiteral("dxBarAbout"), QStringLiteral("关于(&A)"), false, [this] {
         TAboutBox box(this);
@@ -577,7 +575,7 @@ void TFrmMain::openResourceFile(const QString &folder, const QString &item)
         prompter().error(QDir::toNativeSeparators(path) + QStringLiteral("\n\r文件不存在？"), QStringLiteral("询问"));
         return;
     }
-    QDesktopServices::openUrl(QUrl::fromLocalFile(info.absoluteFilePath()));
+    shell::openExternally(QUrl::fromLocalFile(info.absoluteFilePath()));
 }
 
 void TFrmMain::runTechnics()
@@ -587,7 +585,17 @@ void TFrmMain::runTechnics()
         prompter().information(QStringLiteral("没有找到\"施工工艺\"文件"));
         return;
     }
-    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    shell::openExternally(QUrl::fromLocalFile(path));
+}
+
+void TFrmMain::openHelp()
+{
+    const QString path = AppFolder::file(HelpFile);
+    if (!QFileInfo(path).isFile()) {
+        prompter().error(QDir::toNativeSeparators(path) + QStringLiteral("\n\r帮助文件不存在？"), QStringLiteral("询问"));
+        return;
+    }
+    shell::openExternally(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
 }
 
 // ---------------------------------------------------------------- window events

@@ -92,6 +92,7 @@ private:
     void runFind();
     void openResourceFile(const QString &folder, const QString &item);
     void runTechnics();
+    void openHelp();
 
     QMdiArea *m_mdi = nullptr;
     QMenu *m_fileMenu = nullptr;

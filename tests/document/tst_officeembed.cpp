@@ -8,6 +8,9 @@
 #include <com/sun/star/frame/XFramesSupplier.hpp>
 #include <com/sun/star/container/XIndexAccess.hpp>
 #include <com/sun/star/frame/XFrames.hpp>
+#include <com/sun/star/awt/Toolkit.hpp>
+#include <com/sun/star/awt/XDialog.hpp>
+#include <com/sun/star/awt/XExtendedToolkit.hpp>
 #include <com/sun/star/frame/XController.hpp>
 #include <com/sun/star/frame/XFrame.hpp>
 #include <com/sun/star/frame/XLayoutManager.hpp>
@@ -149,35 +152,33 @@ CF_TRY {
     QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("abc")});
     QTRY_COMPARE_WITH_TIMEOUT(edit->text(), QStringLiteral("abc"), 3000);
 
-    // A dialog runs in the office without holding our window.
+    // A dialog runs in the office (the call returns at once), in the program's language.
     QElapsedTimer clock;
     clock.start();
     host.ShowDialog(DocumentHost::DlgFont);
     QVERIFY(clock.elapsed() < 2000);
-    QString windows;
-    for (int attempt = 0; attempt < 20 && !windows.contains(QLatin1String("\"Character\"")); ++attempt) {
-        QTest::qWait(250);
-        QProcess list;
-        list.start(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")});
-        list.waitForFinished(5000);
-        windows = QString::fromLocal8Bit(list.readAllStandardOutput());
-    }
-    QVERIFY2(windows.contains(QLatin1String("\"Character\"")), qPrintable(windows));
-    QVERIFY(host.IsModified()); // the bridge answers while the dialog is open
-    // Close it (no window manager here: give it the keyboard first).
-    const auto dialogOpen = [] {
-        QProcess list;
-        list.start(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")});
-        list.waitForFinished(5000);
-        return QString::fromLocal8Bit(list.readAllStandardOutput()).contains(QLatin1String("\"Character\""));
+    // The office's dialogs by their titles, asked of the office (X shows the
+    // Chinese titles in the encoding of the locale the office runs in).
+    const auto findDialog = [&office](const QString &title) {
+        css::uno::Reference<css::awt::XExtendedToolkit> toolkit(css::awt::Toolkit::create(office.context()),
+                                                                 css::uno::UNO_QUERY_THROW);
+        for (sal_Int32 i = 0; i < toolkit->getTopWindowCount(); ++i) {
+            css::uno::Reference<css::awt::XDialog> dialog(toolkit->getTopWindow(i), css::uno::UNO_QUERY);
+            if (dialog.is() && qs(dialog->getTitle()) == title)
+                return dialog;
+        }
+        return css::uno::Reference<css::awt::XDialog>();
     };
-    for (int attempt = 0; attempt < 10 && dialogOpen(); ++attempt) {
-        QProcess::execute(QStringLiteral("xdotool"),
-                          {QStringLiteral("search"), QStringLiteral("--name"), QStringLiteral("^Character$"),
-                           QStringLiteral("windowfocus"), QStringLiteral("key"), QStringLiteral("Escape")});
-        QTest::qWait(300);
+    const QString fontDialog = QStringLiteral("字符");
+    css::uno::Reference<css::awt::XDialog> dialog;
+    for (int attempt = 0; attempt < 20 && !dialog.is(); ++attempt) {
+        QTest::qWait(250);
+        dialog = findDialog(fontDialog);
     }
-    QVERIFY(!dialogOpen());
+    QVERIFY2(dialog.is(), "the font dialog did not appear with its Chinese title");
+    QVERIFY(host.IsModified()); // the bridge answers while the dialog is open
+    dialog->endExecute();
+    QTRY_VERIFY_WITH_TIMEOUT(!findDialog(fontDialog).is(), 5000);
 
     // Locked, typing into the page changes nothing.
     host.SaveDocument();

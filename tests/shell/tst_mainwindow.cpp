@@ -13,11 +13,13 @@
 #include "project/tst_documentcycle_host.h"
 #include "records/Progress.h"
 #include "shell/MainWindow.h"
+#include "shell/OpenExternal.h"
 #include "shell/SelectMB.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QListWidget>
+#include <QProcess>
 #include <QTimer>
 #include <QTabWidget>
 #include <QMenu>
@@ -36,6 +38,27 @@ public:
     static inline QList<int> *dialogs = nullptr;
     void ShowDialog(int dialog) override { dialogs->append(dialog); }
     void SeekFooter() override { dialogs->append(-1); }
+};
+
+// Shows the print preview as the office does, and tells of it.
+class PreviewHost : public test::TextHost
+{
+public:
+    void ShowDialog(int dialog) override
+    {
+        if (dialog == DlgPrintPreview)
+            setPreview(!preview);
+    }
+    bool InPrintPreview() const override { return preview; }
+    void ClosePrintPreview() override { setPreview(false); }
+    void setPreview(bool on)
+    {
+        if (on == preview)
+            return;
+        preview = on;
+        emit printPreviewChanged(on);
+    }
+    bool preview = false;
 };
 
 QAction *findItem(QMenu *menu, const QString &caption)
@@ -115,6 +138,11 @@ private slots:
     void newProject();
     void commandLine();
     void documentCommandsRouting();
+    void printPreviewHasAWayBack();
+    void failedOpeningIsReported_data();
+    void failedOpeningIsReported();
+    void desktopOpenerAnswerIsReported_data();
+    void desktopOpenerAnswerIsReported();
     void saveAsHoldsTheEditInProgress();
     void selectionPanelFollowsTheProject();
     void missingRecentFile();
@@ -416,6 +444,171 @@ void TestMainWindow::commandLine()
     w.openCommandLineFile();
     QVERIFY(p.log.isEmpty());
     QCOMPARE(w.projectWindow()->caption(), path);
+}
+
+void TestMainWindow::printPreviewHasAWayBack()
+{
+    const DocumentHostFactory before = TFrmChild::hostFactory();
+    TFrmChild::setHostFactory([](QWidget *) { return std::make_unique<PreviewHost>(); });
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("预览.GZL"));
+    test::makeProjectFile(path, test::standardInfo(), QStringLiteral("Lib.GMB"));
+    test::TestPrompter p;
+    TFrmMain w;
+    w.setRegisterFileType(false);
+    w.show();
+    w.openProjectFile(path);
+    QTRY_VERIFY(w.projectWindow() && w.projectWindow()->session().project().isOpen());
+    TFrmChild *child = w.projectWindow();
+    auto *host = static_cast<PreviewHost *>(child->host());
+    QTabWidget *tabs = child->documentTabs();
+    tabs->setTabVisible(1, true);
+    tabs->setCurrentIndex(1);
+    QAction *back = child->action(QStringLiteral("dxBarClosePreview"));
+    QVERIFY(back);
+    QCOMPARE(back->text(), QStringLiteral("关闭预览"));
+    QVERIFY(!back->isVisible());
+
+    // Entered from the main window's toolbar, left with the document toolbar's button.
+    w.action(QStringLiteral("BtnPreview"))->trigger();
+    QVERIFY(host->preview);
+    QVERIFY(back->isVisible());
+    QWidget *button = child->documentToolBar()->widgetForAction(back);
+    QVERIFY(button);
+    QTRY_VERIFY(button->isVisible());
+    QTest::mouseClick(button, Qt::LeftButton);
+    QVERIFY(!host->preview);
+    QVERIFY(!back->isVisible());
+
+    // Esc on the document page leaves it too; without a preview Esc does nothing.
+    w.action(QStringLiteral("dxBarPrintPreview"))->trigger();
+    QVERIFY(host->preview);
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    QTRY_VERIFY(button->isVisible());
+    button->setFocus();
+    QTRY_VERIFY(button->hasFocus());
+    QTest::keyClick(button, Qt::Key_Escape);
+    QVERIFY(!host->preview);
+    QVERIFY(!back->isVisible());
+
+    // The office leaving the preview by itself hides the button as well.
+    host->setPreview(true);
+    QVERIFY(back->isVisible());
+    host->setPreview(false);
+    QVERIFY(!back->isVisible());
+
+    // A document command works on the page: the preview gives way first.
+    host->setPreview(true);
+    QVERIFY(child->runCommand(QStringLiteral("dxBarTexts_0")));
+    QVERIFY(!host->preview);
+    QVERIFY(p.messages.isEmpty());
+    w.Act_CloseFileExecute();
+    TFrmChild::setHostFactory(before);
+}
+
+void TestMainWindow::failedOpeningIsReported_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("target");
+    QTest::newRow("软件主页") << QStringLiteral("dxBarHomePage") << QStringLiteral("https://");
+    QTest::newRow("帮助") << QStringLiteral("dxBarHelp") << QStringLiteral("帮助/使用说明.html");
+    QTest::newRow("法规资料") << QStringLiteral("法规资料") << QStringLiteral("法规资料/条例.html");
+}
+
+void TestMainWindow::failedOpeningIsReported()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, target);
+    QVERIFY(QDir().mkpath(m_home.filePath(QStringLiteral("帮助"))));
+    QVERIFY(QDir().mkpath(m_home.filePath(QStringLiteral("法规资料"))));
+    for (const QString &f : {QStringLiteral("帮助/使用说明.html"), QStringLiteral("法规资料/条例.html")}) {
+        QFile file(m_home.filePath(f));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("<p>x</p>");
+    }
+    {
+        QFile list(m_home.filePath(QStringLiteral("法规资料/FileList.txt")));
+        QVERIFY(list.open(QIODevice::WriteOnly));
+        list.write("\xcc\xf5\xc0\xfd.html\r\n"); // 条例.html in GBK
+    }
+    QList<QUrl> asked;
+    bool opens = false;
+    shell::setUrlOpener([&](const QUrl &url) {
+        asked << url;
+        return opens;
+    });
+    test::TestPrompter p;
+    TFrmMain w;
+    w.setRegisterFileType(false);
+    auto run = [&] {
+        if (command == QStringLiteral("法规资料")) {
+            QMenu *menu = w.findChild<QMenu *>(command);
+            QVERIFY(menu && !menu->actions().isEmpty());
+            menu->actions().constFirst()->trigger();
+        }
+        else
+            w.action(command)->trigger();
+    };
+
+    // No browser, no program for the file: the user is told, not left waiting.
+    run();
+    QCOMPARE(asked.size(), 1);
+    const QString where = asked[0].isLocalFile() ? asked[0].toLocalFile() : asked[0].toString();
+    QVERIFY2(target.startsWith(QLatin1String("https")) ? where.startsWith(target)
+                                                         : where == QFileInfo(m_home.filePath(target)).absoluteFilePath(),
+             qPrintable(where));
+    QCOMPARE(p.log.size(), 1);
+    QCOMPARE(p.log[0].kind, QStringLiteral("error"));
+    QCOMPARE(p.log[0].text, shell::openFailedMessage(asked[0]));
+    QVERIFY(p.log[0].text.startsWith(QStringLiteral("无法打开")));
+    QVERIFY(p.log[0].text.contains(QDir::toNativeSeparators(where)));
+
+    // Opened: nothing to say.
+    opens = true;
+    run();
+    QCOMPARE(asked.size(), 2);
+    QCOMPARE(p.log.size(), 1);
+    shell::setUrlOpener({});
+}
+
+void TestMainWindow::desktopOpenerAnswerIsReported_data()
+{
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<bool>("reported");
+    QTest::newRow("opened") << 0 << false;
+    QTest::newRow("no program for it") << 3 << true;
+    QTest::newRow("the program failed") << 4 << true;
+}
+
+void TestMainWindow::desktopOpenerAnswerIsReported()
+{
+    QFETCH(int, exitCode);
+    QFETCH(bool, reported);
+    // A desktop opener of our own making, first on the path, answering as told.
+    QTemporaryDir bin;
+    const QString script = bin.filePath(QStringLiteral("xdg-open"));
+    {
+        QFile f(script);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("#!/bin/sh\necho \"$1\" > \"%1\"\nexit %2\n").arg(bin.filePath(QStringLiteral("asked")))
+                    .arg(exitCode).toUtf8());
+    }
+    QVERIFY(QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(bin.path()) + ':' + path);
+    test::TestPrompter p;
+    const QUrl url(QStringLiteral("https://www.chengfeng-records.example/"));
+    QVERIFY(shell::openExternally(url));
+    // Its answer comes when it ends; the process is gone then.
+    QTRY_VERIFY(QCoreApplication::instance()->findChildren<QProcess *>().isEmpty());
+    qputenv("PATH", path);
+    QFile asked(bin.filePath(QStringLiteral("asked")));
+    QVERIFY(asked.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(asked.readAll()).trimmed(), url.toString());
+    QCOMPARE(p.log.size(), reported ? 1 : 0);
+    if (reported)
+        QCOMPARE(p.log[0].text, shell::openFailedMessage(url));
 }
 
 void TestMainWindow::documentCommandsRouting()

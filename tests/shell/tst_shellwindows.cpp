@@ -8,12 +8,12 @@
 #include "base/Settings.h"
 #include "project/Resources.h"
 #include "shell/MainWindow.h"
+#include "shell/OpenExternal.h"
 #include "shell/Option.h"
 #include "shell/Splash.h"
 #include "shell/UpdateLog.h"
 
 #include <QCheckBox>
-#include <QDesktopServices>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -25,13 +25,18 @@
 using namespace cf;
 
 // Stands in for the desktop's file opener.
-class UrlRecorder : public QObject
+// Takes the place of the desktop's opener and notes what it was asked to open.
+struct UrlRecorder
 {
-    Q_OBJECT
-public:
+    UrlRecorder()
+    {
+        shell::setUrlOpener([this](const QUrl &url) {
+            opened << url;
+            return true;
+        });
+    }
+    ~UrlRecorder() { shell::setUrlOpener({}); }
     QList<QUrl> opened;
-public slots:
-    void open(const QUrl &url) { opened << url; }
 };
 
 class TestShellWindows : public QObject
@@ -132,7 +137,6 @@ void TestShellWindows::resourceMenus()
     writeFile(QStringLiteral("管理规程/子目录/细则.txt"), "c");
 
     UrlRecorder recorder;
-    QDesktopServices::setUrlHandler(QStringLiteral("file"), &recorder, "open");
     test::TestPrompter p;
     TFrmMain w;
     w.setRegisterFileType(false);
@@ -157,7 +161,6 @@ void TestShellWindows::resourceMenus()
     QCOMPARE(p.log[0].caption, QStringLiteral("询问"));
     QCOMPARE(p.log[0].kind, QStringLiteral("error"));
     QCOMPARE(p.log[0].text, m_home->filePath(QStringLiteral("管理规程/缺少.txt")) + QStringLiteral("\n\r文件不存在？"));
-    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
 }
 
 void TestShellWindows::notesLayout_data()

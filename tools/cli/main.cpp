@@ -5,6 +5,7 @@
 #include "base/FileSystem.h"
 #include "base/Progress.h"
 #include "base/Settings.h"
+#include "base/Translations.h"
 #include "base/WorkDir.h"
 #include "data/Passwords.h"
 #include "project/DocumentCycle.h"
@@ -45,6 +46,7 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", qEnvironmentVariableIsSet("CHENGFENG_CLI_PLATFORM")
                                    ? qgetenv("CHENGFENG_CLI_PLATFORM") : QByteArray("offscreen"));
     QApplication app(argc, argv);
+    installQtTranslations();
     QCoreApplication::setApplicationName(QStringLiteral("chengfeng"));
     initResources();
     SetProgressWindowEnabled(false);

@@ -1,0 +1,117 @@
+#include "document/OfficeProfile.h"
+
+#include <com/sun/star/beans/XPropertySet.hpp>
+#include <com/sun/star/configuration/theDefaultProvider.hpp>
+#include <com/sun/star/lang/XMultiServiceFactory.hpp>
+#include <com/sun/star/util/XChangesBatch.hpp>
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSaveFile>
+
+namespace cf::officeprofile {
+
+namespace {
+
+QString settingsFile(const QString &profileDir)
+{
+    return profileDir + QStringLiteral("/user/registrymodifications.xcu");
+}
+
+// The user's choice of interface language (the office's Options dialog writes
+// it); the office works out org.openoffice.Setup/L10N ooLocale from it at
+// each start.
+const QString LocalePath = QStringLiteral("/org.openoffice.Office.Linguistic/General");
+const QString LocaleProp = QStringLiteral("UILocale");
+
+// One item as the office writes it: on a line of its own.
+QRegularExpression itemPattern(const QString &path, const QString &name)
+{
+    return QRegularExpression(QStringLiteral("<item oor:path=\"%1\">\\s*<prop oor:name=\"%2\"[^>]*>"
+                                             "\\s*<value>([^<]*)</value>\\s*</prop>\\s*</item>\\n?")
+                                  .arg(QRegularExpression::escape(path), QRegularExpression::escape(name)));
+}
+
+const QRegularExpression &localeItem()
+{
+    static const QRegularExpression re = itemPattern(LocalePath, LocaleProp);
+    return re;
+}
+
+const QString Header = QStringLiteral(
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<oor:items xmlns:oor=\"http://openoffice.org/2001/registry\" xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" "
+    "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\n");
+const QString Footer = QStringLiteral("</oor:items>\n");
+
+} // namespace
+
+QString setting(const QString &profileDir, const QString &path, const QString &name)
+{
+    QFile file(settingsFile(profileDir));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QRegularExpressionMatch m = itemPattern(path, name).match(QString::fromUtf8(file.readAll()));
+    return m.hasMatch() ? m.captured(1) : QString();
+}
+
+QString uiLocale(const QString &profileDir)
+{
+    return setting(profileDir, LocalePath, LocaleProp);
+}
+
+bool setUiLocale(const QString &profileDir, const QString &locale)
+{
+    const QString path = settingsFile(profileDir);
+    QString text;
+    {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly))
+            text = QString::fromUtf8(file.readAll());
+    }
+    const QRegularExpressionMatch m = localeItem().match(text);
+    if (m.hasMatch() && m.captured(1) == locale && !localeItem().match(text, m.capturedEnd()).hasMatch())
+        return true;
+    text.remove(localeItem());
+    // A file without its closing tag is not one the office can read: start anew.
+    const qsizetype end = text.lastIndexOf(QStringLiteral("</oor:items>"));
+    if (end < 0)
+        text = Header + Footer;
+    const QString item = QStringLiteral("<item oor:path=\"%1\"><prop oor:name=\"%2\" oor:op=\"fuse\">"
+                                        "<value>%3</value></prop></item>\n")
+                             .arg(LocalePath, LocaleProp, locale.toHtmlEscaped());
+    text.insert(text.lastIndexOf(QStringLiteral("</oor:items>")), item);
+
+    if (!QDir().mkpath(profileDir + QStringLiteral("/user")))
+        return false;
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly))
+        return false;
+    out.write(text.toUtf8());
+    return out.commit();
+}
+
+bool setUiLocale(const css::uno::Reference<css::uno::XComponentContext> &office, const QString &locale)
+{
+    using namespace cf::uno;
+    using css::uno::Reference;
+    using css::uno::UNO_QUERY_THROW;
+    try {
+        Reference<css::lang::XMultiServiceFactory> provider = css::configuration::theDefaultProvider::get(office);
+        css::uno::Sequence<css::uno::Any> args(1);
+        args.getArray()[0] <<= prop("nodepath", css::uno::Any(ou(LocalePath)));
+        Reference<css::beans::XPropertySet> node(
+            provider->createInstanceWithArguments(OUString("com.sun.star.configuration.ConfigurationUpdateAccess"), args),
+            UNO_QUERY_THROW);
+        if (getProp<OUString>(node, "UILocale") == ou(locale))
+            return true;
+        setProp(node, "UILocale", ou(locale));
+        Reference<css::util::XChangesBatch>(node, UNO_QUERY_THROW)->commitChanges();
+        return true;
+    } catch (const css::uno::Exception &) {
+        return false;
+    }
+}
+
+} // namespace cf::officeprofile

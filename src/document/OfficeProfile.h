@@ -1,0 +1,33 @@
+#pragma once
+
+#include "document/UnoSupport.h"
+
+#include <com/sun/star/uno/XComponentContext.hpp>
+
+#include <QString>
+
+namespace cf::officeprofile {
+
+// The language of the office's own windows and dialogs in the private profile
+// at profileDir (its UserInstallation folder): org.openoffice.Office.Linguistic/
+// General UILocale in user/registrymodifications.xcu, read by the office when
+// it starts. Other settings of the profile, and the language documents are
+// written in (DefaultLocale), stay as they are. Written only when different;
+// false when the file cannot be written.
+bool setUiLocale(const QString &profileDir, const QString &locale);
+
+// The same in a running office's configuration (kept at its next start);
+// false when the office refused.
+bool setUiLocale(const css::uno::Reference<css::uno::XComponentContext> &office, const QString &locale);
+
+// The interface language the profile asks for, empty when none.
+QString uiLocale(const QString &profileDir);
+
+// Any one setting of the profile (path as "/org.openoffice.Setup/L10N", name
+// "ooLocale"), empty when the profile does not hold it.
+QString setting(const QString &profileDir, const QString &path, const QString &name);
+
+// The language of the program's office windows.
+inline const QString UiLocale = QStringLiteral("zh-CN");
+
+} // namespace cf::officeprofile

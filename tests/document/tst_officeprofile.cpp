@@ -1,0 +1,98 @@
+// The office's own windows in Chinese: the private profile's interface
+// locale, written before the office starts and kept by it.
+#include "OfficeFixture.h"
+#include "TestGuard.h"
+
+#include "document/OfficeProfile.h"
+
+#include <QtTest>
+
+using namespace cf;
+using namespace cf::test;
+
+namespace {
+QString settings(const QString &profile)
+{
+    return profile + QStringLiteral("/user/registrymodifications.xcu");
+}
+QString read(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+} // namespace
+
+class TestOfficeProfile : public QObject
+{
+    Q_OBJECT
+private slots:
+    void writesTheLocale_data();
+    void writesTheLocale();
+    void officeKeepsIt();
+};
+
+void TestOfficeProfile::writesTheLocale_data()
+{
+    const QString head = QStringLiteral(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<oor:items xmlns:oor=\"http://openoffice.org/2001/registry\">\n");
+    const QString other = QStringLiteral("<item oor:path=\"/org.openoffice.Office.Common/Misc\"><prop oor:name=\"FirstRun\" "
+                                         "oor:op=\"fuse\"><value>false</value></prop></item>\n");
+    const QString english = QStringLiteral("<item oor:path=\"/org.openoffice.Office.Linguistic/General\"><prop "
+                                           "oor:name=\"UILocale\" oor:op=\"fuse\"><value>en-US</value></prop></item>\n");
+    QTest::addColumn<QString>("before"); // empty: no file
+    QTest::addColumn<bool>("keepsOther");
+    QTest::newRow("new profile") << QString() << false;
+    QTest::newRow("other settings stay") << head + other + QStringLiteral("</oor:items>\n") << true;
+    QTest::newRow("English replaced") << head + english + other + QStringLiteral("</oor:items>\n") << true;
+    QTest::newRow("damaged file") << QStringLiteral("<oor:items") << false;
+}
+
+void TestOfficeProfile::writesTheLocale()
+CF_TRY {
+    QFETCH(QString, before);
+    QFETCH(bool, keepsOther);
+    QTemporaryDir profile;
+    if (!before.isEmpty()) {
+        QVERIFY(QDir().mkpath(profile.filePath(QStringLiteral("user"))));
+        QVERIFY(writeFile(settings(profile.path()), before.toUtf8()));
+    }
+    QVERIFY(officeprofile::setUiLocale(profile.path(), QStringLiteral("zh-CN")));
+    const QString after = read(settings(profile.path()));
+    QCOMPARE(officeprofile::uiLocale(profile.path()), QStringLiteral("zh-CN"));
+    QCOMPARE(after.count(QStringLiteral("UILocale")), 1);
+    QVERIFY(!after.contains(QStringLiteral("en-US")));
+    QVERIFY(after.trimmed().endsWith(QStringLiteral("</oor:items>")));
+    QCOMPARE(after.contains(QStringLiteral("FirstRun")), keepsOther);
+    // The document language is not the program's to change.
+    QVERIFY(!after.contains(QStringLiteral("ooSetupSystemLocale")));
+    QVERIFY(!after.contains(QStringLiteral("DefaultLocale")));
+
+    // Already so: the file is left alone.
+    const QDateTime written = QFileInfo(settings(profile.path())).lastModified();
+    QTest::qWait(20);
+    QVERIFY(officeprofile::setUiLocale(profile.path(), QStringLiteral("zh-CN")));
+    QCOMPARE(read(settings(profile.path())), after);
+    QCOMPARE(QFileInfo(settings(profile.path())).lastModified(), written);
+}
+CF_TEST_GUARD
+
+void TestOfficeProfile::officeKeepsIt()
+CF_TRY {
+    // A new profile: the office's first start makes it (and starts again).
+    QTemporaryDir profile;
+    {
+        OfficeProcess::Options options;
+        options.profileDir = profile.path();
+        OfficeProcess office(options);
+        QVERIFY2(office.waitUntilReady(120000), qPrintable(office.errorString()));
+    } // ended the way the office writes its settings back
+    QVERIFY2(officeprofile::uiLocale(profile.path()) == QStringLiteral("zh-CN"), qPrintable(read(settings(profile.path()))));
+    // The language the office did show its windows in.
+    QCOMPARE(officeprofile::setting(profile.path(), QStringLiteral("/org.openoffice.Setup/L10N"), QStringLiteral("ooLocale")),
+             QStringLiteral("zh-CN"));
+    QVERIFY(read(settings(profile.path())).count(QStringLiteral("<item ")) > 2); // the office's own are there too
+}
+CF_TEST_GUARD
+
+QTEST_GUILESS_MAIN(TestOfficeProfile)
+#include "tst_officeprofile.moc"
