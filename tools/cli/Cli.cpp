@@ -3,6 +3,9 @@
 #include "base/Error.h"
 
 #include <QSaveFile>
+#include <QStringEncoder>
+
+#include <charconv>
 
 #include <cstdio>
 
@@ -40,6 +43,61 @@ void printRow(const QStringList &fields)
     for (QString f : fields)
         clean << f.replace(QLatin1Char('\t'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' ')).remove(QLatin1Char('\r'));
     printLine(clean.join(QLatin1Char('\t')));
+}
+
+RowWriter::RowWriter()
+{
+    m_buffer.reserve(1 << 16);
+}
+
+RowWriter::~RowWriter()
+{
+    flush();
+}
+
+void RowWriter::field(QStringView text)
+{
+    if (!m_first)
+        m_buffer.append('\t');
+    m_first = false;
+    QStringEncoder encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
+    const qsizetype start = m_buffer.size();
+    m_buffer.resize(start + encoder.requiredSpace(text.size()));
+    char *const begin = m_buffer.data() + start;
+    char *const end = encoder.appendToBuffer(begin, text);
+    // As printRow: a tab or line break inside a value would break the record format.
+    char *out = begin;
+    for (const char *in = begin; in != end; ++in) {
+        if (*in == '\r')
+            continue;
+        *out++ = (*in == '\t' || *in == '\n') ? ' ' : *in;
+    }
+    m_buffer.resize(out - m_buffer.data());
+}
+
+void RowWriter::number(qint64 value)
+{
+    if (!m_first)
+        m_buffer.append('\t');
+    m_first = false;
+    char digits[24];
+    const auto result = std::to_chars(digits, digits + sizeof digits, value);
+    m_buffer.append(digits, result.ptr - digits);
+}
+
+void RowWriter::endRow()
+{
+    m_buffer.append('\n');
+    m_first = true;
+    if (m_buffer.size() >= (1 << 16))
+        flush();
+}
+
+void RowWriter::flush()
+{
+    if (!m_buffer.isEmpty())
+        std::fwrite(m_buffer.constData(), 1, size_t(m_buffer.size()), stdout);
+    m_buffer.resize(0);
 }
 
 void writeFileAtomically(const QString &path, const QByteArray &bytes)

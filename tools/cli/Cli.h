@@ -30,6 +30,25 @@ const std::vector<Command> &commands();
 void printRow(const QStringList &fields);
 void printLine(const QString &line);
 
+// printRow for many rows: the same bytes, built in one buffer and written in
+// large pieces (a tree of 100,000 nodes is printed without a string per field).
+class RowWriter
+{
+public:
+    RowWriter();
+    ~RowWriter();
+    RowWriter(const RowWriter &) = delete;
+    RowWriter &operator=(const RowWriter &) = delete;
+    void field(QStringView text);
+    void number(qint64 value);
+    void endRow();
+    void flush();
+
+private:
+    QByteArray m_buffer;
+    bool m_first = true;
+};
+
 // Writes a file whole or not at all.
 void writeFileAtomically(const QString &path, const QByteArray &bytes);
 // The value after --name in args (removed from args), or empty.
