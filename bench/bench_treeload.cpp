@@ -3,7 +3,8 @@
 // nodes (2,000 stored documents of ~100 KB each) and a library of 20,000
 // templates it reports, interleaved A B A B with medians:
 //   1. the in-process project (and template) tree load vs the bare query;
-//   2. `chengfeng-cli tree` as a whole process vs the sqlcipher shell;
+//   2. `chengfeng-cli tree` as a whole process vs the sqlcipher shell, and
+//      the same work in a process linking QtCore and SQLCipher only (cli_floor);
 //   3. the same on a project holding only its root;
 //   4. heap bytes per node of the loaded tree;
 //   5. tearing the loaded tree down.
@@ -326,10 +327,23 @@ int main(int argc, char **argv)
     const QString cli = QStringLiteral(CF_CLI_PATH);
     const QString shell = QStringLiteral("sqlcipher");
     const QStringList home {QStringLiteral("--home"), QStringLiteral(CF_APP_DIR)};
+    const QString floorCli = QStringLiteral(CF_CLI_FLOOR_PATH);
+    // Three interleaved: the CLI, the shell, and the same work linked against
+    // QtCore and SQLCipher only (what loading the other libraries costs).
     auto wholeProcess = [&](const char *what, const QString &path) {
         const QByteArray script = shellScript(PasswordKind::Project, TreeSql);
-        printPair(what, interleave(runs, [&] { return runProcess(cli, home + QStringList {QStringLiteral("tree"), path}, {}); },
-                                   [&] { return runProcess(shell, {QStringLiteral("-batch"), path}, script); }));
+        auto ours = [&] { return runProcess(cli, home + QStringList {QStringLiteral("tree"), path}, {}); };
+        auto shellRun = [&] { return runProcess(shell, {QStringLiteral("-batch"), path}, script); };
+        auto lean = [&] { return runProcess(floorCli, {path}, {}); };
+        std::vector<double> a, b, c;
+        ours(), shellRun(), lean();
+        for (int i = 0; i < runs; ++i) {
+            a.push_back(ours());
+            b.push_back(shellRun());
+            c.push_back(lean());
+        }
+        printPair(what, {median(a), median(b)});
+        std::printf("%-40s %8.1f ms   (base+data+project only; ratio %.2f)\n", "", median(c), median(c) / median(b));
     };
     std::printf("\n2. chengfeng-cli tree, whole process, vs the sqlcipher shell\n");
     wholeProcess("chengfeng-cli tree, 20k", p20);

@@ -59,6 +59,7 @@ void NodeTree::clear()
     // One sweep: the blocks go whole, no node is looked up or unlinked.
     m_top.clear();
     m_topPending = 0;
+    m_byPosition = {};
     m_byNumber.clear();
     m_byText.clear();
     m_lastParent = nullptr;
@@ -92,11 +93,38 @@ void NodeTree::release(TreeNode *node)
     m_free.push_back(node);
 }
 
+TreeNode **NodeTree::numberSlot(qint64 number, bool create)
+{
+    if (number >= 0 && size_t(number) < m_byPosition.size())
+        return &m_byPosition[size_t(number)];
+    // IDs come from a counter: while they stay near the node count they index a
+    // vector; a far-off one is hashed, so one large ID costs no memory.
+    const size_t bound = 4 * m_nodes.size() + 4096;
+    if (create && number >= 0 && size_t(number) < bound) {
+        const size_t size = std::min(bound, std::max(size_t(number) + 1, 2 * m_byPosition.size()));
+        m_byPosition.resize(size, nullptr);
+        // Hashed ones that now fall inside move over, so each number has one place.
+        for (auto it = m_byNumber.begin(); it != m_byNumber.end();) {
+            if (it.key() >= 0 && size_t(it.key()) < size) {
+                m_byPosition[size_t(it.key())] = it.value();
+                it = m_byNumber.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        return &m_byPosition[size_t(number)];
+    }
+    if (create)
+        return &m_byNumber[number];
+    auto it = m_byNumber.find(number);
+    return it == m_byNumber.end() ? nullptr : &it.value();
+}
+
 void NodeTree::enter(TreeNode *node)
 {
     // The first node made for an ID keeps the map entry, as the load's lookups expect.
     qint64 number = 0;
-    TreeNode *&slot = decimalId(node->id, number) ? m_byNumber[number] : m_byText[node->id];
+    TreeNode *&slot = decimalId(node->id, number) ? *numberSlot(number, true) : m_byText[node->id];
     if (!slot)
         slot = node;
 }
@@ -105,9 +133,9 @@ void NodeTree::forget(TreeNode *node)
 {
     qint64 number = 0;
     if (decimalId(node->id, number)) {
-        auto it = m_byNumber.find(number);
-        if (it != m_byNumber.end() && *it == node)
-            m_byNumber.erase(it);
+        TreeNode **slot = numberSlot(number, false);
+        if (slot && *slot == node)
+            *slot = nullptr;
     } else {
         auto it = m_byText.find(node->id);
         if (it != m_byText.end() && *it == node)
@@ -120,8 +148,10 @@ void NodeTree::forget(TreeNode *node)
 TreeNode *NodeTree::find(const QString &id) const
 {
     qint64 number = 0;
-    if (decimalId(id, number))
-        return m_byNumber.value(number, nullptr);
+    if (decimalId(id, number)) {
+        TreeNode *const *slot = const_cast<NodeTree *>(this)->numberSlot(number, false);
+        return slot ? *slot : nullptr;
+    }
     return m_byText.value(id, nullptr);
 }
 
@@ -282,7 +312,8 @@ TreeNode *NodeTree::parentFor(QByteArrayView pid, bool &waits)
         // Rows come in ID order: the documents of one group follow each other.
         if (m_lastParent && m_lastPid == number)
             return m_lastParent;
-        parent = m_byNumber.value(number, nullptr);
+        TreeNode **slot = numberSlot(number, false);
+        parent = slot ? *slot : nullptr;
         if (parent) {
             m_lastParent = parent;
             m_lastPid = number;

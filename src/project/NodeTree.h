@@ -91,7 +91,10 @@ private:
     size_t m_linked = 0; // m_nodes from here on are read but not yet among their siblings
     std::vector<TreeNode *> m_top;
     std::uint32_t m_topPending = 0;
-    // Decimal IDs by number (no string to build for a lookup); any other text by text.
+    // Decimal IDs by number (no string to build for a lookup): the small ones a
+    // row counter hands out by position, others hashed; any other text by text.
+    TreeNode **numberSlot(qint64 number, bool create);
+    std::vector<TreeNode *> m_byPosition;
     QHash<qint64, TreeNode *> m_byNumber;
     QHash<QString, TreeNode *> m_byText;
     TreeNode *m_lastParent = nullptr;
