@@ -18,14 +18,18 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
 #include <sqlite3.h>
 
+#include <fcntl.h>
 #include <malloc.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -189,23 +193,49 @@ size_t heapInUse()
     return m.uordblks + m.hblkhd;
 }
 
-// One whole process, output thrown away; input is written to its standard input.
-double runProcess(const QString &program, const QStringList &args, const QByteArray &input)
+// One whole process, output thrown away; input is written to its standard
+// input. Wall-clock time, and the CPU time it used (steadier on a busy machine).
+struct ProcessTime
 {
-    QProcess p;
-    p.setStandardOutputFile(QProcess::nullDevice());
-    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    double wall, cpu;
+};
+
+ProcessTime runProcess(const QString &program, const QStringList &args, const QByteArray &input)
+{
+    std::vector<QByteArray> storage {QFile::encodeName(program)};
+    for (const QString &a : args)
+        storage.push_back(a.toLocal8Bit());
+    std::vector<char *> argv;
+    for (QByteArray &a : storage)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    int in[2];
+    if (pipe(in) != 0)
+        return {0, 0};
     QElapsedTimer t;
     t.start();
-    p.start(program, args);
-    if (!input.isEmpty())
-        p.write(input);
-    p.closeWriteChannel();
-    p.waitForFinished(-1);
-    const double ms = double(t.nsecsElapsed()) / 1e6;
-    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-        std::fprintf(stderr, "%s failed (%d)\n", qPrintable(program), p.exitCode());
-    return ms;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(in[0], 0);
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        close(in[0]);
+        close(in[1]);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    close(in[0]);
+    if (!input.isEmpty() && write(in[1], input.constData(), size_t(input.size())) != input.size())
+        std::fprintf(stderr, "short write to %s\n", qPrintable(program));
+    close(in[1]);
+    int status = 0;
+    struct rusage usage {};
+    wait4(pid, &status, 0, &usage);
+    const double wall = double(t.nsecsElapsed()) / 1e6;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        std::fprintf(stderr, "%s failed (%d)\n", qPrintable(program), status);
+    auto ms = [](const timeval &v) { return double(v.tv_sec) * 1e3 + double(v.tv_usec) / 1e3; };
+    return {wall, ms(usage.ru_utime) + ms(usage.ru_stime)};
 }
 
 QByteArray shellScript(PasswordKind kind, const char *sql)
@@ -332,18 +362,26 @@ int main(int argc, char **argv)
     // QtCore and SQLCipher only (what loading the other libraries costs).
     auto wholeProcess = [&](const char *what, const QString &path) {
         const QByteArray script = shellScript(PasswordKind::Project, TreeSql);
-        auto ours = [&] { return runProcess(cli, home + QStringList {QStringLiteral("tree"), path}, {}); };
-        auto shellRun = [&] { return runProcess(shell, {QStringLiteral("-batch"), path}, script); };
-        auto lean = [&] { return runProcess(floorCli, {path}, {}); };
-        std::vector<double> a, b, c;
-        ours(), shellRun(), lean();
+        const QStringList cliArgs = home + QStringList {QStringLiteral("tree"), path};
+        const QStringList shellArgs {QStringLiteral("-batch"), path};
+        std::vector<ProcessTime> a, b, c;
+        runProcess(cli, cliArgs, {}), runProcess(shell, shellArgs, script), runProcess(floorCli, {path}, {});
         for (int i = 0; i < runs; ++i) {
-            a.push_back(ours());
-            b.push_back(shellRun());
-            c.push_back(lean());
+            a.push_back(runProcess(cli, cliArgs, {}));
+            b.push_back(runProcess(shell, shellArgs, script));
+            c.push_back(runProcess(floorCli, {path}, {}));
         }
-        printPair(what, {median(a), median(b)});
-        std::printf("%-40s %8.1f ms   (base+data+project only; ratio %.2f)\n", "", median(c), median(c) / median(b));
+        auto med = [](const std::vector<ProcessTime> &v, double ProcessTime::*field) {
+            std::vector<double> x;
+            for (const ProcessTime &p : v)
+                x.push_back(p.*field);
+            return median(x);
+        };
+        printPair(what, {med(a, &ProcessTime::wall), med(b, &ProcessTime::wall)});
+        printPair("  CPU time", {med(a, &ProcessTime::cpu), med(b, &ProcessTime::cpu)});
+        std::printf("  %-38s %8.1f ms   (wall; CPU %.1f ms, ratio %.2f)\n", "base+data+project only",
+                    med(c, &ProcessTime::wall), med(c, &ProcessTime::cpu),
+                    med(c, &ProcessTime::cpu) / med(b, &ProcessTime::cpu));
     };
     std::printf("\n2. chengfeng-cli tree, whole process, vs the sqlcipher shell\n");
     wholeProcess("chengfeng-cli tree, 20k", p20);

@@ -5,6 +5,7 @@
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <cstring>
 
 namespace cf {
 
@@ -71,6 +72,7 @@ void NodeTree::clear()
     m_waiting.clear();
     m_waitingFor.clear();
     m_shared.clear();
+    m_recent.reset();
 }
 
 TreeNode *NodeTree::newNode()
@@ -336,12 +338,32 @@ QString NodeTree::shared(QByteArrayView text)
         return kinds[text[0] - '0'];
     if (text.size() == 2 && text[0] == '-' && text[1] == '1')
         return rootKind;
+    RecentText *recent = nullptr;
+    quint64 key[2] = {0, 0};
+    if (text.size() < 16) {
+        memcpy(key, text.data(), size_t(text.size()));
+        key[1] |= quint64(text.size()) << 56; // the length in the last byte, free below 16
+        if (!m_recent)
+            m_recent.reset(new RecentText[RecentSize]);
+        const quint64 mix = (key[0] * 0x9E3779B97F4A7C15ull) ^ (key[1] * 0xC2B2AE3D27D4EB4Full);
+        recent = &m_recent[size_t(mix >> 54) % RecentSize];
+        if (recent->bytes[0] == key[0] && recent->bytes[1] == key[1])
+            return recent->text;
+    }
+    QString s;
     const auto it = m_shared.constFind(QByteArray::fromRawData(text.data(), text.size()));
-    if (it != m_shared.constEnd())
-        return *it;
-    QString s = QString::fromUtf8(text);
-    if (m_shared.size() < SharedLimit)
-        m_shared.insert(text.toByteArray(), s);
+    if (it != m_shared.constEnd()) {
+        s = *it;
+    } else {
+        s = QString::fromUtf8(text);
+        if (m_shared.size() < SharedLimit)
+            m_shared.insert(text.toByteArray(), s);
+    }
+    if (recent) {
+        recent->bytes[0] = key[0];
+        recent->bytes[1] = key[1];
+        recent->text = s;
+    }
     return s;
 }
 
@@ -410,6 +432,7 @@ void NodeTree::finish()
     m_waitingFor.clear();
     m_shared.clear();
     m_shared.squeeze();
+    m_recent.reset();
     m_lastParent = nullptr;
     m_decode = {};
 }

@@ -100,6 +100,15 @@ private:
     TreeNode *m_lastParent = nullptr;
     qint64 m_lastPid = 0;
     QHash<QByteArray, QString> m_shared; // during a load only
+    // Before that, the last short texts seen, by their bytes: codes and types
+    // are a few bytes, so most rows find theirs with two compares.
+    struct RecentText
+    {
+        quint64 bytes[2] = {0, 0};
+        QString text;
+    };
+    static constexpr size_t RecentSize = 1024;
+    std::unique_ptr<RecentText[]> m_recent;
     std::vector<char16_t> m_decode;
 
     std::vector<TreeNode> m_waiting;

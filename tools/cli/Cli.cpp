@@ -45,9 +45,13 @@ void printRow(const QStringList &fields)
     printLine(clean.join(QLatin1Char('\t')));
 }
 
+namespace {
+constexpr size_t RowBufferBytes = 1 << 16;
+}
+
 RowWriter::RowWriter()
+    : m_buffer(new char[RowBufferBytes])
 {
-    m_buffer.reserve(1 << 16);
 }
 
 RowWriter::~RowWriter()
@@ -55,49 +59,61 @@ RowWriter::~RowWriter()
     flush();
 }
 
+char *RowWriter::room(size_t bytes)
+{
+    if (m_size + bytes > RowBufferBytes)
+        flush();
+    if (bytes > RowBufferBytes) {
+        // One value larger than the buffer: the buffer grows for it.
+        std::unique_ptr<char[]> larger(new char[bytes]);
+        m_buffer.swap(larger);
+        return m_buffer.get();
+    }
+    return m_buffer.get() + m_size;
+}
+
 void RowWriter::field(QStringView text)
 {
-    if (!m_first)
-        m_buffer.append('\t');
-    m_first = false;
     QStringEncoder encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
-    const qsizetype start = m_buffer.size();
-    m_buffer.resize(start + encoder.requiredSpace(text.size()));
-    char *const begin = m_buffer.data() + start;
-    char *const end = encoder.appendToBuffer(begin, text);
-    // As printRow: a tab or line break inside a value would break the record format.
+    char *const begin = room(size_t(encoder.requiredSpace(text.size())) + 1);
     char *out = begin;
-    for (const char *in = begin; in != end; ++in) {
+    if (!m_first)
+        *out++ = '\t';
+    m_first = false;
+    char *const start = out;
+    char *const end = encoder.appendToBuffer(start, text);
+    // As printRow: a tab or line break inside a value would break the record format.
+    for (const char *in = start; in != end; ++in) {
         if (*in == '\r')
             continue;
         *out++ = (*in == '\t' || *in == '\n') ? ' ' : *in;
     }
-    m_buffer.resize(out - m_buffer.data());
+    m_size = size_t(out - m_buffer.get());
 }
 
 void RowWriter::number(qint64 value)
 {
+    char *out = room(24);
+    char *const begin = out;
     if (!m_first)
-        m_buffer.append('\t');
+        *out++ = '\t';
     m_first = false;
-    char digits[24];
-    const auto result = std::to_chars(digits, digits + sizeof digits, value);
-    m_buffer.append(digits, result.ptr - digits);
+    out = std::to_chars(out, begin + 24, value).ptr;
+    m_size += size_t(out - begin);
 }
 
 void RowWriter::endRow()
 {
-    m_buffer.append('\n');
+    *room(1) = '\n';
+    ++m_size;
     m_first = true;
-    if (m_buffer.size() >= (1 << 16))
-        flush();
 }
 
 void RowWriter::flush()
 {
-    if (!m_buffer.isEmpty())
-        std::fwrite(m_buffer.constData(), 1, size_t(m_buffer.size()), stdout);
-    m_buffer.resize(0);
+    if (m_size)
+        std::fwrite(m_buffer.get(), 1, m_size, stdout);
+    m_size = 0;
 }
 
 void writeFileAtomically(const QString &path, const QByteArray &bytes)

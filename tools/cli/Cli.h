@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 
 namespace cf::cli {
 
@@ -45,7 +46,9 @@ public:
     void flush();
 
 private:
-    QByteArray m_buffer;
+    char *room(size_t bytes);
+    std::unique_ptr<char[]> m_buffer;
+    size_t m_size = 0;
     bool m_first = true;
 };
 
