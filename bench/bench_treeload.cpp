@@ -249,7 +249,13 @@ QByteArray shellScript(PasswordKind kind, const char *sql)
 struct Pair
 {
     double ours, floor;
+    double bestOurs = 0, bestFloor = 0; // the fastest runs: what a busy machine disturbs least
 };
+
+double best(const std::vector<double> &v)
+{
+    return *std::min_element(v.begin(), v.end());
+}
 
 Pair interleave(int runs, const std::function<double()> &ours, const std::function<double()> &floor)
 {
@@ -260,12 +266,15 @@ Pair interleave(int runs, const std::function<double()> &ours, const std::functi
         a.push_back(ours());
         b.push_back(floor());
     }
-    return {median(a), median(b)};
+    return {median(a), median(b), best(a), best(b)};
 }
 
 void printPair(const char *what, const Pair &p)
 {
-    std::printf("%-40s %8.1f ms   floor %8.1f ms   ratio %.2f\n", what, p.ours, p.floor, p.ours / p.floor);
+    std::printf("%-40s %8.1f ms   floor %8.1f ms   ratio %.2f", what, p.ours, p.floor, p.ours / p.floor);
+    if (p.bestOurs > 0)
+        std::printf("   (fastest %.1f / %.1f ms, %.2f)", p.bestOurs, p.bestFloor, p.bestOurs / p.bestFloor);
+    std::printf("\n");
 }
 
 struct Loaded
@@ -377,8 +386,16 @@ int main(int argc, char **argv)
                 x.push_back(p.*field);
             return median(x);
         };
-        printPair(what, {med(a, &ProcessTime::wall), med(b, &ProcessTime::wall)});
-        printPair("  CPU time", {med(a, &ProcessTime::cpu), med(b, &ProcessTime::cpu)});
+        auto low = [](const std::vector<ProcessTime> &v, double ProcessTime::*field) {
+            double m = v.front().*field;
+            for (const ProcessTime &p : v)
+                m = std::min(m, p.*field);
+            return m;
+        };
+        printPair(what, {med(a, &ProcessTime::wall), med(b, &ProcessTime::wall), low(a, &ProcessTime::wall),
+                         low(b, &ProcessTime::wall)});
+        printPair("  CPU time", {med(a, &ProcessTime::cpu), med(b, &ProcessTime::cpu), low(a, &ProcessTime::cpu),
+                                 low(b, &ProcessTime::cpu)});
         std::printf("  %-38s %8.1f ms   (wall; CPU %.1f ms, ratio %.2f)\n", "base+data+project only",
                     med(c, &ProcessTime::wall), med(c, &ProcessTime::cpu),
                     med(c, &ProcessTime::cpu) / med(b, &ProcessTime::cpu));
