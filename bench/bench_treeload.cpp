@@ -5,7 +5,7 @@
 //   1. the in-process project (and template) tree load vs the bare query;
 //   2. `chengfeng-cli tree` as a whole process vs the sqlcipher shell, and
 //      the same work in a process linking QtCore and SQLCipher only (cli_floor);
-//   3. the same on a project holding only its root;
+//   3. the same on a project holding only its root, and the start-up alone;
 //   4. heap bytes per node of the loaded tree;
 //   5. tearing the loaded tree down.
 // bench_treeload [--runs N] [--dir DIR]  (DIR keeps the generated files between runs)
@@ -200,7 +200,7 @@ struct ProcessTime
     double wall, cpu;
 };
 
-ProcessTime runProcess(const QString &program, const QStringList &args, const QByteArray &input)
+ProcessTime runProcess(const QString &program, const QStringList &args, const QByteArray &input, bool mayFail = false)
 {
     std::vector<QByteArray> storage {QFile::encodeName(program)};
     for (const QString &a : args)
@@ -232,7 +232,7 @@ ProcessTime runProcess(const QString &program, const QStringList &args, const QB
     struct rusage usage {};
     wait4(pid, &status, 0, &usage);
     const double wall = double(t.nsecsElapsed()) / 1e6;
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    if (!mayFail && (!WIFEXITED(status) || WEXITSTATUS(status) != 0))
         std::fprintf(stderr, "%s failed (%d)\n", qPrintable(program), status);
     auto ms = [](const timeval &v) { return double(v.tv_sec) * 1e3 + double(v.tv_usec) / 1e3; };
     return {wall, ms(usage.ru_utime) + ms(usage.ru_stime)};
@@ -405,6 +405,12 @@ int main(int argc, char **argv)
     wholeProcess("chengfeng-cli tree, 100k", p100);
     std::printf("\n3. the same on a project holding only its root\n");
     wholeProcess("chengfeng-cli tree, root only", empty);
+
+    // Start-up alone: the CLI stops at its usage message, the lean process at
+    // its missing argument; the difference is what the other libraries cost.
+    std::printf("\n   start-up alone: chengfeng-cli tree (no project) vs the same linked against QtCore and SQLCipher only\n");
+    printPair("start-up", interleave(runs, [&] { return runProcess(cli, home + QStringList {QStringLiteral("tree")}, {}, true).wall; },
+                                     [&] { return runProcess(floorCli, {}, {}, true).wall; }));
 
     std::printf("\n4./5. memory of the loaded tree and its tear-down\n");
     for (const auto &[name, path] : {std::pair {"20k", p20}, std::pair {"100k", p100}}) {
