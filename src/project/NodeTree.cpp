@@ -72,7 +72,8 @@ void NodeTree::clear()
     m_waiting.clear();
     m_waitingFor.clear();
     m_shared.clear();
-    m_recent.reset();
+    for (RecentText &r : m_recent)
+        r = RecentText();
 }
 
 TreeNode *NodeTree::newNode()
@@ -327,7 +328,7 @@ TreeNode *NodeTree::parentFor(QByteArrayView pid, bool &waits)
     return parent;
 }
 
-QString NodeTree::shared(QByteArrayView text)
+QString NodeTree::shared(QByteArrayView text, RecentText *recent)
 {
     if (text.isEmpty())
         return QString::fromUtf8(text); // null stays null, empty stays empty; neither allocates
@@ -338,15 +339,12 @@ QString NodeTree::shared(QByteArrayView text)
         return kinds[text[0] - '0'];
     if (text.size() == 2 && text[0] == '-' && text[1] == '1')
         return rootKind;
-    RecentText *recent = nullptr;
     quint64 key[2] = {0, 0};
-    if (text.size() < 16) {
+    if (text.size() >= 16) {
+        recent = nullptr;
+    } else if (recent) {
         memcpy(key, text.data(), size_t(text.size()));
         key[1] |= quint64(text.size()) << 56; // the length in the last byte, free below 16
-        if (!m_recent)
-            m_recent.reset(new RecentText[RecentSize]);
-        const quint64 mix = (key[0] * 0x9E3779B97F4A7C15ull) ^ (key[1] * 0xC2B2AE3D27D4EB4Full);
-        recent = &m_recent[size_t(mix >> 54) % RecentSize];
         if (recent->bytes[0] == key[0] && recent->bytes[1] == key[1])
             return recent->text;
     }
@@ -376,9 +374,9 @@ void NodeTree::add(const NodeRowText &row)
     node->id = QString::fromUtf8(row.id);
     node->pid = parent ? parent->id : QString::fromUtf8(row.pid);
     node->sid = shared(row.sid);
-    node->tid = shared(row.tid);
-    node->mbid = shared(row.mbid);
-    node->code = shared(row.code);
+    node->tid = shared(row.tid, &m_recent[0]);
+    node->mbid = shared(row.mbid, &m_recent[1]);
+    node->code = shared(row.code, &m_recent[2]);
     // Decoded into scratch space first, so the name takes exactly its own length
     // (Chinese text is a third of its UTF-8 size).
     if (row.name.isEmpty()) {
@@ -432,7 +430,8 @@ void NodeTree::finish()
     m_waitingFor.clear();
     m_shared.clear();
     m_shared.squeeze();
-    m_recent.reset();
+    for (RecentText &r : m_recent)
+        r = RecentText();
     m_lastParent = nullptr;
     m_decode = {};
 }

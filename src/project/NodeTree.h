@@ -72,6 +72,15 @@ public:
     void finish();
 
 private:
+    // A short text by its bytes: the documents of a group follow each other
+    // with the group's type, template and code, so most rows find the text
+    // of the row before with two compares.
+    struct RecentText
+    {
+        quint64 bytes[2] = {0, 0};
+        QString text;
+    };
+
     TreeNode *newNode();
     void release(TreeNode *node);
     void enter(TreeNode *node);
@@ -80,7 +89,7 @@ private:
     void adopt(TreeNode *node, TreeNode *parent);
     void linkPending();
     void place(TreeNode cells);
-    QString shared(QByteArrayView text);
+    QString shared(QByteArrayView text, RecentText *recent = nullptr);
 
     static constexpr size_t BlockSize = 512;
     std::vector<std::unique_ptr<TreeNode[]>> m_blocks;
@@ -100,15 +109,8 @@ private:
     TreeNode *m_lastParent = nullptr;
     qint64 m_lastPid = 0;
     QHash<QByteArray, QString> m_shared; // during a load only
-    // Before that, the last short texts seen, by their bytes: codes and types
-    // are a few bytes, so most rows find theirs with two compares.
-    struct RecentText
-    {
-        quint64 bytes[2] = {0, 0};
-        QString text;
-    };
-    static constexpr size_t RecentSize = 1024;
-    std::unique_ptr<RecentText[]> m_recent;
+    // Before that, the column's text of the row before (see RecentText).
+    RecentText m_recent[3]; // TID, MBID, Code
     std::vector<char16_t> m_decode;
 
     std::vector<TreeNode> m_waiting;
