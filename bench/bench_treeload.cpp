@@ -219,6 +219,8 @@ ProcessTime runProcess(const QString &program, const QStringList &args, const QB
         dup2(in[0], 0);
         const int null = open("/dev/null", O_WRONLY);
         dup2(null, 1);
+        if (mayFail) // its usage message is expected
+            dup2(null, 2);
         close(in[0]);
         close(in[1]);
         execvp(argv[0], argv.data());
