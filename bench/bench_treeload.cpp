@@ -1,6 +1,14 @@
-// Project and template tree loads against the bare SQLite query of the same
-// columns, on a generated project of 20,000 nodes (2,000 stored documents of
-// ~100 KB) and a library of 20,000 templates. Prints medians and ratios.
+// Opening and listing a large project against its floor: the same query with
+// the same key and cipher settings. On generated projects of 20,000 and 100,000
+// nodes (2,000 stored documents of ~100 KB each) and a library of 20,000
+// templates it reports, interleaved A B A B with medians:
+//   1. the in-process project (and template) tree load vs the bare query;
+//   2. `chengfeng-cli tree` as a whole process vs the sqlcipher shell, and
+//      the same work in a process linking QtCore and SQLCipher only (cli_floor);
+//   3. the same on a project holding only its root, and the start-up alone;
+//   4. heap bytes per node of the loaded tree;
+//   5. tearing the loaded tree down.
+// bench_treeload [--runs N] [--dir DIR]  (DIR keeps the generated files between runs)
 #include "data/Database.h"
 #include "data/Inflate.h"
 #include "data/Passwords.h"
@@ -8,24 +16,34 @@
 #include "project/ProjectSession.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
 #include <sqlite3.h>
 
+#include <fcntl.h>
+#include <malloc.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <memory>
 
 using namespace cf;
 
 namespace {
 
-constexpr int Nodes = 20000;
 constexpr int Documents = 2000;
 constexpr int DocumentBytes = 100 * 1024;
 constexpr int Templates = 20000;
+const char *const TreeSql = "Select ID, PID, SID, TID, MBID, Name, Code from ZLTable Order By ID";
 
 QByteArray pseudoDocument(int seed)
 {
@@ -38,7 +56,8 @@ QByteArray pseudoDocument(int seed)
     return bytes;
 }
 
-void makeProject(const QString &path)
+// Root, folders of nine groups of ten documents; Documents of them hold ~100 KB.
+void makeProject(const QString &path, int nodes)
 {
     Connection::createEmpty(path, Passwords::password(PasswordKind::Project));
     Connection db;
@@ -48,7 +67,6 @@ void makeProject(const QString &path)
     schema::createProjectTables(db);
     db.beginTransaction();
     Query q(db);
-    // Root, 200 folders, each with groups holding documents; 2,000 of the documents hold ~100 KB.
     q.setSql(QStringLiteral("INSERT INTO ZLTable VALUES(:i,:a,:b,:c,:d,:e,:f,:g,:h)"));
     int id = 0;
     auto insert = [&](int pid, int sid, const QString &name, const QByteArray *doc) {
@@ -68,14 +86,16 @@ void makeProject(const QString &path)
         return id;
     };
     insert(0, -1, QStringLiteral("基准工程"), nullptr);
+    const int documents = nodes > 1 ? Documents : 0;
+    const int stride = std::max(1, nodes / 10 / std::max(1, documents)); // spread the large ones
     int documentsWithBytes = 0;
     const QByteArray small("small");
-    while (id < Nodes) {
+    while (id < nodes) {
         const int folder = insert(1, 0, QStringLiteral("第%1分部").arg(id), nullptr);
-        for (int g = 0; g < 9 && id < Nodes; ++g) {
+        for (int g = 0; g < 9 && id < nodes; ++g) {
             const int group = insert(folder, 1, QStringLiteral("检验批质量验收记录%1").arg(id), nullptr);
-            for (int d = 0; d < 10 && id < Nodes; ++d) {
-                if (documentsWithBytes < Documents && (id % 9) == 0) {
+            for (int d = 0; d < 10 && id < nodes; ++d) {
+                if (documentsWithBytes < documents && (id % (9 * stride)) == 0) {
                     const QByteArray doc = pseudoDocument(id);
                     insert(group, 2, QStringLiteral("%1#楼%2层").arg(id).arg(d), &doc);
                     ++documentsWithBytes;
@@ -85,7 +105,7 @@ void makeProject(const QString &path)
             }
         }
     }
-    while (documentsWithBytes < Documents) { // top up if the pattern fell short
+    while (documentsWithBytes < documents) { // top up if the pattern fell short
         const QByteArray doc = pseudoDocument(id);
         insert(1, 2, QStringLiteral("补充%1").arg(id), &doc);
         ++documentsWithBytes;
@@ -128,12 +148,12 @@ void makeLibrary(const QString &path)
 // The floor: step the same query and touch every column's text.
 double bareQuery(const QString &path, PasswordKind kind, const char *sql)
 {
-    sqlite3 *db = nullptr;
-    sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
-    const QByteArray key = Passwords::password(kind);
-    sqlite3_key(db, key.constData(), int(key.size()));
     QElapsedTimer t;
     t.start();
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    const QByteArray key = Passwords::password(kind);
+    sqlite3_key(db, key.constData(), int(key.size()));
     sqlite3_stmt *stmt = nullptr;
     sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
     size_t bytes = 0;
@@ -146,8 +166,8 @@ double bareQuery(const QString &path, PasswordKind kind, const char *sql)
         ++rows;
     }
     sqlite3_finalize(stmt);
-    const double ms = double(t.nsecsElapsed()) / 1e6;
     sqlite3_close(db);
+    const double ms = double(t.nsecsElapsed()) / 1e6;
     if (rows == 0 || bytes == 0)
         std::fprintf(stderr, "bare query read nothing\n");
     return ms;
@@ -167,43 +187,237 @@ double timeIt(const std::function<void()> &f)
     return double(t.nsecsElapsed()) / 1e6;
 }
 
+size_t heapInUse()
+{
+    const struct mallinfo2 m = mallinfo2();
+    return m.uordblks + m.hblkhd;
+}
+
+// One whole process, output thrown away; input is written to its standard
+// input. Wall-clock time, and the CPU time it used (steadier on a busy machine).
+struct ProcessTime
+{
+    double wall, cpu;
+};
+
+ProcessTime runProcess(const QString &program, const QStringList &args, const QByteArray &input, bool mayFail = false)
+{
+    std::vector<QByteArray> storage {QFile::encodeName(program)};
+    for (const QString &a : args)
+        storage.push_back(a.toLocal8Bit());
+    std::vector<char *> argv;
+    for (QByteArray &a : storage)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    int in[2];
+    if (pipe(in) != 0)
+        return {0, 0};
+    QElapsedTimer t;
+    t.start();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(in[0], 0);
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        if (mayFail) // its usage message is expected
+            dup2(null, 2);
+        close(in[0]);
+        close(in[1]);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    close(in[0]);
+    if (!input.isEmpty() && write(in[1], input.constData(), size_t(input.size())) != input.size())
+        std::fprintf(stderr, "short write to %s\n", qPrintable(program));
+    close(in[1]);
+    int status = 0;
+    struct rusage usage {};
+    wait4(pid, &status, 0, &usage);
+    const double wall = double(t.nsecsElapsed()) / 1e6;
+    if (!mayFail && (!WIFEXITED(status) || WEXITSTATUS(status) != 0))
+        std::fprintf(stderr, "%s failed (%d)\n", qPrintable(program), status);
+    auto ms = [](const timeval &v) { return double(v.tv_sec) * 1e3 + double(v.tv_usec) / 1e3; };
+    return {wall, ms(usage.ru_utime) + ms(usage.ru_stime)};
+}
+
+QByteArray shellScript(PasswordKind kind, const char *sql)
+{
+    // The passphrase goes in on standard input, never on a command line.
+    QByteArray key = Passwords::password(kind);
+    key.replace('\'', "''");
+    return "PRAGMA key = '" + key + "';\n" + sql + ";\n";
+}
+
+struct Pair
+{
+    double ours, floor;
+    double bestOurs = 0, bestFloor = 0; // the fastest runs: what a busy machine disturbs least
+};
+
+double best(const std::vector<double> &v)
+{
+    return *std::min_element(v.begin(), v.end());
+}
+
+Pair interleave(int runs, const std::function<double()> &ours, const std::function<double()> &floor)
+{
+    std::vector<double> a, b;
+    ours(); // warm the page cache and the loader for both
+    floor();
+    for (int i = 0; i < runs; ++i) {
+        a.push_back(ours());
+        b.push_back(floor());
+    }
+    return {median(a), median(b), best(a), best(b)};
+}
+
+void printPair(const char *what, const Pair &p)
+{
+    std::printf("%-40s %8.1f ms   floor %8.1f ms   ratio %.2f", what, p.ours, p.floor, p.ours / p.floor);
+    if (p.bestOurs > 0)
+        std::printf("   (fastest %.1f / %.1f ms, %.2f)", p.bestOurs, p.bestFloor, p.bestOurs / p.bestFloor);
+    std::printf("\n");
+}
+
+struct Loaded
+{
+    double bytesPerNode;
+    double teardownMs;
+};
+
+// Heap of the loaded tree (connection closed, so its page cache is not counted)
+// and the time to tear the session and its trees down.
+Loaded loadAndTearDown(const QString &path, int runs)
+{
+    std::vector<double> bytes, teardown;
+    for (int i = 0; i < runs; ++i) {
+        malloc_trim(0);
+        const size_t before = heapInUse();
+        auto s = std::make_unique<ProjectSession>();
+        s->project().open(path, ProjectFile::Access::Read);
+        s->loadProjectTree();
+        s->project().close();
+        const size_t nodes = s->projectModel().tree().size();
+        bytes.push_back(double(heapInUse() - before) / double(nodes));
+        teardown.push_back(timeIt([&] { s.reset(); }));
+    }
+    return {median(bytes), median(teardown)};
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    QTemporaryDir dir;
-    const QString project = dir.filePath(QStringLiteral("bench.GZL"));
+    QStringList args = QCoreApplication::arguments();
+    int runs = 7;
+    QString dirPath;
+    for (int i = 1; i + 1 < args.size(); ++i) {
+        if (args[i] == QLatin1String("--runs"))
+            runs = std::max(1, args[i + 1].toInt());
+        if (args[i] == QLatin1String("--dir"))
+            dirPath = args[i + 1];
+    }
+    QTemporaryDir temp;
+    const QDir dir(dirPath.isEmpty() ? temp.path() : dirPath);
+    dir.mkpath(QStringLiteral("."));
+    const QString p20 = dir.filePath(QStringLiteral("bench20k.GZL"));
+    const QString p100 = dir.filePath(QStringLiteral("bench100k.GZL"));
+    const QString empty = dir.filePath(QStringLiteral("empty.GZL"));
     const QString library = dir.filePath(QStringLiteral("bench.GMB"));
-    std::printf("generating %d nodes (%d documents of %d KB) and %d templates...\n", Nodes, Documents,
-                DocumentBytes / 1024, Templates);
-    const double genMs = timeIt([&] { makeProject(project); makeLibrary(library); });
-    std::printf("generated in %.0f ms; project file %.0f MB\n", genMs, double(QFileInfo(project).size()) / 1e6);
+    const double genMs = timeIt([&] {
+        if (!QFileInfo::exists(p20))
+            makeProject(p20, 20000);
+        if (!QFileInfo::exists(p100))
+            makeProject(p100, 100000);
+        if (!QFileInfo::exists(empty))
+            makeProject(empty, 1);
+        if (!QFileInfo::exists(library))
+            makeLibrary(library);
+    });
+    std::printf("projects of 20,000 and 100,000 nodes (%d documents of %d KB each; %.0f MB, %.0f MB), a root-only project"
+                " and %d templates, ready in %.0f ms; %d runs\n",
+                Documents, DocumentBytes / 1024, double(QFileInfo(p20).size()) / 1e6,
+                double(QFileInfo(p100).size()) / 1e6, Templates, genMs, runs);
 
-    const int runs = 7;
-    std::vector<double> ours, bare, oursT, bareT;
-    for (int i = 0; i < runs; ++i) {
-        bare.push_back(bareQuery(project, PasswordKind::Project,
-                                 "Select ID, PID, SID, TID, MBID, Name, Code from ZLTable Order By ID"));
-        ours.push_back(timeIt([&] {
+    std::printf("\n1. in-process tree load vs the bare query\n");
+    auto loadProject = [&](const QString &path, size_t nodes) {
+        return timeIt([&] {
             ProjectSession s;
-            s.project().open(project);
+            s.project().open(path, ProjectFile::Access::Read);
             s.loadProjectTree();
-            if (s.projectModel().tree().size() < size_t(Nodes))
+            if (s.projectModel().tree().size() < nodes)
                 std::fprintf(stderr, "short project tree\n");
-        }));
-        bareT.push_back(bareQuery(library, PasswordKind::Library, "Select ID, ParentID, Name, SID, TypeID, Code from Templet"));
-        oursT.push_back(timeIt([&] {
+        });
+    };
+    printPair("project tree load, 20k", interleave(runs, [&] { return loadProject(p20, 20000); },
+                                                   [&] { return bareQuery(p20, PasswordKind::Project, TreeSql); }));
+    printPair("project tree load, 100k", interleave(runs, [&] { return loadProject(p100, 100000); },
+                                                    [&] { return bareQuery(p100, PasswordKind::Project, TreeSql); }));
+    const char *templetSql = "Select ID, ParentID, Name, SID, TypeID, Code from Templet";
+    printPair("template tree load, 20k", interleave(runs, [&] {
+        return timeIt([&] {
             ProjectSession s;
             s.library().open(library);
             s.loadTemplateTree();
             if (s.templateModel().tree().size() != size_t(Templates))
                 std::fprintf(stderr, "short template tree\n");
-        }));
+        });
+    }, [&] { return bareQuery(library, PasswordKind::Library, templetSql); }));
+
+    const QString cli = QStringLiteral(CF_CLI_PATH);
+    const QString shell = QStringLiteral("sqlcipher");
+    const QStringList home {QStringLiteral("--home"), QStringLiteral(CF_APP_DIR)};
+    const QString floorCli = QStringLiteral(CF_CLI_FLOOR_PATH);
+    // Three interleaved: the CLI, the shell, and the same work linked against
+    // QtCore and SQLCipher only (what loading the other libraries costs).
+    auto wholeProcess = [&](const char *what, const QString &path) {
+        const QByteArray script = shellScript(PasswordKind::Project, TreeSql);
+        const QStringList cliArgs = home + QStringList {QStringLiteral("tree"), path};
+        const QStringList shellArgs {QStringLiteral("-batch"), path};
+        std::vector<ProcessTime> a, b, c;
+        runProcess(cli, cliArgs, {}), runProcess(shell, shellArgs, script), runProcess(floorCli, {path}, {});
+        for (int i = 0; i < runs; ++i) {
+            a.push_back(runProcess(cli, cliArgs, {}));
+            b.push_back(runProcess(shell, shellArgs, script));
+            c.push_back(runProcess(floorCli, {path}, {}));
+        }
+        auto med = [](const std::vector<ProcessTime> &v, double ProcessTime::*field) {
+            std::vector<double> x;
+            for (const ProcessTime &p : v)
+                x.push_back(p.*field);
+            return median(x);
+        };
+        auto low = [](const std::vector<ProcessTime> &v, double ProcessTime::*field) {
+            double m = v.front().*field;
+            for (const ProcessTime &p : v)
+                m = std::min(m, p.*field);
+            return m;
+        };
+        printPair(what, {med(a, &ProcessTime::wall), med(b, &ProcessTime::wall), low(a, &ProcessTime::wall),
+                         low(b, &ProcessTime::wall)});
+        printPair("  CPU time", {med(a, &ProcessTime::cpu), med(b, &ProcessTime::cpu), low(a, &ProcessTime::cpu),
+                                 low(b, &ProcessTime::cpu)});
+        std::printf("  %-38s %8.1f ms   (wall; CPU %.1f ms, ratio %.2f)\n", "base+data+project only",
+                    med(c, &ProcessTime::wall), med(c, &ProcessTime::cpu),
+                    med(c, &ProcessTime::cpu) / med(b, &ProcessTime::cpu));
+    };
+    std::printf("\n2. chengfeng-cli tree, whole process, vs the sqlcipher shell\n");
+    wholeProcess("chengfeng-cli tree, 20k", p20);
+    wholeProcess("chengfeng-cli tree, 100k", p100);
+    std::printf("\n3. the same on a project holding only its root\n");
+    wholeProcess("chengfeng-cli tree, root only", empty);
+
+    // Start-up alone: the CLI stops at its usage message, the lean process at
+    // its missing argument; the difference is what the other libraries cost.
+    std::printf("\n   start-up alone: chengfeng-cli tree (no project) vs the same linked against QtCore and SQLCipher only\n");
+    printPair("start-up", interleave(runs, [&] { return runProcess(cli, home + QStringList {QStringLiteral("tree")}, {}, true).wall; },
+                                     [&] { return runProcess(floorCli, {}, {}, true).wall; }));
+
+    std::printf("\n4./5. memory of the loaded tree and its tear-down\n");
+    for (const auto &[name, path] : {std::pair {"20k", p20}, std::pair {"100k", p100}}) {
+        const Loaded l = loadAndTearDown(path, runs);
+        std::printf("%-5s %6.0f B/node   tear-down %6.2f ms\n", name, l.bytesPerNode, l.teardownMs);
     }
-    std::printf("project tree load:  %7.1f ms   bare query %6.1f ms   ratio %.2f\n", median(ours), median(bare),
-                median(ours) / median(bare));
-    std::printf("template tree load: %7.1f ms   bare query %6.1f ms   ratio %.2f\n", median(oursT), median(bareT),
-                median(oursT) / median(bareT));
     return 0;
 }

@@ -120,6 +120,8 @@ public:
     void fieldBlobToFile(const QString &name, const QString &path) const;
     // By position, for hot loops.
     QString textAt(int column) const;
+    // The column's UTF-8 bytes, valid until the next step; NULL has no data.
+    QByteArrayView utf8At(int column) const;
     qint64 intAt(int column) const;
 
     static QString tooLargeMessage(qint64 size, qint64 limit);

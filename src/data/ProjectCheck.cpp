@@ -1,10 +1,16 @@
 #include "data/ProjectCheck.h"
 
+#include "base/Error.h"
+#include "base/FileSystem.h"
 #include "data/Database.h"
+#include "data/Passwords.h"
 #include "data/ProjectFile.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QHash>
 #include <QSet>
+#include <QTemporaryFile>
 
 #include <algorithm>
 
@@ -167,6 +173,8 @@ std::vector<Problem> check(ProjectFile &project)
     if (statistics.size() > 1)
         problems.push_back({QStringLiteral("statistics-folders"), QString(),
                             QStringLiteral("有 %1 个统计文件夹：%2").arg(statistics.size()).arg(statistics.join(QLatin1Char(' ')))});
+    if (!hasPointerMap(db))
+        problems.push_back({QStringLiteral("no-auto-vacuum"), QString(), NoAutoVacuumMessage});
     return problems;
 }
 
@@ -255,7 +263,115 @@ QStringList repair(ProjectFile &project)
         done << QStringLiteral("多余的统计文件夹 %1 改为普通文件夹").arg(statistics[k]->id);
     }
     transaction.commit();
+    if (!hasPointerMap(db)) {
+        convertToAutoVacuum(project);
+        done << QStringLiteral("已转换为启用自动清理（auto_vacuum）的文件");
+    }
     return done;
+}
+
+bool hasPointerMap(Connection &db)
+{
+    Query q(db);
+    q.exec(QStringLiteral("PRAGMA auto_vacuum"));
+    return !q.eof() && q.intAt(0) != 0;
+}
+
+namespace {
+qint64 pragmaValue(Connection &db, const QString &pragma)
+{
+    Query q(db);
+    q.exec(QStringLiteral("PRAGMA ") + pragma);
+    return q.eof() ? 0 : q.intAt(0);
+}
+
+qint64 rowCount(Connection &db, const QString &schema)
+{
+    Query q(db);
+    q.exec(QStringLiteral("Select Count(*) From %1.ZLTable").arg(schema));
+    return q.intAt(0);
+}
+} // namespace
+
+void convertToAutoVacuum(ProjectFile &project)
+{
+    Connection &db = project.connection();
+    const QString path = project.path();
+    // Through a link the file itself is replaced, not the link.
+    const QFileInfo file(QFileInfo(path).canonicalFilePath());
+    const QByteArray password = Passwords::password(PasswordKind::Project);
+    const auto fail = [](const QString &why) {
+        return Error(QStringLiteral("无法转换为启用自动清理的文件：%1").arg(why));
+    };
+
+    // A second connection holds the write lock from the copy to the rename,
+    // so nothing another writer stores in between is left behind in the old file.
+    Connection lock;
+    lock.setPath(file.filePath());
+    lock.setPassword(password);
+    lock.connect();
+    WriteTransaction held(lock);
+
+    QTemporaryFile side(file.absoluteDir().filePath(QStringLiteral(".cf-convert-XXXXXX.GZL")));
+    if (!side.open())
+        throw fail(QStringLiteral("无法在文件夹中创建文件：%1").arg(file.absolutePath()));
+    side.close();
+    const QString alias = QStringLiteral("cf_convert");
+    {
+        Query attach(db);
+        attach.setSql(QStringLiteral("ATTACH DATABASE :f AS cf_convert KEY :k"));
+        attach.setText(QStringLiteral("f"), side.fileName());
+        attach.setBlob(QStringLiteral("k"), password);
+        attach.open();
+    }
+    try {
+        db.execute(QStringLiteral("PRAGMA cf_convert.auto_vacuum = FULL"));
+        db.beginTransaction();
+        try {
+            Query q(db);
+            q.exec(QStringLiteral("Select sqlcipher_export('cf_convert')"));
+            q.close();
+            // What the export leaves out.
+            db.execute(QStringLiteral("PRAGMA cf_convert.user_version = %1").arg(pragmaValue(db, QStringLiteral("main.user_version"))));
+            db.execute(QStringLiteral("PRAGMA cf_convert.application_id = %1")
+                           .arg(pragmaValue(db, QStringLiteral("main.application_id"))));
+            if (pragmaValue(db, QStringLiteral("cf_convert.auto_vacuum")) == 0
+                || rowCount(db, QStringLiteral("main")) != rowCount(db, alias))
+                throw fail(QStringLiteral("副本与原文件不一致"));
+            db.commit();
+        } catch (...) {
+            db.rollback();
+            throw;
+        }
+        db.execute(QStringLiteral("DETACH DATABASE cf_convert"));
+    } catch (const DatabaseError &e) {
+        try {
+            db.execute(QStringLiteral("DETACH DATABASE cf_convert"));
+        } catch (...) {
+        }
+        throw fail(e.message());
+    } catch (...) {
+        try {
+            db.execute(QStringLiteral("DETACH DATABASE cf_convert"));
+        } catch (...) {
+        }
+        throw;
+    }
+    {
+        // The copy opens as a project file does, and is sound.
+        Connection check;
+        check.setPath(side.fileName());
+        check.setPassword(password);
+        check.connect();
+        Query q(check);
+        q.exec(QStringLiteral("PRAGMA integrity_check"));
+        if (q.eof() || q.textAt(0) != QLatin1String("ok"))
+            throw fail(QStringLiteral("副本未通过完整性检查"));
+    }
+    QFile::setPermissions(side.fileName(), file.permissions());
+    fs::replaceWith(side.fileName(), file.filePath());
+    side.setAutoRemove(false);
+    project.open(path);
 }
 
 } // namespace cf::projectcheck

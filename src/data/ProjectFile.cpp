@@ -122,18 +122,34 @@ qint64 ProjectFile::rowCount()
 
 void ProjectFile::readTree(const std::function<void(NodeRow &)> &visit)
 {
-    // Only the columns the tree shows: documents stay on disk.
+    NodeRow row;
+    readTreeText([&](const NodeRowText &t) {
+        row.id = QString::fromUtf8(t.id);
+        row.pid = QString::fromUtf8(t.pid);
+        row.sid = QString::fromUtf8(t.sid);
+        row.tid = QString::fromUtf8(t.tid);
+        row.mbid = QString::fromUtf8(t.mbid);
+        row.name = QString::fromUtf8(t.name);
+        row.code = QString::fromUtf8(t.code);
+        visit(row);
+    });
+}
+
+void ProjectFile::readTreeText(const std::function<void(const NodeRowText &)> &visit)
+{
+    // Only the columns the tree shows: documents stay on disk. Auto-vacuum's
+    // pointer map lets the engine step over a document's pages to reach Code.
     Query q(m_db);
     q.exec(QStringLiteral("Select ID, PID, SID, TID, MBID, Name, Code from ZLTable Order By ID"));
-    NodeRow row;
+    NodeRowText row;
     while (!q.eof()) {
-        row.id = q.textAt(0);
-        row.pid = q.textAt(1);
-        row.sid = q.textAt(2);
-        row.tid = q.textAt(3);
-        row.mbid = q.textAt(4);
-        row.name = q.textAt(5);
-        row.code = q.textAt(6);
+        row.id = q.utf8At(0);
+        row.pid = q.utf8At(1);
+        row.sid = q.utf8At(2);
+        row.tid = q.utf8At(3);
+        row.mbid = q.utf8At(4);
+        row.name = q.utf8At(5);
+        row.code = q.utf8At(6);
         visit(row);
         q.next();
     }

@@ -16,6 +16,13 @@ struct NodeRow
     QString id, pid, sid, tid, mbid, name, code;
 };
 
+// The same row as the engine holds it: UTF-8 bytes, valid only while it is
+// visited; a NULL column has no data.
+struct NodeRowText
+{
+    QByteArrayView id, pid, sid, tid, mbid, name, code;
+};
+
 // One GCInfo row.
 struct InfoField
 {
@@ -75,6 +82,8 @@ public:
 
     // Every row but GridFile, in ascending ID order.
     void readTree(const std::function<void(NodeRow &)> &visit);
+    // The same rows without making a string: for the tree load.
+    void readTreeText(const std::function<void(const NodeRowText &)> &visit);
     // A node without a document (GridFile NULL).
     void insertNode(qint64 id, qint64 nodeIndex, const NodeRow &row);
     // A folder, with the literal-NULL statement of the folder commands.

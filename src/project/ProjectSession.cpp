@@ -100,17 +100,7 @@ ProjectSession::OpenResult ProjectSession::openProject()
 void ProjectSession::loadProjectTree()
 {
     const TreeLoad load(m_projectModel);
-    m_project.readTree([&](NodeRow &r) {
-        TreeNode cells;
-        cells.name = std::move(r.name);
-        cells.id = std::move(r.id);
-        cells.pid = std::move(r.pid);
-        cells.sid = std::move(r.sid);
-        cells.tid = std::move(r.tid);
-        cells.mbid = std::move(r.mbid);
-        cells.code = std::move(r.code);
-        load.tree.add(std::move(cells));
-    });
+    m_project.readTreeText([&](const NodeRowText &row) { load.tree.add(row); });
 }
 
 bool ProjectSession::openLibrary()

@@ -3,7 +3,10 @@
 #include "TestGuard.h"
 #include "Fixtures.h"
 
+#include "data/ProjectCheck.h"
 #include "data/ProjectFile.h"
+
+#include <sqlite3.h>
 
 #include <QDir>
 #include <QFile>
@@ -70,6 +73,70 @@ void craft(const QString &path, const QList<Craft> &rows, bool foreign = false)
 }
 
 const Craft Root {1, 0, -1, {}, QStringLiteral("工程"), {}};
+
+Connection &connectTo(Connection &db, const QString &path)
+{
+    db.setPath(path);
+    db.setPassword(Passwords::password(PasswordKind::Project));
+    db.connect();
+    return db;
+}
+
+// As files made elsewhere are: without auto-vacuum's pointer map.
+void dropAutoVacuum(const QString &path)
+{
+    Connection db;
+    connectTo(db, path).execute(QStringLiteral("PRAGMA auto_vacuum = NONE; VACUUM;"));
+}
+
+qint64 autoVacuum(const QString &path)
+{
+    Connection db;
+    Query q(connectTo(db, path));
+    q.exec(QStringLiteral("PRAGMA auto_vacuum"));
+    return q.intAt(0);
+}
+
+// Every table's schema and rows, value by value with its type, in rowid order.
+QByteArray dump(const QString &path)
+{
+    Connection db;
+    connectTo(db, path);
+    QByteArray out;
+    QStringList tables;
+    {
+        Query q(db);
+        q.exec(QStringLiteral("Select name, sql From sqlite_master Order By name"));
+        for (; !q.eof(); q.next()) {
+            out += q.textAt(0).toUtf8() + '\0' + q.textAt(1).toUtf8() + '\n';
+            if (q.textAt(1).startsWith(QLatin1String("CREATE TABLE")))
+                tables << q.textAt(0);
+        }
+    }
+    for (const QString &table : tables) {
+        sqlite3_stmt *stmt = nullptr;
+        const QByteArray sql = QStringLiteral("Select * From \"%1\" Order By rowid").arg(table).toUtf8();
+        if (sqlite3_prepare_v2(db.handle(), sql.constData(), -1, &stmt, nullptr) != SQLITE_OK)
+            return "unreadable " + table.toUtf8();
+        while (sqlite3_step(stmt) == SQLITE_ROW) {
+            for (int c = 0; c < sqlite3_column_count(stmt); ++c) {
+                out += char('0' + sqlite3_column_type(stmt, c));
+                const auto *bytes = static_cast<const char *>(sqlite3_column_blob(stmt, c));
+                out += QByteArray::number(sqlite3_column_bytes(stmt, c)) + ':'
+                    + QByteArray(bytes, sqlite3_column_bytes(stmt, c));
+            }
+            out += '\n';
+        }
+        sqlite3_finalize(stmt);
+    }
+    return out;
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
 
 } // namespace
 
@@ -172,6 +239,70 @@ private slots:
                  qPrintable(tree.out));
         QVERIFY(tree.out.contains(QStringLiteral("1\t8\t1\t0\t\t\t\t统计二\n")));
         QVERIFY(before.size() > 0);
+    }
+    CF_TEST_GUARD
+
+    // A file without the pointer map is said to be slow, and --repair converts
+    // it: the same rows, values and schema, the same key, now with auto-vacuum.
+    void repairConvertsAFileWithoutAutoVacuum()
+    CF_TRY {
+        const QString path = next();
+        QByteArray large(300 * 1024, Qt::Uninitialized);
+        for (qsizetype i = 0; i < large.size(); ++i)
+            large[i] = char((i * 7919) >> 3);
+        craft(path, {Root,
+                     {2, 1, 0, {}, QStringLiteral("文件夹"), {}},
+                     {3, 2, 2, QStringLiteral("T1"), QStringLiteral("记录"), WordFile + large},
+                     {4, 2, 2, {}, QStringLiteral("小记录"), WordFile}});
+        dropAutoVacuum(path);
+        QCOMPARE(autoVacuum(path), qint64(0));
+        const QByteArray before = dump(path);
+
+        const test::CliRun found = cli({QStringLiteral("check"), path});
+        QCOMPARE(found.code, 1);
+        QCOMPARE(found.out, QStringLiteral("no-auto-vacuum\t\t") + projectcheck::NoAutoVacuumMessage + QLatin1Char('\n'));
+
+        const test::CliRun r = cli({QStringLiteral("check"), path, QStringLiteral("--repair")});
+        QVERIFY2(r.code == 0, qPrintable(r.out + r.err));
+        QCOMPARE(autoVacuum(path), qint64(1));
+        QCOMPARE(dump(path), before);
+        const test::CliRun again = cli({QStringLiteral("check"), path});
+        QVERIFY2(again.code == 0, qPrintable(again.out + again.err));
+        // The backup is the file as it was; nothing else is left beside it.
+        const QStringList left = QDir(m_dir.path()).entryList({QFileInfo(path).fileName() + QStringLiteral("*"),
+                                                              QStringLiteral(".cf-*")},
+                                                             QDir::Files | QDir::Hidden);
+        QCOMPARE(left.size(), 2);
+        const QString backup = m_dir.filePath(left.filter(QStringLiteral("备份")).value(0));
+        QCOMPARE(autoVacuum(backup), qint64(0));
+        QCOMPARE(dump(backup), before);
+    }
+    CF_TEST_GUARD
+
+    // A conversion that fails part-way (here a damaged page of a document)
+    // leaves the file byte for byte as it was, and no side file.
+    void failedConversionLeavesTheFile()
+    CF_TRY {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("damaged.GZL"));
+        QByteArray large(400 * 1024, Qt::Uninitialized);
+        for (qsizetype i = 0; i < large.size(); ++i)
+            large[i] = char((i * 104729) >> 5);
+        craft(path, {Root, {2, 1, 2, {}, QStringLiteral("记录"), WordFile + large}});
+        dropAutoVacuum(path);
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.seek(f.size() / 2));
+            QVERIFY(f.write(QByteArray(64, '\x5a')) == 64);
+        }
+        const QByteArray before = fileBytes(path);
+        ProjectFile project;
+        project.open(path);
+        QVERIFY_THROWS_EXCEPTION(Error, projectcheck::convertToAutoVacuum(project));
+        project.close();
+        QCOMPARE(fileBytes(path), before);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList {QStringLiteral("damaged.GZL")});
     }
     CF_TEST_GUARD
 

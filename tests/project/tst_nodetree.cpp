@@ -19,6 +19,22 @@ TreeNode cells(const QString &id, const QString &pid, const QString &sid = QStri
     return n;
 }
 
+// Every node sits at its row among its parent's children, one level below it,
+// and is found by its ID; node order holds exactly the nodes of the walk.
+void checkLinks(const NodeTree &tree)
+{
+    const std::vector<TreeNode *> nodes = tree.nodeOrder();
+    QCOMPARE(nodes.size(), tree.size());
+    QCOMPARE(tree.displayOrder().size(), nodes.size());
+    for (const TreeNode *n : nodes) {
+        const std::vector<TreeNode *> &siblings = n->parent ? n->parent->children : tree.topLevel();
+        QVERIFY(size_t(n->row) < siblings.size());
+        QCOMPARE(siblings[size_t(n->row)], n);
+        QCOMPARE(n->level, n->parent ? n->parent->level + 1 : 0);
+        QCOMPARE(tree.find(n->id), n);
+    }
+}
+
 QString walk(const NodeTree &tree, const std::vector<TreeNode *> &nodes)
 {
     QStringList out;
@@ -121,6 +137,72 @@ private slots:
         QCOMPARE(tree.find(QStringLiteral("3")), nullptr);
         QCOMPARE(tree.find(QStringLiteral("5"))->row, 1);
         QCOMPARE(tree.size(), size_t(3));
+    }
+
+    // IDs of every spelling find their own node: small and far-off numbers,
+    // a far-off one that the growing index later covers, text, and numbers
+    // written with a leading zero (another ID than the plain number).
+    void findsEveryKindOfId()
+    {
+        std::vector<TreeNode> rows {cells("1", "0"), cells("50000", "1"), cells("007", "1"), cells("x7", "1"),
+                                    cells("7", "1"), cells("-3", "1"), cells("1000000000000", "1"),
+                                    cells("99999999999999999999", "1"), cells("8", "007")};
+        for (int i = 10; i < 20000; ++i)
+            rows.push_back(cells(QString::number(i), QStringLiteral("50000")));
+        NodeTree tree;
+        tree.build(rows);
+        checkLinks(tree);
+        QVERIFY(tree.find(QStringLiteral("007")) != tree.find(QStringLiteral("7")));
+        QCOMPARE(tree.find(QStringLiteral("8"))->parent, tree.find(QStringLiteral("007")));
+        QCOMPARE(tree.find(QStringLiteral("19999"))->parent, tree.find(QStringLiteral("50000")));
+        for (const char *absent : {"07", "2", "50001", "+7", " 7", "-0", "1000000000001", ""})
+            QCOMPARE(tree.find(QString::fromLatin1(absent)), nullptr);
+    }
+
+    // Branches removed one after another, nodes made in their place, then the
+    // whole tree: links, IDs and node order stay right throughout.
+    void removalAndTearDown()
+    {
+        std::vector<TreeNode> rows {cells("1", "0", "-1")};
+        int id = 1;
+        for (int f = 0; f < 20; ++f) {
+            const QString folder = QString::number(++id);
+            rows.push_back(cells(folder, "1"));
+            for (int d = 0; d < 30; ++d)
+                rows.push_back(cells(QString::number(++id), folder, "2"));
+        }
+        NodeTree tree;
+        tree.build(rows);
+        QStringList gone;
+        for (int f = 0; f < 20; f += 2) {
+            const QString folder = QString::number(2 + f * 31);
+            const std::vector<QString> ids = tree.remove(tree.find(folder));
+            QCOMPARE(ids.size(), size_t(31));
+            QCOMPARE(ids.front(), folder);
+            for (const QString &i : ids)
+                gone << i;
+        }
+        checkLinks(tree);
+        QCOMPARE(tree.size(), size_t(1 + 10 * 31));
+        for (const QString &i : gone)
+            QCOMPARE(tree.find(i), nullptr);
+        TreeNode *folder = tree.append(tree.first(), cells(QString::number(++id), "1"));
+        for (int d = 0; d < 40; ++d)
+            tree.append(folder, cells(QString::number(++id), folder->id, "2"));
+        checkLinks(tree);
+        QCOMPARE(tree.nodeOrder().back()->id, QString::number(id));
+        QCOMPARE(tree.first()->children.back(), folder);
+        QCOMPARE(folder->children.size(), size_t(40));
+
+        QCOMPARE(tree.remove(tree.first()).size(), size_t(1 + 10 * 31 + 1 + 40));
+        QVERIFY(tree.isEmpty());
+        QVERIFY(tree.topLevel().empty());
+        QCOMPARE(tree.find(QStringLiteral("1")), nullptr);
+        tree.build(rows);
+        checkLinks(tree);
+        tree.clear();
+        QVERIFY(tree.isEmpty());
+        QCOMPARE(tree.find(QStringLiteral("2")), nullptr);
     }
 
     void images_data()

@@ -58,11 +58,13 @@ int runCheck(const QStringList &argsIn)
 const Registrar reg({QStringLiteral("check"), Usage, QStringLiteral("检查工程文件（--repair：修复）"),
                      QStringLiteral("每行一个问题，制表符分隔：类别、ID、说明；有问题时退出码为 1。\n"
                                     "类别：integrity（数据库完整性）、duplicate-id、non-numeric-id、lastid-behind、\n"
-                                    "missing-parent、cycle、not-a-document、statistics-folders。\n"
+                                    "missing-parent、cycle、not-a-document、statistics-folders、\n"
+                                    "no-auto-vacuum（没有启用自动清理的文件，工程树读得慢）。\n"
                                     "--repair 先在工程文件旁写一份备份，再在一个事务中修复能安全修复的问题：\n"
                                     "无法从根节点到达的节点移到根节点下的文件夹“恢复的节点”，多余的统计文件夹改为普通文件夹，\n"
-                                    "以文字保存的数字 ID 改存为数字，重建索引。修复的内容和剩下的问题写在标准错误上；\n"
-                                    "全部修复时退出码为 0。"),
+                                    "以文字保存的数字 ID 改存为数字，重建索引；没有启用自动清理的文件复制为启用自动清理的副本\n"
+                                    "（同一密码），再一步替换原文件（转换时不要在程序窗口中打开这个工程）。\n"
+                                    "修复的内容和剩下的问题写在标准错误上；全部修复时退出码为 0。"),
                      runCheck});
 
 } // namespace

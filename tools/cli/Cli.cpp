@@ -4,6 +4,9 @@
 #include "base/Texts.h"
 
 #include <QSaveFile>
+#include <QStringEncoder>
+
+#include <charconv>
 
 #include <cstdio>
 
@@ -41,6 +44,77 @@ void printRow(const QStringList &fields)
     for (QString f : fields)
         clean << f.replace(QLatin1Char('\t'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' ')).remove(QLatin1Char('\r'));
     printLine(clean.join(QLatin1Char('\t')));
+}
+
+namespace {
+constexpr size_t RowBufferBytes = 1 << 16;
+}
+
+RowWriter::RowWriter()
+    : m_buffer(new char[RowBufferBytes])
+{
+}
+
+RowWriter::~RowWriter()
+{
+    flush();
+}
+
+char *RowWriter::room(size_t bytes)
+{
+    if (m_size + bytes > RowBufferBytes)
+        flush();
+    if (bytes > RowBufferBytes) {
+        // One value larger than the buffer: the buffer grows for it.
+        std::unique_ptr<char[]> larger(new char[bytes]);
+        m_buffer.swap(larger);
+        return m_buffer.get();
+    }
+    return m_buffer.get() + m_size;
+}
+
+void RowWriter::field(QStringView text)
+{
+    QStringEncoder encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
+    char *const begin = room(size_t(encoder.requiredSpace(text.size())) + 1);
+    char *out = begin;
+    if (!m_first)
+        *out++ = '\t';
+    m_first = false;
+    char *const start = out;
+    char *const end = encoder.appendToBuffer(start, text);
+    // As printRow: a tab or line break inside a value would break the record format.
+    for (const char *in = start; in != end; ++in) {
+        if (*in == '\r')
+            continue;
+        *out++ = (*in == '\t' || *in == '\n') ? ' ' : *in;
+    }
+    m_size = size_t(out - m_buffer.get());
+}
+
+void RowWriter::number(qint64 value)
+{
+    char *out = room(24);
+    char *const begin = out;
+    if (!m_first)
+        *out++ = '\t';
+    m_first = false;
+    out = std::to_chars(out, begin + 24, value).ptr;
+    m_size += size_t(out - begin);
+}
+
+void RowWriter::endRow()
+{
+    *room(1) = '\n';
+    ++m_size;
+    m_first = true;
+}
+
+void RowWriter::flush()
+{
+    if (m_size)
+        std::fwrite(m_buffer.get(), 1, m_size, stdout);
+    m_size = 0;
 }
 
 void writeFileAtomically(const QString &path, const QByteArray &bytes)

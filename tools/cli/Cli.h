@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 
 namespace cf::cli {
 
@@ -29,6 +30,27 @@ const std::vector<Command> &commands();
 // Output helpers: UTF-8, one record a line, tab-separated.
 void printRow(const QStringList &fields);
 void printLine(const QString &line);
+
+// printRow for many rows: the same bytes, built in one buffer and written in
+// large pieces (a tree of 100,000 nodes is printed without a string per field).
+class RowWriter
+{
+public:
+    RowWriter();
+    ~RowWriter();
+    RowWriter(const RowWriter &) = delete;
+    RowWriter &operator=(const RowWriter &) = delete;
+    void field(QStringView text);
+    void number(qint64 value);
+    void endRow();
+    void flush();
+
+private:
+    char *room(size_t bytes);
+    std::unique_ptr<char[]> m_buffer;
+    size_t m_size = 0;
+    bool m_first = true;
+};
 
 // Writes a file whole or not at all.
 void writeFileAtomically(const QString &path, const QByteArray &bytes);

@@ -26,12 +26,16 @@ const QString UsageDump = QStringLiteral("PROJECT.GZL ID OUT");
 void printTree(const TreeModel &model, bool project)
 {
     const NodeTree &tree = model.tree();
+    RowWriter out;
     for (const TreeNode *n : tree.displayOrder()) {
-        QStringList row {QString::number(tree.depth(n)), n->id, n->pid, n->sid, n->tid};
+        out.number(tree.depth(n));
+        for (const QString *cell : {&n->id, &n->pid, &n->sid, &n->tid})
+            out.field(*cell);
         if (project)
-            row << n->mbid;
-        row << n->code << n->name;
-        printRow(row);
+            out.field(n->mbid);
+        out.field(n->code);
+        out.field(n->name);
+        out.endRow();
     }
 }
 

@@ -16,8 +16,10 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <string_view>
 
 using namespace cf;
 
@@ -28,6 +30,24 @@ void quietHandler(QtMsgType type, const QMessageLogContext &, const QString &mes
 {
     if (type == QtFatalMsg || qEnvironmentVariableIsSet("CHENGFENG_DEBUG"))
         std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+}
+
+// The reading commands need no GUI application object: without one the
+// process starts without the platform plugin and its font set-up.
+bool isReadingCommand(int argc, char **argv)
+{
+    static const std::string_view plain[] = {"tree", "templates", "codes", "dump", "find", "check"};
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--home") {
+            ++i;
+            continue;
+        }
+        if (arg.starts_with("--home="))
+            continue;
+        return std::find(std::begin(plain), std::end(plain), arg) != std::end(plain);
+    }
+    return false;
 }
 
 void printUsage()
@@ -45,7 +65,9 @@ int main(int argc, char **argv)
     // Commands that drive the office need a GUI application object even when hidden.
     qputenv("QT_QPA_PLATFORM", qEnvironmentVariableIsSet("CHENGFENG_CLI_PLATFORM")
                                    ? qgetenv("CHENGFENG_CLI_PLATFORM") : QByteArray("offscreen"));
-    QApplication app(argc, argv);
+    const bool reading = isReadingCommand(argc, argv);
+    const std::unique_ptr<QCoreApplication> app = reading ? std::make_unique<QCoreApplication>(argc, argv)
+                                                          : std::make_unique<QApplication>(argc, argv);
     installQtTranslations();
     QCoreApplication::setApplicationName(QStringLiteral("chengfeng"));
     initResources();
@@ -66,7 +88,10 @@ int main(int argc, char **argv)
     // command's files with it.
     // Named with the process id: what killed runs left (plain copies of
     // encrypted documents among it) goes at the next start.
-    fs::removeLeftovers(QDir::tempPath(), WorkDir::CliFolderPrefix);
+    // (A reading command leaves that to the next one that writes: it saves a
+    // walk through the whole temporary folder.)
+    if (!reading)
+        fs::removeLeftovers(QDir::tempPath(), WorkDir::CliFolderPrefix);
     QTemporaryDir work(QDir::tempPath() + QLatin1Char('/') + WorkDir::CliFolderPrefix
                        + QString::number(QCoreApplication::applicationPid()) + QStringLiteral("-XXXXXX"));
     if (work.isValid())
