@@ -8,6 +8,8 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QProgressBar>
+#include <QPushButton>
+#include <QKeyEvent>
 #include <QScreen>
 #include <QWidget>
 #include <QWindow>
@@ -95,11 +97,43 @@ public:
             update();
     }
 
+    // A loop that can end early: a button below the bar (and Esc) asks it to stop.
+    void addStopButton(const QString &caption)
+    {
+        if (stopButton)
+            return;
+        setFixedSize(360, 109);
+        findChild<QFrame *>(QStringLiteral("Panel1"))->setGeometry(rect());
+        stopButton = new QPushButton(caption, findChild<QFrame *>(QStringLiteral("Panel1")));
+        stopButton->setObjectName(QStringLiteral("BtnStop"));
+        stopButton->setGeometry(360 - 8 - 80, 77, 80, 24);
+        QObject::connect(stopButton, &QPushButton::clicked, stopButton, [this] { requestStop(); });
+        stopButton->show();
+    }
+    void requestStop()
+    {
+        stopRequested = true;
+        if (stopButton)
+            stopButton->setEnabled(false);
+        lblListTitle->setText(QStringLiteral("正在停止，当前文档完成后结束……"));
+    }
+
+    QPushButton *stopButton = nullptr;
+    bool stopRequested = false;
     QLabel *lblTitle = nullptr;
     QLabel *lblListTitle = nullptr;
     QLabel *LblThru = nullptr;
     QProgressBar *ProgressBar = nullptr;
     QList<QPointer<QWidget>> disabled;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (stopButton && event->key() == Qt::Key_Escape)
+            requestStop();
+        else
+            QWidget::keyPressEvent(event);
+    }
 
 private:
     static QLabel *label(QWidget *parent, const QString &name, const QString &text, int x, int y, int w)
@@ -269,6 +303,23 @@ void SetProgressTitleMax(const QString &text, int max)
     form()->setMaximum(max);
     form()->repaintThrottled();
     pump();
+}
+
+void SetProgressStoppable(const QString &caption)
+{
+    if (!form())
+        return;
+    form()->addStopButton(caption);
+    centre(form().get());
+    form()->repaintNow();
+}
+
+bool ProgressStopRequested()
+{
+    if (!form())
+        return false;
+    pump();
+    return form()->stopRequested;
 }
 
 void SetProgressWindowEnabled(bool enabled)

@@ -15,6 +15,11 @@ void SetProgressTitle(const QString &text);
 void SetProgressDetail(const QString &text);
 void SetProgressTitleMax(const QString &text, int max);
 
+// A loop that may end early: the window gets a button with caption (and Esc)
+// that asks it to stop; the loop asks ProgressStopRequested() between its steps.
+void SetProgressStoppable(const QString &caption);
+bool ProgressStopRequested();
+
 // The command-line tool has a widget application (the office needs one) but no
 // windows to show progress over: it turns the window off.
 void SetProgressWindowEnabled(bool enabled);
