@@ -127,9 +127,15 @@ void PdfMerge::write(const QString &path, const QString &title, const std::vecto
             root.replaceKey("/PageMode", QPDFObjectHandle::newName("/UseOutlines"));
         if (pdfA && !d->sources.empty()) {
             QPDFObjectHandle firstRoot = d->sources.front()->getRoot();
-            for (const char *key : {"/OutputIntents", "/Metadata", "/MarkInfo"})
-                if (firstRoot.hasKey(key))
-                    root.replaceKey(key, d->out.copyForeignObject(firstRoot.getKey(key)));
+            for (const char *key : {"/OutputIntents", "/Metadata", "/MarkInfo"}) {
+                if (!firstRoot.hasKey(key))
+                    continue;
+                QPDFObjectHandle value = firstRoot.getKey(key);
+                // Only indirect objects cross between files.
+                if (!value.isIndirect())
+                    value = d->sources.front()->makeIndirectObject(value);
+                root.replaceKey(key, d->out.copyForeignObject(value));
+            }
         }
         QPDFObjectHandle info = d->out.makeIndirectObject(QPDFObjectHandle::newDictionary());
         info.replaceKey("/Title", QPDFObjectHandle::newUnicodeString(title.toStdString()));
@@ -138,6 +144,12 @@ void PdfMerge::write(const QString &path, const QString &title, const std::vecto
 
         QPDFWriter writer(d->out, local(part.fileName()).c_str());
         writer.write();
+        // A page whose file could not be read again would be written empty without a word.
+        bool damaged = d->out.anyWarnings();
+        for (const auto &s : d->sources)
+            damaged = damaged || s->anyWarnings();
+        if (damaged)
+            throw Error(QStringLiteral("合并时无法读取记录的 PDF"));
     } catch (const std::exception &e) {
         throw Error(QStringLiteral("无法写入文件 %1：%2").arg(path, reason(e)));
     }

@@ -155,14 +155,23 @@ QString ProjectOutput::safeFileName(const QString &name)
     return s;
 }
 
-template<typename Work>
-OutputRun ProjectOutput::run(OutputObserver &observer, Work &&work)
+namespace {
+// The private folder of one run: the records' files and, for a merged archive,
+// their PDFs until the merged file is written.
+std::unique_ptr<QTemporaryDir> workFolder()
 {
     if (WorkDir::path().isEmpty())
         WorkDir::create();
-    QTemporaryDir folder(WorkDir::path() + QStringLiteral("output-XXXXXX"));
-    if (!folder.isValid())
+    auto folder = std::make_unique<QTemporaryDir>(WorkDir::path() + QStringLiteral("output-XXXXXX"));
+    if (!folder->isValid())
         throw Error(QStringLiteral("无法创建临时文件夹：%1").arg(WorkDir::path()));
+    return folder;
+}
+} // namespace
+
+template<typename Work>
+OutputRun ProjectOutput::run(QTemporaryDir &folder, OutputObserver &observer, Work &&work)
+{
     OutputRun out;
     out.total = int(m_records.size());
     for (int i = 0; i < out.total; ++i) {
@@ -193,9 +202,10 @@ OutputRun ProjectOutput::run(OutputObserver &observer, Work &&work)
 
 OutputRun ProjectOutput::exportMerged(const QString &pdfPath, bool pdfA, OutputObserver &observer)
 {
-    PdfMerge merge;
+    const auto folder = workFolder();
+    PdfMerge merge; // reads the PDFs in folder when it writes: it goes first
     std::vector<std::pair<TreeNode *, int>> done; // record, first page
-    OutputRun out = run(observer, [&](TreeNode *node, const QString &document, const QString &folder, OutputResult &r) {
+    OutputRun out = run(*folder, observer, [&](TreeNode *node, const QString &document, const QString &folder, OutputResult &r) {
         const QString pdf = QDir(folder).filePath(node->id + QStringLiteral(".pdf"));
         m_host.exportPdf(document, pdf, pdfA);
         const int first = merge.add(pdf);
@@ -250,7 +260,8 @@ OutputRun ProjectOutput::exportEach(const QString &dir, bool pdfA, OutputObserve
         }
         return at;
     };
-    return run(observer, [&](TreeNode *node, const QString &document, const QString &, OutputResult &r) {
+    const auto folder = workFolder();
+    return run(*folder, observer, [&](TreeNode *node, const QString &document, const QString &, OutputResult &r) {
         const QString at = folderOf(node);
         const QString file = QDir(at).filePath(uniqueName(taken[at], safeFileName(node->name), QStringLiteral(".pdf")));
         // Written beside under another name and renamed: an earlier archive's file
@@ -283,7 +294,8 @@ OutputRun ProjectOutput::print(const OutputHost::PrintOptions &optionsIn, Output
             throw Error(QStringLiteral("没有名为“%1”的打印机").arg(options.printer));
         }
     }
-    return run(observer, [&](TreeNode *node, const QString &document, const QString &, OutputResult &r) {
+    const auto folder = workFolder();
+    return run(*folder, observer, [&](TreeNode *node, const QString &document, const QString &, OutputResult &r) {
         OutputHost::PrintOptions one = options;
         // Print to file: one file per record, named by its ID, beside the given name.
         if (!options.toFile.isEmpty()) {

@@ -7,6 +7,8 @@
 
 #include <vector>
 
+class QTemporaryDir;
+
 namespace cf {
 
 class OfficeProcess;
@@ -82,7 +84,7 @@ public:
 
 private:
     template<typename Work>
-    OutputRun run(OutputObserver &observer, Work &&work);
+    OutputRun run(QTemporaryDir &folder, OutputObserver &observer, Work &&work);
     // Node's ancestors below the project root, from the top.
     static std::vector<TreeNode *> chain(TreeNode *node);
 
