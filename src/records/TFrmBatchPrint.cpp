@@ -219,15 +219,18 @@ void TFrmBatchPrint::runOutput(TFrmChild &window, const QStringList &ids, const 
                                const QString &doneText)
 {
     ProjectSession &session = window.session();
-    // The record on screen goes out as the user sees it: its edits are stored first.
-    if (session.CurrentDocID >= 0)
-        window.cycle().StoreOpenDocument(session.CurrentDocID);
-    ProjectOutput output(session, officeProvider()());
-    output.select(ids);
     OutputRun run;
-    {
+    try {
+        // The record on screen goes out as the user sees it: its edits are stored first.
+        if (session.CurrentDocID >= 0)
+            window.cycle().StoreOpenDocument(session.CurrentDocID);
+        ProjectOutput output(session, officeProvider()());
+        output.select(ids);
         ProgressLines progress(title, int(output.records().size()));
         run = work(output, progress);
+    } catch (const Error &e) {
+        prompter().error(e.message(), QStringLiteral("提示"));
+        return;
     }
     int done = 0, pages = 0;
     for (const OutputResult &r : run.results)
