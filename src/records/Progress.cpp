@@ -225,7 +225,9 @@ void ShowProgress(const QString &title, int max)
     Q_UNUSED(cleanupRegistered);
     bool fresh = false;
     if (!form()) {
-        form() = std::make_unique<TProgressForm>(mainWindow());
+        // Over a modal dialog the run was started from, not under it.
+        QWidget *modal = QApplication::activeModalWidget();
+        form() = std::make_unique<TProgressForm>(modal ? modal : mainWindow());
         fresh = true;
     }
     TProgressForm &f = *form();

@@ -24,6 +24,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace cf {
 
 namespace {
@@ -198,6 +200,11 @@ void TFrmBatchPrint::fillTree()
     m_tree->addTopLevelItems(top);
     for (QTreeWidgetItem *t : top)
         t->setExpanded(true);
+    // The check boxes move right with the tree's indentation.
+    int depth = 0;
+    for (const TreeNode *node : m_window.session().projectModel().tree().displayOrder())
+        depth = std::max(depth, node->level);
+    m_tree->setColumnWidth(CheckColumn, std::min(400, 40 + m_tree->indentation() * (depth + 1)));
 }
 
 QTreeWidgetItem *TFrmBatchPrint::item(const QString &id) const
