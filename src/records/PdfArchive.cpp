@@ -68,10 +68,12 @@ struct PdfMerge::Impl
 {
     QPDF out;
     QPDFPageDocumentHelper outPages {out};
-    // The sources must live until the merged file is written: their page
-    // contents are copied from the files then.
-    std::vector<std::shared_ptr<QPDF>> sources;
+    // Only the files must stay until the merged file is written (the page
+    // contents are read from them then); each source's parsed objects go as
+    // soon as its pages are copied, so memory holds the copies alone.
     std::vector<QPDFObjectHandle> pages;
+    // The first file's PDF/A parts (output intent, metadata), copied in case they are wanted.
+    std::vector<std::pair<std::string, QPDFObjectHandle>> archiveParts;
 };
 
 PdfMerge::PdfMerge()
@@ -87,17 +89,28 @@ int PdfMerge::add(const QString &pdf)
 {
     const int first = int(d->pages.size());
     try {
-        auto source = std::make_shared<QPDF>();
-        source->setSuppressWarnings(true);
+        QPDF source;
+        source.setSuppressWarnings(true);
         auto input = std::make_shared<ClosedFileInputSource>(local(pdf).c_str());
         input->stayOpen(true);
-        source->processInputSource(input);
-        for (QPDFPageObjectHelper &page : QPDFPageDocumentHelper(*source).getAllPages()) {
+        source.processInputSource(input);
+        for (QPDFPageObjectHelper &page : QPDFPageDocumentHelper(source).getAllPages()) {
             d->outPages.addPage(page, false);
             d->pages.push_back(d->out.getAllPages().back());
         }
+        if (first == 0) {
+            QPDFObjectHandle root = source.getRoot();
+            for (const char *key : {"/OutputIntents", "/Metadata", "/MarkInfo"}) {
+                if (!root.hasKey(key))
+                    continue;
+                QPDFObjectHandle value = root.getKey(key);
+                // Only indirect objects cross between files.
+                if (!value.isIndirect())
+                    value = source.makeIndirectObject(value);
+                d->archiveParts.emplace_back(key, d->out.copyForeignObject(value));
+            }
+        }
         input->stayOpen(false);
-        d->sources.push_back(std::move(source));
     } catch (const std::exception &e) {
         throw Error(QStringLiteral("无法读取 PDF 文件 %1：%2").arg(QFileInfo(pdf).fileName(), reason(e)));
     }
@@ -125,18 +138,9 @@ void PdfMerge::write(const QString &path, const QString &title, const std::vecto
         root.replaceKey("/Outlines", outlines);
         if (top > 0)
             root.replaceKey("/PageMode", QPDFObjectHandle::newName("/UseOutlines"));
-        if (pdfA && !d->sources.empty()) {
-            QPDFObjectHandle firstRoot = d->sources.front()->getRoot();
-            for (const char *key : {"/OutputIntents", "/Metadata", "/MarkInfo"}) {
-                if (!firstRoot.hasKey(key))
-                    continue;
-                QPDFObjectHandle value = firstRoot.getKey(key);
-                // Only indirect objects cross between files.
-                if (!value.isIndirect())
-                    value = d->sources.front()->makeIndirectObject(value);
-                root.replaceKey(key, d->out.copyForeignObject(value));
-            }
-        }
+        if (pdfA)
+            for (const auto &[key, value] : d->archiveParts)
+                root.replaceKey(key, value);
         QPDFObjectHandle info = d->out.makeIndirectObject(QPDFObjectHandle::newDictionary());
         info.replaceKey("/Title", QPDFObjectHandle::newUnicodeString(title.toStdString()));
         info.replaceKey("/Producer", QPDFObjectHandle::newUnicodeString("澄枫工程资料软件"));
@@ -145,10 +149,7 @@ void PdfMerge::write(const QString &path, const QString &title, const std::vecto
         QPDFWriter writer(d->out, local(part.fileName()).c_str());
         writer.write();
         // A page whose file could not be read again would be written empty without a word.
-        bool damaged = d->out.anyWarnings();
-        for (const auto &s : d->sources)
-            damaged = damaged || s->anyWarnings();
-        if (damaged)
+        if (d->out.anyWarnings())
             throw Error(QStringLiteral("合并时无法读取记录的 PDF"));
     } catch (const std::exception &e) {
         throw Error(QStringLiteral("无法写入文件 %1：%2").arg(path, reason(e)));

@@ -18,9 +18,9 @@ struct PdfOutline
     std::vector<PdfOutline> children;
 };
 
-// Merges PDF files into one, with an outline and a title. The pages are read
-// from the files when the result is written, so the files must stay until
-// then; nothing holds a whole document in memory, and the files are not kept
+// Merges PDF files into one, with an outline and a title. The pages' contents
+// are read from the files when the result is written, so the files must stay
+// until then; no content stream is held in memory, and the files are not kept
 // open between reads (thousands of them would run out of descriptors).
 class PdfMerge
 {
