@@ -70,8 +70,6 @@ class MergeClock : public OutputObserver
 {
 public:
     QElapsedTimer clock;
-    qint64 mergeStartNs = -1;
-    void merging() override { mergeStartNs = clock.nsecsElapsed(); }
 };
 
 } // namespace
@@ -177,7 +175,8 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "export failed: %s\n", qPrintable(run.failureReport()));
             return 1;
         }
-        const double mergeShare = clock.mergeStartNs < 0 ? 0 : (oursNs - double(clock.mergeStartNs)) / oursNs;
+        // Merging is copying each record's pages as it comes and writing the file with its outline.
+        const double mergeShare = double(run.mergeNs) / oursNs;
 
         QElapsedTimer t;
         t.start();

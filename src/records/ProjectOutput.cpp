@@ -8,6 +8,7 @@
 #include "records/PdfArchive.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -202,19 +203,29 @@ OutputRun ProjectOutput::run(QTemporaryDir &folder, OutputObserver &observer, Wo
 
 OutputRun ProjectOutput::exportMerged(const QString &pdfPath, bool pdfA, OutputObserver &observer)
 {
+    // Checked before the records are converted, not after.
+    const QFileInfo target(pdfPath);
+    if (!QFileInfo(target.absolutePath()).isDir() || target.isDir())
+        throw Error(QStringLiteral("无法写入文件：%1").arg(pdfPath));
     const auto folder = workFolder();
     PdfMerge merge; // reads the PDFs in folder when it writes: it goes first
     std::vector<std::pair<TreeNode *, int>> done; // record, first page
+    QElapsedTimer mergeClock;
+    qint64 mergeNs = 0;
     OutputRun out = run(*folder, observer, [&](TreeNode *node, const QString &document, const QString &folder, OutputResult &r) {
         const QString pdf = QDir(folder).filePath(node->id + QStringLiteral(".pdf"));
         m_host.exportPdf(document, pdf, pdfA);
+        mergeClock.start();
         const int first = merge.add(pdf);
+        mergeNs += mergeClock.nsecsElapsed();
         r.pages = merge.pageCount() - first;
         done.emplace_back(node, first);
     });
+    out.mergeNs = mergeNs;
     if (done.empty())
         return out;
     observer.merging();
+    mergeClock.start();
     Branch root;
     QHash<const TreeNode *, Branch *> made;
     for (const auto &[node, first] : done) {
@@ -237,6 +248,7 @@ OutputRun ProjectOutput::exportMerged(const QString &pdfPath, bool pdfA, OutputO
     for (const auto &c : root.children)
         outline.push_back(toOutline(*c));
     merge.write(pdfPath, projectName(), outline, pdfA);
+    out.mergeNs += mergeClock.nsecsElapsed();
     return out;
 }
 
@@ -263,7 +275,20 @@ OutputRun ProjectOutput::exportEach(const QString &dir, bool pdfA, OutputObserve
     const auto folder = workFolder();
     return run(*folder, observer, [&](TreeNode *node, const QString &document, const QString &, OutputResult &r) {
         const QString at = folderOf(node);
-        const QString file = QDir(at).filePath(uniqueName(taken[at], safeFileName(node->name), QStringLiteral(".pdf")));
+        const QString name = uniqueName(taken[at], safeFileName(node->name), QStringLiteral(".pdf"));
+        const QString file = QDir(at).filePath(name);
+        // A record that fails leaves its name to the next one of that name.
+        struct Release
+        {
+            QSet<QString> &set;
+            QString name;
+            bool keep = false;
+            ~Release()
+            {
+                if (!keep)
+                    set.remove(name.toLower());
+            }
+        } release {taken[at], name};
         // Written beside under another name and renamed: an earlier archive's file
         // stays whole until the new one is.
         const QString part = QDir(at).filePath(QStringLiteral(".%1.part").arg(node->id));
@@ -279,6 +304,7 @@ OutputRun ProjectOutput::exportEach(const QString &dir, bool pdfA, OutputObserve
             throw Error(QStringLiteral("无法写入文件：%1").arg(file));
         }
         r.file = file;
+        release.keep = true;
     });
 }
 

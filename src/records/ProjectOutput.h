@@ -30,6 +30,7 @@ struct OutputRun
     std::vector<OutputResult> results; // in display order, up to where the run stopped
     int total = 0;                     // records selected
     bool stopped = false;              // stopped on request before the end
+    qint64 mergeNs = 0;                // of the run, merging the PDFs and writing the outline
     std::vector<const OutputResult *> failures() const;
     // "name (ID)：reason", one a line.
     QString failureReport() const;

@@ -11,6 +11,7 @@
 #include "data/ProjectFile.h"
 #include "project/ProjectSession.h"
 #include "project/TFrmChild.h"
+#include "document/LibreOfficeHost.h"
 #include "records/TFrmBatchPrint.h"
 #include "shell/Resources.h"
 
@@ -235,6 +236,37 @@ private slots:
         QVERIFY2(p.messages[0].text.contains(QStringLiteral("已导出 2 份资料")), qPrintable(p.messages[0].text));
         QVERIFY2(p.messages[0].text.contains(QStringLiteral("已按要求停止，1 份资料没有处理。")), qPrintable(p.messages[0].text));
         QCOMPARE(outlineTitles(pdf).size(), 4);
+    }
+    CF_TEST_GUARD
+
+    // The record open in the window goes out with its edits, stored first.
+    void openRecordStoredFirst()
+    CF_TRY {
+        TFrmChild::setHostFactory([](QWidget *) -> std::unique_ptr<DocumentHost> {
+            return std::make_unique<LibreOfficeHost>(test::office(), LibreOfficeHost::Mode::Hidden);
+        });
+        std::unique_ptr<TFrmChild> window(new TFrmChild(m_project));
+        TFrmChild::setHostFactory({});
+        window->show();
+        QTRY_VERIFY_WITH_TIMEOUT(window->session().projectModel().tree().size() == 8, 20000);
+        window->focusProjectNode(window->session().projectModel().tree().find(QStringLiteral("6")));
+        window->cxTreeGCClick();
+        QVERIFY(window->host() && window->host()->HasDocument());
+        window->host()->SetBookmarkText(QStringLiteral("CheckPosition"), QStringLiteral("二层东段"), QStringLiteral(" "));
+
+        TFrmBatchPrint d(*window);
+        d.fillTree();
+        check(d, QStringLiteral("6"));
+        test::TestPrompter p;
+        const QString pdf = m_dir.filePath(QStringLiteral("edited.pdf"));
+        p.fileNames << pdf;
+        d.BtnExportClick();
+        QCOMPARE(p.messages.size(), 1);
+        QProcess text;
+        text.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+        QVERIFY(text.waitForFinished(60000));
+        QVERIFY(QString::fromUtf8(text.readAllStandardOutput()).contains(QStringLiteral("二层东段")));
+        QVERIFY(!window->host()->IsModified());
     }
     CF_TEST_GUARD
 };
