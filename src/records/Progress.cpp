@@ -321,7 +321,8 @@ bool ProgressStopRequested()
     if (!form())
         return false;
     pump();
-    return form()->stopRequested;
+    // The pump may have run another loop's CloseProgress.
+    return form() && form()->stopRequested;
 }
 
 void SetProgressWindowEnabled(bool enabled)

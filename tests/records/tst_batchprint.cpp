@@ -248,7 +248,7 @@ private slots:
         std::unique_ptr<TFrmChild> window(new TFrmChild(m_project));
         TFrmChild::setHostFactory({});
         window->show();
-        QTRY_VERIFY_WITH_TIMEOUT(window->session().projectModel().tree().size() == 8, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(window->session().templateModel().rowCount() > 0, 20000);
         window->focusProjectNode(window->session().projectModel().tree().find(QStringLiteral("6")));
         window->cxTreeGCClick();
         QVERIFY(window->host() && window->host()->HasDocument());
