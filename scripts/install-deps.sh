@@ -14,6 +14,7 @@ packages=(
   fonts-noto-cjk fontconfig
   libbenchmark-dev
   python3 poppler-utils imagemagick
+  libqpdf-dev qpdf
   dpkg-dev desktop-file-utils lintian
 )
 

@@ -8,6 +8,8 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QProgressBar>
+#include <QPushButton>
+#include <QKeyEvent>
 #include <QScreen>
 #include <QWidget>
 #include <QWindow>
@@ -95,11 +97,43 @@ public:
             update();
     }
 
+    // A loop that can end early: a button below the bar (and Esc) asks it to stop.
+    void addStopButton(const QString &caption)
+    {
+        if (stopButton)
+            return;
+        setFixedSize(360, 109);
+        findChild<QFrame *>(QStringLiteral("Panel1"))->setGeometry(rect());
+        stopButton = new QPushButton(caption, findChild<QFrame *>(QStringLiteral("Panel1")));
+        stopButton->setObjectName(QStringLiteral("BtnStop"));
+        stopButton->setGeometry(360 - 8 - 80, 77, 80, 24);
+        QObject::connect(stopButton, &QPushButton::clicked, stopButton, [this] { requestStop(); });
+        stopButton->show();
+    }
+    void requestStop()
+    {
+        stopRequested = true;
+        if (stopButton)
+            stopButton->setEnabled(false);
+        lblListTitle->setText(QStringLiteral("正在停止，当前文档完成后结束……"));
+    }
+
+    QPushButton *stopButton = nullptr;
+    bool stopRequested = false;
     QLabel *lblTitle = nullptr;
     QLabel *lblListTitle = nullptr;
     QLabel *LblThru = nullptr;
     QProgressBar *ProgressBar = nullptr;
     QList<QPointer<QWidget>> disabled;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (stopButton && event->key() == Qt::Key_Escape)
+            requestStop();
+        else
+            QWidget::keyPressEvent(event);
+    }
 
 private:
     static QLabel *label(QWidget *parent, const QString &name, const QString &text, int x, int y, int w)
@@ -186,7 +220,9 @@ public:
         Q_UNUSED(cleanupRegistered);
         bool fresh = false;
         if (!form()) {
-            form() = std::make_unique<TProgressForm>(mainWindow());
+            // Over a modal dialog the run was started from, not under it.
+            QWidget *modal = QApplication::activeModalWidget();
+            form() = std::make_unique<TProgressForm>(modal ? modal : mainWindow());
             fresh = true;
         }
         TProgressForm &f = *form();
@@ -273,6 +309,24 @@ void InstallProgressWindow()
 {
     static WindowProgress window;
     SetProgressView(&window);
+}
+
+void SetProgressStoppable(const QString &caption)
+{
+    if (!form())
+        return;
+    form()->addStopButton(caption);
+    centre(form().get());
+    form()->repaintNow();
+}
+
+bool ProgressStopRequested()
+{
+    if (!form())
+        return false;
+    pump();
+    // The pump may have run another loop's CloseProgress.
+    return form() && form()->stopRequested;
 }
 
 } // namespace cf

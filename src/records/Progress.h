@@ -10,4 +10,9 @@ namespace cf {
 // Installs the window as the progress view; once is enough, again is harmless.
 void InstallProgressWindow();
 
+// A loop that may end early: the window gets a button with caption (and Esc)
+// that asks it to stop; the loop asks ProgressStopRequested() between its steps.
+void SetProgressStoppable(const QString &caption);
+bool ProgressStopRequested();
+
 } // namespace cf

@@ -25,6 +25,7 @@
 #include "shell/OpenExternal.h"
 #include "shell/Option.h"
 #include "shell/RecordCommands.h"
+#include "records/TFrmBatchPrint.h"
 #include "shell/SelectMB.h"
 #include "shell/UpdateLog.h"
 
@@ -154,7 +155,11 @@ void TFrmMain::buildMenus()
     addItem(file, QStringLiteral("dxBarPrint"), QStringLiteral("打印(&P)"), true,
             [this] { showHostDialog(DocumentHost::DlgPrint); });
     file->addSeparator();
-    addItem(file, QStringLiteral("dxBarBatchPrint"), QStringLiteral("批量打印(&L)"), true, [this] { notYet(); });
+    addItem(file, QStringLiteral("dxBarBatchPrint"), QStringLiteral("批量打印(&L)"), true, [this] { runBatchPrint(); });
+    addItem(file, QStringLiteral("dxBarExportPdf"), QStringLiteral("导出PDF(&D)…"), true, [this] {
+        if (TFrmChild *c = projectWindow())
+            TFrmBatchPrint::exportWholeProject(*c);
+    });
     file->addSeparator();
     m_recentEnd = file->addSeparator();
     addItem(file, QStringLiteral("Act_Exit"), QStringLiteral("退出(&X)"), false, [this] { Act_ExitExecute(); },
@@ -257,7 +262,7 @@ void TFrmMain::buildToolBar()
            [this] { showHostDialog(DocumentHost::DlgPrintPreview); });
     button(QStringLiteral("BtnPrint"), QStringLiteral("打印"), QStringLiteral("print"), true,
            [this] { showHostDialog(DocumentHost::DlgPrint); });
-    button(QStringLiteral("BtnBatchPrint"), QStringLiteral("批量打"), QStringLiteral("batch-print"), true, [this] { notYet(); });
+    button(QStringLiteral("BtnBatchPrint"), QStringLiteral("批量打"), QStringLiteral("batch-print"), true, [this] { runBatchPrint(); });
     m_toolBar->addSeparator();
     button(QStringLiteral("BtnInfo"), QStringLiteral("信息"), QStringLiteral("info"), true, [this] { runInfoDialog(); });
     button(QStringLiteral("BtnFind"), QStringLiteral("查找"), QStringLiteral("find"), true, [this] { runFind(); });
@@ -545,6 +550,12 @@ void TFrmMain::runChildCommand(TFrmChild &child, const QString &name)
     // the window's own rule decides, not whether its toolbar shows it enabled now.
     if (!child.runCommand(name))
         notYet();
+}
+
+void TFrmMain::runBatchPrint()
+{
+    if (TFrmChild *c = projectWindow())
+        TFrmBatchPrint::execFor(*c, this);
 }
 
 void TFrmMain::runInfoDialog()

@@ -89,6 +89,7 @@ private:
     void notYet();
     void runChildCommand(TFrmChild &child, const QString &name);
     void runInfoDialog();
+    void runBatchPrint();
     void runFind();
     void openResourceFile(const QString &folder, const QString &item);
     void runTechnics();

@@ -22,6 +22,7 @@ public:
     HiddenOffice(const HiddenOffice &) = delete;
     HiddenOffice &operator=(const HiddenOffice &) = delete;
     LibreOfficeHost &host() { return *m_host; }
+    OfficeProcess *office() { return m_office.get(); }
 
 private:
     std::unique_ptr<QLockFile> m_lock;

@@ -1,0 +1,207 @@
+#include "document/OutputHost.h"
+
+#include "base/Error.h"
+#include "document/OfficeProcess.h"
+#include "document/UnoSupport.h"
+
+#include <com/sun/star/document/MacroExecMode.hpp>
+#include <com/sun/star/frame/XController.hpp>
+#include <com/sun/star/frame/XModel.hpp>
+#include <com/sun/star/frame/XStorable.hpp>
+#include <com/sun/star/lang/DisposedException.hpp>
+#include <com/sun/star/lang/XComponent.hpp>
+#include <com/sun/star/task/PasswordRequest.hpp>
+#include <com/sun/star/task/XInteractionAbort.hpp>
+#include <com/sun/star/task/XInteractionHandler.hpp>
+#include <com/sun/star/task/XInteractionRequest.hpp>
+#include <com/sun/star/text/XPageCursor.hpp>
+#include <com/sun/star/text/XTextDocument.hpp>
+#include <com/sun/star/text/XTextViewCursorSupplier.hpp>
+#include <com/sun/star/util/XCloseable.hpp>
+#include <com/sun/star/view/XPrintable.hpp>
+#include <cppuhelper/implbase1.hxx>
+
+#include <QFileInfo>
+#include <QPrinterInfo>
+
+namespace cf {
+
+using namespace cf::uno;
+using css::uno::Any;
+using css::uno::Reference;
+using css::uno::Sequence;
+using css::uno::UNO_QUERY;
+using css::uno::UNO_QUERY_THROW;
+
+namespace {
+
+// Answers every question of a load with "abort" and remembers whether a
+// password was asked for: a hidden load must never wait for a person.
+class RefusingHandler : public cppu::WeakImplHelper1<css::task::XInteractionHandler>
+{
+public:
+    bool passwordAsked = false;
+
+    void SAL_CALL handle(const Reference<css::task::XInteractionRequest> &request) override
+    {
+        css::task::PasswordRequest password;
+        if (request->getRequest() >>= password)
+            passwordAsked = true;
+        const Sequence<Reference<css::task::XInteractionContinuation>> choices = request->getContinuations();
+        for (const auto &c : choices) {
+            Reference<css::task::XInteractionAbort> abort(c, UNO_QUERY);
+            if (abort.is()) {
+                abort->select();
+                return;
+            }
+        }
+    }
+};
+
+// The loaded document, closed however the caller ends.
+struct LoadedDocument
+{
+    Reference<css::lang::XComponent> doc;
+    ~LoadedDocument()
+    {
+        try {
+            if (doc.is())
+                Reference<css::util::XCloseable>(doc, UNO_QUERY_THROW)->close(true);
+        } catch (...) {
+        }
+    }
+};
+
+const QString LostMessage = QStringLiteral("文字处理程序意外退出");
+const QString HungMessage = QStringLiteral("文字处理程序处理它的时间过长，已被结束");
+
+template<typename F>
+void officeCall(OfficeProcess *office, const QString &what, F &&f)
+{
+    OfficeProcess::CallGuard guard(office);
+    try {
+        f();
+    } catch (const css::lang::DisposedException &) {
+        if (guard.timedOut())
+            throw Error(HungMessage);
+        office->connectionLost();
+        throw Error(LostMessage);
+    } catch (const css::uno::Exception &e) {
+        if (guard.timedOut())
+            throw Error(HungMessage);
+        if (!office->isAlive())
+            throw Error(LostMessage);
+        const QString detail = qs(e.Message).section(QLatin1Char('\n'), 0, 0).trimmed();
+        throw Error(detail.isEmpty() ? what : what + QStringLiteral("：") + detail);
+    }
+}
+
+void loadOnly(OfficeProcess *office, const QString &path, LoadedDocument &loaded);
+
+void load(OfficeProcess *office, const QString &path, LoadedDocument &loaded)
+{
+    // Only what the load itself raises means the file is at fault.
+    try {
+        loadOnly(office, path, loaded);
+    } catch (const css::lang::DisposedException &) {
+        throw;
+    } catch (const css::uno::Exception &) {
+        if (!office->isAlive())
+            throw;
+        throw Error(OutputHost::DamagedMessage);
+    }
+}
+
+void loadOnly(OfficeProcess *office, const QString &path, LoadedDocument &loaded)
+{
+    if (QFileInfo(path).size() == 0)
+        throw Error(QStringLiteral("没有保存的文档"));
+    auto *handler = new RefusingHandler;
+    Reference<css::task::XInteractionHandler> keep(handler);
+    loaded.doc = office->desktop()->loadComponentFromURL(
+        fileUrl(path), OUString("_blank"), 0,
+        props({prop("Hidden", Any(true)), prop("ReadOnly", Any(true)),
+               // Documents come from project files and imports: never run their macros.
+               prop("MacroExecutionMode", Any(css::document::MacroExecMode::NEVER_EXECUTE)),
+               prop("InteractionHandler", Any(keep))}));
+    if (!loaded.doc.is())
+        throw Error(handler->passwordAsked ? OutputHost::PasswordMessage : OutputHost::DamagedMessage);
+    if (!Reference<css::text::XTextDocument>(loaded.doc, UNO_QUERY).is())
+        throw Error(OutputHost::DamagedMessage);
+    // A file the office cannot read as a document it opens as plain text:
+    // that is a damaged record, not one to print as a page of noise.
+    OUString filter;
+    for (const css::beans::PropertyValue &a : Reference<css::frame::XModel>(loaded.doc, UNO_QUERY_THROW)->getArgs())
+        if (a.Name == "FilterName")
+            a.Value >>= filter;
+    if (filter.startsWith("Text"))
+        throw Error(OutputHost::DamagedMessage);
+}
+
+} // namespace
+
+OutputHost::OutputHost(OfficeProcess *office)
+    : m_office(office)
+{
+}
+
+void OutputHost::exportPdf(const QString &path, const QString &pdfPath, bool pdfA)
+{
+    officeCall(m_office, QStringLiteral("无法转换为 PDF"), [&] {
+        LoadedDocument loaded;
+        load(m_office, path, loaded);
+        Sequence<css::beans::PropertyValue> filterData
+            = props({prop("SelectPdfVersion", Any(sal_Int32(pdfA ? 2 : 0)))});
+        Reference<css::frame::XStorable>(loaded.doc, UNO_QUERY_THROW)
+            ->storeToURL(fileUrl(pdfPath), props({prop("FilterName", Any(OUString("writer_pdf_Export"))),
+                                                  prop("FilterData", Any(filterData)),
+                                                  prop("Overwrite", Any(true))}));
+    });
+}
+
+int OutputHost::print(const QString &path, const PrintOptions &options)
+{
+    int pages = 0;
+    officeCall(m_office, QStringLiteral("无法打印"), [&] {
+        LoadedDocument loaded;
+        load(m_office, path, loaded);
+        Reference<css::view::XPrintable> printable(loaded.doc, UNO_QUERY_THROW);
+        if (!options.printer.isEmpty()) {
+            printable->setPrinter(props({prop("Name", Any(ou(options.printer)))}));
+            // The office takes a name it does not know without a word and prints elsewhere.
+            OUString taken;
+            for (const css::beans::PropertyValue &p : printable->getPrinter())
+                if (p.Name == "Name")
+                    p.Value >>= taken;
+            if (qs(taken) != options.printer)
+                throw Error(QStringLiteral("文字处理程序找不到打印机“%1”").arg(options.printer));
+        }
+        Reference<css::frame::XController> controller
+            = Reference<css::frame::XModel>(loaded.doc, UNO_QUERY_THROW)->getCurrentController();
+        Reference<css::text::XTextViewCursorSupplier> cursors(controller, UNO_QUERY);
+        if (cursors.is()) {
+            Reference<css::text::XPageCursor> page(cursors->getViewCursor(), UNO_QUERY);
+            if (page.is() && page->jumpToLastPage())
+                pages = page->getPage();
+        }
+        std::vector<css::beans::PropertyValue> args {prop("Wait", Any(true)),
+                                                      prop("CopyCount", Any(sal_Int16(std::max(1, options.copies)))),
+                                                      prop("Collate", Any(options.collate))};
+        if (!options.toFile.isEmpty())
+            args.push_back(prop("FileName", Any(fileUrl(options.toFile))));
+        printable->print(Sequence<css::beans::PropertyValue>(args.data(), sal_Int32(args.size())));
+    });
+    return pages;
+}
+
+QStringList OutputHost::systemPrinters()
+{
+    return QPrinterInfo::availablePrinterNames();
+}
+
+QString OutputHost::systemDefaultPrinter()
+{
+    return QPrinterInfo::defaultPrinterName();
+}
+
+} // namespace cf

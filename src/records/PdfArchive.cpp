@@ -1,0 +1,174 @@
+#include "records/PdfArchive.h"
+
+#include "base/Error.h"
+
+#include <qpdf/ClosedFileInputSource.hh>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFObjectHandle.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFWriter.hh>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+
+#include <cstdio>
+#include <exception>
+
+namespace cf {
+
+namespace {
+
+std::string local(const QString &path)
+{
+    return QFile::encodeName(path).toStdString();
+}
+
+QString reason(const std::exception &e)
+{
+    return QString::fromLocal8Bit(e.what()).section(QLatin1Char('\n'), 0, 0);
+}
+
+// Adds items below parent; returns how many there are at this level.
+int addOutline(QPDF &pdf, QPDFObjectHandle parent, const std::vector<PdfOutline> &items,
+               const std::vector<QPDFObjectHandle> &pages)
+{
+    QPDFObjectHandle previous;
+    int count = 0;
+    for (const PdfOutline &item : items) {
+        if (item.page < 0 || size_t(item.page) >= pages.size())
+            continue;
+        QPDFObjectHandle entry = pdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
+        entry.replaceKey("/Title", QPDFObjectHandle::newUnicodeString(item.title.toStdString()));
+        entry.replaceKey("/Parent", parent);
+        entry.replaceKey("/Dest", QPDFObjectHandle::newArray({pages[size_t(item.page)], QPDFObjectHandle::newName("/XYZ"),
+                                                              QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull(),
+                                                              QPDFObjectHandle::newNull()}));
+        if (previous.isInitialized()) {
+            previous.replaceKey("/Next", entry);
+            entry.replaceKey("/Prev", previous);
+        } else {
+            parent.replaceKey("/First", entry);
+        }
+        previous = entry;
+        ++count;
+        // Closed: a project of thousands of records opens one level at a time.
+        if (const int below = addOutline(pdf, entry, item.children, pages))
+            entry.replaceKey("/Count", QPDFObjectHandle::newInteger(-below));
+    }
+    if (previous.isInitialized())
+        parent.replaceKey("/Last", previous);
+    return count;
+}
+
+} // namespace
+
+struct PdfMerge::Impl
+{
+    QPDF out;
+    QPDFPageDocumentHelper outPages {out};
+    // Only the files must stay until the merged file is written (the page
+    // contents are read from them then); each source's parsed objects go as
+    // soon as its pages are copied, so memory holds the copies alone.
+    std::vector<QPDFObjectHandle> pages;
+    // The first file's PDF/A parts (output intent, metadata), copied in case they are wanted.
+    std::vector<std::pair<std::string, QPDFObjectHandle>> archiveParts;
+};
+
+PdfMerge::PdfMerge()
+    : d(std::make_unique<Impl>())
+{
+    d->out.emptyPDF();
+    d->out.setSuppressWarnings(true);
+}
+
+PdfMerge::~PdfMerge() = default;
+
+int PdfMerge::add(const QString &pdf)
+{
+    const int first = int(d->pages.size());
+    try {
+        QPDF source;
+        source.setSuppressWarnings(true);
+        auto input = std::make_shared<ClosedFileInputSource>(local(pdf).c_str());
+        input->stayOpen(true);
+        source.processInputSource(input);
+        for (QPDFPageObjectHelper &page : QPDFPageDocumentHelper(source).getAllPages()) {
+            d->outPages.addPage(page, false);
+            d->pages.push_back(d->out.getAllPages().back());
+        }
+        if (first == 0) {
+            QPDFObjectHandle root = source.getRoot();
+            for (const char *key : {"/OutputIntents", "/Metadata", "/MarkInfo"}) {
+                if (!root.hasKey(key))
+                    continue;
+                QPDFObjectHandle value = root.getKey(key);
+                // Only indirect objects cross between files.
+                if (!value.isIndirect())
+                    value = source.makeIndirectObject(value);
+                d->archiveParts.emplace_back(key, d->out.copyForeignObject(value));
+            }
+        }
+        input->stayOpen(false);
+    } catch (const std::exception &e) {
+        throw Error(QStringLiteral("无法读取 PDF 文件 %1：%2").arg(QFileInfo(pdf).fileName(), reason(e)));
+    }
+    return first;
+}
+
+int PdfMerge::pageCount() const
+{
+    return int(d->pages.size());
+}
+
+void PdfMerge::write(const QString &path, const QString &title, const std::vector<PdfOutline> &outline, bool pdfA)
+{
+    const QFileInfo target(path);
+    QTemporaryFile part(target.absoluteDir().filePath(QStringLiteral(".%1-XXXXXX").arg(target.fileName())));
+    if (!part.open())
+        throw Error(QStringLiteral("无法写入文件：%1").arg(path));
+    part.close();
+    try {
+        QPDFObjectHandle root = d->out.getRoot();
+        QPDFObjectHandle outlines = d->out.makeIndirectObject(QPDFObjectHandle::newDictionary());
+        outlines.replaceKey("/Type", QPDFObjectHandle::newName("/Outlines"));
+        const int top = addOutline(d->out, outlines, outline, d->pages);
+        outlines.replaceKey("/Count", QPDFObjectHandle::newInteger(top));
+        root.replaceKey("/Outlines", outlines);
+        if (top > 0)
+            root.replaceKey("/PageMode", QPDFObjectHandle::newName("/UseOutlines"));
+        if (pdfA)
+            for (const auto &[key, value] : d->archiveParts)
+                root.replaceKey(key, value);
+        QPDFObjectHandle info = d->out.makeIndirectObject(QPDFObjectHandle::newDictionary());
+        info.replaceKey("/Title", QPDFObjectHandle::newUnicodeString(title.toStdString()));
+        info.replaceKey("/Producer", QPDFObjectHandle::newUnicodeString("澄枫工程资料软件"));
+        d->out.getTrailer().replaceKey("/Info", info);
+
+        QPDFWriter writer(d->out, local(part.fileName()).c_str());
+        writer.write();
+        // A page whose file could not be read again would be written empty without a word.
+        if (d->out.anyWarnings())
+            throw Error(QStringLiteral("合并时无法读取记录的 PDF"));
+    } catch (const std::exception &e) {
+        throw Error(QStringLiteral("无法写入文件 %1：%2").arg(path, reason(e)));
+    }
+    if (std::rename(local(part.fileName()).c_str(), local(path).c_str()) != 0)
+        throw Error(QStringLiteral("无法写入文件：%1").arg(path));
+    part.setAutoRemove(false);
+}
+
+int PdfMerge::pageCount(const QString &pdf)
+{
+    try {
+        QPDF q;
+        q.setSuppressWarnings(true);
+        q.processFile(local(pdf).c_str());
+        return int(QPDFPageDocumentHelper(q).getAllPages().size());
+    } catch (const std::exception &e) {
+        throw Error(QStringLiteral("无法读取 PDF 文件 %1：%2").arg(QFileInfo(pdf).fileName(), reason(e)));
+    }
+}
+
+} // namespace cf

@@ -1,0 +1,339 @@
+#include "records/ProjectOutput.h"
+
+#include "base/Error.h"
+#include "base/WorkDir.h"
+#include "data/ProjectFile.h"
+#include "document/OfficeProcess.h"
+#include "project/ProjectSession.h"
+#include "records/PdfArchive.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QSet>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <memory>
+
+namespace cf {
+
+namespace {
+
+// The outline (or folder tree) of the records done, built as they come in display order.
+struct Branch
+{
+    const TreeNode *node = nullptr;
+    int page = 0;
+    std::vector<std::unique_ptr<Branch>> children;
+};
+
+PdfOutline toOutline(const Branch &b)
+{
+    PdfOutline o;
+    o.title = b.node->name;
+    o.page = b.page;
+    for (const auto &c : b.children)
+        o.children.push_back(toOutline(*c));
+    return o;
+}
+
+// A name not yet taken in one folder, compared without regard to case (the
+// archive may be copied to a file system that ignores it).
+QString uniqueName(QSet<QString> &taken, const QString &stem, const QString &suffix)
+{
+    QString name = stem + suffix;
+    for (int n = 2; taken.contains(name.toLower()); ++n)
+        name = QStringLiteral("%1 (%2)%3").arg(stem).arg(n).arg(suffix);
+    taken.insert(name.toLower());
+    return name;
+}
+
+void ensureOffice(OfficeProcess *office)
+{
+    if (!office)
+        throw Error(OfficeProcess::notRunningMessage());
+    if (!office->isReady()) {
+        office->start();
+        if (!office->waitUntilReady(60000))
+            throw Error(office->errorString().isEmpty() ? OfficeProcess::notRunningMessage() : office->errorString());
+    }
+}
+
+} // namespace
+
+std::vector<const OutputResult *> OutputRun::failures() const
+{
+    std::vector<const OutputResult *> out;
+    for (const OutputResult &r : results)
+        if (!r.error.isEmpty())
+            out.push_back(&r);
+    return out;
+}
+
+QString OutputRun::failureReport() const
+{
+    QStringList lines;
+    for (const OutputResult *r : failures())
+        lines << QStringLiteral("%1 (%2)：%3").arg(r->name).arg(r->id).arg(r->error);
+    return lines.join(QLatin1Char('\n'));
+}
+
+ProjectOutput::ProjectOutput(ProjectSession &session, OfficeProcess *office)
+    : m_session(session)
+    , m_office(office)
+    , m_host(office)
+{
+    select({});
+}
+
+void ProjectOutput::select(const QStringList &ids)
+{
+    const NodeTree &tree = m_session.projectModel().tree();
+    QSet<const TreeNode *> chosen;
+    for (const QString &id : ids) {
+        const TreeNode *n = tree.find(id.trimmed());
+        if (!n)
+            throw Error(QStringLiteral("工程中没有 ID 为 %1 的节点").arg(id));
+        chosen.insert(n);
+    }
+    m_records.clear();
+    for (TreeNode *n : tree.displayOrder()) {
+        if (!n->isDocument())
+            continue;
+        bool in = chosen.isEmpty();
+        for (const TreeNode *a = n; a && !in; a = a->parent)
+            in = chosen.contains(a);
+        if (in)
+            m_records.push_back(n);
+    }
+}
+
+std::vector<TreeNode *> ProjectOutput::chain(TreeNode *node)
+{
+    std::vector<TreeNode *> up;
+    for (TreeNode *a = node->parent; a && a->sid != QLatin1String("-1"); a = a->parent)
+        up.insert(up.begin(), a);
+    return up;
+}
+
+QString ProjectOutput::projectName()
+{
+    QString name = m_session.project().infoValue(ProjectFile::ProjectNameField).trimmed();
+    if (name.isEmpty()) {
+        if (const TreeNode *root = m_session.projectModel().tree().first())
+            name = root->name;
+    }
+    return name.isEmpty() ? ProjectFile::projectNameFromPath(m_session.project().path()) : name;
+}
+
+QString ProjectOutput::safeFileName(const QString &name)
+{
+    QString s;
+    for (const QChar c : name) {
+        if (c.unicode() < 0x20 || QStringLiteral("/\\:*?\"<>|").contains(c))
+            s += QLatin1Char('_');
+        else
+            s += c;
+    }
+    s = s.trimmed();
+    while (s.endsWith(QLatin1Char('.')))
+        s.chop(1);
+    if (s.isEmpty())
+        s = QStringLiteral("_");
+    static const QStringList reserved {QStringLiteral("CON"), QStringLiteral("PRN"), QStringLiteral("AUX"),
+                                       QStringLiteral("NUL")};
+    const QString base = s.section(QLatin1Char('.'), 0, 0).trimmed().toUpper();
+    if (reserved.contains(base)
+        || ((base.startsWith(QLatin1String("COM")) || base.startsWith(QLatin1String("LPT"))) && base.size() == 4
+            && base[3].isDigit()))
+        s.prepend(QLatin1Char('_'));
+    // 255 bytes is the common limit of one name; room is left for " (n)" and ".pdf".
+    while (s.toUtf8().size() > 200)
+        s.chop(1);
+    return s;
+}
+
+namespace {
+// The private folder of one run: the records' files and, for a merged archive,
+// their PDFs until the merged file is written.
+std::unique_ptr<QTemporaryDir> workFolder()
+{
+    if (WorkDir::path().isEmpty())
+        WorkDir::create();
+    auto folder = std::make_unique<QTemporaryDir>(WorkDir::path() + QStringLiteral("output-XXXXXX"));
+    if (!folder->isValid())
+        throw Error(QStringLiteral("无法创建临时文件夹：%1").arg(WorkDir::path()));
+    return folder;
+}
+} // namespace
+
+template<typename Work>
+OutputRun ProjectOutput::run(QTemporaryDir &folder, OutputObserver &observer, Work &&work)
+{
+    OutputRun out;
+    out.total = int(m_records.size());
+    for (int i = 0; i < out.total; ++i) {
+        TreeNode *node = m_records[size_t(i)];
+        if (!observer.starting(i, out.total, node->name)) {
+            out.stopped = true;
+            break;
+        }
+        OutputResult r;
+        r.id = node->id.toLongLong();
+        r.name = node->name;
+        const QString document = folder.filePath(QString::number(r.id));
+        try {
+            ensureOffice(m_office);
+            // The stored bytes as they are, into a private file; the row is only read.
+            if (!m_session.project().readDocument(r.id, document))
+                throw Error(QStringLiteral("工程中已没有这个节点"));
+            work(node, document, folder.path(), r);
+        } catch (const Error &e) {
+            r.error = e.message();
+        }
+        QFile::remove(document);
+        out.results.push_back(r);
+        observer.finished(out.results.back());
+    }
+    return out;
+}
+
+OutputRun ProjectOutput::exportMerged(const QString &pdfPath, bool pdfA, OutputObserver &observer)
+{
+    // Checked before the records are converted, not after.
+    const QFileInfo target(pdfPath);
+    if (!QFileInfo(target.absolutePath()).isDir() || target.isDir())
+        throw Error(QStringLiteral("无法写入文件：%1").arg(pdfPath));
+    const auto folder = workFolder();
+    PdfMerge merge; // reads the PDFs in folder when it writes: it goes first
+    std::vector<std::pair<TreeNode *, int>> done; // record, first page
+    QElapsedTimer mergeClock;
+    qint64 mergeNs = 0;
+    OutputRun out = run(*folder, observer, [&](TreeNode *node, const QString &document, const QString &folder, OutputResult &r) {
+        const QString pdf = QDir(folder).filePath(node->id + QStringLiteral(".pdf"));
+        m_host.exportPdf(document, pdf, pdfA);
+        mergeClock.start();
+        const int first = merge.add(pdf);
+        mergeNs += mergeClock.nsecsElapsed();
+        r.pages = merge.pageCount() - first;
+        done.emplace_back(node, first);
+    });
+    out.mergeNs = mergeNs;
+    if (done.empty())
+        return out;
+    observer.merging();
+    mergeClock.start();
+    Branch root;
+    QHash<const TreeNode *, Branch *> made;
+    for (const auto &[node, first] : done) {
+        Branch *at = &root;
+        std::vector<TreeNode *> path = chain(node);
+        path.push_back(node);
+        for (TreeNode *n : path) {
+            Branch *&b = made[n];
+            if (!b) {
+                auto fresh = std::make_unique<Branch>();
+                fresh->node = n;
+                fresh->page = first;
+                b = fresh.get();
+                at->children.push_back(std::move(fresh));
+            }
+            at = b;
+        }
+    }
+    std::vector<PdfOutline> outline;
+    for (const auto &c : root.children)
+        outline.push_back(toOutline(*c));
+    merge.write(pdfPath, projectName(), outline, pdfA);
+    out.mergeNs += mergeClock.nsecsElapsed();
+    return out;
+}
+
+OutputRun ProjectOutput::exportEach(const QString &dir, bool pdfA, OutputObserver &observer)
+{
+    if (!QDir().mkpath(dir))
+        throw Error(QStringLiteral("无法创建文件夹：%1").arg(dir));
+    QHash<const TreeNode *, QString> folders;    // node -> its folder
+    QHash<QString, QSet<QString>> taken;         // folder -> names used in it
+    auto folderOf = [&](TreeNode *node) {
+        QString at = QDir(dir).absolutePath();
+        for (TreeNode *a : chain(node)) {
+            auto it = folders.find(a);
+            if (it == folders.end()) {
+                const QString sub = QDir(at).filePath(uniqueName(taken[at], safeFileName(a->name), QString()));
+                if (!QDir().mkpath(sub))
+                    throw Error(QStringLiteral("无法创建文件夹：%1").arg(sub));
+                it = folders.insert(a, sub);
+            }
+            at = *it;
+        }
+        return at;
+    };
+    const auto folder = workFolder();
+    return run(*folder, observer, [&](TreeNode *node, const QString &document, const QString &, OutputResult &r) {
+        const QString at = folderOf(node);
+        const QString name = uniqueName(taken[at], safeFileName(node->name), QStringLiteral(".pdf"));
+        const QString file = QDir(at).filePath(name);
+        // A record that fails leaves its name to the next one of that name.
+        struct Release
+        {
+            QSet<QString> &set;
+            QString name;
+            bool keep = false;
+            ~Release()
+            {
+                if (!keep)
+                    set.remove(name.toLower());
+            }
+        } release {taken[at], name};
+        // Written beside under another name and renamed: an earlier archive's file
+        // stays whole until the new one is.
+        const QString part = QDir(at).filePath(QStringLiteral(".%1.part").arg(node->id));
+        try {
+            m_host.exportPdf(document, part, pdfA);
+            r.pages = PdfMerge::pageCount(part);
+        } catch (...) {
+            QFile::remove(part);
+            throw;
+        }
+        if (std::rename(QFile::encodeName(part).constData(), QFile::encodeName(file).constData()) != 0) {
+            QFile::remove(part);
+            throw Error(QStringLiteral("无法写入文件：%1").arg(file));
+        }
+        r.file = file;
+        release.keep = true;
+    });
+}
+
+OutputRun ProjectOutput::print(const OutputHost::PrintOptions &optionsIn, OutputObserver &observer)
+{
+    OutputHost::PrintOptions options = optionsIn;
+    if (options.toFile.isEmpty()) {
+        if (options.printer.isEmpty()) {
+            options.printer = OutputHost::systemDefaultPrinter();
+            if (options.printer.isEmpty())
+                throw Error(QStringLiteral("没有默认打印机：请先在系统中安装打印机，或指定一台打印机"));
+        } else if (!OutputHost::systemPrinters().contains(options.printer)) {
+            throw Error(QStringLiteral("没有名为“%1”的打印机").arg(options.printer));
+        }
+    }
+    const auto folder = workFolder();
+    return run(*folder, observer, [&](TreeNode *node, const QString &document, const QString &, OutputResult &r) {
+        OutputHost::PrintOptions one = options;
+        // Print to file: one file per record, named by its ID, beside the given name.
+        if (!options.toFile.isEmpty()) {
+            const QFileInfo target(options.toFile);
+            one.toFile = target.absoluteDir().filePath(QStringLiteral("%1-%2.%3")
+                                                           .arg(target.completeBaseName(), node->id,
+                                                                target.suffix().isEmpty() ? QStringLiteral("pdf")
+                                                                                          : target.suffix()));
+            r.file = one.toFile;
+        }
+        r.pages = m_host.print(document, one);
+    });
+}
+
+} // namespace cf

@@ -1,0 +1,378 @@
+// chengfeng-cli export and print, run as processes on a project made from the
+// sample library, with the real office; the PDFs are read back with qpdf and
+// pdftotext, and the project file is checked to be untouched.
+#include "CliRunner.h"
+#include "OfficeFixture.h"
+#include "TestGuard.h"
+
+#include "data/ProjectFile.h"
+#include "document/UnoSupport.h"
+
+#include <com/sun/star/frame/XStorable.hpp>
+#include <com/sun/star/util/XCloseable.hpp>
+
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFOutlineDocumentHelper.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QMap>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace cf;
+
+namespace {
+
+struct Outline
+{
+    QString title;
+    int page = -1; // 0-based
+    QList<Outline> kids;
+};
+
+struct ReadPdf
+{
+    bool ok = false;
+    int pages = 0;
+    QString title;
+    QList<Outline> outline;
+    bool outputIntent = false;
+};
+
+QList<Outline> readOutline(std::vector<QPDFOutlineObjectHelper> items, const std::vector<QPDFPageObjectHelper> &pages)
+{
+    QList<Outline> out;
+    for (QPDFOutlineObjectHelper &o : items) {
+        Outline e;
+        e.title = QString::fromStdString(o.getTitle());
+        const QPDFObjGen dest = o.getDestPage().getObjGen();
+        for (size_t i = 0; i < pages.size(); ++i)
+            if (pages[i].getObjectHandle().getObjGen() == dest)
+                e.page = int(i);
+        e.kids = readOutline(o.getKids(), pages);
+        out << e;
+    }
+    return out;
+}
+
+ReadPdf readPdf(const QString &path)
+{
+    ReadPdf r;
+    try {
+        QPDF q;
+        q.processFile(QFile::encodeName(path).constData());
+        const std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(q).getAllPages();
+        r.pages = int(pages.size());
+        QPDFObjectHandle info = q.getTrailer().getKey("/Info");
+        if (info.isDictionary() && info.hasKey("/Title"))
+            r.title = QString::fromStdString(info.getKey("/Title").getUTF8Value());
+        QPDFOutlineDocumentHelper outlines(q);
+        r.outline = readOutline(outlines.getTopLevelOutlines(), pages);
+        r.outputIntent = q.getRoot().hasKey("/OutputIntents");
+        r.ok = true;
+    } catch (const std::exception &e) {
+        qWarning("%s", e.what());
+    }
+    return r;
+}
+
+// "title@page[kids]" for every entry, so a wrong order, title or page shows in one comparison.
+QString describe(const QList<Outline> &items)
+{
+    QStringList parts;
+    for (const Outline &o : items)
+        parts << QStringLiteral("%1@%2").arg(o.title).arg(o.page)
+                     + (o.kids.isEmpty() ? QString() : QStringLiteral("[%1]").arg(describe(o.kids)));
+    return parts.join(QLatin1Char(' '));
+}
+
+QString pageText(const QString &pdf, int page)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
+                                          QString::number(page), pdf, QStringLiteral("-")});
+    p.waitForFinished(60000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+QList<QStringList> rows(const QString &out)
+{
+    QList<QStringList> list;
+    for (const QString &line : out.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        list << line.split(QLatin1Char('\t'));
+    return list;
+}
+
+} // namespace
+
+class TestCliExport : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    QString m_project;
+    // Node IDs by role.
+    QString m_folderA, m_folderB, m_group1, m_group2, m_doc1, m_doc2, m_doc3, m_damaged, m_locked;
+
+    test::CliRun cli(const QStringList &args) { return test::runCli(QStringLiteral(CF_APP_DIR), args); }
+
+    QString cliLine(const QStringList &args)
+    {
+        const test::CliRun r = cli(args);
+        if (r.code != 0)
+            qWarning("%s: %s", qPrintable(args.join(QLatin1Char(' '))), qPrintable(r.err));
+        return r.out.trimmed();
+    }
+
+    // Every stored document's bytes, to show that nothing was written back.
+    QMap<qint64, QByteArray> storedDocuments()
+    {
+        QMap<qint64, QByteArray> all;
+        ProjectFile pf;
+        pf.open(m_project, ProjectFile::Access::Read);
+        for (const QString &id : {m_doc1, m_doc2, m_doc3, m_damaged, m_locked})
+            all.insert(id.toLongLong(), pf.documentBytes(id.toLongLong()));
+        return all;
+    }
+
+    void replaceStored(const QString &id, const QString &file)
+    {
+        ProjectFile pf;
+        pf.open(m_project);
+        QByteArray hash;
+        QVERIFY(pf.readDocument(id.toLongLong(), m_dir.filePath(QStringLiteral("old.doc")), &hash));
+        pf.storeDocument(id.toLongLong(), file, hash);
+    }
+
+    // The stored record as an ODF text with an opening password, written by the office.
+    void lockWithPassword(const QString &id)
+    {
+        namespace css = ::com::sun::star;
+        using namespace cf::uno;
+        const QString plain = m_dir.filePath(QStringLiteral("plain.doc"));
+        const QString locked = m_dir.filePath(QStringLiteral("locked.odt"));
+        {
+            ProjectFile pf;
+            pf.open(m_project, ProjectFile::Access::Read);
+            QVERIFY(pf.readDocument(id.toLongLong(), plain));
+        }
+        OfficeProcess *office = test::office();
+        css::uno::Reference<css::lang::XComponent> doc = office->desktop()->loadComponentFromURL(
+            fileUrl(plain), OUString("_blank"), 0, props({prop("Hidden", css::uno::Any(true))}));
+        css::uno::Reference<css::frame::XStorable>(doc, css::uno::UNO_QUERY_THROW)
+            ->storeToURL(fileUrl(locked), props({prop("FilterName", css::uno::Any(OUString("writer8"))),
+                                                 prop("Password", css::uno::Any(OUString("secret")))}));
+        css::uno::Reference<css::util::XCloseable>(doc, css::uno::UNO_QUERY_THROW)->close(true);
+        replaceStored(id, locked);
+    }
+
+private slots:
+    // 样板楼 { 地基 { 素土…记录 { 一层, 二层 (renamed 一层), 复件 一层 (damaged), 加密 (password) } },
+    //          主体 { 技术交底记录 { 交底/东:侧 } } }
+    void initTestCase()
+    CF_TRY {
+        QVERIFY(m_dir.isValid());
+        QVERIFY2(test::office(), qPrintable(test::officeFailure()));
+        m_project = m_dir.filePath(QStringLiteral("样板楼.GZL"));
+        test::CliRun r = cli({QStringLiteral("new"), m_project, QStringLiteral("--library"), QStringLiteral("建筑工程.GMB")});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        m_folderA = cliLine({QStringLiteral("folder"), m_project, QStringLiteral("1"), QStringLiteral("地基")});
+        m_folderB = cliLine({QStringLiteral("folder"), m_project, QStringLiteral("1"), QStringLiteral("主体")});
+        // The template IDs of the sample library: 素土、灰土地基检验批质量验收记录 and 技术交底记录.
+        QString lot, briefing;
+        for (const QStringList &t : rows(cli({QStringLiteral("templates"), QStringLiteral(CF_APP_DIR "/模板库/建筑工程.GMB")}).out)) {
+            if (t.value(6) == QStringLiteral("素土、灰土地基检验批质量验收记录"))
+                lot = t[1];
+            if (t.value(6) == QStringLiteral("技术交底记录"))
+                briefing = t[1];
+        }
+        QVERIFY(!lot.isEmpty() && !briefing.isEmpty());
+        QList<QStringList> made = rows(cli({QStringLiteral("add"), m_project, lot, QStringLiteral("--at"), m_folderA,
+                                            QStringLiteral("一层"), QStringLiteral("二层")}).out);
+        QCOMPARE(made.size(), 3);
+        m_group1 = made[0][0];
+        m_doc1 = made[1][0];
+        m_doc2 = made[2][0];
+        made = rows(cli({QStringLiteral("add"), m_project, briefing, QStringLiteral("--at"), m_folderB, QStringLiteral("交底")}).out);
+        QCOMPARE(made.size(), 2);
+        m_group2 = made[0][0];
+        m_doc3 = made[1][0];
+        m_damaged = cliLine({QStringLiteral("clone"), m_project, m_doc1});
+        m_locked = cliLine({QStringLiteral("clone"), m_project, m_doc1});
+        QVERIFY(!m_damaged.isEmpty() && !m_locked.isEmpty());
+        cliLine({QStringLiteral("rename"), m_project, m_doc2, QStringLiteral("一层")});
+        cliLine({QStringLiteral("rename"), m_project, m_doc3, QStringLiteral("交底/东:侧")});
+        cliLine({QStringLiteral("rename"), m_project, m_locked, QStringLiteral("加密")});
+
+        // A Word file cut short after its header: what a broken copy leaves.
+        QFile good(m_dir.filePath(QStringLiteral("good.doc")));
+        {
+            ProjectFile pf;
+            pf.open(m_project, ProjectFile::Access::Read);
+            QVERIFY(pf.readDocument(m_doc1.toLongLong(), good.fileName()));
+        }
+        QVERIFY(good.open(QIODevice::ReadOnly));
+        QFile cut(m_dir.filePath(QStringLiteral("cut.doc")));
+        QVERIFY(cut.open(QIODevice::WriteOnly));
+        cut.write(good.read(1536));
+        cut.close();
+        replaceStored(m_damaged, cut.fileName());
+        lockWithPassword(m_locked);
+    }
+    CF_TEST_GUARD
+
+    // The whole project as one PDF: one line per record in display order, the
+    // two that cannot be read with their reasons, the rest merged with an
+    // outline that mirrors the tree; the project file is left as it was.
+    void mergedWithOutline()
+    CF_TRY {
+        const QMap<qint64, QByteArray> before = storedDocuments();
+        const QString pdf = m_dir.filePath(QStringLiteral("样板楼.pdf"));
+        const test::CliRun r = cli({QStringLiteral("export"), m_project, pdf});
+        QCOMPARE(r.code, 1);
+        const QList<QStringList> lines = rows(r.out);
+        QCOMPARE(lines.size(), 5);
+        const QStringList order {m_doc1, m_doc2, m_damaged, m_locked, m_doc3};
+        for (int i = 0; i < 5; ++i)
+            QCOMPARE(lines[i][0], order[i]);
+        QCOMPARE(lines[2][1], QStringLiteral("error"));
+        QVERIFY2(lines[2].value(2).contains(QStringLiteral("损坏")), qPrintable(lines[2].join(QLatin1Char(' '))));
+        QCOMPARE(lines[3][1], QStringLiteral("error"));
+        QVERIFY2(lines[3].value(2).contains(QStringLiteral("密码")), qPrintable(lines[3].join(QLatin1Char(' '))));
+        QVERIFY(r.err.contains(QStringLiteral("复件 一层")));
+
+        const int p1 = lines[0][1].toInt(), p2 = lines[1][1].toInt(), p3 = lines[4][1].toInt();
+        QVERIFY(p1 >= 1 && p2 >= 1 && p3 >= 1);
+        const ReadPdf read = readPdf(pdf);
+        QVERIFY(read.ok);
+        QCOMPARE(read.pages, p1 + p2 + p3);
+        QCOMPARE(read.title, QStringLiteral("样板楼"));
+        QCOMPARE(describe(read.outline),
+                 QStringLiteral("地基@0[素土、灰土地基检验批质量验收记录@0[一层@0 一层@%1]] "
+                                "主体@%2[技术交底记录@%2[交底/东:侧@%2]]")
+                     .arg(p1)
+                     .arg(p1 + p2));
+        // The pages are the records' own, in order.
+        QVERIFY(pageText(pdf, 1).contains(QStringLiteral("一层")));
+        QVERIFY(pageText(pdf, p1 + 1).contains(QStringLiteral("二层")));
+        QVERIFY(pageText(pdf, p1 + p2 + 1).contains(QStringLiteral("技术交底记录")));
+        QCOMPARE(storedDocuments(), before);
+    }
+    CF_TEST_GUARD
+
+    // --node takes the nodes' records only; an unknown node writes nothing.
+    void chosenNodes_data()
+    {
+        QTest::addColumn<QString>("which"); // roles, as the slot maps them
+        QTest::addColumn<int>("records");
+        QTest::addColumn<QString>("outline");
+        QTest::newRow("one group") << "group2" << 1 << "主体@0[技术交底记录@0[交底/东:侧@0]]";
+        QTest::newRow("two records") << "doc2 doc3" << 2 << "地基@0[素土、灰土地基检验批质量验收记录@0[一层@0]] "
+                                                           "主体@1[技术交底记录@1[交底/东:侧@1]]";
+        QTest::newRow("folder and a record in it") << "folderB doc3" << 1 << "主体@0[技术交底记录@0[交底/东:侧@0]]";
+    }
+    void chosenNodes()
+    CF_TRY {
+        QFETCH(QString, which);
+        QFETCH(int, records);
+        QFETCH(QString, outline);
+        const QMap<QString, QString> ids {{QStringLiteral("group2"), m_group2}, {QStringLiteral("doc2"), m_doc2},
+                                          {QStringLiteral("doc3"), m_doc3}, {QStringLiteral("folderB"), m_folderB}};
+        const QString pdf = m_dir.filePath(QStringLiteral("part-%1.pdf").arg(QTest::currentDataTag()));
+        QStringList args {QStringLiteral("export"), m_project, pdf};
+        for (const QString &w : which.split(QLatin1Char(' ')))
+            args << QStringLiteral("--node") << ids.value(w);
+        const test::CliRun r = cli(args);
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        QCOMPARE(rows(r.out).size(), records);
+        const ReadPdf read = readPdf(pdf);
+        QVERIFY(read.ok);
+        QCOMPARE(read.pages, records); // the sample forms are one page each
+        QCOMPARE(describe(read.outline), outline);
+    }
+    CF_TEST_GUARD
+
+    void unknownNode()
+    CF_TRY {
+        const QString pdf = m_dir.filePath(QStringLiteral("none.pdf"));
+        const test::CliRun r = cli({QStringLiteral("export"), m_project, pdf, QStringLiteral("--node"), QStringLiteral("9999")});
+        QVERIFY(r.code != 0);
+        QVERIFY(r.err.contains(QStringLiteral("9999")));
+        QVERIFY(!QFile::exists(pdf));
+    }
+    CF_TEST_GUARD
+
+    // PDF/A keeps the output intent the office wrote.
+    void pdfA()
+    CF_TRY {
+        const QString pdf = m_dir.filePath(QStringLiteral("pdfa.pdf"));
+        const test::CliRun r = cli({QStringLiteral("export"), m_project, pdf, QStringLiteral("--node"), m_group2,
+                                    QStringLiteral("--pdfa")});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        QVERIFY(readPdf(pdf).outputIntent);
+        QVERIFY(!readPdf(m_dir.filePath(QStringLiteral("part-one group.pdf"))).outputIntent);
+    }
+    CF_TEST_GUARD
+
+    // One file per record in folders that mirror the tree: names made safe,
+    // clashing names numbered (records and folders alike), failures left out.
+    void eachRecord()
+    CF_TRY {
+        cliLine({QStringLiteral("rename"), m_project, m_folderB, QStringLiteral("地基")});
+        const QString dir = m_dir.filePath(QStringLiteral("归档"));
+        const test::CliRun r = cli({QStringLiteral("export"), m_project, QStringLiteral("--each"), dir});
+        cliLine({QStringLiteral("rename"), m_project, m_folderB, QStringLiteral("主体")});
+        QCOMPARE(r.code, 1);
+        QCOMPARE(rows(r.out).size(), 5);
+        QStringList files;
+        QDirIterator it(dir, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            files << QDir(dir).relativeFilePath(it.next());
+        files.sort();
+        QCOMPARE(files, QStringList({QStringLiteral("地基 (2)/技术交底记录/交底_东_侧.pdf"),
+                                     QStringLiteral("地基/素土、灰土地基检验批质量验收记录/一层 (2).pdf"),
+                                     QStringLiteral("地基/素土、灰土地基检验批质量验收记录/一层.pdf")}));
+        for (const QString &f : files)
+            QVERIFY(readPdf(QDir(dir).filePath(f)).pages >= 1);
+        QVERIFY(pageText(QDir(dir).filePath(files[1]), 1).contains(QStringLiteral("二层")));
+    }
+    CF_TEST_GUARD
+
+    // Printing into files (no printer needed): one job per record, the record's pages in it.
+    void printToFile()
+    CF_TRY {
+        const QString out = m_dir.filePath(QStringLiteral("printed.pdf"));
+        const test::CliRun r = cli({QStringLiteral("print"), m_project, QStringLiteral("--node"), m_group1,
+                                    QStringLiteral("--file"), out});
+        QCOMPARE(r.code, 1); // the damaged and the locked record
+        const QList<QStringList> lines = rows(r.out);
+        QCOMPARE(lines.size(), 4);
+        QCOMPARE(lines[0][0], m_doc1);
+        QCOMPARE(lines[0][1], QStringLiteral("1"));
+        QCOMPARE(lines[2][1], QStringLiteral("error"));
+        const QString first = m_dir.filePath(QStringLiteral("printed-%1.pdf").arg(m_doc1));
+        const QString second = m_dir.filePath(QStringLiteral("printed-%1.pdf").arg(m_doc2));
+        QCOMPARE(readPdf(first).pages, 1);
+        QVERIFY(pageText(first, 1).contains(QStringLiteral("一层")));
+        QVERIFY(pageText(second, 1).contains(QStringLiteral("二层")));
+        QVERIFY(!QFile::exists(m_dir.filePath(QStringLiteral("printed-%1.pdf").arg(m_damaged))));
+    }
+    CF_TEST_GUARD
+
+    void missingPrinter()
+    CF_TRY {
+        const test::CliRun r = cli({QStringLiteral("print"), m_project, QStringLiteral("--printer"), QStringLiteral("没有这台")});
+        QVERIFY(r.code != 0);
+        QVERIFY2(r.err.contains(QStringLiteral("没有名为“没有这台”的打印机")), qPrintable(r.err));
+        QVERIFY(r.out.isEmpty());
+    }
+    CF_TEST_GUARD
+};
+
+QTEST_GUILESS_MAIN(TestCliExport)
+#include "tst_cli_export.moc"

@@ -1,0 +1,275 @@
+// "批量打印" on a project made from the sample library, with a real hidden
+// office: the check-box tree, the PDF archive of the checked records, printing
+// into a file, a run stopped from the progress window, and the edits of the
+// open record stored before the run.
+#include "OfficeFixture.h"
+#include "TestGuard.h"
+#include "RecordingPrompter.h"
+
+#include "base/AppFolder.h"
+#include "base/WorkDir.h"
+#include "data/ProjectFile.h"
+#include "project/ProjectSession.h"
+#include "project/TFrmChild.h"
+#include "document/LibreOfficeHost.h"
+#include "records/TFrmBatchPrint.h"
+#include "project/Resources.h"
+
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFOutlineDocumentHelper.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+
+#include <QApplication>
+#include <QLabel>
+#include <QPointer>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+
+using namespace cf;
+
+namespace {
+QStringList outlineTitles(const QString &pdf, int *pages = nullptr)
+{
+    QPDF q;
+    q.processFile(QFile::encodeName(pdf).constData());
+    if (pages)
+        *pages = int(QPDFPageDocumentHelper(q).getAllPages().size());
+    QStringList titles;
+    std::function<void(std::vector<QPDFOutlineObjectHelper>, int)> walk = [&](std::vector<QPDFOutlineObjectHelper> items, int depth) {
+        for (QPDFOutlineObjectHelper &o : items) {
+            titles << QString(depth, QLatin1Char('-')) + QString::fromStdString(o.getTitle());
+            walk(o.getKids(), depth + 1);
+        }
+    };
+    QPDFOutlineDocumentHelper helper(q);
+    walk(helper.getTopLevelOutlines(), 0);
+    return titles;
+}
+} // namespace
+
+class TestBatchPrint : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    QString m_project;
+    QPointer<TFrmChild> m_window;
+
+    static QString cli(const QStringList &args)
+    {
+        QProcess p;
+        p.start(QStringLiteral(CF_APP_DIR "/chengfeng-cli"), QStringList {QStringLiteral("--home"), QStringLiteral(CF_APP_DIR)} + args);
+        if (!p.waitForFinished(60000) || p.exitCode() != 0)
+            throw Error(QStringLiteral("chengfeng-cli %1 failed: %2").arg(args.join(QLatin1Char(' ')), QString::fromUtf8(p.readAllStandardError())));
+        return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    }
+    static QString templateOf(const QString &name)
+    {
+        for (const QString &line : cli({QStringLiteral("templates"), QStringLiteral(CF_APP_DIR "/模板库/建筑工程.GMB")}).split(QLatin1Char('\n'))) {
+            const QStringList cells = line.split(QLatin1Char('\t'));
+            if (cells.size() == 7 && cells[6] == name)
+                return cells[1];
+        }
+        return {};
+    }
+    static void check(TFrmBatchPrint &d, const QString &id, Qt::CheckState state = Qt::Checked)
+    {
+        d.item(id)->setCheckState(0, state);
+    }
+
+private slots:
+    // 教学楼 { 2 地基 { 4 素土… { 5 一层, 6 二层 } }, 3 主体 { 7 技术交底记录 { 8 交底 } } }
+    void initTestCase()
+    CF_TRY {
+        initResources();
+        AppFolder::setPath(QStringLiteral(CF_APP_DIR));
+        WorkDir::setPath(m_dir.filePath(QStringLiteral("work/")));
+        QDir().mkpath(WorkDir::path());
+        QVERIFY2(test::office(), qPrintable(test::officeFailure()));
+        TFrmBatchPrint::setOfficeProvider([] { return test::office(); });
+        m_project = m_dir.filePath(QStringLiteral("教学楼.GZL"));
+        cli({QStringLiteral("new"), m_project, QStringLiteral("--library"), QStringLiteral("建筑工程.GMB")});
+        QCOMPARE(cli({QStringLiteral("folder"), m_project, QStringLiteral("1"), QStringLiteral("地基")}), QStringLiteral("2"));
+        QCOMPARE(cli({QStringLiteral("folder"), m_project, QStringLiteral("1"), QStringLiteral("主体")}), QStringLiteral("3"));
+        cli({QStringLiteral("add"), m_project, templateOf(QStringLiteral("素土、灰土地基检验批质量验收记录")), QStringLiteral("--at"),
+             QStringLiteral("2"), QStringLiteral("一层"), QStringLiteral("二层")});
+        cli({QStringLiteral("add"), m_project, templateOf(QStringLiteral("技术交底记录")), QStringLiteral("--at"), QStringLiteral("3"),
+             QStringLiteral("交底")});
+        m_window = new TFrmChild(m_project);
+        m_window->show();
+        QTRY_VERIFY_WITH_TIMEOUT(m_window->session().projectModel().tree().size() == 8, 20000);
+    }
+    CF_TEST_GUARD
+    void cleanupTestCase()
+    {
+        delete m_window;
+        TFrmBatchPrint::setOfficeProvider({});
+        TFrmBatchPrint::setPrinterChooser({});
+    }
+
+    void layoutAndChecks()
+    CF_TRY {
+        TFrmBatchPrint d(*m_window);
+        d.show();
+        QCOMPARE(d.windowTitle(), QStringLiteral("批量打印"));
+        QVERIFY(d.findChild<QLabel *>(QStringLiteral("LblTitle"))->text() == TFrmBatchPrint::Heading);
+        QVERIFY(!d.findChild<QLabel *>(QStringLiteral("PanelHint"))->isVisible());
+        QStringList buttons;
+        for (const char *name : {"BtnExport", "BtnPrint", "BtnClose"})
+            buttons << d.findChild<QPushButton *>(QLatin1String(name))->text();
+        QCOMPARE(buttons, QStringList({QStringLiteral("导出PDF(&D)…"), QStringLiteral("打印(&P)"), QStringLiteral("关闭(&C)")}));
+        // Filled by its timer once shown.
+        QTRY_VERIFY(d.item(QStringLiteral("8")));
+        QCOMPARE(d.tree()->headerItem()->text(1), QStringLiteral("名称"));
+        for (int c = 2; c <= 5; ++c)
+            QVERIFY(d.tree()->isColumnHidden(c));
+        QCOMPARE(d.item(QStringLiteral("5"))->text(1), QStringLiteral("一层"));
+        QVERIFY(d.checkedDocuments().isEmpty());
+
+        // A folder checks everything below; one record unchecked leaves the branch partly checked.
+        check(d, QStringLiteral("2"));
+        QCOMPARE(d.checkedDocuments(), QStringList({QStringLiteral("5"), QStringLiteral("6")}));
+        check(d, QStringLiteral("6"), Qt::Unchecked);
+        QCOMPARE(d.item(QStringLiteral("4"))->checkState(0), Qt::PartiallyChecked);
+        QCOMPARE(d.item(QStringLiteral("2"))->checkState(0), Qt::PartiallyChecked);
+        QCOMPARE(d.item(QStringLiteral("1"))->checkState(0), Qt::PartiallyChecked);
+        check(d, QStringLiteral("3"));
+        QCOMPARE(d.checkedDocuments(), QStringList({QStringLiteral("5"), QStringLiteral("8")}));
+        check(d, QStringLiteral("1"));
+        QCOMPARE(d.checkedDocuments().size(), 3);
+
+        // Nothing checked: said, and nothing asked.
+        test::TestPrompter p;
+        check(d, QStringLiteral("1"), Qt::Unchecked);
+        bool asked = false;
+        TFrmBatchPrint::setPrinterChooser([&](OutputHost::PrintOptions &, QWidget *) { return asked = true; });
+        d.BtnPrintClick();
+        d.BtnExportClick();
+        QVERIFY(!asked);
+        QCOMPARE(p.texts(), QStringList({TFrmBatchPrint::NothingChecked, TFrmBatchPrint::NothingChecked}));
+    }
+    CF_TEST_GUARD
+
+    // Two folders checked, one partly: one PDF with their outline, in display order.
+    void exportChecked()
+    CF_TRY {
+        TFrmBatchPrint d(*m_window);
+        d.fillTree();
+        check(d, QStringLiteral("3"));
+        check(d, QStringLiteral("6"));
+        test::TestPrompter p;
+        const QString pdf = m_dir.filePath(QStringLiteral("archive.pdf"));
+        p.files << pdf;
+        d.BtnExportClick();
+        QCOMPARE(p.dialogs.size(), 1);
+        QCOMPARE(p.dialogs[0][0], QStringLiteral("导出PDF"));
+        QCOMPARE(p.log.size(), 1);
+        QCOMPARE(p.log[0].kind, QStringLiteral("information"));
+        QVERIFY2(p.log[0].text.startsWith(QStringLiteral("已导出 2 份资料，共 2 页")), qPrintable(p.log[0].text));
+        int pages = 0;
+        QCOMPARE(outlineTitles(pdf, &pages),
+                 QStringList({QStringLiteral("地基"), QStringLiteral("-素土、灰土地基检验批质量验收记录"), QStringLiteral("--二层"),
+                              QStringLiteral("主体"), QStringLiteral("-技术交底记录"), QStringLiteral("--交底")}));
+        QCOMPARE(pages, 2);
+    }
+    CF_TEST_GUARD
+
+    // Print into a file is the archive of the same records; the printer's own
+    // run stops on a printer that is not there, with the reason.
+    void printChoices()
+    CF_TRY {
+        TFrmBatchPrint d(*m_window);
+        d.fillTree();
+        check(d, QStringLiteral("4"));
+        test::TestPrompter p;
+        const QString pdf = m_dir.filePath(QStringLiteral("printed.pdf"));
+        TFrmBatchPrint::setPrinterChooser([&](OutputHost::PrintOptions &o, QWidget *) {
+            o.toFile = pdf;
+            return true;
+        });
+        d.BtnPrintClick();
+        int pages = 0;
+        QCOMPARE(outlineTitles(pdf, &pages).size(), 4);
+        QCOMPARE(pages, 2);
+        TFrmBatchPrint::setPrinterChooser([&](OutputHost::PrintOptions &o, QWidget *) {
+            o.printer = QStringLiteral("没有这台");
+            return true;
+        });
+        d.BtnPrintClick();
+        QCOMPARE(p.log.size(), 2);
+        QCOMPARE(p.log[1].kind, QStringLiteral("error"));
+        QCOMPARE(p.log[1].text, QStringLiteral("没有名为“没有这台”的打印机"));
+        TFrmBatchPrint::setPrinterChooser({});
+    }
+    CF_TEST_GUARD
+
+    // The stop button, pressed while the second of three records is in hand,
+    // ends the run once that record is done.
+    void stopAfterCurrent()
+    CF_TRY {
+        TFrmBatchPrint d(*m_window);
+        d.fillTree();
+        check(d, QStringLiteral("1"));
+        test::TestPrompter p;
+        const QString pdf = m_dir.filePath(QStringLiteral("stopped.pdf"));
+        p.files << pdf;
+        QTimer watch;
+        watch.setInterval(5);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                auto *title = w->findChild<QLabel *>(QStringLiteral("lblTitle"));
+                auto *stop = w->findChild<QPushButton *>(QStringLiteral("BtnStop"));
+                if (title && stop && title->text().contains(QStringLiteral("第 2 份，共 3 份"))) {
+                    stop->click();
+                    watch.stop();
+                }
+            }
+        });
+        watch.start();
+        d.BtnExportClick();
+        QCOMPARE(p.log.size(), 1);
+        QVERIFY2(p.log[0].text.contains(QStringLiteral("已导出 2 份资料")), qPrintable(p.log[0].text));
+        QVERIFY2(p.log[0].text.contains(QStringLiteral("已按要求停止，1 份资料没有处理。")), qPrintable(p.log[0].text));
+        QCOMPARE(outlineTitles(pdf).size(), 4);
+    }
+    CF_TEST_GUARD
+
+    // The record open in the window goes out with its edits, stored first.
+    void openRecordStoredFirst()
+    CF_TRY {
+        TFrmChild::setHostFactory([](QWidget *) -> std::unique_ptr<DocumentHost> {
+            return std::make_unique<LibreOfficeHost>(test::office(), LibreOfficeHost::Mode::Hidden);
+        });
+        std::unique_ptr<TFrmChild> window(new TFrmChild(m_project));
+        TFrmChild::setHostFactory({});
+        window->show();
+        QTRY_VERIFY_WITH_TIMEOUT(window->session().templateModel().rowCount() > 0, 20000);
+        window->focusProjectNode(window->session().projectModel().tree().find(QStringLiteral("6")));
+        window->cxTreeGCClick();
+        QVERIFY(window->host() && window->host()->HasDocument());
+        window->host()->SetBookmarkText(QStringLiteral("CheckPosition"), QStringLiteral("二层东段"), QStringLiteral(" "));
+
+        TFrmBatchPrint d(*window);
+        d.fillTree();
+        check(d, QStringLiteral("6"));
+        test::TestPrompter p;
+        const QString pdf = m_dir.filePath(QStringLiteral("edited.pdf"));
+        p.files << pdf;
+        d.BtnExportClick();
+        QCOMPARE(p.log.size(), 1);
+        QProcess text;
+        text.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+        QVERIFY(text.waitForFinished(60000));
+        QVERIFY(QString::fromUtf8(text.readAllStandardOutput()).contains(QStringLiteral("二层东段")));
+        QVERIFY(!window->host()->IsModified());
+    }
+    CF_TEST_GUARD
+};
+
+QTEST_MAIN(TestBatchPrint)
+#include "tst_batchprint.moc"
