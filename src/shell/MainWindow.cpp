@@ -191,7 +191,7 @@ void TFrmMain::buildMenus()
     addItem(edit, QStringLiteral("dxBarBullets"), QStringLiteral("项目符号和编号(&N)"), true,
             [this] { showHostDialog(DocumentHost::DlgBullets); });
     addItem(edit, QStringLiteral("dxBarPageFooter"), QStringLiteral("页眉页脚(&H)"), true, [this] {
-        onDocumentPage([this](TFrmChild &c) { runChildCommand(c, QStringLiteral("dxBarWordFunctions_4")); });
+        onDocumentPage([this](TFrmChild &c) { runChildCommand(c, commands::WordHeaderFooter); });
     });
     edit->addSeparator();
     addItem(edit, QStringLiteral("dxBarCharacters"), QStringLiteral("带圈文字(&E)"), true,

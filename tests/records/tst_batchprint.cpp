@@ -12,6 +12,7 @@
 #include "project/ProjectSession.h"
 #include "project/TFrmChild.h"
 #include "document/LibreOfficeHost.h"
+#include "records/Progress.h"
 #include "records/TFrmBatchPrint.h"
 #include "project/Resources.h"
 
@@ -87,6 +88,7 @@ private slots:
     void initTestCase()
     CF_TRY {
         initResources();
+        InstallProgressWindow(); // as the application does: the stop button lives in it
         AppFolder::setPath(QStringLiteral(CF_APP_DIR));
         WorkDir::setPath(m_dir.filePath(QStringLiteral("work/")));
         QDir().mkpath(WorkDir::path());
