@@ -11,6 +11,7 @@
 #include "document/ViewZoom.h"
 
 #include <functional>
+#include <optional>
 
 #include <QTimer>
 
@@ -785,6 +786,11 @@ void LibreOfficeHost::loadDocument(const QString &path, bool readOnly)
     // instead, which SaveDocument writes over that file.
     const bool blank = QFileInfo(path).size() == 0;
     const OUString url = blank ? OUString("private:factory/swriter") : fileUrl(path);
+    // The office shows its chrome for a moment on every load before our view
+    // settings hide it again; the panel keeps its last picture until then.
+    std::optional<nativefocus::Curtain> curtain;
+    if (m_mode == Mode::Embedded && m_panel)
+        curtain.emplace(m_panel.data());
     officeCall(m_office, what, [&] {
         // Embedded, the document loads into a new frame whose chrome is off.
         const bool embedded = m_mode == Mode::Embedded;

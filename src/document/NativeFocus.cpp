@@ -66,6 +66,41 @@ bool setFocus(xcb_connection_t *c, xcb_window_t window)
 
 } // namespace
 
+Curtain::Curtain(const QWidget *panel)
+{
+    xcb_connection_t *c = connection();
+    if (!c || nativeWindow(panel) == XCB_WINDOW_NONE || !panel->isVisible())
+        return;
+    const xcb_setup_t *setup = xcb_get_setup(c);
+    xcb_screen_t *screen = xcb_setup_roots_iterator(setup).data;
+    if (!screen)
+        return;
+    const qreal ratio = panel->devicePixelRatioF();
+    const QPoint at = panel->mapToGlobal(QPoint(0, 0)) * ratio;
+    const xcb_window_t w = xcb_generate_id(c);
+    // A top-level window the window manager leaves alone, above the office's
+    // windows however it stacks them, with no background: the server leaves
+    // the screen's pixels as they are.
+    const uint32_t mask = XCB_CW_BACK_PIXMAP | XCB_CW_OVERRIDE_REDIRECT;
+    const uint32_t values[] = {XCB_BACK_PIXMAP_NONE, 1};
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, w, screen->root, int16_t(at.x()), int16_t(at.y()),
+                      uint16_t(qMax(1, qRound(panel->width() * ratio))),
+                      uint16_t(qMax(1, qRound(panel->height() * ratio))), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      XCB_COPY_FROM_PARENT, mask, values);
+    xcb_map_window(c, w);
+    xcb_flush(c);
+    m_window = w;
+}
+
+Curtain::~Curtain()
+{
+    xcb_connection_t *c = connection();
+    if (!c || !m_window)
+        return;
+    xcb_destroy_window(c, m_window);
+    xcb_flush(c);
+}
+
 bool focusEmbedded(const QWidget *panel)
 {
     xcb_connection_t *c = connection();
@@ -141,6 +176,8 @@ bool FocusArrivals::nativeEventFilter(const QByteArray &eventType, void *message
 
 #else
 
+Curtain::Curtain(const QWidget *) {}
+Curtain::~Curtain() {}
 FocusArrivals::FocusArrivals(QWidget *, std::function<void()>) {}
 FocusArrivals::~FocusArrivals() = default;
 bool FocusArrivals::nativeEventFilter(const QByteArray &, void *, qintptr *) { return false; }

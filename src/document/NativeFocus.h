@@ -23,6 +23,21 @@ bool embeddedHasFocus(const QWidget *panel);
 // Gives the keyboard to the top-level window of widget.
 void focusTopLevel(const QWidget *widget);
 
+// While it lives, a window of ours lies over the office's inside panel and is
+// never painted: the screen keeps showing what it showed when the curtain came,
+// whatever the office draws below it. Nothing without X or a native panel.
+class Curtain
+{
+public:
+    explicit Curtain(const QWidget *panel);
+    ~Curtain();
+    Curtain(const Curtain &) = delete;
+    Curtain &operator=(const Curtain &) = delete;
+
+private:
+    unsigned m_window = 0;
+};
+
 // Calls arrived() from the event loop whenever the X focus comes to, or passes
 // through, panel's top-level window or panel's own window: the office hands its
 // focus to our top-level when it wants the keyboard but believes it has none.
