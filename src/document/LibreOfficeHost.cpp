@@ -439,22 +439,18 @@ struct LibreOfficeHost::Impl
     mutable Reference<css::container::XNameAccess> marks;
     mutable Reference<css::lang::XMultiServiceFactory> serviceFactory;
 
-    // The document goes; an embedded frame, its window and gate stay for the next one.
-    void resetDocument(bool keepFrame)
+    void reset()
     {
         doc.clear();
         model.clear();
-        if (!keepFrame) {
-            frame.clear();
-            container.clear();
-            gate.clear();
-        }
+        frame.clear();
+        container.clear();
+        gate.clear();
         filter = OUString();
         controllersLocked = false;
         marks.clear();
         serviceFactory.clear();
     }
-    void reset() { resetDocument(false); }
 
     Reference<css::text::XTextDocument> text() const
     {
@@ -765,10 +761,15 @@ void LibreOfficeHost::closeFrame()
 {
     if (!d->frame.is())
         return;
-    Reference<css::frame::XFrame> frame = d->frame;
+    const Reference<css::frame::XFrame> frame = d->frame;
     d->reset();
     if (m_panel)
         static_cast<OfficePanel *>(m_panel.data())->setOfficeWindow({});
+    closeOfficeFrame(frame);
+}
+
+void LibreOfficeHost::closeOfficeFrame(const Reference<css::frame::XFrame> &frame)
+{
     OfficeProcess::CallGuard guard(m_office);
     try {
         Reference<css::util::XCloseable>(frame, UNO_QUERY_THROW)->close(true);
@@ -937,9 +938,12 @@ void LibreOfficeHost::closeComponent()
     m_preview->detach();
     if (!d->doc.is())
         return;
-    const bool embedded = m_mode == Mode::Embedded && d->frame.is();
-    Reference<css::lang::XComponent> doc = d->doc;
-    d->resetDocument(embedded);
+    // Each document has a frame of its own (a frame reused for the next document
+    // loses its chrome settings when that loads visibly, and loaded hidden the
+    // document gets no input method context): both go.
+    const Reference<css::frame::XFrame> frame = m_mode == Mode::Embedded ? d->frame : Reference<css::frame::XFrame>();
+    const Reference<css::lang::XComponent> doc = d->doc;
+    d->reset();
     if (m_panel)
         static_cast<OfficePanel *>(m_panel.data())->setOfficeWindow({});
     OfficeProcess::CallGuard guard(m_office);
@@ -954,11 +958,8 @@ void LibreOfficeHost::closeComponent()
     } catch (const css::uno::Exception &) {
         m_office->isAlive(); // lets the supervisor notice a dead office
     }
-    // Each document gets a frame of its own. A frame reused for the next
-    // document loses its chrome settings when that loads visibly, and loaded
-    // hidden the document gets no input method context.
-    if (embedded)
-        closeFrame();
+    if (frame.is())
+        closeOfficeFrame(frame);
 }
 
 void LibreOfficeHost::CloseDocument()

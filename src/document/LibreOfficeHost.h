@@ -2,6 +2,7 @@
 
 #include "document/DocumentHost.h"
 
+#include <com/sun/star/frame/XFrame.hpp>
 #include <com/sun/star/lang/XComponent.hpp>
 #include <rtl/ustring.hxx>
 
@@ -128,6 +129,7 @@ private:
     void loadDocument(const QString &path, bool readOnly);
     void ensureFrame();
     void closeFrame();
+    void closeOfficeFrame(const css::uno::Reference<css::frame::XFrame> &frame);
     void closeComponent();
     void updateGate();
     rtl::OUString storeFilter() const;

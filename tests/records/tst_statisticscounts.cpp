@@ -19,8 +19,8 @@ void build(NodeTree &tree, const QStringList &nodes)
     TreeNode *r = tree.append(nullptr, root);
     TreeNode *group = r;
     int id = 1;
-    for (const QString &spec : nodes) {
-        const QStringList parts = spec.split(QLatin1Char(':'));
+    for (const QString &entry : nodes) {
+        const QStringList parts = entry.split(QLatin1Char(':'));
         TreeNode cells;
         cells.id = QString::number(++id);
         cells.sid = parts[0];
