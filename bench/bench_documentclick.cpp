@@ -117,7 +117,7 @@ public:
         Reference<css::frame::XComponentLoader>(m_frame, UNO_QUERY_THROW)
             ->loadComponentFromURL(
                 fileUrl(file), OUString("_self"), 0,
-                props({prop("ReadOnly", css::uno::Any(readOnly)),
+                props({prop("ReadOnly", css::uno::Any(readOnly)), prop("PickListEntry", css::uno::Any(false)),
                        prop("MacroExecutionMode", css::uno::Any(css::document::MacroExecMode::NEVER_EXECUTE))}));
     }
 

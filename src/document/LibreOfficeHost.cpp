@@ -45,6 +45,7 @@
 #include <com/sun/star/frame/XDispatchProvider.hpp>
 #include <com/sun/star/frame/XDispatchProviderInterception.hpp>
 #include <com/sun/star/frame/XDispatchProviderInterceptor.hpp>
+#include <com/sun/star/frame/XInterceptorInfo.hpp>
 #include <com/sun/star/frame/XFrame2.hpp>
 #include <com/sun/star/frame/XFrames.hpp>
 #include <com/sun/star/frame/XFramesSupplier.hpp>
@@ -91,6 +92,7 @@
 #include <com/sun/star/view/XViewCursor.hpp>
 #include <com/sun/star/view/XViewSettingsSupplier.hpp>
 #include <cppuhelper/implbase1.hxx>
+#include <cppuhelper/implbase2.hxx>
 
 #include <QApplication>
 #include <QFile>
@@ -188,9 +190,27 @@ private:
 // saveRequested(), Close (Ctrl+F4 while the document has the keyboard) our
 // closeRequested(), disabled file commands do nothing, Quit never reaches the
 // office (it would end the process every window shares).
-class CommandGate : public ::cppu::WeakImplHelper1<css::frame::XDispatchProviderInterceptor>
+class CommandGate
+    : public ::cppu::WeakImplHelper2<css::frame::XDispatchProviderInterceptor, css::frame::XInterceptorInfo>
 {
 public:
+    // The commands the gate can take: the office asks it about these only. Asked
+    // about every command, each of the hundreds the office looks up while it
+    // loads a document would cross to us and back.
+    Sequence<OUString> SAL_CALL getInterceptedURLs() override
+    {
+        QStringList urls {QStringLiteral(".uno:Save"), QStringLiteral(".uno:CloseWin"), QStringLiteral(".uno:CloseDoc"),
+                          QStringLiteral(".uno:Quit"), QStringLiteral(".uno:EditDoc")};
+        for (int c : {DocumentHost::CmdNew, DocumentHost::CmdOpen, DocumentHost::CmdClose, DocumentHost::CmdSave,
+                      DocumentHost::CmdSaveAs, DocumentHost::CmdPrint, DocumentHost::CmdPrintPreview})
+            urls += commandsOf(c);
+        urls.removeDuplicates();
+        Sequence<OUString> result(urls.size());
+        for (qsizetype i = 0; i < urls.size(); ++i)
+            result.getArray()[i] = ou(urls[i]);
+        return result;
+    }
+
     explicit CommandGate(QPointer<LibreOfficeHost> host)
         : m_save(new GateDispatch(host, "emitSaveRequested"))
         , m_close(new GateDispatch(host, "emitCloseRequested"))
@@ -433,6 +453,10 @@ struct LibreOfficeHost::Impl
     Reference<css::frame::XFrame> frame;
     Reference<css::awt::XWindow> container; // embedded mode: our system child
     rtl::Reference<CommandGate> gate;
+    // Embedded: a document closed for us that still fills the frame. The next
+    // load replaces it, as the office's own loads into a frame do; without one
+    // it goes with the frame once the event loop runs.
+    Reference<css::lang::XComponent> outgoing;
     OUString filter;
     bool controllersLocked = false;
     // Kept for the document's life: each fetch would be one more round trip.
@@ -446,6 +470,7 @@ struct LibreOfficeHost::Impl
         frame.clear();
         container.clear();
         gate.clear();
+        outgoing.clear();
         filter = OUString();
         controllersLocked = false;
         marks.clear();
@@ -762,10 +787,36 @@ void LibreOfficeHost::closeFrame()
     if (!d->frame.is())
         return;
     const Reference<css::frame::XFrame> frame = d->frame;
+    const Reference<css::lang::XComponent> outgoing = d->outgoing;
     d->reset();
     if (m_panel)
         static_cast<OfficePanel *>(m_panel.data())->setOfficeWindow({});
+    if (outgoing.is())
+        closeOfficeDocument(outgoing);
     closeOfficeFrame(frame);
+}
+
+void LibreOfficeHost::closeOutgoing()
+{
+    // Still there when no load followed the close: the frame goes with it.
+    if (d->outgoing.is() && !d->doc.is())
+        closeFrame();
+}
+
+void LibreOfficeHost::closeOfficeDocument(const Reference<css::lang::XComponent> &doc)
+{
+    OfficeProcess::CallGuard guard(m_office);
+    try {
+        try {
+            Reference<css::util::XCloseable>(doc, UNO_QUERY_THROW)->close(true);
+        } catch (const css::util::CloseVetoException &) {
+            doc->dispose();
+        }
+    } catch (const css::lang::DisposedException &) {
+        // Closed already, or the office is gone: either way nothing is left to close.
+    } catch (const css::uno::Exception &) {
+        m_office->isAlive(); // lets the supervisor notice a dead office
+    }
 }
 
 void LibreOfficeHost::closeOfficeFrame(const Reference<css::frame::XFrame> &frame)
@@ -793,13 +844,14 @@ void LibreOfficeHost::loadDocument(const QString &path, bool readOnly)
     if (m_mode == Mode::Embedded && m_panel)
         curtain.emplace(m_panel.data());
     officeCall(m_office, what, [&] {
-        // Embedded, the document loads into a new frame whose chrome is off.
+        // Embedded, the document loads into the frame whose chrome is off: over
+        // the document just closed, or into a new frame.
         const bool embedded = m_mode == Mode::Embedded;
         Sequence<css::beans::PropertyValue> args
             = props({prop("Hidden", Any(!embedded)),
                      // Documents come from project files and imports: never run their macros.
                      prop("MacroExecutionMode", Any(css::document::MacroExecMode::NEVER_EXECUTE)),
-                     prop("ReadOnly", Any(readOnly))});
+                     prop("ReadOnly", Any(readOnly)), prop("PickListEntry", Any(false))});
         Reference<css::lang::XComponent> doc;
         if (embedded) {
             ensureFrame();
@@ -814,6 +866,14 @@ void LibreOfficeHost::loadDocument(const QString &path, bool readOnly)
             if (!doc.is()) {
                 closeFrame();
                 throw Error(what);
+            }
+            // The load has closed the document it replaced; one that is
+            // somehow left is closed here.
+            if (d->outgoing.is()) {
+                const Reference<css::lang::XComponent> outgoing = d->outgoing;
+                d->outgoing.clear();
+                if (outgoing != doc)
+                    closeOfficeDocument(outgoing);
             }
         } else {
             doc = m_office->desktop()->loadComponentFromURL(url, OUString("_blank"), 0, args);
@@ -938,26 +998,49 @@ void LibreOfficeHost::closeComponent()
     m_preview->detach();
     if (!d->doc.is())
         return;
-    // Each document has a frame of its own (a frame reused for the next document
-    // loses its chrome settings when that loads visibly, and loaded hidden the
-    // document gets no input method context): both go.
-    const Reference<css::frame::XFrame> frame = m_mode == Mode::Embedded ? d->frame : Reference<css::frame::XFrame>();
     const Reference<css::lang::XComponent> doc = d->doc;
+    if (m_mode == Mode::Embedded && d->frame.is() && !d->outgoing.is()) {
+        // The document stays in its frame, out of our hands, until the next
+        // load replaces it (a click from one document to the next) or the
+        // event loop runs: making and closing a frame for each document cost
+        // as much as the load. What it held has been stored or given up, so the
+        // office must not ask about it when it goes.
+        OfficeProcess::CallGuard guard(m_office);
+        bool kept = true;
+        try {
+            if (d->controllersLocked)
+                d->model->unlockControllers();
+            // Asked first: clearing the flag of a read-only document costs more.
+            const Reference<css::util::XModifiable> modifiable(doc, UNO_QUERY_THROW);
+            if (modifiable->isModified())
+                modifiable->setModified(false);
+        } catch (const css::uno::Exception &) {
+            kept = false;
+        }
+        if (kept) {
+            const Reference<css::frame::XFrame> frame = d->frame;
+            const Reference<css::awt::XWindow> container = d->container;
+            const rtl::Reference<CommandGate> gate = d->gate;
+            d->reset();
+            d->frame = frame;
+            d->container = container;
+            d->gate = gate;
+            d->outgoing = doc;
+            if (m_panel)
+                static_cast<OfficePanel *>(m_panel.data())->setOfficeWindow({});
+            QMetaObject::invokeMethod(this, &LibreOfficeHost::closeOutgoing, Qt::QueuedConnection);
+            return;
+        }
+    }
+    // Each document that cannot wait has its frame closed with it.
+    const Reference<css::frame::XFrame> frame = m_mode == Mode::Embedded ? d->frame : Reference<css::frame::XFrame>();
+    const Reference<css::lang::XComponent> outgoing = d->outgoing;
     d->reset();
     if (m_panel)
         static_cast<OfficePanel *>(m_panel.data())->setOfficeWindow({});
-    OfficeProcess::CallGuard guard(m_office);
-    try {
-        try {
-            Reference<css::util::XCloseable>(doc, UNO_QUERY_THROW)->close(true);
-        } catch (const css::util::CloseVetoException &) {
-            doc->dispose();
-        }
-    } catch (const css::lang::DisposedException &) {
-        // Closed already, or the office is gone: either way nothing is left to close.
-    } catch (const css::uno::Exception &) {
-        m_office->isAlive(); // lets the supervisor notice a dead office
-    }
+    closeOfficeDocument(doc);
+    if (outgoing.is())
+        closeOfficeDocument(outgoing);
     if (frame.is())
         closeOfficeFrame(frame);
 }

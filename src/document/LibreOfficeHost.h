@@ -130,6 +130,8 @@ private:
     void ensureFrame();
     void closeFrame();
     void closeOfficeFrame(const css::uno::Reference<css::frame::XFrame> &frame);
+    void closeOfficeDocument(const css::uno::Reference<css::lang::XComponent> &doc);
+    void closeOutgoing();
     void closeComponent();
     void updateGate();
     rtl::OUString storeFilter() const;

@@ -393,6 +393,7 @@ bool OfficeProcess::tryConnect()
         // Also in the office's own memory: a first start on a new profile may
         // write its settings back without what was put in the file.
         officeprofile::setUiLocale(bridge->context, officeprofile::UiLocale);
+        officeprofile::hideWriterChrome(bridge->context);
         m_bridge = std::move(bridge);
         return true;
     } catch (const css::connection::NoConnectException &) {

@@ -2,6 +2,7 @@
 
 #include <com/sun/star/beans/XPropertySet.hpp>
 #include <com/sun/star/configuration/theDefaultProvider.hpp>
+#include <com/sun/star/container/XNameAccess.hpp>
 #include <com/sun/star/lang/XMultiServiceFactory.hpp>
 #include <com/sun/star/util/XChangesBatch.hpp>
 
@@ -92,22 +93,71 @@ bool setUiLocale(const QString &profileDir, const QString &locale)
     return out.commit();
 }
 
+namespace {
+
+css::uno::Reference<css::uno::XInterface> updateAccess(const css::uno::Reference<css::uno::XComponentContext> &office,
+                                                      const QString &path)
+{
+    using namespace cf::uno;
+    css::uno::Reference<css::lang::XMultiServiceFactory> provider = css::configuration::theDefaultProvider::get(office);
+    css::uno::Sequence<css::uno::Any> args(1);
+    args.getArray()[0] <<= prop("nodepath", css::uno::Any(ou(path)));
+    return provider->createInstanceWithArguments(OUString("com.sun.star.configuration.ConfigurationUpdateAccess"), args);
+}
+
+void commit(const css::uno::Reference<css::uno::XInterface> &node)
+{
+    css::uno::Reference<css::util::XChangesBatch>(node, css::uno::UNO_QUERY_THROW)->commitChanges();
+}
+
+} // namespace
+
 bool setUiLocale(const css::uno::Reference<css::uno::XComponentContext> &office, const QString &locale)
 {
     using namespace cf::uno;
-    using css::uno::Reference;
-    using css::uno::UNO_QUERY_THROW;
     try {
-        Reference<css::lang::XMultiServiceFactory> provider = css::configuration::theDefaultProvider::get(office);
-        css::uno::Sequence<css::uno::Any> args(1);
-        args.getArray()[0] <<= prop("nodepath", css::uno::Any(ou(LocalePath)));
-        Reference<css::beans::XPropertySet> node(
-            provider->createInstanceWithArguments(OUString("com.sun.star.configuration.ConfigurationUpdateAccess"), args),
-            UNO_QUERY_THROW);
+        const css::uno::Reference<css::beans::XPropertySet> node(updateAccess(office, LocalePath), css::uno::UNO_QUERY_THROW);
         if (getProp<OUString>(node, "UILocale") == ou(locale))
             return true;
         setProp(node, "UILocale", ou(locale));
-        Reference<css::util::XChangesBatch>(node, UNO_QUERY_THROW)->commitChanges();
+        commit(node);
+        return true;
+    } catch (const css::uno::Exception &) {
+        return false;
+    }
+}
+
+bool hideWriterChrome(const css::uno::Reference<css::uno::XComponentContext> &office)
+{
+    using namespace cf::uno;
+    try {
+        const css::uno::Reference<css::beans::XPropertySet> window(
+            updateAccess(office, QStringLiteral("/org.openoffice.Office.Writer/Layout/Window")), css::uno::UNO_QUERY_THROW);
+        bool changed = false;
+        for (const char *ruler : {"HorizontalRuler", "VerticalRuler"})
+            if (getProp<bool>(window, ruler)) {
+                setProp(window, ruler, false);
+                changed = true;
+            }
+        if (changed)
+            commit(window);
+
+        // Every toolbar that is on is built again for each new frame.
+        const css::uno::Reference<css::uno::XInterface> statesNode = updateAccess(
+            office, QStringLiteral("/org.openoffice.Office.UI.WriterWindowState/UIElements/States"));
+        const css::uno::Reference<css::container::XNameAccess> states(statesNode, css::uno::UNO_QUERY_THROW);
+        changed = false;
+        for (const OUString &name : states->getElementNames()) {
+            if (!name.startsWith("private:resource/toolbar/"))
+                continue;
+            css::uno::Reference<css::beans::XPropertySet> state(states->getByName(name), css::uno::UNO_QUERY);
+            if (state.is() && getProp<bool>(state, "Visible")) {
+                setProp(state, "Visible", false);
+                changed = true;
+            }
+        }
+        if (changed)
+            commit(statesNode);
         return true;
     } catch (const css::uno::Exception &) {
         return false;

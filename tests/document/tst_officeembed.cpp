@@ -256,9 +256,12 @@ CF_TRY {
         QVERIFY(QTest::qWaitForWindowExposed(&window));
 
         host.OpenDocument(files[0]);
+        const css::uno::Reference<css::frame::XFrame> first = frameOf(host);
         host.InsertAfter(QStringLiteral("未保存"));
-        // A changed document given up, a locked one and a plain close.
+        // A changed document given up, a locked one and a plain close; each
+        // document takes the place of the one before in the panel's frame.
         host.OpenDocument(files[1]);
+        QVERIFY(frameOf(host) == first);
         host.ProtectDocument(1, 1, QStringLiteral("135"));
         host.CloseDocument();
         host.OpenDocument(files[0]);
@@ -272,6 +275,13 @@ CF_TRY {
         QCOMPARE(host.BookmarkExists(QStringLiteral("none")), false);
         // What was given up was never written.
         QVERIFY(!readFile(files[0]).isEmpty());
+
+        // With nothing to take its place the document goes with its frame.
+        host.CloseDocument();
+        QTRY_COMPARE(documentFrames(), 0);
+        // The next document gets a frame of its own.
+        host.OpenDocument(files[0]);
+        QCOMPARE(documentFrames(), 1);
     }
     QCOMPARE(documentFrames(), 0);
 

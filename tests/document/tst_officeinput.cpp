@@ -230,16 +230,20 @@ private slots:
 
     // Pinyin typed at once after the document opens becomes Chinese text in the
     // saved file: opened into a panel on screen, or (as the project window does)
-    // into a hidden tab that is shown right after.
+    // into a hidden tab that is shown right after, or in place of the document
+    // shown before (a click from one tree item to the next).
     void typesChineseRightAfterOpening_data()
     {
         QTest::addColumn<bool>("tabShownAfter");
-        QTest::newRow("panel on screen") << false;
-        QTest::newRow("tab shown after opening") << true;
+        QTest::addColumn<bool>("replacesAnother");
+        QTest::newRow("panel on screen") << false << false;
+        QTest::newRow("tab shown after opening") << true << false;
+        QTest::newRow("in place of another document") << false << true;
     }
     void typesChineseRightAfterOpening()
     CF_TRY {
         QFETCH(bool, tabShownAfter);
+        QFETCH(bool, replacesAnother);
         QTabWidget window;
         window.resize(900, 700);
         window.addTab(new QLabel(QStringLiteral("首页")), QStringLiteral("首页"));
@@ -253,7 +257,13 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(&window));
         pointerOff(&window);
 
-        host.OpenDocument(newDocument());
+        const QString file = newDocument();
+        if (replacesAnother) {
+            host.OpenDocument(newDocument());
+            QTRY_VERIFY2_WITH_TIMEOUT(InputMethod::officeContext(), qPrintable(why(host)), 10000);
+            host.CloseDocument();
+        }
+        host.OpenDocument(file);
         if (tabShownAfter) {
             window.setCurrentIndex(1);
             QCoreApplication::processEvents(); // the click that showed it returns to the event loop

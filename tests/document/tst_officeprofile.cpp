@@ -4,6 +4,12 @@
 #include "TestGuard.h"
 
 #include "document/OfficeProfile.h"
+#include "document/UnoSupport.h"
+
+#include <com/sun/star/beans/XPropertySet.hpp>
+#include <com/sun/star/configuration/theDefaultProvider.hpp>
+#include <com/sun/star/container/XNameAccess.hpp>
+#include <com/sun/star/lang/XMultiServiceFactory.hpp>
 
 #include <QtTest>
 
@@ -85,6 +91,29 @@ CF_TRY {
         options.profileDir = profile.path();
         OfficeProcess office(options);
         QVERIFY2(office.waitUntilReady(120000), qPrintable(office.errorString()));
+        // Writer's toolbars and rulers are off in the running office: none is
+        // built for a frame that never shows them.
+        const auto node = [&](const char *path) {
+            css::uno::Sequence<css::uno::Any> args(1);
+            args.getArray()[0] <<= uno::prop("nodepath", css::uno::Any(rtl::OUString::createFromAscii(path)));
+            return css::configuration::theDefaultProvider::get(office.context())
+                ->createInstanceWithArguments(rtl::OUString("com.sun.star.configuration.ConfigurationAccess"), args);
+        };
+        const css::uno::Reference<css::beans::XPropertySet> window(node("/org.openoffice.Office.Writer/Layout/Window"),
+                                                                   css::uno::UNO_QUERY_THROW);
+        QVERIFY(!uno::getProp<bool>(window, "HorizontalRuler"));
+        QVERIFY(!uno::getProp<bool>(window, "VerticalRuler"));
+        const css::uno::Reference<css::container::XNameAccess> states(
+            node("/org.openoffice.Office.UI.WriterWindowState/UIElements/States"), css::uno::UNO_QUERY_THROW);
+        int toolbars = 0;
+        for (const rtl::OUString &name : states->getElementNames()) {
+            if (!name.startsWith("private:resource/toolbar/"))
+                continue;
+            ++toolbars;
+            const css::uno::Reference<css::beans::XPropertySet> state(states->getByName(name), css::uno::UNO_QUERY_THROW);
+            QVERIFY2(!uno::getProp<bool>(state, "Visible"), qPrintable(uno::qs(name)));
+        }
+        QVERIFY(toolbars > 10);
     } // ended the way the office writes its settings back
     QVERIFY2(officeprofile::uiLocale(profile.path()) == QStringLiteral("zh-CN"), qPrintable(read(settings(profile.path()))));
     // The language the office did show its windows in.
