@@ -42,6 +42,7 @@
 #include <com/sun/star/frame/XController2.hpp>
 #include <com/sun/star/frame/XDispatch.hpp>
 #include <com/sun/star/frame/XDispatchHelper.hpp>
+#include <com/sun/star/beans/XMultiPropertySet.hpp>
 #include <com/sun/star/frame/XDispatchProvider.hpp>
 #include <com/sun/star/frame/XDispatchProviderInterception.hpp>
 #include <com/sun/star/frame/XDispatchProviderInterceptor.hpp>
@@ -933,14 +934,41 @@ void LibreOfficeHost::applyViewSettings()
 {
     officeCall(m_office, QStringLiteral("无法设置文档视图"), [&] {
         Reference<css::beans::XPropertySet> view = d->viewSettings();
-        setProp(view, "ShowParaBreaks", m_showParagraphs);
+        // Sorted by name, as a multi-property set wants them.
+        std::vector<std::pair<OUString, Any>> wanted;
         if (m_showParagraphs)
-            setProp(view, "ShowNonprintingCharacters", true);
+            wanted.emplace_back("ShowNonprintingCharacters", Any(true));
+        wanted.emplace_back("ShowParaBreaks", Any(m_showParagraphs));
+        if (m_mode == Mode::Embedded)
+            wanted.emplace_back("ShowRulers", Any(false));
         // The page keeps its size next to our interface on any screen.
-        viewzoom::apply(view, viewzoom::percentFor(m_panel, m_zoom, m_office->interfaceScale()));
+        wanted.emplace_back("ZoomType", Any(sal_Int16(css::view::DocumentZoomType::BY_VALUE)));
+        wanted.emplace_back("ZoomValue",
+                            Any(sal_Int16(viewzoom::percentFor(m_panel, m_zoom, m_office->interfaceScale()))));
+        // Read in one call and only what differs written in one more: each
+        // setting written makes the office lay out and paint the view again.
+        Sequence<OUString> names(sal_Int32(wanted.size()));
+        for (size_t i = 0; i < wanted.size(); ++i)
+            names.getArray()[i] = wanted[i].first;
+        Reference<css::beans::XMultiPropertySet> multi(view, UNO_QUERY);
+        if (multi.is()) {
+            const Sequence<Any> current = multi->getPropertyValues(names);
+            std::vector<OUString> changedNames;
+            std::vector<Any> changedValues;
+            for (size_t i = 0; i < wanted.size(); ++i)
+                if (sal_Int32(i) >= current.getLength() || current[sal_Int32(i)] != wanted[i].second) {
+                    changedNames.push_back(wanted[i].first);
+                    changedValues.push_back(wanted[i].second);
+                }
+            if (!changedNames.empty())
+                multi->setPropertyValues(Sequence<OUString>(changedNames.data(), sal_Int32(changedNames.size())),
+                                         Sequence<Any>(changedValues.data(), sal_Int32(changedValues.size())));
+        } else {
+            for (const auto &[name, value] : wanted)
+                view->setPropertyValue(name, value);
+        }
         if (m_mode != Mode::Embedded)
             return;
-        setProp(view, "ShowRulers", false);
         // The window shows the page only: our toolbar replaces the office's chrome.
         Reference<css::frame::XLayoutManager> layout(
             getProp<Reference<css::uno::XInterface>>(propsOf(d->frame), "LayoutManager"), UNO_QUERY);

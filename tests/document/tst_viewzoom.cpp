@@ -178,9 +178,23 @@ CF_TRY {
     host.SetZoom(75);
     QCOMPARE(viewzoom::current(viewSettings(host)), shownAt75);
     host.SetZoom(100);
-    // Every load is zoomed, not only the first.
+    host.SetShowParagraphs(true);
+    const auto marks = [&] {
+        const css::uno::Reference<css::beans::XPropertySet> view = viewSettings(host);
+        return uno::getProp<bool>(view, "ShowNonprintingCharacters") && uno::getProp<bool>(view, "ShowParaBreaks");
+    };
+    QVERIFY(marks());
+    QCOMPARE(viewzoom::current(viewSettings(host)), shown);
+    // Every load is zoomed, not only the first; an editable document in place
+    // of the one before shows the marks too.
     host.ProtectDocument(1, 1, QStringLiteral("123"));
     QCOMPARE(viewzoom::current(viewSettings(host)), shown);
+    host.CloseDocument();
+    host.OpenDocument(file);
+    QCOMPARE(viewzoom::current(viewSettings(host)), shown);
+    QVERIFY(marks());
+    host.SetShowParagraphs(false);
+    QVERIFY(!uno::getProp<bool>(viewSettings(host), "ShowParaBreaks"));
     host.CloseDocument();
 }
 CF_TEST_GUARD
