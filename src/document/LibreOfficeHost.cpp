@@ -88,6 +88,7 @@
 #include <com/sun/star/util/XCloseable.hpp>
 #include <com/sun/star/style/XStyleFamiliesSupplier.hpp>
 #include <com/sun/star/util/XModifiable.hpp>
+#include <com/sun/star/util/XModifiable2.hpp>
 #include <com/sun/star/util/XURLTransformer.hpp>
 #include <com/sun/star/view/DocumentZoomType.hpp>
 #include <com/sun/star/view/XViewCursor.hpp>
@@ -454,11 +455,12 @@ struct LibreOfficeHost::Impl
     Reference<css::frame::XFrame> frame;
     Reference<css::awt::XWindow> container; // embedded mode: our system child
     rtl::Reference<CommandGate> gate;
+    Reference<css::frame::XLayoutManager> chrome; // the frame's toolbars and bars
     // Embedded: a document closed for us that still fills the frame. The next
     // load replaces it, as the office's own loads into a frame do; without one
     // it goes with the frame once the event loop runs.
     Reference<css::lang::XComponent> outgoing;
-    OUString filter;
+    mutable OUString filter; // empty until known
     bool controllersLocked = false;
     // Kept for the document's life: each fetch would be one more round trip.
     mutable Reference<css::container::XNameAccess> marks;
@@ -471,6 +473,7 @@ struct LibreOfficeHost::Impl
         frame.clear();
         container.clear();
         gate.clear();
+        chrome.clear();
         outgoing.clear();
         filter = OUString();
         controllersLocked = false;
@@ -781,6 +784,7 @@ void LibreOfficeHost::ensureFrame()
     d->container = container;
     d->frame.set(frame, UNO_QUERY_THROW);
     d->gate = gate;
+    d->chrome = chrome;
 }
 
 void LibreOfficeHost::closeFrame()
@@ -868,14 +872,8 @@ void LibreOfficeHost::loadDocument(const QString &path, bool readOnly)
                 closeFrame();
                 throw Error(what);
             }
-            // The load has closed the document it replaced; one that is
-            // somehow left is closed here.
-            if (d->outgoing.is()) {
-                const Reference<css::lang::XComponent> outgoing = d->outgoing;
-                d->outgoing.clear();
-                if (outgoing != doc)
-                    closeOfficeDocument(outgoing);
-            }
+            // The load has closed the document it replaced.
+            d->outgoing.clear();
         } else {
             doc = m_office->desktop()->loadComponentFromURL(url, OUString("_blank"), 0, args);
             if (!doc.is())
@@ -901,12 +899,9 @@ void LibreOfficeHost::loadDocument(const QString &path, bool readOnly)
                 ->registerDispatchProviderInterceptor(
                     Reference<css::frame::XDispatchProviderInterceptor>(d->gate.get()));
         }
+        // The filter the file was read with is asked for when first stored.
         if (blank)
             d->filter = OUString("MS Word 97");
-        else
-            for (const css::beans::PropertyValue &a : model->getArgs())
-                if (a.Name == "FilterName")
-                    a.Value >>= d->filter;
     });
     updateGate();
     applyViewSettings();
@@ -921,6 +916,14 @@ void LibreOfficeHost::loadDocument(const QString &path, bool readOnly)
     officeCall(m_office, what, [&] {
         // Loading a Word file can leave the document flagged (fields, layout).
         Reference<css::util::XModifiable>(d->doc, UNO_QUERY_THROW)->setModified(false);
+        // A read-only document laid out later is flagged again, and clearing
+        // the flag when it goes made the office tell all its views (10 ms a
+        // click); nothing can change in it, so it is never flagged.
+        if (readOnly) {
+            const Reference<css::util::XModifiable2> flag(d->doc, UNO_QUERY);
+            if (flag.is())
+                flag->disableSetModified();
+        }
         if (m_updatesOff > 0 && !d->controllersLocked) {
             d->model->lockControllers();
             d->controllersLocked = true;
@@ -970,8 +973,7 @@ void LibreOfficeHost::applyViewSettings()
         if (m_mode != Mode::Embedded)
             return;
         // The window shows the page only: our toolbar replaces the office's chrome.
-        Reference<css::frame::XLayoutManager> layout(
-            getProp<Reference<css::uno::XInterface>>(propsOf(d->frame), "LayoutManager"), UNO_QUERY);
+        const Reference<css::frame::XLayoutManager> layout = d->chrome;
         // Touched only when still shown: hidden before the load, it stays so.
         if (layout.is()) {
             const OUString menu("private:resource/menubar/menubar");
@@ -994,6 +996,10 @@ OUString LibreOfficeHost::storeFilter() const
     static const QStringList keep {QStringLiteral("MS Word 97"), QStringLiteral("MS Word 2007 XML"),
                                    QStringLiteral("writer8"), QStringLiteral("OpenDocument Text Flat XML"),
                                    QStringLiteral("Rich Text Format"), QStringLiteral("Office Open XML Text")};
+    if (d->filter.isEmpty() && d->model.is())
+        for (const css::beans::PropertyValue &a : d->model->getArgs())
+            if (a.Name == "FilterName")
+                a.Value >>= d->filter;
     // An empty or unknown file becomes a Word file.
     return keep.contains(qs(d->filter)) ? d->filter : OUString("MS Word 97");
 }
@@ -1049,10 +1055,12 @@ void LibreOfficeHost::closeComponent()
             const Reference<css::frame::XFrame> frame = d->frame;
             const Reference<css::awt::XWindow> container = d->container;
             const rtl::Reference<CommandGate> gate = d->gate;
+            const Reference<css::frame::XLayoutManager> chrome = d->chrome;
             d->reset();
             d->frame = frame;
             d->container = container;
             d->gate = gate;
+            d->chrome = chrome;
             d->outgoing = doc;
             if (m_panel)
                 static_cast<OfficePanel *>(m_panel.data())->setOfficeWindow({});

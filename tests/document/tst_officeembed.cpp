@@ -6,6 +6,7 @@
 #include "document/UnoSupport.h"
 
 #include <com/sun/star/frame/XFramesSupplier.hpp>
+#include <com/sun/star/lang/DisposedException.hpp>
 #include <com/sun/star/container/XIndexAccess.hpp>
 #include <com/sun/star/frame/XFrames.hpp>
 #include <com/sun/star/awt/Toolkit.hpp>
@@ -260,8 +261,11 @@ CF_TRY {
         host.InsertAfter(QStringLiteral("未保存"));
         // A changed document given up, a locked one and a plain close; each
         // document takes the place of the one before in the panel's frame.
+        const css::uno::Reference<css::frame::XModel> given(host.document(), css::uno::UNO_QUERY_THROW);
         host.OpenDocument(files[1]);
         QVERIFY(frameOf(host) == first);
+        // The load closed the document it replaced.
+        QVERIFY_THROWS_EXCEPTION(css::lang::DisposedException, given->getURL());
         host.ProtectDocument(1, 1, QStringLiteral("135"));
         host.CloseDocument();
         host.OpenDocument(files[0]);
