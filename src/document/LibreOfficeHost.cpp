@@ -462,6 +462,7 @@ struct LibreOfficeHost::Impl
     Reference<css::lang::XComponent> outgoing;
     mutable OUString filter; // empty until known
     bool controllersLocked = false;
+    bool neverFlagged = false; // read-only, and the office keeps it from being flagged
     // Kept for the document's life: each fetch would be one more round trip.
     mutable Reference<css::container::XNameAccess> marks;
     mutable Reference<css::lang::XMultiServiceFactory> serviceFactory;
@@ -477,6 +478,7 @@ struct LibreOfficeHost::Impl
         outgoing.clear();
         filter = OUString();
         controllersLocked = false;
+        neverFlagged = false;
         marks.clear();
         serviceFactory.clear();
     }
@@ -921,8 +923,10 @@ void LibreOfficeHost::loadDocument(const QString &path, bool readOnly)
         // click); nothing can change in it, so it is never flagged.
         if (readOnly) {
             const Reference<css::util::XModifiable2> flag(d->doc, UNO_QUERY);
-            if (flag.is())
+            if (flag.is()) {
                 flag->disableSetModified();
+                d->neverFlagged = true;
+            }
         }
         if (m_updatesOff > 0 && !d->controllersLocked) {
             d->model->lockControllers();
@@ -1044,9 +1048,10 @@ void LibreOfficeHost::closeComponent()
         try {
             if (d->controllersLocked)
                 d->model->unlockControllers();
-            // Asked first: clearing the flag of a read-only document costs more.
+            // Asked first, and not at all when it cannot be flagged: each call
+            // waits for whatever the office is doing.
             const Reference<css::util::XModifiable> modifiable(doc, UNO_QUERY_THROW);
-            if (modifiable->isModified())
+            if (!d->neverFlagged && modifiable->isModified())
                 modifiable->setModified(false);
         } catch (const css::uno::Exception &) {
             kept = false;
@@ -1119,6 +1124,8 @@ bool LibreOfficeHost::IsModified()
         return false;
     if (m_changedBeforeLock)
         return true;
+    if (d->neverFlagged)
+        return false;
     return officeCall(m_office, QStringLiteral("无法读取文档状态"), [&] {
         return bool(Reference<css::util::XModifiable>(d->doc, UNO_QUERY_THROW)->isModified());
     });

@@ -3,6 +3,8 @@
 #include <com/sun/star/beans/XPropertySet.hpp>
 #include <com/sun/star/configuration/theDefaultProvider.hpp>
 #include <com/sun/star/container/XNameAccess.hpp>
+#include <com/sun/star/container/XNameContainer.hpp>
+#include <com/sun/star/lang/XSingleServiceFactory.hpp>
 #include <com/sun/star/lang/XMultiServiceFactory.hpp>
 #include <com/sun/star/util/XChangesBatch.hpp>
 
@@ -155,6 +157,21 @@ bool hideWriterChrome(const css::uno::Reference<css::uno::XComponentContext> &of
                 setProp(state, "Visible", false);
                 changed = true;
             }
+        }
+        // The status bar has no state of its own until one is made.
+        const OUString statusBar("private:resource/statusbar/statusbar");
+        if (!states->hasByName(statusBar)) {
+            const css::uno::Reference<css::beans::XPropertySet> state(
+                css::uno::Reference<css::lang::XSingleServiceFactory>(statesNode, css::uno::UNO_QUERY_THROW)->createInstance(),
+                css::uno::UNO_QUERY_THROW);
+            setProp(state, "Visible", false);
+            css::uno::Reference<css::container::XNameContainer>(statesNode, css::uno::UNO_QUERY_THROW)
+                ->insertByName(statusBar, css::uno::Any(state));
+            changed = true;
+        } else if (css::uno::Reference<css::beans::XPropertySet> state {states->getByName(statusBar), css::uno::UNO_QUERY};
+                   state.is() && getProp<bool>(state, "Visible")) {
+            setProp(state, "Visible", false);
+            changed = true;
         }
         if (changed)
             commit(statesNode);
