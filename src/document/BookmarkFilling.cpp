@@ -48,8 +48,12 @@ void pourEntries(DocumentHost &host, const QStringList &entries)
             firstValue.insert(name, eq < 0 ? QString() : entry.mid(eq + 1));
         names << name;
     }
+    // Most forms hold a few of the fields: asked for one by one, each missing
+    // one costs the office a failed lookup.
+    const std::optional<QSet<QString>> present = host.BookmarkNames();
     for (const QString &name : names)
-        host.SetBookmarkText(name, firstValue.value(name), bookmarks::ReplaceMode);
+        if (!present || present->contains(name))
+            host.SetBookmarkText(name, firstValue.value(name), bookmarks::ReplaceMode);
 }
 
 void writeDates(DocumentHost &host, const QStringList &names)

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QObject>
+#include <QSet>
 #include <QString>
+
+#include <optional>
 
 namespace cf {
 
@@ -43,6 +46,10 @@ public:
     // mode " ": replace the text, the bookmark then spans it; "::GETMARK::": select it.
     // A missing bookmark is no error.
     virtual void SetBookmarkText(const QString &bookmark, const QString &value, const QString &mode) = 0;
+    // The names of the document's bookmarks in one call, so that a run of
+    // writes can leave out the forms' missing fields; nullopt when the host
+    // cannot tell.
+    virtual std::optional<QSet<QString>> BookmarkNames() { return std::nullopt; }
     virtual void ProtectDocument(int on, int kind, const QString &password) = 0;
     virtual void InsertFile(const QString &path, int position) = 0;
     virtual bool HasDocument() const = 0;

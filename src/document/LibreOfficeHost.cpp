@@ -1233,6 +1233,17 @@ QString LibreOfficeHost::BookmarkText(const QString &name)
     });
 }
 
+std::optional<QSet<QString>> LibreOfficeHost::BookmarkNames()
+{
+    requireDocument();
+    return officeCall(m_office, QStringLiteral("无法读取书签"), [&] {
+        QSet<QString> names;
+        for (const OUString &name : d->bookmarks()->getElementNames())
+            names.insert(qs(name));
+        return std::optional<QSet<QString>>(std::move(names));
+    });
+}
+
 bool LibreOfficeHost::BookmarkExists(const QString &name)
 {
     requireDocument();

@@ -75,6 +75,7 @@ public:
     void SetFileCommandEnabled(int command, bool enabled) override;
     // Any mode other than "::GETMARK::" replaces the text.
     void SetBookmarkText(const QString &bookmark, const QString &value, const QString &mode) override;
+    std::optional<QSet<QString>> BookmarkNames() override;
     // Locking shows the document read-only (typing and our editing operations
     // are refused; the file is not touched); unlocking needs the same password.
     void ProtectDocument(int on, int kind, const QString &password) override;
