@@ -175,6 +175,26 @@ bool hideWriterChrome(const css::uno::Reference<css::uno::XComponentContext> &of
         }
         if (changed)
             commit(statesNode);
+
+        // Writer's sidebar (child window 10336) starts hidden: shown, each new
+        // view builds its decks before we can hide it.
+        const css::uno::Reference<css::uno::XInterface> windowsNode
+            = updateAccess(office, QStringLiteral("/org.openoffice.Office.Views/Windows"));
+        const css::uno::Reference<css::container::XNameAccess> windows(windowsNode, css::uno::UNO_QUERY_THROW);
+        const OUString sidebar("swriter/10336");
+        if (!windows->hasByName(sidebar)) {
+            const css::uno::Reference<css::beans::XPropertySet> state(
+                css::uno::Reference<css::lang::XSingleServiceFactory>(windowsNode, css::uno::UNO_QUERY_THROW)->createInstance(),
+                css::uno::UNO_QUERY_THROW);
+            setProp(state, "Visible", false);
+            css::uno::Reference<css::container::XNameContainer>(windowsNode, css::uno::UNO_QUERY_THROW)
+                ->insertByName(sidebar, css::uno::Any(state));
+            commit(windowsNode);
+        } else if (css::uno::Reference<css::beans::XPropertySet> state {windows->getByName(sidebar), css::uno::UNO_QUERY};
+                   state.is() && getProp<bool>(state, "Visible")) {
+            setProp(state, "Visible", false);
+            commit(windowsNode);
+        }
         return true;
     } catch (const css::uno::Exception &) {
         return false;
