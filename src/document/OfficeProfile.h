@@ -20,9 +20,10 @@ bool setUiLocale(const QString &profileDir, const QString &locale);
 // false when the office refused.
 bool setUiLocale(const css::uno::Reference<css::uno::XComponentContext> &office, const QString &locale);
 
-// Writer's toolbars, status bar and rulers off in a running office: the
-// program shows the page only, and a frame builds every bar that is on, hidden
-// or not, each time a document loads into it. False when the office refused.
+// Writer's toolbars, status bar, sidebar and rulers off in a running office:
+// the program shows the page only, and a frame builds every bar that is on,
+// hidden or not, each time a document loads into it. False when the office
+// refused.
 bool hideWriterChrome(const css::uno::Reference<css::uno::XComponentContext> &office);
 
 // The interface language the profile asks for, empty when none.

@@ -91,8 +91,8 @@ CF_TRY {
         options.profileDir = profile.path();
         OfficeProcess office(options);
         QVERIFY2(office.waitUntilReady(120000), qPrintable(office.errorString()));
-        // Writer's toolbars, status bar and rulers are off in the running
-        // office: none is built for a frame that never shows them.
+        // Writer's toolbars, status bar, sidebar and rulers are off in the
+        // running office: none is built for a frame that never shows them.
         const auto node = [&](const char *path) {
             css::uno::Sequence<css::uno::Any> args(1);
             args.getArray()[0] <<= uno::prop("nodepath", css::uno::Any(rtl::OUString::createFromAscii(path)));
@@ -117,6 +117,11 @@ CF_TRY {
         const css::uno::Reference<css::beans::XPropertySet> statusBar(
             states->getByName(rtl::OUString("private:resource/statusbar/statusbar")), css::uno::UNO_QUERY_THROW);
         QVERIFY(!uno::getProp<bool>(statusBar, "Visible"));
+        const css::uno::Reference<css::container::XNameAccess> windows(node("/org.openoffice.Office.Views/Windows"),
+                                                                       css::uno::UNO_QUERY_THROW);
+        const css::uno::Reference<css::beans::XPropertySet> sidebar(windows->getByName(rtl::OUString("swriter/10336")),
+                                                                    css::uno::UNO_QUERY_THROW);
+        QVERIFY(!uno::getProp<bool>(sidebar, "Visible"));
     } // ended the way the office writes its settings back
     QVERIFY2(officeprofile::uiLocale(profile.path()) == QStringLiteral("zh-CN"), qPrintable(read(settings(profile.path()))));
     // The language the office did show its windows in.
