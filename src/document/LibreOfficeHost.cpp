@@ -848,6 +848,8 @@ void LibreOfficeHost::loadDocument(const QString &path, bool readOnly)
     // The office shows its chrome for a moment on every load before our view
     // settings hide it again; the panel keeps its last picture until then.
     std::optional<nativefocus::Curtain> curtain;
+    // Asked for once: each call right after a load waits for the office.
+    Reference<css::frame::XController> controller;
     if (m_mode == Mode::Embedded && m_panel)
         curtain.emplace(m_panel.data());
     officeCall(m_office, what, [&] {
@@ -891,7 +893,8 @@ void LibreOfficeHost::loadDocument(const QString &path, bool readOnly)
         d->doc = doc;
         d->model = model;
         if (embedded) {
-            Reference<css::awt::XUserInputInterception> input(model->getCurrentController(), UNO_QUERY);
+            controller = model->getCurrentController();
+            Reference<css::awt::XUserInputInterception> input(controller, UNO_QUERY);
             if (input.is())
                 input->addMouseClickHandler(new ClickRelay(QPointer<LibreOfficeHost>(this)));
         } else {
@@ -906,7 +909,7 @@ void LibreOfficeHost::loadDocument(const QString &path, bool readOnly)
             d->filter = OUString("MS Word 97");
     });
     updateGate();
-    applyViewSettings();
+    applyViewSettings(controller);
     // The settings a click sets again right after the load hold already; once
     // the user can have changed the view (the event loop ran), they are set again.
     m_viewJustApplied = true;
@@ -937,10 +940,13 @@ void LibreOfficeHost::loadDocument(const QString &path, bool readOnly)
     });
 }
 
-void LibreOfficeHost::applyViewSettings()
+void LibreOfficeHost::applyViewSettings(Reference<css::frame::XController> controller)
 {
     officeCall(m_office, QStringLiteral("无法设置文档视图"), [&] {
-        Reference<css::beans::XPropertySet> view = d->viewSettings();
+        if (!controller.is())
+            controller = d->model->getCurrentController();
+        Reference<css::beans::XPropertySet> view
+            = Reference<css::view::XViewSettingsSupplier>(controller, UNO_QUERY_THROW)->getViewSettings();
         // Sorted by name, as a multi-property set wants them.
         std::vector<std::pair<OUString, Any>> wanted;
         if (m_showParagraphs)
@@ -986,9 +992,9 @@ void LibreOfficeHost::applyViewSettings()
             if (layout->isVisible())
                 layout->setVisible(false);
         }
-        Reference<css::frame::XController2> controller(d->model->getCurrentController(), UNO_QUERY);
-        if (controller.is()) {
-            Reference<css::ui::XSidebarProvider> sidebar = controller->getSidebar();
+        const Reference<css::frame::XController2> withSidebar(controller, UNO_QUERY);
+        if (withSidebar.is()) {
+            Reference<css::ui::XSidebarProvider> sidebar = withSidebar->getSidebar();
             if (sidebar.is() && sidebar->isVisible())
                 sidebar->setVisible(false);
         }

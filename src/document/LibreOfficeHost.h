@@ -2,6 +2,7 @@
 
 #include "document/DocumentHost.h"
 
+#include <com/sun/star/frame/XController.hpp>
 #include <com/sun/star/frame/XFrame.hpp>
 #include <com/sun/star/lang/XComponent.hpp>
 #include <rtl/ustring.hxx>
@@ -136,7 +137,8 @@ private:
     void closeComponent();
     void updateGate();
     rtl::OUString storeFilter() const;
-    void applyViewSettings();
+    // The controller shown, when the caller has it at hand.
+    void applyViewSettings(css::uno::Reference<css::frame::XController> controller = {});
     void onOfficeLost();
     void onOfficeReady();
     void restoreViewAfterPreview();
