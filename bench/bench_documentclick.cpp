@@ -20,6 +20,7 @@
 
 #include <com/sun/star/awt/PosSize.hpp>
 #include <com/sun/star/awt/Toolkit.hpp>
+#include <com/sun/star/awt/XToolkitExperimental.hpp>
 #include <com/sun/star/awt/XSystemChildFactory.hpp>
 #include <com/sun/star/awt/XWindow.hpp>
 #include <com/sun/star/awt/XWindowPeer.hpp>
@@ -136,13 +137,23 @@ TreeNode *firstLeaf(const NodeTree &tree, const QString &sid, TreeNode *except =
 }
 
 // The office lays a page out after the load has returned; the next call waits
-// for that. A document counts as shown once its pages are laid out, for both sides.
+// for that. A document counts as shown once its pages are laid out, for both sides;
+// a second figure waits also until the office has painted it and has nothing
+// left to do (our calls after a load give it the turns to paint in between,
+// the office alone paints after its single call).
 void settle(const Reference<css::frame::XFrame> &frame)
 {
     Reference<css::text::XTextViewCursorSupplier> views(frame->getController(), UNO_QUERY_THROW);
     Reference<css::text::XPageCursor> pages(views->getViewCursor(), UNO_QUERY_THROW);
     pages->jumpToLastPage();
     pages->jumpToFirstPage();
+}
+
+// Shown: laid out and painted, the office's own events all handled.
+void paint(OfficeProcess &office)
+{
+    Reference<css::awt::XToolkitExperimental>(css::awt::Toolkit::create(office.context()), UNO_QUERY_THROW)
+        ->processEventsToIdle();
 }
 
 Reference<css::frame::XFrame> frameOf(DocumentHost *host)
@@ -222,24 +233,27 @@ try {
     QTest::qWaitForWindowExposed(&floorWindow);
     RawFrame raw(office, floorPanel);
 
-    const auto timed = [](const std::function<void()> &f, const std::function<Reference<css::frame::XFrame>()> &shown) {
+    const auto timed = [&office](const std::function<void()> &f, const std::function<Reference<css::frame::XFrame>()> &shown) {
         QElapsedTimer t;
         t.start();
         f();
         QCoreApplication::processEvents();
         settle(shown());
-        return t.nsecsElapsed() / 1e6;
+        const double laidOut = t.nsecsElapsed() / 1e6;
+        paint(office);
+        return std::make_pair(laidOut, t.nsecsElapsed() / 1e6);
     };
     const auto ours = [&] { return frameOf(window->host()); };
     const auto theirs = [&] { return raw.frame(); };
-    std::vector<double> gcHost, gcRaw, mbHost, mbRaw;
+    // Per pair: ours and the office's, laid out and painted.
+    std::vector<std::pair<double, double>> gcHost, gcRaw, mbHost, mbRaw;
     // One warm-up round of each, then the measured rounds.
     for (int i = -1; i < rounds; ++i) {
         window->activateWindow();
-        const double a = timed([&] { window->cycle().cxTreeGCClick(i % 2 ? doc1 : doc2); }, ours);
-        const double b = timed([&] { raw.load(gcFile, false); }, theirs);
-        const double c = timed([&] { window->cycle().cxTreeMBClick(i % 2 ? mb1 : mb2); }, ours);
-        const double d = timed([&] { raw.load(i % 2 ? mbFile1 : mbFile2, true); }, theirs);
+        const auto a = timed([&] { window->cycle().cxTreeGCClick(i % 2 ? doc1 : doc2); }, ours);
+        const auto b = timed([&] { raw.load(gcFile, false); }, theirs);
+        const auto c = timed([&] { window->cycle().cxTreeMBClick(i % 2 ? mb1 : mb2); }, ours);
+        const auto d = timed([&] { raw.load(i % 2 ? mbFile1 : mbFile2, true); }, theirs);
         if (i < 0)
             continue;
         gcHost.push_back(a);
@@ -247,12 +261,23 @@ try {
         mbHost.push_back(c);
         mbRaw.push_back(d);
     }
+    const auto column = [](const std::vector<std::pair<double, double>> &v, bool painted) {
+        std::vector<double> c;
+        for (const auto &[laidOut, shown] : v)
+            c.push_back(painted ? shown : laidOut);
+        return median(c);
+    };
     QTextStream out(stdout);
     out << "click to shown, medians of " << rounds << " rounds run in turns\n";
-    out << "project document\t" << median(gcHost) << " ms\toffice load into a frame\t" << median(gcRaw)
-        << " ms\tratio\t" << median(gcHost) / median(gcRaw) << "\n";
-    out << "template (locked)\t" << median(mbHost) << " ms\toffice read-only load into a frame\t" << median(mbRaw)
-        << " ms\tratio\t" << median(mbHost) / median(mbRaw) << "\n";
+    for (const bool painted : {false, true}) {
+        out << (painted ? "-- laid out and painted (the office idle)\n" : "-- laid out\n");
+        const double gh = column(gcHost, painted), gr = column(gcRaw, painted);
+        const double mh = column(mbHost, painted), mr = column(mbRaw, painted);
+        out << "project document\t" << gh << " ms\toffice load into a frame\t" << gr << " ms\tratio\t" << gh / gr
+            << "\n";
+        out << "template (locked)\t" << mh << " ms\toffice read-only load into a frame\t" << mr << " ms\tratio\t"
+            << mh / mr << "\n";
+    }
     delete window;
     TFrmChild::setHostFactory({});
     return 0;
