@@ -467,20 +467,25 @@ struct LibreOfficeHost::Impl
     mutable Reference<css::container::XNameAccess> marks;
     mutable Reference<css::lang::XMultiServiceFactory> serviceFactory;
 
-    void reset()
+    // The document's objects; the frame and what goes with it stay.
+    void resetDocument()
     {
         doc.clear();
         model.clear();
-        frame.clear();
-        container.clear();
-        gate.clear();
-        chrome.clear();
-        outgoing.clear();
         filter = OUString();
         controllersLocked = false;
         neverFlagged = false;
         marks.clear();
         serviceFactory.clear();
+    }
+    void reset()
+    {
+        resetDocument();
+        frame.clear();
+        container.clear();
+        gate.clear();
+        chrome.clear();
+        outgoing.clear();
     }
 
     Reference<css::text::XTextDocument> text() const
@@ -963,23 +968,18 @@ void LibreOfficeHost::applyViewSettings(Reference<css::frame::XController> contr
         Sequence<OUString> names(sal_Int32(wanted.size()));
         for (size_t i = 0; i < wanted.size(); ++i)
             names.getArray()[i] = wanted[i].first;
-        Reference<css::beans::XMultiPropertySet> multi(view, UNO_QUERY);
-        if (multi.is()) {
-            const Sequence<Any> current = multi->getPropertyValues(names);
-            std::vector<OUString> changedNames;
-            std::vector<Any> changedValues;
-            for (size_t i = 0; i < wanted.size(); ++i)
-                if (sal_Int32(i) >= current.getLength() || current[sal_Int32(i)] != wanted[i].second) {
-                    changedNames.push_back(wanted[i].first);
-                    changedValues.push_back(wanted[i].second);
-                }
-            if (!changedNames.empty())
-                multi->setPropertyValues(Sequence<OUString>(changedNames.data(), sal_Int32(changedNames.size())),
-                                         Sequence<Any>(changedValues.data(), sal_Int32(changedValues.size())));
-        } else {
-            for (const auto &[name, value] : wanted)
-                view->setPropertyValue(name, value);
-        }
+        const Reference<css::beans::XMultiPropertySet> multi(view, UNO_QUERY_THROW);
+        const Sequence<Any> current = multi->getPropertyValues(names);
+        std::vector<OUString> changedNames;
+        std::vector<Any> changedValues;
+        for (size_t i = 0; i < wanted.size(); ++i)
+            if (sal_Int32(i) >= current.getLength() || current[sal_Int32(i)] != wanted[i].second) {
+                changedNames.push_back(wanted[i].first);
+                changedValues.push_back(wanted[i].second);
+            }
+        if (!changedNames.empty())
+            multi->setPropertyValues(Sequence<OUString>(changedNames.data(), sal_Int32(changedNames.size())),
+                                     Sequence<Any>(changedValues.data(), sal_Int32(changedValues.size())));
         if (m_mode != Mode::Embedded)
             return;
         // The window shows the page only: our toolbar replaces the office's chrome.
@@ -1063,15 +1063,7 @@ void LibreOfficeHost::closeComponent()
             kept = false;
         }
         if (kept) {
-            const Reference<css::frame::XFrame> frame = d->frame;
-            const Reference<css::awt::XWindow> container = d->container;
-            const rtl::Reference<CommandGate> gate = d->gate;
-            const Reference<css::frame::XLayoutManager> chrome = d->chrome;
-            d->reset();
-            d->frame = frame;
-            d->container = container;
-            d->gate = gate;
-            d->chrome = chrome;
+            d->resetDocument();
             d->outgoing = doc;
             if (m_panel)
                 static_cast<OfficePanel *>(m_panel.data())->setOfficeWindow({});
@@ -1079,17 +1071,15 @@ void LibreOfficeHost::closeComponent()
             return;
         }
     }
-    // Each document that cannot wait has its frame closed with it.
-    const Reference<css::frame::XFrame> frame = m_mode == Mode::Embedded ? d->frame : Reference<css::frame::XFrame>();
-    const Reference<css::lang::XComponent> outgoing = d->outgoing;
-    d->reset();
+    // A document that cannot wait goes now; embedded, its frame goes with it.
+    d->resetDocument();
     if (m_panel)
         static_cast<OfficePanel *>(m_panel.data())->setOfficeWindow({});
     closeOfficeDocument(doc);
-    if (outgoing.is())
-        closeOfficeDocument(outgoing);
-    if (frame.is())
-        closeOfficeFrame(frame);
+    if (m_mode == Mode::Embedded)
+        closeFrame();
+    else
+        d->reset();
 }
 
 void LibreOfficeHost::CloseDocument()

@@ -129,72 +129,66 @@ bool setUiLocale(const css::uno::Reference<css::uno::XComponentContext> &office,
     }
 }
 
+namespace {
+
+using namespace cf::uno;
+
+// True when it was on.
+bool switchOff(const css::uno::Reference<css::beans::XPropertySet> &node, const char *name)
+{
+    if (!getProp<bool>(node, name))
+        return false;
+    setProp(node, name, false);
+    return true;
+}
+
+// The element of a set of window states shown no more, made when the set has
+// none of that name; true when anything changed.
+bool hideElement(const css::uno::Reference<css::uno::XInterface> &set, const OUString &name)
+{
+    const css::uno::Reference<css::container::XNameAccess> elements(set, css::uno::UNO_QUERY_THROW);
+    if (elements->hasByName(name)) {
+        const css::uno::Reference<css::beans::XPropertySet> state(elements->getByName(name), css::uno::UNO_QUERY);
+        return state.is() && switchOff(state, "Visible");
+    }
+    const css::uno::Reference<css::beans::XPropertySet> state(
+        css::uno::Reference<css::lang::XSingleServiceFactory>(set, css::uno::UNO_QUERY_THROW)->createInstance(),
+        css::uno::UNO_QUERY_THROW);
+    setProp(state, "Visible", false);
+    css::uno::Reference<css::container::XNameContainer>(set, css::uno::UNO_QUERY_THROW)->insertByName(name, css::uno::Any(state));
+    return true;
+}
+
+} // namespace
+
 bool hideWriterChrome(const css::uno::Reference<css::uno::XComponentContext> &office)
 {
     using namespace cf::uno;
     try {
         const css::uno::Reference<css::beans::XPropertySet> window(
             updateAccess(office, QStringLiteral("/org.openoffice.Office.Writer/Layout/Window")), css::uno::UNO_QUERY_THROW);
-        bool changed = false;
-        for (const char *ruler : {"HorizontalRuler", "VerticalRuler"})
-            if (getProp<bool>(window, ruler)) {
-                setProp(window, ruler, false);
-                changed = true;
-            }
-        if (changed)
+        if (switchOff(window, "HorizontalRuler") | switchOff(window, "VerticalRuler"))
             commit(window);
 
-        // Every toolbar that is on is built again for each new frame.
-        const css::uno::Reference<css::uno::XInterface> statesNode = updateAccess(
+        // Every toolbar that is on is built again for each new frame; the
+        // status bar has no state of its own until one is made.
+        const css::uno::Reference<css::uno::XInterface> states = updateAccess(
             office, QStringLiteral("/org.openoffice.Office.UI.WriterWindowState/UIElements/States"));
-        const css::uno::Reference<css::container::XNameAccess> states(statesNode, css::uno::UNO_QUERY_THROW);
-        changed = false;
-        for (const OUString &name : states->getElementNames()) {
-            if (!name.startsWith("private:resource/toolbar/"))
-                continue;
-            css::uno::Reference<css::beans::XPropertySet> state(states->getByName(name), css::uno::UNO_QUERY);
-            if (state.is() && getProp<bool>(state, "Visible")) {
-                setProp(state, "Visible", false);
-                changed = true;
-            }
-        }
-        // The status bar has no state of its own until one is made.
-        const OUString statusBar("private:resource/statusbar/statusbar");
-        if (!states->hasByName(statusBar)) {
-            const css::uno::Reference<css::beans::XPropertySet> state(
-                css::uno::Reference<css::lang::XSingleServiceFactory>(statesNode, css::uno::UNO_QUERY_THROW)->createInstance(),
-                css::uno::UNO_QUERY_THROW);
-            setProp(state, "Visible", false);
-            css::uno::Reference<css::container::XNameContainer>(statesNode, css::uno::UNO_QUERY_THROW)
-                ->insertByName(statusBar, css::uno::Any(state));
-            changed = true;
-        } else if (css::uno::Reference<css::beans::XPropertySet> state {states->getByName(statusBar), css::uno::UNO_QUERY};
-                   state.is() && getProp<bool>(state, "Visible")) {
-            setProp(state, "Visible", false);
-            changed = true;
-        }
+        bool changed = false;
+        for (const OUString &name : css::uno::Reference<css::container::XNameAccess>(states, css::uno::UNO_QUERY_THROW)
+                                        ->getElementNames())
+            if (name.startsWith("private:resource/toolbar/"))
+                changed |= hideElement(states, name);
+        changed |= hideElement(states, OUString("private:resource/statusbar/statusbar"));
         if (changed)
-            commit(statesNode);
+            commit(states);
 
         // Writer's sidebar (child window 10336) starts hidden: shown, each new
         // view builds its decks before we can hide it.
-        const css::uno::Reference<css::uno::XInterface> windowsNode
+        const css::uno::Reference<css::uno::XInterface> windows
             = updateAccess(office, QStringLiteral("/org.openoffice.Office.Views/Windows"));
-        const css::uno::Reference<css::container::XNameAccess> windows(windowsNode, css::uno::UNO_QUERY_THROW);
-        const OUString sidebar("swriter/10336");
-        if (!windows->hasByName(sidebar)) {
-            const css::uno::Reference<css::beans::XPropertySet> state(
-                css::uno::Reference<css::lang::XSingleServiceFactory>(windowsNode, css::uno::UNO_QUERY_THROW)->createInstance(),
-                css::uno::UNO_QUERY_THROW);
-            setProp(state, "Visible", false);
-            css::uno::Reference<css::container::XNameContainer>(windowsNode, css::uno::UNO_QUERY_THROW)
-                ->insertByName(sidebar, css::uno::Any(state));
-            commit(windowsNode);
-        } else if (css::uno::Reference<css::beans::XPropertySet> state {windows->getByName(sidebar), css::uno::UNO_QUERY};
-                   state.is() && getProp<bool>(state, "Visible")) {
-            setProp(state, "Visible", false);
-            commit(windowsNode);
-        }
+        if (hideElement(windows, OUString("swriter/10336")))
+            commit(windows);
         return true;
     } catch (const css::uno::Exception &) {
         return false;
