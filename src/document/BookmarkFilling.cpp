@@ -35,8 +35,9 @@ ScreenUpdatingOff::~ScreenUpdatingOff()
 
 namespace {
 
-// Each entry's bookmark with the value of the first entry of that name.
-void pourEntries(DocumentHost &host, const QStringList &entries)
+// The entries whose bookmark the document holds, each with the value of the
+// first entry of that name, in the entries' order.
+QList<std::pair<QString, QString>> presentEntries(DocumentHost &host, const QStringList &entries)
 {
     QHash<QString, QString> firstValue;
     QList<QString> names;
@@ -51,9 +52,17 @@ void pourEntries(DocumentHost &host, const QStringList &entries)
     // Most forms hold a few of the fields: asked for one by one, each missing
     // one costs the office a failed lookup.
     const std::optional<QSet<QString>> present = host.BookmarkNames();
+    QList<std::pair<QString, QString>> found;
     for (const QString &name : names)
         if (!present || present->contains(name))
-            host.SetBookmarkText(name, firstValue.value(name), bookmarks::ReplaceMode);
+            found.append({name, firstValue.value(name)});
+    return found;
+}
+
+void writeEntries(DocumentHost &host, const QList<std::pair<QString, QString>> &entries)
+{
+    for (const auto &[name, value] : entries)
+        host.SetBookmarkText(name, value, bookmarks::ReplaceMode);
 }
 
 void writeDates(DocumentHost &host, const QStringList &names)
@@ -78,16 +87,21 @@ QStringList codeDigits(int number)
 
 void PourAllInfo(DocumentHost &host, const QStringList &infoBookmarks, bool autoDate)
 {
+    const auto present = presentEntries(host, infoBookmarks);
     ScreenUpdatingOff off(host);
-    pourEntries(host, infoBookmarks);
+    writeEntries(host, present);
     if (autoDate)
         writeDates(host, bookmarks::AutoDates);
 }
 
 void PourFlaggedInfo(DocumentHost &host, const QStringList &flaggedInfoBookmarks)
 {
+    // Read before the screen is held: a form without these fields is left alone.
+    const auto present = presentEntries(host, flaggedInfoBookmarks);
+    if (present.isEmpty())
+        return;
     ScreenUpdatingOff off(host);
-    pourEntries(host, flaggedInfoBookmarks);
+    writeEntries(host, present);
 }
 
 void WriteCodeCells(DocumentHost &host, int number)

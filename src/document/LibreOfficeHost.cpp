@@ -13,6 +13,9 @@
 #include <functional>
 #include <optional>
 
+#include <QCoreApplication>
+#include <QFile>
+#include <QThread>
 #include <QTimer>
 
 #include <com/sun/star/awt/FontStrikeout.hpp>
@@ -37,6 +40,7 @@
 #include <com/sun/star/drawing/XShapes.hpp>
 #include <com/sun/star/frame/DispatchHelper.hpp>
 #include <com/sun/star/frame/Frame.hpp>
+#include <com/sun/star/frame/FrameAction.hpp>
 #include <com/sun/star/frame/FrameSearchFlag.hpp>
 #include <com/sun/star/frame/XComponentLoader.hpp>
 #include <com/sun/star/frame/XController2.hpp>
@@ -48,6 +52,7 @@
 #include <com/sun/star/frame/XDispatchProviderInterceptor.hpp>
 #include <com/sun/star/frame/XInterceptorInfo.hpp>
 #include <com/sun/star/frame/XFrame2.hpp>
+#include <com/sun/star/frame/XFrameActionListener.hpp>
 #include <com/sun/star/frame/XFrames.hpp>
 #include <com/sun/star/frame/XFramesSupplier.hpp>
 #include <com/sun/star/frame/XLayoutManager.hpp>
@@ -417,6 +422,70 @@ private:
     QPointer<LibreOfficeHost> m_host;
 };
 
+// Told by the frame when a loaded document's view is put in. During a load of
+// ours the office makes that call from the load itself, and the answer is
+// awaited where the load was called: on our thread, inside loadComponentFromURL.
+// Calls made from there run at once in the office, in the middle of its load;
+// made after the load they wait, one by one, for the office's layout and paint.
+class ViewWatch : public ::cppu::WeakImplHelper1<css::frame::XFrameActionListener>
+{
+public:
+    explicit ViewWatch(QPointer<LibreOfficeHost> host)
+        : m_host(std::move(host))
+    {
+    }
+    void SAL_CALL frameAction(const css::frame::FrameActionEvent &e) override
+    {
+        if (e.Action != css::frame::FrameAction_COMPONENT_ATTACHED
+            && e.Action != css::frame::FrameAction_COMPONENT_REATTACHED)
+            return;
+        // From any other thread the host is not ours to touch; the load's
+        // own path sets the view up then.
+        if (QThread::currentThread() != QCoreApplication::instance()->thread())
+            return;
+        if (LibreOfficeHost *host = m_host.data())
+            host->onViewAttached(e.Frame);
+    }
+    void SAL_CALL disposing(const css::lang::EventObject &) override {}
+
+private:
+    QPointer<LibreOfficeHost> m_host;
+};
+
+// A read-only document laid out later is flagged again, and clearing the flag
+// when it goes made the office tell all its views (10 ms a click); nothing can
+// change in it, so it is kept from being flagged. True when the office can.
+bool neverFlag(const Reference<css::util::XModifiable> &flag)
+{
+    const Reference<css::util::XModifiable2> fixed(flag, UNO_QUERY);
+    if (!fixed.is())
+        return false;
+    fixed->disableSetModified();
+    return true;
+}
+
+// The filter for a file the office would otherwise have to detect: our files
+// are named *.tmp, and without a known extension the office tries its filters
+// one by one (12-16 ms a load). Only formats the first bytes prove are named;
+// empty when unsure.
+OUString filterHint(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray head = file.read(80);
+    if (head.startsWith("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"))
+        return OUString("MS Word 97"); // an OLE file; anything but Word fails and is detected
+    if (head.startsWith("{\\rtf"))
+        return OUString("Rich Text Format");
+    // An OpenDocument text: "mimetype" stored first, uncompressed.
+    static const QByteArray odt("mimetypeapplication/vnd.oasis.opendocument.text");
+    if (head.startsWith("PK\x03\x04") && head.mid(30, odt.size()) == odt
+        && head.mid(30 + odt.size(), 2) == "PK")
+        return OUString("writer8");
+    return {};
+}
+
 // Word cell names: "B3" is column 2, row 3.
 bool splitCellName(const QString &name, int &column, int &row)
 {
@@ -466,6 +535,20 @@ struct LibreOfficeHost::Impl
     // Kept for the document's life: each fetch would be one more round trip.
     mutable Reference<css::container::XNameAccess> marks;
     mutable Reference<css::lang::XMultiServiceFactory> serviceFactory;
+    // What a load of ours set up from inside the load (see ViewWatch).
+    struct Attached
+    {
+        bool loading = false;
+        bool readOnly = false;
+        bool relayed = false; // the view's clicks come to us
+        Reference<css::frame::XController> view;
+        Reference<css::frame::XModel> model;
+        Reference<css::util::XModifiable> flag;
+        Reference<css::beans::XMultiPropertySet> settings; // the view's
+    } attached;
+    // The bookmarks as loaded, for the pour that follows the load; dropped once
+    // the event loop runs (the user may add or remove bookmarks from then on).
+    std::optional<QSet<QString>> loadedNames;
 
     // The document's objects; the frame and what goes with it stay.
     void resetDocument()
@@ -477,6 +560,8 @@ struct LibreOfficeHost::Impl
         neverFlagged = false;
         marks.clear();
         serviceFactory.clear();
+        attached = {};
+        loadedNames.reset();
     }
     void reset()
     {
@@ -780,6 +865,7 @@ void LibreOfficeHost::ensureFrame()
     rtl::Reference<CommandGate> gate = new CommandGate(QPointer<LibreOfficeHost>(this));
     Reference<css::frame::XDispatchProviderInterception>(frame, UNO_QUERY_THROW)
         ->registerDispatchProviderInterceptor(Reference<css::frame::XDispatchProviderInterceptor>(gate.get()));
+    frame->addFrameActionListener(new ViewWatch(QPointer<LibreOfficeHost>(this)));
     // The chrome goes before anything is loaded: switched off after a load, the
     // office may still be building it, and under load it then crashes in the
     // middle of our call.
@@ -850,6 +936,7 @@ void LibreOfficeHost::loadDocument(const QString &path, bool readOnly)
     // instead, which SaveDocument writes over that file.
     const bool blank = QFileInfo(path).size() == 0;
     const OUString url = blank ? OUString("private:factory/swriter") : fileUrl(path);
+    const OUString filter = blank ? OUString() : filterHint(path);
     // The office shows its chrome for a moment on every load before our view
     // settings hide it again; the panel keeps its last picture until then.
     std::optional<nativefocus::Curtain> curtain;
@@ -861,47 +948,66 @@ void LibreOfficeHost::loadDocument(const QString &path, bool readOnly)
         // Embedded, the document loads into the frame whose chrome is off: over
         // the document just closed, or into a new frame.
         const bool embedded = m_mode == Mode::Embedded;
-        Sequence<css::beans::PropertyValue> args
-            = props({prop("Hidden", Any(!embedded)),
-                     // Documents come from project files and imports: never run their macros.
-                     prop("MacroExecutionMode", Any(css::document::MacroExecMode::NEVER_EXECUTE)),
-                     prop("ReadOnly", Any(readOnly)), prop("PickListEntry", Any(false))});
-        Reference<css::lang::XComponent> doc;
-        if (embedded) {
+        const auto load = [&](const OUString &filterName) {
+            std::vector<css::beans::PropertyValue> args {
+                prop("Hidden", Any(!embedded)),
+                // Documents come from project files and imports: never run their macros.
+                prop("MacroExecutionMode", Any(css::document::MacroExecMode::NEVER_EXECUTE)),
+                prop("ReadOnly", Any(readOnly)), prop("PickListEntry", Any(false))};
+            if (!filterName.isEmpty())
+                args.push_back(prop("FilterName", Any(filterName)));
+            const Sequence<css::beans::PropertyValue> arguments(args.data(), sal_Int32(args.size()));
+            if (!embedded)
+                return m_office->desktop()->loadComponentFromURL(url, OUString("_blank"), 0, arguments);
             ensureFrame();
+            d->attached = {};
+            d->attached.readOnly = readOnly;
+            d->attached.loading = true;
+            Reference<css::lang::XComponent> doc;
             try {
                 doc = Reference<css::frame::XComponentLoader>(d->frame, UNO_QUERY_THROW)
-                          ->loadComponentFromURL(url, OUString("_self"), 0, args);
+                          ->loadComponentFromURL(url, OUString("_self"), 0, arguments);
             } catch (const css::uno::Exception &) {
                 // A frame the failed load left in an unknown state is not reused.
                 closeFrame();
                 throw;
             }
-            if (!doc.is()) {
-                closeFrame();
-                throw Error(what);
-            }
-            // The load has closed the document it replaced.
-            d->outgoing.clear();
-        } else {
-            doc = m_office->desktop()->loadComponentFromURL(url, OUString("_blank"), 0, args);
+            d->attached.loading = false;
             if (!doc.is())
-                throw Error(what);
+                closeFrame();
+            else // the load has closed the document it replaced
+                d->outgoing.clear();
+            return doc;
+        };
+        Reference<css::lang::XComponent> doc;
+        try {
+            doc = load(filter);
+        } catch (const css::lang::DisposedException &) {
+            throw; // the office is gone: nothing to try again
+        } catch (const css::uno::Exception &) {
+            if (filter.isEmpty())
+                throw;
         }
-        Reference<css::frame::XModel> model(doc, UNO_QUERY_THROW);
-        if (!Reference<css::text::XTextDocument>(doc, UNO_QUERY).is()) {
-            d->doc = doc;
-            d->model = model;
-            closeComponent();
-            throw Error(what + QStringLiteral("：不是文字文档"));
+        // Not what its first bytes said: the office tells what it is.
+        if (!doc.is() && !filter.isEmpty())
+            doc = load(OUString());
+        if (!doc.is())
+            throw Error(what);
+        // A view set up inside the load is a text document's.
+        Reference<css::frame::XModel> model = d->attached.model;
+        if (!model.is()) {
+            model.set(doc, UNO_QUERY_THROW);
+            if (!Reference<css::text::XTextDocument>(doc, UNO_QUERY).is()) {
+                d->doc = doc;
+                d->model = model;
+                closeComponent();
+                throw Error(what + QStringLiteral("：不是文字文档"));
+            }
         }
         d->doc = doc;
         d->model = model;
         if (embedded) {
-            controller = model->getCurrentController();
-            Reference<css::awt::XUserInputInterception> input(controller, UNO_QUERY);
-            if (input.is())
-                input->addMouseClickHandler(new ClickRelay(QPointer<LibreOfficeHost>(this)));
+            controller = d->attached.view.is() ? d->attached.view : model->getCurrentController();
         } else {
             d->frame = model->getCurrentController()->getFrame();
             d->gate = new CommandGate(QPointer<LibreOfficeHost>(this));
@@ -914,28 +1020,35 @@ void LibreOfficeHost::loadDocument(const QString &path, bool readOnly)
             d->filter = OUString("MS Word 97");
     });
     updateGate();
-    applyViewSettings(controller);
+    if (m_mode == Mode::Embedded) {
+        if (!d->attached.view.is())
+            setUpView(controller);
+        else // the office puts the document's own zoom back late in the load
+            applyViewSettings(controller, d->attached.settings);
+        // Turned on again late in every load: off before the curtain lifts.
+        hideChrome();
+        m_dialogs->watch(panel()->window());
+    } else {
+        applyViewSettings(controller);
+    }
     // The settings a click sets again right after the load hold already; once
     // the user can have changed the view (the event loop ran), they are set again.
     m_viewJustApplied = true;
-    QTimer::singleShot(0, this, [this] { m_viewJustApplied = false; });
-    if (m_mode == Mode::Embedded) {
-        m_preview->attach(d->frame);
-        m_dialogs->watch(panel()->window());
-    }
+    QTimer::singleShot(0, this, [this] {
+        m_viewJustApplied = false;
+        d->loadedNames.reset();
+    });
     officeCall(m_office, what, [&] {
-        // Loading a Word file can leave the document flagged (fields, layout).
-        Reference<css::util::XModifiable>(d->doc, UNO_QUERY_THROW)->setModified(false);
-        // A read-only document laid out later is flagged again, and clearing
-        // the flag when it goes made the office tell all its views (10 ms a
-        // click); nothing can change in it, so it is never flagged.
-        if (readOnly) {
-            const Reference<css::util::XModifiable2> flag(d->doc, UNO_QUERY);
-            if (flag.is()) {
-                flag->disableSetModified();
-                d->neverFlagged = true;
-            }
+        // Loading a Word file can leave the document flagged (fields, layout);
+        // a read-only one was kept from it inside the load.
+        if (!d->neverFlagged) {
+            const Reference<css::util::XModifiable> flag
+                = d->attached.flag.is() ? d->attached.flag : Reference<css::util::XModifiable>(d->doc, UNO_QUERY_THROW);
+            flag->setModified(false);
+            if (readOnly)
+                d->neverFlagged = neverFlag(flag);
         }
+        d->attached = {};
         if (m_updatesOff > 0 && !d->controllersLocked) {
             d->model->lockControllers();
             d->controllersLocked = true;
@@ -945,13 +1058,81 @@ void LibreOfficeHost::loadDocument(const QString &path, bool readOnly)
     });
 }
 
-void LibreOfficeHost::applyViewSettings(Reference<css::frame::XController> controller)
+void LibreOfficeHost::onViewAttached(const Reference<css::frame::XFrame> &frame) noexcept
 {
+    Impl::Attached &attached = d->attached;
+    if (!attached.loading || attached.view.is())
+        return;
+    try {
+        const Reference<css::frame::XController> controller = frame->getController();
+        const Reference<css::frame::XModel> model
+            = controller.is() ? controller->getModel() : Reference<css::frame::XModel>();
+        // Anything but a text document is refused once the load is back.
+        if (!model.is() || !Reference<css::text::XTextDocument>(model, UNO_QUERY).is())
+            return;
+        setUpView(controller);
+        attached.flag.set(model, UNO_QUERY_THROW);
+        if (attached.readOnly) {
+            attached.flag->setModified(false);
+            d->neverFlagged = neverFlag(attached.flag);
+        } else {
+            // A document for editing gets the pour next: its bookmarks are
+            // read here, where a call does not wait on the office.
+            d->marks = Reference<css::text::XBookmarksSupplier>(model, UNO_QUERY_THROW)->getBookmarks();
+            QSet<QString> names;
+            for (const OUString &name : d->marks->getElementNames())
+                names.insert(qs(name));
+            d->loadedNames = std::move(names);
+        }
+        attached.view = controller;
+        attached.model = model;
+    } catch (...) {
+        // Not to be thrown into the office's load: the view is set up after it.
+    }
+}
+
+void LibreOfficeHost::setUpView(const Reference<css::frame::XController> &controller)
+{
+    if (!d->attached.relayed) {
+        officeCall(m_office, QStringLiteral("无法设置文档视图"), [&] {
+            const Reference<css::awt::XUserInputInterception> input(controller, UNO_QUERY);
+            if (input.is())
+                input->addMouseClickHandler(new ClickRelay(QPointer<LibreOfficeHost>(this)));
+        });
+        d->attached.relayed = true;
+    }
+    d->attached.settings = applyViewSettings(controller);
+    hideSidebar(controller);
+    m_preview->attach(d->frame);
+}
+
+void LibreOfficeHost::hideChrome()
+{
+    // The window shows the page only: our toolbar replaces the office's chrome.
+    // Touched only when shown.
+    const Reference<css::frame::XLayoutManager> layout = d->chrome;
+    if (!layout.is())
+        return;
     officeCall(m_office, QStringLiteral("无法设置文档视图"), [&] {
-        if (!controller.is())
-            controller = d->model->getCurrentController();
-        Reference<css::beans::XPropertySet> view
-            = Reference<css::view::XViewSettingsSupplier>(controller, UNO_QUERY_THROW)->getViewSettings();
+        const OUString menu("private:resource/menubar/menubar");
+        if (layout->isElementVisible(menu))
+            layout->hideElement(menu);
+        if (layout->isVisible())
+            layout->setVisible(false);
+    });
+}
+
+Reference<css::beans::XMultiPropertySet>
+LibreOfficeHost::applyViewSettings(Reference<css::frame::XController> controller,
+                                   Reference<css::beans::XMultiPropertySet> multi)
+{
+    return officeCall(m_office, QStringLiteral("无法设置文档视图"), [&] {
+        if (!multi.is()) {
+            if (!controller.is())
+                controller = d->model->getCurrentController();
+            multi.set(Reference<css::view::XViewSettingsSupplier>(controller, UNO_QUERY_THROW)->getViewSettings(),
+                      UNO_QUERY_THROW);
+        }
         // Sorted by name, as a multi-property set wants them.
         std::vector<std::pair<OUString, Any>> wanted;
         if (m_showParagraphs)
@@ -968,7 +1149,6 @@ void LibreOfficeHost::applyViewSettings(Reference<css::frame::XController> contr
         Sequence<OUString> names(sal_Int32(wanted.size()));
         for (size_t i = 0; i < wanted.size(); ++i)
             names.getArray()[i] = wanted[i].first;
-        const Reference<css::beans::XMultiPropertySet> multi(view, UNO_QUERY_THROW);
         const Sequence<Any> current = multi->getPropertyValues(names);
         std::vector<OUString> changedNames;
         std::vector<Any> changedValues;
@@ -980,24 +1160,19 @@ void LibreOfficeHost::applyViewSettings(Reference<css::frame::XController> contr
         if (!changedNames.empty())
             multi->setPropertyValues(Sequence<OUString>(changedNames.data(), sal_Int32(changedNames.size())),
                                      Sequence<Any>(changedValues.data(), sal_Int32(changedValues.size())));
-        if (m_mode != Mode::Embedded)
-            return;
-        // The window shows the page only: our toolbar replaces the office's chrome.
-        const Reference<css::frame::XLayoutManager> layout = d->chrome;
-        // Touched only when still shown: hidden before the load, it stays so.
-        if (layout.is()) {
-            const OUString menu("private:resource/menubar/menubar");
-            if (layout->isElementVisible(menu))
-                layout->hideElement(menu);
-            if (layout->isVisible())
-                layout->setVisible(false);
-        }
+        return multi;
+    });
+}
+
+void LibreOfficeHost::hideSidebar(const Reference<css::frame::XController> &controller)
+{
+    officeCall(m_office, QStringLiteral("无法设置文档视图"), [&] {
         const Reference<css::frame::XController2> withSidebar(controller, UNO_QUERY);
-        if (withSidebar.is()) {
-            Reference<css::ui::XSidebarProvider> sidebar = withSidebar->getSidebar();
-            if (sidebar.is() && sidebar->isVisible())
-                sidebar->setVisible(false);
-        }
+        if (!withSidebar.is())
+            return;
+        const Reference<css::ui::XSidebarProvider> sidebar = withSidebar->getSidebar();
+        if (sidebar.is() && sidebar->isVisible())
+            sidebar->setVisible(false);
     });
 }
 
@@ -1232,6 +1407,8 @@ QString LibreOfficeHost::BookmarkText(const QString &name)
 std::optional<QSet<QString>> LibreOfficeHost::BookmarkNames()
 {
     requireDocument();
+    if (d->loadedNames)
+        return d->loadedNames;
     return officeCall(m_office, QStringLiteral("无法读取书签"), [&] {
         QSet<QString> names;
         for (const OUString &name : d->bookmarks()->getElementNames())
@@ -1794,9 +1971,13 @@ void LibreOfficeHost::restoreViewAfterPreview()
 {
     if (!d->doc.is())
         return;
-    applyViewSettings();
+    const Reference<css::frame::XController> controller
+        = officeCall(m_office, QStringLiteral("无法设置文档视图"), [&] { return d->model->getCurrentController(); });
+    applyViewSettings(controller);
+    hideChrome();
+    hideSidebar(controller);
     officeCall(m_office, QStringLiteral("无法设置文档视图"), [&] {
-        Reference<css::awt::XUserInputInterception> input(d->model->getCurrentController(), UNO_QUERY);
+        Reference<css::awt::XUserInputInterception> input(controller, UNO_QUERY);
         if (input.is())
             input->addMouseClickHandler(new ClickRelay(QPointer<LibreOfficeHost>(this)));
     });

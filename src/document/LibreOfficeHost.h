@@ -2,6 +2,7 @@
 
 #include "document/DocumentHost.h"
 
+#include <com/sun/star/beans/XMultiPropertySet.hpp>
 #include <com/sun/star/frame/XController.hpp>
 #include <com/sun/star/frame/XFrame.hpp>
 #include <com/sun/star/lang/XComponent.hpp>
@@ -122,6 +123,10 @@ public:
 
     struct Impl; // the office objects of the open document
 
+    // The frame's word that a document's view is in place; during a load of
+    // ours it comes inside the load, on our thread.
+    void onViewAttached(const css::uno::Reference<css::frame::XFrame> &frame) noexcept;
+
 private:
 
     void ensureOffice();
@@ -137,8 +142,16 @@ private:
     void closeComponent();
     void updateGate();
     rtl::OUString storeFilter() const;
-    // The controller shown, when the caller has it at hand.
-    void applyViewSettings(css::uno::Reference<css::frame::XController> controller = {});
+    // The controller shown, or its view settings, when the caller has them at
+    // hand; returns the view settings.
+    css::uno::Reference<css::beans::XMultiPropertySet>
+    applyViewSettings(css::uno::Reference<css::frame::XController> controller = {},
+                      css::uno::Reference<css::beans::XMultiPropertySet> view = {});
+    void hideSidebar(const css::uno::Reference<css::frame::XController> &controller);
+    // A loaded document's view made ready for the panel: clicks relayed, view
+    // settings, the office's chrome off, the preview watched.
+    void setUpView(const css::uno::Reference<css::frame::XController> &controller);
+    void hideChrome();
     void onOfficeLost();
     void onOfficeReady();
     void restoreViewAfterPreview();

@@ -167,8 +167,15 @@ bool hideWriterChrome(const css::uno::Reference<css::uno::XComponentContext> &of
     try {
         const css::uno::Reference<css::beans::XPropertySet> window(
             updateAccess(office, QStringLiteral("/org.openoffice.Office.Writer/Layout/Window")), css::uno::UNO_QUERY_THROW);
-        if (switchOff(window, "HorizontalRuler") | switchOff(window, "VerticalRuler"))
+        // Each view is born as the panel shows it: a setting changed after the
+        // load makes the office lay the view out and paint it once more.
+        if (switchOff(window, "ShowRulers") | switchOff(window, "HorizontalRuler") | switchOff(window, "VerticalRuler"))
             commit(window);
+        const css::uno::Reference<css::beans::XPropertySet> marks(
+            updateAccess(office, QStringLiteral("/org.openoffice.Office.Writer/Content/NonprintingCharacter")),
+            css::uno::UNO_QUERY_THROW);
+        if (switchOff(marks, "ParagraphEnd"))
+            commit(marks);
 
         // Every toolbar that is on is built again for each new frame; the
         // status bar has no state of its own until one is made.
