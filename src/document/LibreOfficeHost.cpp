@@ -14,6 +14,7 @@
 #include <optional>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QThread>
 #include <QTimer>
@@ -464,25 +465,21 @@ bool neverFlag(const Reference<css::util::XModifiable> &flag)
     return true;
 }
 
-// The filter for a file the office would otherwise have to detect: our files
-// are named *.tmp, and without a known extension the office tries its filters
-// one by one (12-16 ms a load). Only formats the first bytes prove are named;
-// empty when unsure.
-OUString filterHint(const QString &path)
+// The suffix a word-processor file would have, told by its first bytes; empty
+// when they say nothing.
+QString suffixByContent(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
     const QByteArray head = file.read(80);
     if (head.startsWith("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"))
-        return OUString("MS Word 97"); // an OLE file; anything but Word fails and is detected
+        return QStringLiteral("doc");
     if (head.startsWith("{\\rtf"))
-        return OUString("Rich Text Format");
-    // An OpenDocument text: "mimetype" stored first, uncompressed.
-    static const QByteArray odt("mimetypeapplication/vnd.oasis.opendocument.text");
-    if (head.startsWith("PK\x03\x04") && head.mid(30, odt.size()) == odt
-        && head.mid(30 + odt.size(), 2) == "PK")
-        return OUString("writer8");
+        return QStringLiteral("rtf");
+    if (head.startsWith("PK\x03\x04")) // an OpenDocument stores its type first
+        return head.contains("application/vnd.oasis.opendocument.text") ? QStringLiteral("odt")
+                                                                        : QStringLiteral("docx");
     return {};
 }
 
@@ -935,8 +932,7 @@ void LibreOfficeHost::loadDocument(const QString &path, bool readOnly)
     // so typing into it would be lost: an empty file starts a new Word document
     // instead, which SaveDocument writes over that file.
     const bool blank = QFileInfo(path).size() == 0;
-    const OUString url = blank ? OUString("private:factory/swriter") : fileUrl(path);
-    const OUString filter = blank ? OUString() : filterHint(path);
+    const OUString url = blank ? OUString("private:factory/swriter") : loadUrl(path);
     // The office shows its chrome for a moment on every load before our view
     // settings hide it again; the panel keeps its last picture until then.
     std::optional<nativefocus::Curtain> curtain;
@@ -948,51 +944,37 @@ void LibreOfficeHost::loadDocument(const QString &path, bool readOnly)
         // Embedded, the document loads into the frame whose chrome is off: over
         // the document just closed, or into a new frame.
         const bool embedded = m_mode == Mode::Embedded;
-        const auto load = [&](const OUString &filterName) {
-            std::vector<css::beans::PropertyValue> args {
-                prop("Hidden", Any(!embedded)),
-                // Documents come from project files and imports: never run their macros.
-                prop("MacroExecutionMode", Any(css::document::MacroExecMode::NEVER_EXECUTE)),
-                prop("ReadOnly", Any(readOnly)), prop("PickListEntry", Any(false))};
-            if (!filterName.isEmpty())
-                args.push_back(prop("FilterName", Any(filterName)));
-            const Sequence<css::beans::PropertyValue> arguments(args.data(), sal_Int32(args.size()));
-            if (!embedded)
-                return m_office->desktop()->loadComponentFromURL(url, OUString("_blank"), 0, arguments);
+        Sequence<css::beans::PropertyValue> args
+            = props({prop("Hidden", Any(!embedded)),
+                     // Documents come from project files and imports: never run their macros.
+                     prop("MacroExecutionMode", Any(css::document::MacroExecMode::NEVER_EXECUTE)),
+                     prop("ReadOnly", Any(readOnly)), prop("PickListEntry", Any(false))});
+        Reference<css::lang::XComponent> doc;
+        if (embedded) {
             ensureFrame();
             d->attached = {};
             d->attached.readOnly = readOnly;
             d->attached.loading = true;
-            Reference<css::lang::XComponent> doc;
             try {
                 doc = Reference<css::frame::XComponentLoader>(d->frame, UNO_QUERY_THROW)
-                          ->loadComponentFromURL(url, OUString("_self"), 0, arguments);
+                          ->loadComponentFromURL(url, OUString("_self"), 0, args);
             } catch (const css::uno::Exception &) {
                 // A frame the failed load left in an unknown state is not reused.
                 closeFrame();
                 throw;
             }
             d->attached.loading = false;
-            if (!doc.is())
+            if (!doc.is()) {
                 closeFrame();
-            else // the load has closed the document it replaced
-                d->outgoing.clear();
-            return doc;
-        };
-        Reference<css::lang::XComponent> doc;
-        try {
-            doc = load(filter);
-        } catch (const css::lang::DisposedException &) {
-            throw; // the office is gone: nothing to try again
-        } catch (const css::uno::Exception &) {
-            if (filter.isEmpty())
-                throw;
+                throw Error(what);
+            }
+            // The load has closed the document it replaced.
+            d->outgoing.clear();
+        } else {
+            doc = m_office->desktop()->loadComponentFromURL(url, OUString("_blank"), 0, args);
+            if (!doc.is())
+                throw Error(what);
         }
-        // Not what its first bytes said: the office tells what it is.
-        if (!doc.is() && !filter.isEmpty())
-            doc = load(OUString());
-        if (!doc.is())
-            throw Error(what);
         // A view set up inside the load is a text document's.
         Reference<css::frame::XModel> model = d->attached.model;
         if (!model.is()) {
@@ -1056,6 +1038,30 @@ void LibreOfficeHost::loadDocument(const QString &path, bool readOnly)
         if (m_mode == Mode::Embedded)
             static_cast<OfficePanel *>(panel())->setOfficeWindow(d->container);
     });
+}
+
+OUString LibreOfficeHost::loadUrl(const QString &path)
+{
+    // Our files are named *.tmp, and without a known suffix the office tries
+    // its filters one by one (12-16 ms a load). Loaded through a link named as
+    // its bytes say, the file gets that filter first; the office still checks
+    // it and goes on to the others when it does not fit. What is stored goes
+    // to the file itself.
+    const QFileInfo file(path);
+    const QString suffix = suffixByContent(path);
+    if (suffix.isEmpty() || file.suffix().compare(suffix, Qt::CaseInsensitive) == 0)
+        return fileUrl(path);
+    if (!m_scratch || !m_scratch->isValid())
+        m_scratch = std::make_unique<QTemporaryDir>();
+    // In a folder of their own: no link can stand where a real file does.
+    const QString links = m_scratch->filePath(QStringLiteral("links"));
+    const QString link = links + QLatin1Char('/') + file.completeBaseName() + QLatin1Char('.') + suffix;
+    if (!m_scratch->isValid() || !QDir().mkpath(links))
+        return fileUrl(path);
+    QFile::remove(link);
+    if (!QFile::link(file.absoluteFilePath(), link))
+        return fileUrl(path);
+    return fileUrl(link);
 }
 
 void LibreOfficeHost::onViewAttached(const Reference<css::frame::XFrame> &frame) noexcept

@@ -152,6 +152,7 @@ private:
     // settings, the office's chrome off, the preview watched.
     void setUpView(const css::uno::Reference<css::frame::XController> &controller);
     void hideChrome();
+    rtl::OUString loadUrl(const QString &path);
     void onOfficeLost();
     void onOfficeReady();
     void restoreViewAfterPreview();

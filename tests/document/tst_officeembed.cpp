@@ -16,6 +16,10 @@
 #include <com/sun/star/frame/XFrame.hpp>
 #include <com/sun/star/frame/XLayoutManager.hpp>
 #include <com/sun/star/frame/XModel.hpp>
+#include <com/sun/star/container/XNamed.hpp>
+#include <com/sun/star/lang/XMultiServiceFactory.hpp>
+#include <com/sun/star/text/XTextContent.hpp>
+#include <com/sun/star/text/XTextDocument.hpp>
 
 #include <QApplication>
 #include <QProcess>
@@ -40,6 +44,9 @@ private slots:
     void initTestCase();
     void showsDocumentInsidePanel();
     void leavesNoFrameBehind();
+    void opensByItsBytes_data();
+    void opensByItsBytes();
+    void bookmarkNamesFollowTheDocument();
 
 private:
     QTemporaryDir m_profile;
@@ -303,6 +310,89 @@ CF_TRY {
     QVERIFY(!host.HasDocument());
     QCOMPARE(documentFrames(), 0);
     QVERIFY(m_office->probe());
+}
+CF_TEST_GUARD
+
+// The program's own files are named *.tmp: each format opens by its bytes.
+void TestOfficeEmbed::opensByItsBytes_data()
+{
+    QTest::addColumn<QString>("format"); // the suffix the office writes it under
+    QTest::newRow("Word 97") << QStringLiteral("doc");
+    QTest::newRow("RTF") << QStringLiteral("rtf");
+    QTest::newRow("OpenDocument") << QStringLiteral("odt");
+    QTest::newRow("Word 2007") << QStringLiteral("docx");
+}
+
+void TestOfficeEmbed::opensByItsBytes()
+CF_TRY {
+    QFETCH(QString, format);
+    QTemporaryDir dir;
+    const QString source = dir.filePath(QStringLiteral("s.fodt"));
+    QVERIFY(writeFile(source, fodt(para(QStringLiteral("字节")))));
+    const QString other = dir.filePath(QStringLiteral("other.doc"));
+    m_office->convert(source, other);
+    const QString typed = dir.filePath(QStringLiteral("s.") + format);
+    m_office->convert(source, typed);
+    const QString file = dir.filePath(QStringLiteral("TempGc.tmp"));
+    QVERIFY(QFile::copy(typed, file));
+
+    QWidget window;
+    window.resize(800, 600);
+    auto *layout = new QVBoxLayout(&window);
+    LibreOfficeHost host(m_office.get(), LibreOfficeHost::Mode::Embedded);
+    layout->addWidget(host.panel());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    // In place of another document, as a click in the tree shows it.
+    host.OpenDocument(other);
+    host.OpenDocument(file);
+    QVERIFY(qs(css::uno::Reference<css::text::XTextDocument>(host.document(), css::uno::UNO_QUERY_THROW)
+                   ->getText()
+                   ->getString())
+                .contains(QStringLiteral("字节")));
+    QVERIFY(!host.IsModified());
+    // Stored in its own format, into the file itself.
+    host.InsertAfter(QStringLiteral("改"));
+    host.SaveDocument();
+    QCOMPARE(readFile(file).left(2), readFile(typed).left(2));
+    QVERIFY(readFile(file) != readFile(typed));
+    host.CloseDocument();
+}
+CF_TEST_GUARD
+
+// The names a pour looks for are those of the document as it is: read with
+// the load, and again once the user may have changed them.
+void TestOfficeEmbed::bookmarkNamesFollowTheDocument()
+CF_TRY {
+    QTemporaryDir dir;
+    const QString source = dir.filePath(QStringLiteral("marks.fodt"));
+    QVERIFY(writeFile(source, fodt(para(QStringLiteral("名称：") + bookmark(QStringLiteral("CF工程名称"), QStringLiteral("旧"))))));
+    const QString file = dir.filePath(QStringLiteral("TempGc.tmp"));
+    m_office->convert(source, dir.filePath(QStringLiteral("marks.doc")));
+    QVERIFY(QFile::copy(dir.filePath(QStringLiteral("marks.doc")), file));
+
+    QWidget window;
+    window.resize(800, 600);
+    auto *layout = new QVBoxLayout(&window);
+    LibreOfficeHost host(m_office.get(), LibreOfficeHost::Mode::Embedded);
+    layout->addWidget(host.panel());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    host.OpenDocument(file);
+    QCOMPARE(host.BookmarkNames(), std::optional<QSet<QString>>(QSet<QString> {QStringLiteral("CF工程名称")}));
+
+    // A bookmark the user adds in the office after the load.
+    QTest::qWait(0);
+    css::uno::Reference<css::text::XTextDocument> doc(host.document(), css::uno::UNO_QUERY_THROW);
+    css::uno::Reference<css::text::XTextContent> mark(
+        css::uno::Reference<css::lang::XMultiServiceFactory>(doc, css::uno::UNO_QUERY_THROW)
+            ->createInstance(OUString("com.sun.star.text.Bookmark")),
+        css::uno::UNO_QUERY_THROW);
+    css::uno::Reference<css::container::XNamed>(mark, css::uno::UNO_QUERY_THROW)->setName(ou(QStringLiteral("日期")));
+    doc->getText()->insertTextContent(doc->getText()->getEnd(), mark, false);
+    QCOMPARE(host.BookmarkNames(),
+             std::optional<QSet<QString>>(QSet<QString> {QStringLiteral("CF工程名称"), QStringLiteral("日期")}));
+    host.CloseDocument();
 }
 CF_TEST_GUARD
 
