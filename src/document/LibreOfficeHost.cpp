@@ -34,6 +34,7 @@
 #include <com/sun/star/container/XNameAccess.hpp>
 #include <com/sun/star/container/XNamed.hpp>
 #include <com/sun/star/document/MacroExecMode.hpp>
+#include <com/sun/star/document/XViewDataSupplier.hpp>
 #include <com/sun/star/document/XDocumentInsertable.hpp>
 #include <com/sun/star/drawing/PointSequenceSequence.hpp>
 #include <com/sun/star/drawing/XDrawPageSupplier.hpp>
@@ -465,6 +466,28 @@ bool neverFlag(const Reference<css::util::XModifiable> &flag)
     return true;
 }
 
+// The zoom a document's first view is given back as it loads (a percentage),
+// or -1 when it is another kind of zoom or none is kept.
+int storedZoom(const Reference<css::frame::XModel> &model)
+{
+    const Reference<css::document::XViewDataSupplier> supplier(model, UNO_QUERY);
+    const Reference<css::container::XIndexAccess> views = supplier.is() ? supplier->getViewData() : nullptr;
+    if (!views.is() || views->getCount() < 1)
+        return -1;
+    Sequence<css::beans::PropertyValue> view;
+    if (!(views->getByIndex(0) >>= view))
+        return -1;
+    sal_Int16 type = -1;
+    sal_Int16 factor = -1;
+    for (const css::beans::PropertyValue &p : view) {
+        if (p.Name == "ZoomType")
+            p.Value >>= type;
+        else if (p.Name == "ZoomFactor")
+            p.Value >>= factor;
+    }
+    return type == 0 ? factor : -1; // 0: by percentage
+}
+
 // The suffix a word-processor file would have, told by its first bytes; empty
 // when they say nothing.
 QString suffixByContent(const QString &path)
@@ -522,6 +545,7 @@ struct LibreOfficeHost::Impl
     Reference<css::awt::XWindow> container; // embedded mode: our system child
     rtl::Reference<CommandGate> gate;
     Reference<css::frame::XLayoutManager> chrome; // the frame's toolbars and bars
+    bool menuHidden = false;                       // the frame's menu bar, since its first document
     // Embedded: a document closed for us that still fills the frame. The next
     // load replaces it, as the office's own loads into a frame do; without one
     // it goes with the frame once the event loop runs.
@@ -542,6 +566,7 @@ struct LibreOfficeHost::Impl
         Reference<css::frame::XModel> model;
         Reference<css::util::XModifiable> flag;
         Reference<css::beans::XMultiPropertySet> settings; // the view's
+        bool zoomKept = false; // the zoom the document brings is ours
     } attached;
     // The bookmarks as loaded, for the pour that follows the load; dropped once
     // the event loop runs (the user may add or remove bookmarks from then on).
@@ -567,6 +592,7 @@ struct LibreOfficeHost::Impl
         container.clear();
         gate.clear();
         chrome.clear();
+        menuHidden = false;
         outgoing.clear();
     }
 
@@ -1005,10 +1031,10 @@ void LibreOfficeHost::loadDocument(const QString &path, bool readOnly)
     if (m_mode == Mode::Embedded) {
         if (!d->attached.view.is())
             setUpView(controller);
-        else // the office puts the document's own zoom back late in the load
+        else if (!d->attached.zoomKept) // the office puts the document's own zoom back late in the load
             applyViewSettings(controller, d->attached.settings);
         // Turned on again late in every load: off before the curtain lifts.
-        hideChrome();
+        hideChrome(true);
         m_dialogs->watch(panel()->window());
     } else {
         applyViewSettings(controller);
@@ -1077,6 +1103,7 @@ void LibreOfficeHost::onViewAttached(const Reference<css::frame::XFrame> &frame)
         if (!model.is() || !Reference<css::text::XTextDocument>(model, UNO_QUERY).is())
             return;
         setUpView(controller);
+        attached.zoomKept = storedZoom(model) == viewzoom::percentFor(m_panel, m_zoom, m_office->interfaceScale());
         attached.flag.set(model, UNO_QUERY_THROW);
         if (attached.readOnly) {
             attached.flag->setModified(false);
@@ -1112,7 +1139,7 @@ void LibreOfficeHost::setUpView(const Reference<css::frame::XController> &contro
     m_preview->attach(d->frame);
 }
 
-void LibreOfficeHost::hideChrome()
+void LibreOfficeHost::hideChrome(bool loaded)
 {
     // The window shows the page only: our toolbar replaces the office's chrome.
     // Touched only when shown.
@@ -1120,11 +1147,16 @@ void LibreOfficeHost::hideChrome()
     if (!layout.is())
         return;
     officeCall(m_office, QStringLiteral("无法设置文档视图"), [&] {
-        const OUString menu("private:resource/menubar/menubar");
-        if (layout->isElementVisible(menu))
-            layout->hideElement(menu);
-        if (layout->isVisible())
-            layout->setVisible(false);
+        // The menu bar comes with the frame's first document and stays as
+        // set; the layout manager is turned on by every load. Each call after
+        // a load waits for the office, so nothing is asked that is known.
+        if (!d->menuHidden || !loaded) {
+            const OUString menu("private:resource/menubar/menubar");
+            if (layout->isElementVisible(menu))
+                layout->hideElement(menu);
+            d->menuHidden = true;
+        }
+        layout->setVisible(false);
     });
 }
 
@@ -1980,7 +2012,7 @@ void LibreOfficeHost::restoreViewAfterPreview()
     const Reference<css::frame::XController> controller
         = officeCall(m_office, QStringLiteral("无法设置文档视图"), [&] { return d->model->getCurrentController(); });
     applyViewSettings(controller);
-    hideChrome();
+    hideChrome(false);
     hideSidebar(controller);
     officeCall(m_office, QStringLiteral("无法设置文档视图"), [&] {
         Reference<css::awt::XUserInputInterception> input(controller, UNO_QUERY);

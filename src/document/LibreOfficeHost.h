@@ -151,7 +151,9 @@ private:
     // A loaded document's view made ready for the panel: clicks relayed, view
     // settings, the office's chrome off, the preview watched.
     void setUpView(const css::uno::Reference<css::frame::XController> &controller);
-    void hideChrome();
+    // After a load (the menu bar known hidden since the frame's first one), or
+    // after the office changed the view on its own.
+    void hideChrome(bool loaded);
     rtl::OUString loadUrl(const QString &path);
     void onOfficeLost();
     void onOfficeReady();

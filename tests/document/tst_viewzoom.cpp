@@ -129,10 +129,14 @@ void TestViewZoom::embeddedZoom_data()
     QTest::addColumn<QString>("dpi");
     QTest::addColumn<int>("shown");
     QTest::addColumn<int>("shownAt75");
-    // The zoom alone doubles the page.
-    QTest::newRow("office at 96 dpi") << 1.0 << "96" << 200 << 150;
+    QTest::addColumn<int>("kept"); // the zoom the document was stored with
+    QTest::addColumn<QString>("format");
+    // The zoom alone doubles the page (a Word file gets its own zoom back late in the load).
+    QTest::newRow("office at 96 dpi") << 1.0 << "96" << 200 << 150 << 100 << "doc";
     // As the application starts it: the office draws at the screen's scale itself.
-    QTest::newRow("office at the screen's scale") << 0.0 << "192" << 100 << 75;
+    QTest::newRow("office at the screen's scale") << 0.0 << "192" << 100 << 75 << 100 << "doc";
+    // The document's own zoom gives way to ours.
+    QTest::newRow("a document kept at 150 %") << 0.0 << "192" << 100 << 75 << 150 << "odt";
 }
 
 void TestViewZoom::embeddedZoom()
@@ -141,16 +145,29 @@ CF_TRY {
     QFETCH(QString, dpi);
     QFETCH(int, shown);
     QFETCH(int, shownAt75);
+    QFETCH(int, kept);
+    QFETCH(QString, format);
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
         QSKIP("needs an X server (tests/xvfb-run.sh starts one under CTest)");
     QCOMPARE(QGuiApplication::primaryScreen()->devicePixelRatio(), 2.0);
 
     QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("form.doc"));
+    const QString file = dir.filePath(QStringLiteral("form.") + format);
     {
         QVERIFY2(test::office(), qPrintable(test::officeFailure()));
         const QString source = dir.filePath(QStringLiteral("form.fodt"));
-        QVERIFY(writeFile(source, fodt(para(QStringLiteral("报审、报验表")))));
+        const QByteArray settings = QStringLiteral(
+            "<office:settings><config:config-item-set config:name=\"ooo:view-settings\">"
+            "<config:config-item-map-indexed config:name=\"Views\"><config:config-item-map-entry>"
+            "<config:config-item config:name=\"ViewId\" config:type=\"string\">view2</config:config-item>"
+            "<config:config-item config:name=\"ZoomType\" config:type=\"short\">0</config:config-item>"
+            "<config:config-item config:name=\"ZoomFactor\" config:type=\"short\">%1</config:config-item>"
+            "</config:config-item-map-entry></config:config-item-map-indexed></config:config-item-set>"
+            "</office:settings>").arg(kept).toUtf8();
+        QByteArray xml = fodt(para(QStringLiteral("报审、报验表")));
+        xml.replace("<office:body>", settings + "<office:body>");
+        xml.replace("office:version=", "xmlns:config=\"urn:oasis:names:tc:opendocument:xmlns:config:1.0\" office:version=");
+        QVERIFY(writeFile(source, xml));
         test::office()->convert(source, file);
     }
 
