@@ -1141,8 +1141,8 @@ void LibreOfficeHost::setUpView(const Reference<css::frame::XController> &contro
 
 void LibreOfficeHost::hideChrome(bool loaded)
 {
-    // The window shows the page only: our toolbar replaces the office's chrome.
-    // Touched only when shown.
+    // The window shows the page only: our toolbar replaces the office's chrome,
+    // and the layout manager off hides the office's information bars too.
     const Reference<css::frame::XLayoutManager> layout = d->chrome;
     if (!layout.is())
         return;
