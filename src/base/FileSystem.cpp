@@ -57,4 +57,16 @@ void removeLeftovers(const QString &folder, const QString &prefix)
     }
 }
 
+QString wordSuffixOf(const QByteArray &head)
+{
+    if (head.startsWith("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1")) // an OLE compound file
+        return QStringLiteral("doc");
+    if (head.startsWith("{\\rtf"))
+        return QStringLiteral("rtf");
+    if (head.startsWith("PK\x03\x04")) // a zip; an OpenDocument names its type first
+        return head.contains("application/vnd.oasis.opendocument.text") ? QStringLiteral("odt")
+                                                                        : QStringLiteral("docx");
+    return {};
+}
+
 } // namespace cf::fs

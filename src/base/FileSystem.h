@@ -17,4 +17,8 @@ void replaceWith(const QString &from, const QString &to);
 // of running processes and of other users stay.
 void removeLeftovers(const QString &folder, const QString &prefix);
 
+// The suffix a word-processor file's first bytes (80 are enough) show it to
+// have: "doc", "rtf", "odt" or "docx"; empty when they show none of these.
+QString wordSuffixOf(const QByteArray &head);
+
 } // namespace cf::fs

@@ -1,6 +1,7 @@
 #include "document/LibreOfficeHost.h"
 
 #include "base/Error.h"
+#include "base/FileSystem.h"
 #include "document/EnclosedCharDialog.h"
 #include "document/FindTextDialog.h"
 #include "document/NativeFocus.h"
@@ -13,10 +14,7 @@
 #include <functional>
 #include <optional>
 
-#include <QCoreApplication>
 #include <QDir>
-#include <QFile>
-#include <QThread>
 #include <QTimer>
 
 #include <com/sun/star/awt/FontStrikeout.hpp>
@@ -488,22 +486,12 @@ int storedZoom(const Reference<css::frame::XModel> &model)
     return type == 0 ? factor : -1; // 0: by percentage
 }
 
-// The suffix a word-processor file would have, told by its first bytes; empty
-// when they say nothing.
-QString suffixByContent(const QString &path)
+QSet<QString> namesOf(const Reference<css::container::XNameAccess> &set)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray head = file.read(80);
-    if (head.startsWith("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"))
-        return QStringLiteral("doc");
-    if (head.startsWith("{\\rtf"))
-        return QStringLiteral("rtf");
-    if (head.startsWith("PK\x03\x04")) // an OpenDocument stores its type first
-        return head.contains("application/vnd.oasis.opendocument.text") ? QStringLiteral("odt")
-                                                                        : QStringLiteral("docx");
-    return {};
+    QSet<QString> names;
+    for (const OUString &name : set->getElementNames())
+        names.insert(qs(name));
+    return names;
 }
 
 // Word cell names: "B3" is column 2, row 3.
@@ -604,11 +592,6 @@ struct LibreOfficeHost::Impl
     {
         Reference<css::text::XTextViewCursorSupplier> s(model->getCurrentController(), UNO_QUERY_THROW);
         return s->getViewCursor();
-    }
-    Reference<css::beans::XPropertySet> viewSettings() const
-    {
-        Reference<css::view::XViewSettingsSupplier> s(model->getCurrentController(), UNO_QUERY_THROW);
-        return s->getViewSettings();
     }
     Reference<css::lang::XMultiServiceFactory> factory() const
     {
@@ -1074,7 +1057,8 @@ OUString LibreOfficeHost::loadUrl(const QString &path)
     // it and goes on to the others when it does not fit. What is stored goes
     // to the file itself.
     const QFileInfo file(path);
-    const QString suffix = suffixByContent(path);
+    QFile bytes(path);
+    const QString suffix = bytes.open(QIODevice::ReadOnly) ? fs::wordSuffixOf(bytes.read(80)) : QString();
     if (suffix.isEmpty() || file.suffix().compare(suffix, Qt::CaseInsensitive) == 0)
         return fileUrl(path);
     if (!m_scratch || !m_scratch->isValid())
@@ -1112,10 +1096,7 @@ void LibreOfficeHost::onViewAttached(const Reference<css::frame::XFrame> &frame)
             // A document for editing gets the pour next: its bookmarks are
             // read here, where a call does not wait on the office.
             d->marks = Reference<css::text::XBookmarksSupplier>(model, UNO_QUERY_THROW)->getBookmarks();
-            QSet<QString> names;
-            for (const OUString &name : d->marks->getElementNames())
-                names.insert(qs(name));
-            d->loadedNames = std::move(names);
+            d->loadedNames = namesOf(d->marks);
         }
         attached.view = controller;
         attached.model = model;
@@ -1447,12 +1428,8 @@ std::optional<QSet<QString>> LibreOfficeHost::BookmarkNames()
     requireDocument();
     if (d->loadedNames)
         return d->loadedNames;
-    return officeCall(m_office, QStringLiteral("无法读取书签"), [&] {
-        QSet<QString> names;
-        for (const OUString &name : d->bookmarks()->getElementNames())
-            names.insert(qs(name));
-        return std::optional<QSet<QString>>(std::move(names));
-    });
+    return officeCall(m_office, QStringLiteral("无法读取书签"),
+                      [&] { return std::optional<QSet<QString>>(namesOf(d->bookmarks())); });
 }
 
 bool LibreOfficeHost::BookmarkExists(const QString &name)

@@ -20,10 +20,11 @@ bool setUiLocale(const QString &profileDir, const QString &locale);
 // false when the office refused.
 bool setUiLocale(const css::uno::Reference<css::uno::XComponentContext> &office, const QString &locale);
 
-// Writer's toolbars, status bar, sidebar and rulers off in a running office:
-// the program shows the page only, and a frame builds every bar that is on,
-// hidden or not, each time a document loads into it. False when the office
-// refused.
+// Writer's toolbars, status bar, sidebar, rulers and paragraph ends off in a
+// running office: the program shows the page only, and a frame builds every
+// bar that is on, hidden or not, each time a document loads into it (a view
+// setting changed after the load lays the view out again). False when the
+// office refused.
 bool hideWriterChrome(const css::uno::Reference<css::uno::XComponentContext> &office);
 
 // The interface language the profile asks for, empty when none.

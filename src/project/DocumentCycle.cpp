@@ -1,6 +1,7 @@
 #include "project/DocumentCycle.h"
 
 #include "base/Error.h"
+#include "base/FileSystem.h"
 #include "base/Prompter.h"
 #include "base/Texts.h"
 #include "base/WorkDir.h"
@@ -372,9 +373,8 @@ QString DocumentCycle::keepRecoveryCopy(const QString &file, const QString &proj
     const QByteArray head = in.read(80);
     in.close();
     // The name says what the bytes are, so the copy opens in any word processor.
-    QString suffix = QStringLiteral(".doc");
-    if (head.startsWith("PK"))
-        suffix = head.contains("opendocument.text") ? QStringLiteral(".odt") : QStringLiteral(".docx");
+    const QString known = fs::wordSuffixOf(head);
+    const QString suffix = QLatin1Char('.') + (known.isEmpty() ? QStringLiteral("doc") : known);
     const QString stem = QStringLiteral("%1-%2-%3")
                              .arg(QFileInfo(projectPath).completeBaseName())
                              .arg(id)

@@ -36,6 +36,20 @@ using namespace cf;
 using namespace cf::test;
 using namespace cf::uno;
 
+// A window whose panel shows the office's documents, as a project window's does.
+struct PanelWindow
+{
+    explicit PanelWindow(OfficeProcess *office)
+        : host(office, LibreOfficeHost::Mode::Embedded)
+    {
+        window.resize(800, 600);
+        (new QVBoxLayout(&window))->addWidget(host.panel());
+        window.show();
+    }
+    QWidget window;
+    LibreOfficeHost host;
+};
+
 class TestOfficeEmbed : public QObject
 {
     Q_OBJECT
@@ -255,13 +269,9 @@ CF_TRY {
     };
 
     {
-        QWidget window;
-        window.resize(800, 600);
-        auto *layout = new QVBoxLayout(&window);
-        LibreOfficeHost host(m_office.get(), LibreOfficeHost::Mode::Embedded);
-        layout->addWidget(host.panel());
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        PanelWindow shown(m_office.get());
+        LibreOfficeHost &host = shown.host;
+        QVERIFY(QTest::qWaitForWindowExposed(&shown.window));
 
         host.OpenDocument(files[0]);
         const css::uno::Reference<css::frame::XFrame> first = frameOf(host);
@@ -336,13 +346,9 @@ CF_TRY {
     const QString file = dir.filePath(QStringLiteral("TempGc.tmp"));
     QVERIFY(QFile::copy(typed, file));
 
-    QWidget window;
-    window.resize(800, 600);
-    auto *layout = new QVBoxLayout(&window);
-    LibreOfficeHost host(m_office.get(), LibreOfficeHost::Mode::Embedded);
-    layout->addWidget(host.panel());
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    PanelWindow shown(m_office.get());
+    LibreOfficeHost &host = shown.host;
+    QVERIFY(QTest::qWaitForWindowExposed(&shown.window));
     // In place of another document, as a click in the tree shows it.
     host.OpenDocument(other);
     host.OpenDocument(file);
@@ -371,13 +377,9 @@ CF_TRY {
     m_office->convert(source, dir.filePath(QStringLiteral("marks.doc")));
     QVERIFY(QFile::copy(dir.filePath(QStringLiteral("marks.doc")), file));
 
-    QWidget window;
-    window.resize(800, 600);
-    auto *layout = new QVBoxLayout(&window);
-    LibreOfficeHost host(m_office.get(), LibreOfficeHost::Mode::Embedded);
-    layout->addWidget(host.panel());
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    PanelWindow shown(m_office.get());
+    LibreOfficeHost &host = shown.host;
+    QVERIFY(QTest::qWaitForWindowExposed(&shown.window));
     host.OpenDocument(file);
     QCOMPARE(host.BookmarkNames(), std::optional<QSet<QString>>(QSet<QString> {QStringLiteral("CF工程名称")}));
 
