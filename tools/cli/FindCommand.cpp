@@ -31,7 +31,7 @@ int runFind(const QStringList &args)
             throw Error(QStringLiteral("无法读取模板库 %1：%2").arg(path, e.message()));
         }
     } else {
-        openProjectWithTree(session, path);
+        openProjectWithTree(session, path, true);
     }
     const TreeModel &model = library ? session.templateModel() : session.projectModel();
     const FindGrid find(model.tree(), library ? FindGrid::Mode::TemplateTree : FindGrid::Mode::ProjectTree);
