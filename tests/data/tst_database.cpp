@@ -1,6 +1,11 @@
+#include "Fixtures.h"
+
 #include "base/Error.h"
 #include "data/Database.h"
 #include "data/Passwords.h"
+#include "data/ProjectCheck.h"
+#include "data/ProjectCopy.h"
+#include "data/ProjectFile.h"
 #include "data/Unscrambler.h"
 
 #include <sqlite3.h>
@@ -144,6 +149,24 @@ private slots:
         }
         QCOMPARE(shell(ours, m_key, "SELECT S FROM T;"), QStringLiteral("程序写入"));
         QCOMPARE(QFileInfo(ours).size() % 1024, 0);
+
+        // The copies the program makes of a project: Save As, and the
+        // conversion to auto-vacuum (an attached file, which takes the engine's
+        // defaults unless told).
+        const QByteArray projectKey = Passwords::password(PasswordKind::Project);
+        const QString project = m_dir.filePath(QStringLiteral("p.GZL"));
+        test::makeProjectFile(project, test::standardInfo(), QStringLiteral("A.GMB"));
+        {
+            ProjectFile pf;
+            pf.open(project);
+            pf.insertRoot(project);
+            pf.connection().execute(QStringLiteral("PRAGMA auto_vacuum = NONE; VACUUM;"));
+            const QString saved = m_dir.filePath(QStringLiteral("saved.GZL"));
+            projectcopy::backup(pf.connection(), saved, projectKey);
+            QCOMPARE(shell(saved, projectKey, "SELECT Name FROM ZLTable;"), QStringLiteral("p"));
+            projectcheck::convertToAutoVacuum(pf);
+        }
+        QCOMPARE(shell(project, projectKey, "PRAGMA auto_vacuum; SELECT Name FROM ZLTable;"), QStringLiteral("1\np"));
     }
 
     void parameterNamesFollowTheText()

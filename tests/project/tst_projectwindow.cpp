@@ -171,8 +171,7 @@ private slots:
         QTest::newRow("missing") << -1;
         QTest::newRow("a library") << -2;
         for (const auto &[name, how] : test::allDamage())
-            if (how != test::Damage::FlippedPage) // a page the tree does not read: the file opens
-                QTest::newRow(name) << int(how);
+            QTest::newRow(name) << int(how);
     }
     void fileThatCannotBeOpenedIsTold()
     {
