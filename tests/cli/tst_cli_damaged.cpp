@@ -224,6 +224,29 @@ private slots:
     }
     CF_TEST_GUARD
 
+    // A cut-off write in a file that cannot be written is not read around:
+    // the user is told it needs check --repair once it can be written.
+    void cutOffWriteInAProtectedFileIsTold()
+    CF_TRY {
+        const QString path = next();
+        makeProject(path);
+        killWriter(path);
+        const bool root = ::geteuid() == 0;
+        const QStringList protect = root ? QStringList {QStringLiteral("chattr"), QStringLiteral("+i"), path}
+                                         : QStringList {QStringLiteral("chmod"), QStringLiteral("0444"), path};
+        if (QProcess::execute(protect[0], protect.mid(1)) != 0)
+            QSKIP("cannot write-protect a file here");
+        const test::CliRun r = cli({QStringLiteral("tree"), path});
+        if (root)
+            QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), path});
+        QVERIFY(r.code != 0);
+        QVERIFY2(r.err.contains(QStringLiteral("check --repair")) && r.err.contains(path), qPrintable(r.err));
+        QVERIFY2(!test::hasEnglish(unexplained(r, QStringLiteral("tree"), path)), qPrintable(r.err));
+        QVERIFY(QFileInfo::exists(path + QStringLiteral("-journal")));
+        QCOMPARE(cli({QStringLiteral("tree"), path}).code, 0);
+    }
+    CF_TEST_GUARD
+
     // find only reads: a write-protected project is found in, and a writer is
     // refused with the reason.
     void findReadsAWriteProtectedProject()
