@@ -20,13 +20,76 @@ QString engineMessage(sqlite3 *db, int code)
     return QString::fromUtf8(sqlite3_errstr(code));
 }
 
+// The extended code of the failure, when the connection's last one is it.
+int extendedCode(sqlite3 *db, int code)
+{
+    const int extended = db ? sqlite3_extended_errcode(db) : code;
+    return (extended & 0xff) == (code & 0xff) ? extended : code;
+}
+
 constexpr int BusyTimeoutMs = 10000;
 
-void applyKey(sqlite3 *db, const QByteArray &password)
+// The file format of projects, libraries and reference libraries: what
+// SQLCipher 3.4.1 (the engine these files were first made with) does by
+// default, stated so that an engine with other defaults (SQLCipher 4: 4096-byte
+// pages, 256,000 iterations, SHA512) still reads and writes the same files.
+// AES-256-CBC, the per-page HMAC, its key's 2 iterations and the salt mask are
+// the same in both and stay as they are.
+constexpr int CipherPageSize = 1024;
+constexpr int CipherKdfIterations = 64000;
+
+QByteArray cipherPragmas(const QByteArray &schema)
 {
-    if (!password.isEmpty())
-        sqlite3_key(db, password.constData(), int(password.size()));
+    // SQLCipher 3 knows no algorithm pragmas (its HMAC and KDF are SHA1 only)
+    // and, as SQLite does with any unknown pragma, ignores them.
+    return "PRAGMA " + schema + ".cipher_page_size = " + QByteArray::number(CipherPageSize) + ";"
+        + "PRAGMA " + schema + ".kdf_iter = " + QByteArray::number(CipherKdfIterations) + ";"
+        + "PRAGMA " + schema + ".cipher_hmac_algorithm = HMAC_SHA1;"
+        + "PRAGMA " + schema + ".cipher_kdf_algorithm = PBKDF2_HMAC_SHA1;";
 }
+
+qint64 pragmaNumber(sqlite3 *db, const QByteArray &sql)
+{
+    sqlite3_stmt *stmt = nullptr;
+    qint64 value = -1;
+    if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &stmt, nullptr) == SQLITE_OK
+        && sqlite3_step(stmt) == SQLITE_ROW)
+        value = sqlite3_column_int64(stmt, 0);
+    sqlite3_finalize(stmt);
+    return value;
+}
+
+void pinSettings(sqlite3 *db, const QByteArray &schema, const QString &path, FileKind kind)
+{
+    const int rc = sqlite3_exec(db, cipherPragmas(schema).constData(), nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK)
+        throw DatabaseError(dbmessages::forCode(extendedCode(db, rc), engineMessage(db, rc), path, kind), rc);
+    // Read back: an engine that took none of them would make files of another format.
+    if (pragmaNumber(db, "PRAGMA " + schema + ".cipher_page_size") != CipherPageSize
+        || pragmaNumber(db, "PRAGMA " + schema + ".kdf_iter") != CipherKdfIterations)
+        throw DatabaseError(QStringLiteral("数据库引擎不接受本软件文件的加密设置（每页 %1 字节，%2 次密钥迭代），无法打开%3 %4。")
+                                .arg(CipherPageSize)
+                                .arg(CipherKdfIterations)
+                                .arg(dbmessages::kindName(kind), path),
+                            SQLITE_MISUSE);
+}
+
+void keyAndPin(sqlite3 *db, const QByteArray &password, const QString &path, FileKind kind)
+{
+    if (password.isEmpty())
+        return;
+    const int rc = sqlite3_key(db, password.constData(), int(password.size()));
+    if (rc != SQLITE_OK)
+        throw DatabaseError(dbmessages::forCode(extendedCode(db, rc), engineMessage(db, rc), path, kind), rc);
+    pinSettings(db, "main", path, kind);
+}
+
+// A handle that closes itself, for the short connections made here.
+struct Handle
+{
+    sqlite3 *db = nullptr;
+    ~Handle() { sqlite3_close_v2(db); }
+};
 } // namespace
 
 Connection::~Connection()
@@ -34,27 +97,66 @@ Connection::~Connection()
     disconnect();
 }
 
+void Connection::applyKey(sqlite3 *db, const QByteArray &password, const QString &path)
+{
+    keyAndPin(db, password, path, FileKind::Other);
+}
+
+void Connection::pinCipher(const QString &schema)
+{
+    if (!m_db)
+        throw DatabaseError(QStringLiteral("database is not connected"), SQLITE_MISUSE);
+    pinSettings(m_db, schema.toUtf8(), m_path, m_kind);
+}
+
+DatabaseError Connection::error(int code) const
+{
+    return DatabaseError(dbmessages::forCode(extendedCode(m_db, code), engineMessage(m_db, code), m_path, m_kind),
+                         code & 0xff);
+}
+
 void Connection::fail(int code) const
 {
-    throw DatabaseError(engineMessage(m_db, code), code);
+    throw error(code);
 }
 
 void Connection::connect()
 {
     disconnect();
     if (!QFileInfo(m_path).isFile())
-        throw DatabaseError(QStringLiteral("unable to open database file: %1").arg(m_path), SQLITE_CANTOPEN);
+        throw DatabaseError(dbmessages::forCode(SQLITE_CANTOPEN, {}, m_path, m_kind), SQLITE_CANTOPEN);
+    const QByteArray name = QFile::encodeName(m_path);
+    // A write that was cut off left its journal: only a connection that may
+    // write can roll it back, and until then nothing reads the file.
+    if (m_readOnly && QFileInfo::exists(m_path + QStringLiteral("-journal"))) {
+        Handle recovery;
+        int rc = sqlite3_open_v2(name.constData(), &recovery.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+        if (rc == SQLITE_OK) {
+            keyAndPin(recovery.db, m_password, m_path, m_kind);
+            sqlite3_busy_timeout(recovery.db, BusyTimeoutMs);
+            rc = sqlite3_exec(recovery.db, "Select count(*) From sqlite_master", nullptr, nullptr, nullptr);
+        }
+        if (rc != SQLITE_OK)
+            throw DatabaseError(dbmessages::forCode(extendedCode(recovery.db, rc), engineMessage(recovery.db, rc),
+                                                    m_path, m_kind),
+                                rc & 0xff);
+    }
     sqlite3 *db = nullptr;
-    const int rc = sqlite3_open_v2(QFile::encodeName(m_path).constData(), &db,
+    const int rc = sqlite3_open_v2(name.constData(), &db,
                                    (m_readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE)
                                        | SQLITE_OPEN_NOMUTEX, // a connection lives on one thread: no lock per call
                                    nullptr);
     if (rc != SQLITE_OK) {
-        const QString message = engineMessage(db, rc);
+        const DatabaseError e(dbmessages::forCode(extendedCode(db, rc), engineMessage(db, rc), m_path, m_kind), rc & 0xff);
         sqlite3_close(db);
-        throw DatabaseError(message, rc);
+        throw e;
     }
-    applyKey(db, m_password);
+    try {
+        keyAndPin(db, m_password, m_path, m_kind);
+    } catch (...) {
+        sqlite3_close(db);
+        throw;
+    }
     // The window and chengfeng-cli write one file: a writer waits for the other.
     sqlite3_busy_timeout(db, BusyTimeoutMs);
     m_db = db;
@@ -153,18 +255,25 @@ void Connection::createEmpty(const QString &path, const QByteArray &password)
     const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db,
                                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc != SQLITE_OK) {
-        const QString message = engineMessage(db, rc);
+        const DatabaseError e(dbmessages::forCode(extendedCode(db, rc), engineMessage(db, rc), path, FileKind::Other), rc);
         sqlite3_close(db);
-        throw DatabaseError(message, rc);
+        throw e;
     }
-    applyKey(db, password);
+    try {
+        keyAndPin(db, password, path, FileKind::Other);
+    } catch (...) {
+        sqlite3_close(db);
+        throw;
+    }
     // Auto-vacuum keeps a pointer map of overflow pages: reading a column stored
     // after a large blob then skips the blob's pages instead of reading them all,
     // and deleted documents give their space back to the file.
     // Writing the schema cookie makes the file a real (encrypted) database.
     const int rc2 = sqlite3_exec(db, "PRAGMA auto_vacuum = FULL; CREATE TABLE cf_init(x); DROP TABLE cf_init;",
                                  nullptr, nullptr, nullptr);
-    const QString message = rc2 == SQLITE_OK ? QString() : engineMessage(db, rc2);
+    const QString message = rc2 == SQLITE_OK ? QString()
+                                             : dbmessages::forCode(extendedCode(db, rc2), engineMessage(db, rc2), path,
+                                                                   FileKind::Other);
     sqlite3_close(db);
     if (rc2 != SQLITE_OK)
         throw DatabaseError(message, rc2);
@@ -365,10 +474,11 @@ void Query::next()
         return;
     m_eof = true;
     if (rc != SQLITE_DONE) {
+        // The reset carries the statement's own code over to the connection.
         sqlite3_reset(m_stmt);
-        const QString message = engineMessage(m_connection.handle(), rc);
+        const DatabaseError e = m_connection.error(rc);
         close();
-        throw DatabaseError(message, rc);
+        throw e;
     }
 }
 

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "base/Error.h"
+#include "data/DatabaseMessages.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QString>
@@ -12,7 +15,7 @@ struct sqlite3_stmt;
 namespace cf {
 
 // One open encrypted database file. Every failure throws cf::DatabaseError
-// carrying the engine's message.
+// with the engine's result code and a sentence for the user naming the file.
 class Connection
 {
 public:
@@ -25,7 +28,13 @@ public:
     QString path() const { return m_path; }
     // The key is applied at connect time; it is never logged.
     void setPassword(const QByteArray &password) { m_password = password; }
+    // What the file is to the user, for the messages.
+    void setKind(FileKind kind) { m_kind = kind; }
+    FileKind kind() const { return m_kind; }
     // Connects for reading only: a write-protected file can still be read.
+    // A write that was cut off (a hot journal beside the file) is rolled back
+    // first, as a read-write connection does; a file that cannot be written
+    // then is refused with dbmessages::needsRecovery.
     void setReadOnly(bool readOnly) { m_readOnly = readOnly; }
     // Opens an existing file for reading and writing; never creates one.
     void connect();
@@ -53,11 +62,22 @@ public:
     // seed files and libraries; the program itself never creates databases).
     static void createEmpty(const QString &path, const QByteArray &password);
 
+    // Keys a handle and states the cipher settings of every file of this
+    // program (SQLCipher 3's: see Database.cpp), so that the file format never
+    // follows the engine's defaults. schema: "main" or an attached database,
+    // which ATTACH ... KEY has keyed already (only the settings are set then).
+    // Throws when the engine does not take them.
+    static void applyKey(sqlite3 *db, const QByteArray &password, const QString &path);
+    void pinCipher(const QString &schema);
+
     [[noreturn]] void fail(int code) const;
+    // The error for the engine's last failure on this connection.
+    DatabaseError error(int code) const;
 
 private:
     QString m_path;
     QByteArray m_password;
+    FileKind m_kind = FileKind::Other;
     bool m_readOnly = false;
     sqlite3 *m_db = nullptr;
 };

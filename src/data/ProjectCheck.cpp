@@ -125,11 +125,16 @@ bool isWordOrOdf(const QByteArray &head)
 
 } // namespace
 
+namespace {
+void checkTree(ProjectFile &project, std::vector<Problem> &problems);
+}
+
 std::vector<Problem> check(ProjectFile &project)
 {
     Connection &db = project.connection();
     std::vector<Problem> problems;
-    {
+    // A page that cannot be read stops the engine's check: that is the finding.
+    try {
         Query q(db);
         q.exec(QStringLiteral("PRAGMA integrity_check"));
         while (!q.eof()) {
@@ -138,7 +143,23 @@ std::vector<Problem> check(ProjectFile &project)
                 problems.push_back({QStringLiteral("integrity"), QString(), QStringLiteral("数据库完整性检查：") + line});
             q.next();
         }
+    } catch (const DatabaseError &e) {
+        problems.push_back({QStringLiteral("integrity"), QString(), QStringLiteral("数据库完整性检查：") + e.message()});
     }
+    try {
+        checkTree(project, problems);
+    } catch (const DatabaseError &) {
+        // The rest of the file cannot be read: what was found so far stands.
+        if (problems.empty())
+            throw;
+    }
+    return problems;
+}
+
+namespace {
+void checkTree(ProjectFile &project, std::vector<Problem> &problems)
+{
+    Connection &db = project.connection();
     const Tree t = analyse(db);
     qint64 highest = 0;
     for (auto it = t.byId.constBegin(); it != t.byId.constEnd(); ++it) {
@@ -175,8 +196,8 @@ std::vector<Problem> check(ProjectFile &project)
                             QStringLiteral("有 %1 个统计文件夹：%2").arg(statistics.size()).arg(statistics.join(QLatin1Char(' ')))});
     if (!hasPointerMap(db))
         problems.push_back({QStringLiteral("no-auto-vacuum"), QString(), NoAutoVacuumMessage});
-    return problems;
 }
+} // namespace
 
 QStringList repair(ProjectFile &project)
 {
@@ -325,6 +346,8 @@ void convertToAutoVacuum(ProjectFile &project)
         attach.open();
     }
     try {
+        // An attached file takes the engine's defaults, not the main file's settings.
+        db.pinCipher(alias);
         db.execute(QStringLiteral("PRAGMA cf_convert.auto_vacuum = FULL"));
         db.beginTransaction();
         try {

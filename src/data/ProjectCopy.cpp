@@ -7,6 +7,7 @@
 #include "data/Database.h"
 #include "data/Passwords.h"
 #include "data/ProjectFile.h"
+#include "data/TemplateLibrary.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -22,10 +23,12 @@
 namespace cf::projectcopy {
 
 namespace {
-QString engineText(sqlite3 *db, int rc)
+QString engineText(sqlite3 *db, int rc, const QString &path)
 {
     const char *msg = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
-    return QString::fromUtf8(msg ? msg : sqlite3_errstr(rc));
+    const int extended = db ? sqlite3_extended_errcode(db) : rc;
+    return dbmessages::forCode((extended & 0xff) == (rc & 0xff) ? extended : rc,
+                               QString::fromUtf8(msg ? msg : sqlite3_errstr(rc)), path, FileKind::Project);
 }
 } // namespace
 
@@ -44,8 +47,14 @@ void backup(Connection &source, const QString &target, const QByteArray &passwor
 
     sqlite3 *dest = nullptr;
     int rc = sqlite3_open_v2(QFile::encodeName(side.fileName()).constData(), &dest, SQLITE_OPEN_READWRITE, nullptr);
-    if (rc == SQLITE_OK)
-        rc = sqlite3_key(dest, password.constData(), int(password.size()));
+    if (rc == SQLITE_OK) {
+        try {
+            Connection::applyKey(dest, password, target);
+        } catch (const Error &e) {
+            sqlite3_close(dest);
+            throw Error(QStringLiteral("另存为失败：%1").arg(e.message()));
+        }
+    }
     if (rc == SQLITE_OK) {
         sqlite3_backup *job = sqlite3_backup_init(dest, "main", source.handle(), "main");
         if (!job) {
@@ -56,7 +65,7 @@ void backup(Connection &source, const QString &target, const QByteArray &passwor
             rc = rc == SQLITE_DONE ? finish : (rc == SQLITE_OK ? SQLITE_ERROR : rc);
         }
     }
-    const QString message = rc == SQLITE_OK ? QString() : engineText(dest, rc);
+    const QString message = rc == SQLITE_OK ? QString() : engineText(dest, rc, target);
     sqlite3_close(dest);
     if (rc != SQLITE_OK)
         throw Error(QStringLiteral("另存为失败：%1").arg(message));
@@ -80,6 +89,11 @@ void createProject(const QString &seed, const QString &target, const QString &te
     // The new project would then be the seed, and every later project would inherit its rows.
     if (fs::sameFile(seed, target))
         throw Error(texts::SeedIsTarget.arg(target));
+
+    // The library is read through before anything is made from it: a project
+    // whose every later addition would fail is never made.
+    Passwords::check(PasswordKind::Library);
+    TemplateLibrary().openChecked(AppFolder::templateLibrary(templateName));
 
     // Named with our process id, so a later run can tell what a killed one left.
     const QString folder = QFileInfo(target).absolutePath();
@@ -117,7 +131,7 @@ void createProject(const QString &seed, const QString &target, const QString &te
         file.makeNew(templateName, target);
         file.close();
     } catch (const DatabaseError &e) {
-        throw Error(QStringLiteral("工程种子文件不可用：%1").arg(e.message()));
+        throw Error(QStringLiteral("工程种子文件 %1 不可用：%2").arg(seed, e.message()));
     }
     fs::replaceWith(side.fileName(), target);
     side.setAutoRemove(false);

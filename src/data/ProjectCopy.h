@@ -20,8 +20,10 @@ void backup(Connection &source, const QString &target, const QByteArray &passwor
 // templateName (its file name): the seed's bytes go into a side file, which gets
 // the library's name, the root node and 工程名称 (both the target's name) and
 // then replaces target in one rename. Throws cf::Error when the seed is missing,
-// cannot be read or is no usable project file, the target is the seed itself or
-// cannot be written; target is then as it was. The window's new-project dialog
+// cannot be read or is no usable project file, the library (found as
+// AppFolder::templateLibrary does) cannot be read through (TemplateLibrary::
+// openChecked), the target is the seed itself or cannot be written; target is
+// then as it was. The window's new-project dialog
 // and chengfeng-cli new both make projects here.
 void createProject(const QString &seed, const QString &target, const QString &templateName);
 

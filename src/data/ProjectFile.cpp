@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 
 #include <algorithm>
 
@@ -31,37 +32,83 @@ void ProjectFile::checkPath(const QString &path)
         throw Error(QStringLiteral("工程文件路径不是普通文件：%1").arg(path));
 }
 
+namespace {
+// The pages every statement of the program stands on: the schema, the three
+// tables, the small tables and the free-page count. A writer refuses a file
+// whose pages do not read back, so that a write never goes on in a damaged
+// file; this reads a few pages, where PRAGMA quick_check reads them all
+// (about 0.9 s for 300 MB, see bench_projectopen).
+void checkTables(Connection &db, const QString &path, bool forWriting)
+{
+    QHash<QString, QString> tables; // lower-case name -> name
+    {
+        Query q(db);
+        q.exec(QStringLiteral("Select name From sqlite_master Where type='table'"));
+        for (; !q.eof(); q.next())
+            tables.insert(q.textAt(0).toLower(), q.textAt(0));
+    }
+    for (const QString &table : {QStringLiteral("ZLTable"), QStringLiteral("GCInfo"), QStringLiteral("Config")})
+        if (!tables.contains(table.toLower()))
+            throw DatabaseError(ProjectFile::MissingTableMessage.arg(path, table), SQLITE_NOTADB);
+    if (!forWriting)
+        return;
+    Query q(db);
+    q.exec(QStringLiteral("PRAGMA table_info(ZLTable)"));
+    int columns = 0;
+    for (; !q.eof(); q.next())
+        ++columns;
+    if (columns != 9)
+        throw DatabaseError(ProjectFile::ColumnCountMessage.arg(path).arg(columns), SQLITE_NOTADB);
+    q.exec(QStringLiteral("Select (Select Count(*) From GCInfo) + (Select Count(*) From Config)"));
+    q.exec(QStringLiteral("Select ID From ZLTable Limit 1"));
+    q.exec(QStringLiteral("PRAGMA page_count"));
+    const qint64 pages = q.intAt(0);
+    q.exec(QStringLiteral("PRAGMA freelist_count"));
+    if (q.intAt(0) >= pages)
+        throw DatabaseError(dbmessages::forCode(SQLITE_CORRUPT, {}, path, FileKind::Project), SQLITE_CORRUPT);
+}
+} // namespace
+
 void ProjectFile::open(const QString &path, Access access)
 {
     m_db.disconnect();
+    checkPath(path);
     {
         // An encrypted file shows no header: this one would only fail as "not a database".
         QFile f(path);
-        if (f.open(QIODevice::ReadOnly) && f.read(16) == QByteArray("SQLite format 3\0", 16))
-            throw DatabaseError(NotEncryptedMessage + path, SQLITE_NOTADB);
+        if (f.open(QIODevice::ReadOnly)) {
+            if (f.size() == 0)
+                throw DatabaseError(EmptyFileMessage.arg(path), SQLITE_NOTADB);
+            if (f.read(16) == QByteArray("SQLite format 3\0", 16))
+                throw DatabaseError(NotEncryptedMessage + path, SQLITE_NOTADB);
+        }
     }
     m_db.setPath(path);
     m_db.setPassword(Passwords::password(PasswordKind::Project));
+    m_db.setKind(FileKind::Project);
     m_db.setReadOnly(access == Access::Read);
     m_db.connect();
-    // SQLite quietly opens a write-protected file read-only; every store would
-    // then fail after the user has typed. Refuse it up front instead.
-    if (access == Access::ReadWrite && sqlite3_db_readonly(m_db.handle(), "main") == 1) {
+    try {
+        // SQLite quietly opens a write-protected file read-only; every store would
+        // then fail after the user has typed. Refuse it up front instead.
+        if (access != Access::Read && sqlite3_db_readonly(m_db.handle(), "main") == 1)
+            throw DatabaseError(ReadOnlyMessage + path, SQLITE_READONLY);
+        // The first statement: a wrong key or a foreign file fails here.
+        checkTables(m_db, path, access == Access::ReadWrite);
+    } catch (const DatabaseError &e) {
         m_db.disconnect();
-        throw DatabaseError(ReadOnlyMessage + path, SQLITE_READONLY);
+        if (access != Access::ReadWrite || e.code() == SQLITE_READONLY || e.code() == SQLITE_NOTADB)
+            throw;
+        throw DatabaseError(e.message() + NotWrittenMessage, e.code());
+    } catch (...) {
+        m_db.disconnect();
+        throw;
     }
 }
 
 void ProjectFile::openForReading(const QString &path)
 {
     open(path, Access::Read);
-    try {
-        Query q(m_db);
-        q.exec(QStringLiteral("Select Count(*) as cID from GCInfo"));
-    } catch (...) {
-        m_db.disconnect();
-        throw;
-    }
 }
 
 QString ProjectFile::templateName()

@@ -49,16 +49,26 @@ public:
         "写入会覆盖那些修改。");
     static inline const QString ReadOnlyMessage = QStringLiteral("工程文件是只读的，无法保存修改，请检查文件的权限：\n");
 
-    enum class Access { ReadWrite, Read };
-    // Disconnects, then connects to path with the project password. For writing,
-    // a file that can only be read is refused (DatabaseError with code
-    // SQLITE_READONLY, 8); for reading it is fine. An unencrypted SQLite file is
-    // refused with NotEncryptedMessage (code SQLITE_NOTADB, 26).
+    // Repair: for writing, but a damaged file is not refused (check --repair).
+    enum class Access { ReadWrite, Read, Repair };
+    // Disconnects, then connects to path with the project password and reads
+    // the schema: a path that is no regular file, an empty or unencrypted file,
+    // a wrong key or a foreign file, a file without the project tables throw
+    // (DatabaseError, the message naming the file). For writing, a file that
+    // can only be read is refused (code SQLITE_READONLY, 8), and so is one
+    // whose schema, small tables or free-page count do not read back (pointing
+    // to chengfeng-cli check); for reading such a file is fine. For reading, a
+    // write that was cut off is rolled back first (see Connection::setReadOnly).
     void open(const QString &path, Access access = Access::ReadWrite);
     // Throws cf::Error saying why path cannot be a project file: missing, a
     // folder, a loop of links, not a regular file.
     static void checkPath(const QString &path);
     static inline const QString NotEncryptedMessage = QStringLiteral("这是未加密的 SQLite 数据库，不是加密的工程文件：");
+    static inline const QString NotWrittenMessage = QStringLiteral("为免损坏扩大，没有写入。");
+    static inline const QString EmptyFileMessage = QStringLiteral("工程文件 %1 是空的（0 字节），不是工程文件。");
+    static inline const QString MissingTableMessage = QStringLiteral("工程文件 %1 不是完整的工程文件：缺少表 %2。");
+    static inline const QString ColumnCountMessage = QStringLiteral(
+        "工程文件 %1 的表 ZLTable 有 %2 列，而工程文件是 9 列：不能写入。请先用 chengfeng-cli check 检查它。");
     // Connects for reading another project's information: a write-protected file
     // is fine; a file that is not a project file (or has another password) throws.
     void openForReading(const QString &path);

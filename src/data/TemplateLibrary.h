@@ -23,6 +23,11 @@ public:
 
     // Disconnects, then connects to path with the library password.
     void open(const QString &path);
+    // The same, then reads the library through: its tables and every page
+    // (PRAGMA quick_check), so that a library no later read could use (missing,
+    // empty, damaged, another kind of file) is refused now, with a message
+    // naming it. For a new project, before anything is made from it.
+    void openChecked(const QString &path);
     void close() { m_db.disconnect(); }
     bool isOpen() const { return m_db.isConnected(); }
     QString path() const { return m_db.path(); }

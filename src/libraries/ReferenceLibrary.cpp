@@ -90,6 +90,7 @@ void ReferenceLibrary::open(const QString &path)
     m_db.disconnect();
     m_db.setPath(path);
     m_db.setPassword(Passwords::password(PasswordKind::Reference));
+    m_db.setKind(FileKind::Reference);
     m_db.connect();
     try {
         // A wrong password shows only at the first statement that reads the file.

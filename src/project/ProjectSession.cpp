@@ -70,11 +70,14 @@ ProjectSession::OpenResult ProjectSession::openProject()
 {
     // A malformed key is the settings' fault, not the file's: that is said.
     Passwords::check(PasswordKind::Project);
+    openError.clear();
     try {
         m_project.open(openPath.isEmpty() ? projectPath : openPath);
     } catch (const DatabaseError &e) {
+        openError = e.message();
         return e.code() == ReadOnlyCode ? OpenResult::ReadOnly : OpenResult::ConnectFailed;
-    } catch (const Error &) {
+    } catch (const Error &e) {
+        openError = e.message();
         return OpenResult::ConnectFailed;
     }
     if (IsNewProject) {

@@ -43,11 +43,13 @@ public:
     // Opens the project file and, for a new one, writes its template name and
     // root row; for an existing one reads the template name, checks that the
     // library exists, sets LastID and builds the info lists. A file that cannot
-    // be connected gives ConnectFailed, one that can only be read ReadOnly;
-    // statement errors throw.
+    // be opened (ProjectFile::open: missing, a folder, not a project file,
+    // damaged) gives ConnectFailed, one that can only be read ReadOnly, with
+    // openError saying why; statement errors throw.
     // An existing file whose ZLTable is empty (a creation that stopped before its
     // root row) gets its root row now, as a new project would.
     OpenResult openProject();
+    QString openError;
     // Reads ZLTable into the project model (one model reset).
     void loadProjectTree();
     // Opens TemplateFileName in 模板库; false (silently) when it cannot be opened.

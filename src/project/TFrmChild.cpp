@@ -794,11 +794,10 @@ void TFrmChild::TimerGcTimer()
     d->timerGc.stop();
     switch (d->session.openProject()) {
     case ProjectSession::OpenResult::ConnectFailed:
-        return;
     case ProjectSession::OpenResult::ReadOnly:
-        // Left empty like a file that cannot be opened, but the user is told why:
-        // nothing typed into its documents could be stored.
-        prompter().information(ProjectFile::ReadOnlyMessage + d->session.projectPath);
+        // The window stays empty, and the user is told why (for a read-only
+        // file: nothing typed into its documents could be stored).
+        prompter().information(d->session.openError);
         return;
     case ProjectSession::OpenResult::LibraryMissing:
         prompter().information(d->session.missingLibraryMessage());

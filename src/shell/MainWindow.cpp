@@ -487,7 +487,8 @@ void TFrmMain::openCommandLineFile()
         return;
     const QString path = QFileInfo(m_commandLineFile).absoluteFilePath();
     m_commandLineFile.clear();
-    if (!QFileInfo(path).isFile())
+    // Only a missing file is passed over: the project window says what else is wrong.
+    if (!QFileInfo::exists(path))
         return;
     showMaximized();
     try {

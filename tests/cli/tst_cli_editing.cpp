@@ -441,7 +441,7 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::newRow("root") << QStringLiteral("1") << false << QStringLiteral("系统不允许删除工程名称节点？");
         QTest::newRow("no such node") << QStringLiteral("99") << false << QStringLiteral("没有 ID 为 99");
-        QTest::newRow("locked by another connection") << QStringLiteral("2") << true << QStringLiteral("locked");
+        QTest::newRow("locked by another connection") << QStringLiteral("2") << true << QStringLiteral("正被另一个程序");
     }
     CF_TEST_GUARD
     void deleteRefusals()

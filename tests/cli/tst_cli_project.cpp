@@ -353,7 +353,7 @@ private slots:
         QTest::addColumn<QString>("message");
         const QString none = QStringLiteral("NONE");
         QTest::newRow("missing project") << QStringList{"tree", "/no/such.GZL"} << QStringLiteral("不存在");
-        QTest::newRow("library as project") << QStringList{"tree", "LIB"} << QStringLiteral("not a database");
+        QTest::newRow("library as project") << QStringList{"tree", "LIB"} << QStringLiteral("或者密码不对");
         QTest::newRow("unknown library") << QStringList{"new", "OUT", "--library", "无.GMB"} << QStringLiteral("模板库中没有");
         QTest::newRow("seed as project") << QStringList{"new", "SEED", "--library", "建筑工程.GMB", "--force"}
                                          << QStringLiteral("工程种子文件");

@@ -81,9 +81,9 @@ private slots:
         QTest::newRow("mode 3") << QStringList {"clauses", "@twk", "3"} << "模式必须是 1";
         QTest::newRow("page 5") << QStringList {"phrases", "@pyk", "5"} << "页必须是 0 到 4";
         QTest::newRow("missing file") << QStringList {"clauses", "@dir/none.GDB", "1"} << "文件不存在";
-        QTest::newRow("other library's tables") << QStringList {"phrases", "@twk"} << "no such table: P_Yanshou";
+        QTest::newRow("other library's tables") << QStringList {"phrases", "@twk"} << "缺少表 P_Yanshou";
         QTest::newRow("not a reference library") << QStringList {"clauses", "@dir/home/x.GZL", "1"}
-                                                 << "file is encrypted or is not a database";
+                                                 << "或者密码不对";
         QTest::newRow("ID not a number") << QStringList {"clauses", "@twk", "1", "--id", "x"} << "ID 必须是数字";
         QTest::newRow("bad source") << QStringList {"mkref", "@dir/home", "@dir/out.GDB"} << "文件夹中没有表文件";
     }

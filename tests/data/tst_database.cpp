@@ -1,13 +1,56 @@
+#include "Fixtures.h"
+
 #include "base/Error.h"
 #include "data/Database.h"
 #include "data/Passwords.h"
+#include "data/ProjectCheck.h"
+#include "data/ProjectCopy.h"
+#include "data/ProjectFile.h"
 #include "data/Unscrambler.h"
 
+#include <sqlite3.h>
+
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
 using namespace cf;
+
+namespace {
+// The settings the engine uses for a file it is given no others for: the
+// process-wide defaults of SQLCipher 3 (SQLCipher 4's defaults are other
+// values again).
+void setEngineDefaults(int pageSize, int kdfIterations)
+{
+    Connection db;
+    sqlite3 *handle = nullptr;
+    sqlite3_open(":memory:", &handle);
+    const QByteArray sql = "PRAGMA cipher_default_page_size = " + QByteArray::number(pageSize)
+        + "; PRAGMA cipher_default_kdf_iter = " + QByteArray::number(kdfIterations) + ";";
+    sqlite3_exec(handle, sql.constData(), nullptr, nullptr, nullptr);
+    sqlite3_close(handle);
+}
+
+// Runs SQL in the sqlcipher shell on path; its output.
+QString shell(const QString &path, const QByteArray &key, const QByteArray &sql)
+{
+    QProcess p;
+    p.start(QStringLiteral("sqlcipher"), {QStringLiteral("-batch"), path});
+    if (!p.waitForStarted())
+        return QStringLiteral("no sqlcipher shell");
+    // The settings of the program's files, as another tool would state them.
+    p.write("PRAGMA key = '" + QByteArray(key).replace('\'', "''") + "';\n"
+            "PRAGMA cipher_page_size = 1024;\nPRAGMA kdf_iter = 64000;\n"
+            "PRAGMA cipher_hmac_algorithm = HMAC_SHA1;\nPRAGMA cipher_kdf_algorithm = PBKDF2_HMAC_SHA1;\n"
+            + sql + "\n");
+    p.closeWriteChannel();
+    p.waitForFinished();
+    return QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError()).trimmed();
+}
+} // namespace
 
 class TestDatabase : public QObject
 {
@@ -73,8 +116,57 @@ private slots:
             QFAIL("the first statement should fail");
         } catch (const DatabaseError &e) {
             QCOMPARE(e.code(), 26);
-            QVERIFY2(e.message().contains(QLatin1String("not a database")), qPrintable(e.message()));
+            QVERIFY2(e.message().contains(QStringLiteral("或者密码不对")), qPrintable(e.message()));
         }
+    }
+
+    // The file format is the program's, not the engine's: with other defaults
+    // in force a file made with the program's settings by another tool opens,
+    // and a file the program makes opens in that tool.
+    void cipherSettingsArePinned()
+    {
+        setEngineDefaults(4096, 256000);
+        const auto restore = qScopeGuard([] { setEngineDefaults(1024, 64000); });
+        const QString made = m_dir.filePath(QStringLiteral("shell.db"));
+        QCOMPARE(shell(made, m_key, "CREATE TABLE T (S TEXT); INSERT INTO T VALUES ('由外部工具写入');"), QString());
+        {
+            Connection db;
+            db.setPath(made);
+            db.setPassword(m_key);
+            db.connect();
+            Query q(db);
+            q.exec(QStringLiteral("Select S From T"));
+            QCOMPARE(q.textAt(0), QStringLiteral("由外部工具写入"));
+        }
+        const QString ours = m_dir.filePath(QStringLiteral("ours.db"));
+        Connection::createEmpty(ours, m_key);
+        {
+            Connection db;
+            db.setPath(ours);
+            db.setPassword(m_key);
+            db.connect();
+            db.execute(QStringLiteral("CREATE TABLE T (S TEXT); INSERT INTO T VALUES ('程序写入')"));
+        }
+        QCOMPARE(shell(ours, m_key, "SELECT S FROM T;"), QStringLiteral("程序写入"));
+        QCOMPARE(QFileInfo(ours).size() % 1024, 0);
+
+        // The copies the program makes of a project: Save As, and the
+        // conversion to auto-vacuum (an attached file, which takes the engine's
+        // defaults unless told).
+        const QByteArray projectKey = Passwords::password(PasswordKind::Project);
+        const QString project = m_dir.filePath(QStringLiteral("p.GZL"));
+        test::makeProjectFile(project, test::standardInfo(), QStringLiteral("A.GMB"));
+        {
+            ProjectFile pf;
+            pf.open(project);
+            pf.insertRoot(project);
+            pf.connection().execute(QStringLiteral("PRAGMA auto_vacuum = NONE; VACUUM;"));
+            const QString saved = m_dir.filePath(QStringLiteral("saved.GZL"));
+            projectcopy::backup(pf.connection(), saved, projectKey);
+            QCOMPARE(shell(saved, projectKey, "SELECT Name FROM ZLTable;"), QStringLiteral("p"));
+            projectcheck::convertToAutoVacuum(pf);
+        }
+        QCOMPARE(shell(project, projectKey, "PRAGMA auto_vacuum; SELECT Name FROM ZLTable;"), QStringLiteral("1\np"));
     }
 
     void parameterNamesFollowTheText()

@@ -409,18 +409,16 @@ private slots:
         QVERIFY(!s.project().isOpen());
     }
 
-    void foreignFileFailsWithTheDatabaseMessage()
+    void foreignFileIsRefusedNamingIt()
     {
+        // Another password: refused at once, with a sentence naming the file.
         const QString path = m_dir.filePath(QStringLiteral("Foreign.GZL"));
         Connection::createEmpty(path, "some other password");
         ProjectSession s;
         s.projectPath = path;
-        try {
-            s.openProject();
-            QFAIL("expected a database error");
-        } catch (const DatabaseError &e) {
-            QVERIFY(e.message().contains(QLatin1String("not a database")));
-        }
+        QCOMPARE(s.openProject(), ProjectSession::OpenResult::ConnectFailed);
+        QVERIFY2(s.openError.contains(path) && s.openError.contains(QStringLiteral("密码不对")), qPrintable(s.openError));
+        QVERIFY(!s.project().isOpen());
     }
 
     void buildInfoLists()

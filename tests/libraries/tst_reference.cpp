@@ -164,10 +164,10 @@ private slots:
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("message");
-        QTest::newRow("missing file") << "missing" << "unable to open database file";
-        QTest::newRow("wrong password") << "password" << "file is encrypted or is not a database";
-        QTest::newRow("missing table") << "table" << "no such table: TW";
-        QTest::newRow("plain text file") << "text" << "file is encrypted or is not a database";
+        QTest::newRow("missing file") << "missing" << "文件不存在";
+        QTest::newRow("wrong password") << "password" << "或者密码不对";
+        QTest::newRow("missing table") << "table" << "缺少表 TW";
+        QTest::newRow("plain text file") << "text" << "或者密码不对";
     }
     void badLibraries()
     CF_TRY {

@@ -181,9 +181,9 @@ private slots:
     {
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("message");
-        QTest::newRow("missing") << "none.GDB" << "unable to open database file";
-        QTest::newRow("phrase library") << "PYK.GDB" << "no such table: TW";
-        QTest::newRow("project file") << "../../样例工程.GZL" << "file is encrypted or is not a database";
+        QTest::newRow("missing") << "none.GDB" << "文件不存在";
+        QTest::newRow("phrase library") << "PYK.GDB" << "缺少表 TW";
+        QTest::newRow("project file") << "../../样例工程.GZL" << "或者密码不对";
     }
     void badClauseLibrary()
     {
@@ -298,7 +298,7 @@ private slots:
             w->cxPageControl1Change(1);
             QFAIL("no error");
         } catch (const DatabaseError &e) {
-            QVERIFY2(e.message().contains(QStringLiteral("no such table: P_fanAn")), qPrintable(e.message()));
+            QVERIFY2(e.message().contains(QStringLiteral("缺少表 P_fanAn")), qPrintable(e.message()));
         }
         QCOMPARE(w->resultSet().rowCount(), 0);
     }

@@ -2,6 +2,8 @@
 // behaviours of mouse and focus, the close step, and the toolbar's state.
 #include "tst_documentcycle_host.h"
 
+#include "DamagedFiles.h"
+
 #include "base/Gbk.h"
 #include "project/DocumentCycle.h"
 #include "project/ProjectSession.h"
@@ -161,24 +163,37 @@ private slots:
         QVERIFY(m_prompter.messages[0].contains(QStringLiteral("<") + name + QStringLiteral(">")));
     }
 
-    // A file that cannot be opened: nothing said, the window stays with empty trees.
-    void connectFailureIsSilent()
+    // A file that cannot be opened: the window stays with empty trees, and the
+    // user reads in Chinese why, and which file.
+    void fileThatCannotBeOpenedIsTold_data()
     {
-        QVERIFY(openWindow(m_dir->path() + QStringLiteral("/没有/这个.GZL")));
-        QTest::qWait(100);
-        QVERIFY(m_window);
-        QVERIFY(m_prompter.messages.isEmpty());
-        QCOMPARE(m_window->session().projectModel().rowCount(), 0);
-        QCOMPARE(m_window->session().templateModel().rowCount(), 0);
+        QTest::addColumn<int>("how"); // -1: missing, -2: the library opened as a project
+        QTest::newRow("missing") << -1;
+        QTest::newRow("a library") << -2;
+        for (const auto &[name, how] : test::allDamage())
+            QTest::newRow(name) << int(how);
     }
-
-    // Not a project file (another password): the statement error reaches the
-    // caller, which is the general error report in the application.
-    void statementErrorIsRaised()
+    void fileThatCannotBeOpenedIsTold()
     {
-        m_window = new TFrmChild(m_sample.app + QStringLiteral("/模板库/lib.GMB"));
-        QVERIFY_THROWS_EXCEPTION(Error, m_window->TimerGcTimer());
+        QFETCH(int, how);
+        QString path = m_dir->path() + QStringLiteral("/没有/这个.GZL");
+        if (how == -2)
+            path = m_sample.app + QStringLiteral("/模板库/lib.GMB");
+        if (how >= 0) {
+            path = m_dir->path() + QStringLiteral("/坏工程.GZL");
+            test::damage(test::Damage(how), m_sample.project, path, PasswordKind::Project, QStringLiteral("GCInfo"),
+                         QStringLiteral("CREATE TABLE GCInfo (ID, Name, Value, IsShow, RefFlag, BookMark);"
+                                        "CREATE TABLE Config (Variable, sValue)"));
+        }
+        QVERIFY(openWindow(path));
+        QTRY_COMPARE(m_prompter.messages.size(), 1);
+        QVERIFY(m_window);
+        const QString message = m_prompter.messages[0];
+        QVERIFY2(message.contains(path), qPrintable(message));
+        QVERIFY2(!test::hasEnglish(test::withoutNames(message, path)), qPrintable(message));
         QCOMPARE(m_window->session().projectModel().rowCount(), 0);
+        QTest::qWait(50);
+        QCOMPARE(m_window->session().templateModel().rowCount(), 0);
     }
 
     void newProjectGetsItsRoot()

@@ -445,6 +445,14 @@ void TestMainWindow::commandLine()
     w.openCommandLineFile();
     QVERIFY(p.log.isEmpty());
     QCOMPARE(w.projectWindow()->caption(), path);
+
+    // A folder in the file's place is no missing file: the user is told what it is.
+    const QString folder = dir.filePath(QStringLiteral("文件夹.GZL"));
+    QVERIFY(QDir().mkpath(folder));
+    w.setCommandLineFile(folder);
+    w.openCommandLineFile();
+    QTRY_COMPARE(p.log.size(), 1);
+    QVERIFY2(p.log[0].text.contains(folder) && p.log[0].text.contains(QStringLiteral("文件夹")), qPrintable(p.log[0].text));
 }
 
 void TestMainWindow::printPreviewHasAWayBack()

@@ -1,5 +1,6 @@
 // The new-project dialog on real files: the library list, the seed copy and
 // what the new project records.
+#include "DamagedFiles.h"
 #include "Fixtures.h"
 #include "RecordingPrompter.h"
 
@@ -30,6 +31,7 @@ private slots:
     void libraryListedAndRecorded();
     void seedMissingKeepsExistingFile();
     void seedIsNeverTheTarget();
+    void unreadableLibraryIsRefused();
 
 private:
     QString libraryFolder() const { return m_home->filePath(QStringLiteral("模板库")); }
@@ -189,6 +191,27 @@ void TestNewProject::seedIsNeverTheTarget()
     QVERIFY(dialog.result() != int(QDialog::Accepted));
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), before);
+}
+
+// The library is read through before the project is made: a damaged one is
+// named in the message, and nothing is made at the target.
+void TestNewProject::unreadableLibraryIsRefused()
+{
+    test::makeProjectFile(libraryFolder() + QStringLiteral("/StandardFile.GDB"), test::standardInfo());
+    const QString sound = m_home->filePath(QStringLiteral("sound.GMB"));
+    test::makeLibrary(sound, {{1, 0, QStringLiteral("土建"), 1, {}, {}, deflateBytes(QByteArray(100000, 'x'), 0)}});
+    const QString library = libraryFolder() + QStringLiteral("/坏.GMB");
+    test::damage(test::Damage::FlippedPage, sound, library, PasswordKind::Library, QString(), QString());
+    const QString target = m_home->filePath(QStringLiteral("新工程.GZL"));
+
+    test::TestPrompter p;
+    TFrmSelectMB dialog(target);
+    dialog.libraryList()->setCurrentRow(0);
+    dialog.create();
+    QCOMPARE(p.log.size(), 1);
+    QVERIFY2(p.log[0].text.contains(library), qPrintable(p.log[0].text));
+    QVERIFY(dialog.result() != int(QDialog::Accepted));
+    QVERIFY(!QFileInfo::exists(target));
 }
 
 QTEST_MAIN(TestNewProject)

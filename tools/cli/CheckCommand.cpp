@@ -32,7 +32,10 @@ int runCheck(const QStringList &argsIn)
     const bool repair = takeFlag(args, QStringLiteral("--repair"));
     expectArgs(args, 1, QStringLiteral("check"), Usage);
     ProjectSession session;
-    openProject(session, args[0], !repair);
+    if (repair)
+        openProjectToRepair(session, args[0]);
+    else
+        openProject(session, args[0], true);
     ProjectFile &project = session.project();
     std::vector<projectcheck::Problem> problems = projectcheck::check(project);
     printProblems(problems);

@@ -24,14 +24,11 @@ int runFind(const QStringList &args)
     if (library) {
         if (!QFileInfo(path).isFile())
             throw Error(QStringLiteral("模板库文件不存在：%1").arg(path));
-        try {
-            session.library().open(path);
-            session.loadTemplateTree();
-        } catch (const DatabaseError &e) {
-            throw Error(QStringLiteral("无法读取模板库 %1：%2").arg(path, e.message()));
-        }
+        // Its messages name the library and say what is wrong with it.
+        session.library().open(path);
+        session.loadTemplateTree();
     } else {
-        openProjectWithTree(session, path);
+        openProjectWithTree(session, path, true);
     }
     const TreeModel &model = library ? session.templateModel() : session.projectModel();
     const FindGrid find(model.tree(), library ? FindGrid::Mode::TemplateTree : FindGrid::Mode::ProjectTree);

@@ -39,15 +39,12 @@ int runCodes(const QStringList &args)
     if (!QFileInfo(path).isFile())
         throw Error(QStringLiteral("模板库文件不存在：%1").arg(path));
     TemplateLibrary library;
-    try {
-        library.open(path);
-        for (CodeTable table : {CodeTable::Division, CodeTable::SubDivision, CodeTable::SubItem}) {
-            const QString name = TemplateLibrary::tableName(table);
-            for (const auto &[code, text] : library.codes(table))
-                printRow({name, code, text});
-        }
-    } catch (const DatabaseError &e) {
-        throw Error(QStringLiteral("无法读取模板库 %1：%2").arg(path, e.message()));
+    // Its messages name the library and say what is wrong with it.
+    library.open(path);
+    for (CodeTable table : {CodeTable::Division, CodeTable::SubDivision, CodeTable::SubItem}) {
+        const QString name = TemplateLibrary::tableName(table);
+        for (const auto &[code, text] : library.codes(table))
+            printRow({name, code, text});
     }
     return 0;
 }

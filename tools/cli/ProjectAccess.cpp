@@ -10,19 +10,20 @@ namespace cf::cli {
 
 void openProject(ProjectSession &session, const QString &path, bool forReading)
 {
-    ProjectFile::checkPath(path);
     session.projectPath = path;
-    try {
-        session.project().open(path, forReading ? ProjectFile::Access::Read : ProjectFile::Access::ReadWrite);
-        session.project().maxId(); // a wrong password or a foreign file fails here
-    } catch (const DatabaseError &e) {
-        throw Error(texts::CannotOpenProject.arg(path, e.message()));
-    }
+    // Its messages name the file and say what is wrong with it.
+    session.project().open(path, forReading ? ProjectFile::Access::Read : ProjectFile::Access::ReadWrite);
 }
 
-void openProjectWithTree(ProjectSession &session, const QString &path)
+void openProjectToRepair(ProjectSession &session, const QString &path)
 {
-    openProject(session, path);
+    session.projectPath = path;
+    session.project().open(path, ProjectFile::Access::Repair);
+}
+
+void openProjectWithTree(ProjectSession &session, const QString &path, bool forReading)
+{
+    openProject(session, path, forReading);
     session.LastID = session.project().maxId();
     session.loadProjectTree();
 }

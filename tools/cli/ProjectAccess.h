@@ -10,10 +10,14 @@ struct TreeNode;
 namespace cf::cli {
 
 // Connects session's project file at path; a missing file, a wrong password or
-// a foreign file throws a readable cf::Error. forReading: a write-protected file is fine.
+// a foreign file throws a readable cf::Error naming the file. For writing, a
+// file whose first pages do not read back is refused too; forReading: a
+// write-protected file is fine, and a write that was cut off is rolled back first.
 void openProject(ProjectSession &session, const QString &path, bool forReading = false);
+// For check --repair: for writing, but a damaged file is what it is there for.
+void openProjectToRepair(ProjectSession &session, const QString &path);
 // The same, then LastID from MAX(ID) and the project tree, as the window has them.
-void openProjectWithTree(ProjectSession &session, const QString &path);
+void openProjectWithTree(ProjectSession &session, const QString &path, bool forReading = false);
 // A node ID given on the command line.
 qint64 parseId(const QString &text);
 // The project tree node with that ID; throws when there is none.

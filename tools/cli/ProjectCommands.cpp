@@ -83,12 +83,9 @@ int runTemplates(const QStringList &args)
     if (!QFileInfo(path).isFile())
         throw Error(QStringLiteral("模板库文件不存在：%1").arg(path));
     ProjectSession session;
-    try {
-        session.library().open(path);
-        session.loadTemplateTree();
-    } catch (const DatabaseError &e) {
-        throw Error(QStringLiteral("无法读取模板库 %1：%2").arg(path, e.message()));
-    }
+    // Its messages name the library and say what is wrong with it.
+    session.library().open(path);
+    session.loadTemplateTree();
     printTree(session.templateModel(), false);
     return 0;
 }
