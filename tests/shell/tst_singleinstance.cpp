@@ -65,7 +65,8 @@ CF_TRY {
     second.start(QStringLiteral(CF_APP_DIR "/chengfeng"), arguments);
     QVERIFY(second.waitForStarted());
     QVERIFY(raised.wait(15000));
-    QVERIFY(second.waitForFinished(15000));
+    // The request is answered before it is heard of: the second copy may be gone already.
+    QVERIFY(second.state() == QProcess::NotRunning || second.waitForFinished(15000));
     QCOMPARE(second.exitStatus(), QProcess::NormalExit);
     QCOMPARE(second.exitCode(), 0);
     QCOMPARE(raised.size(), 1);
