@@ -161,6 +161,8 @@ void TFrmFindGrid::pageChanged(int index)
 {
     setOuterHeight(index == 1 ? FilterPageHeight : FindPageHeight);
     (index == 1 ? BtnGL : BtnFind)->setDefault(true);
+    // Typing goes into the page's text at once; Enter presses its button.
+    (index == 1 ? ComBoxGL : ComBoxFind)->setFocus();
 }
 
 void TFrmFindGrid::openNode(TreeNode *node)

@@ -29,9 +29,10 @@ class TProgressForm : public QWidget
 {
 public:
     // Above the main window when there is one (and only above our windows),
-    // else above everything.
+    // else above everything. Only a dialog's window tells the window manager
+    // whose it is (WM_TRANSIENT_FOR); a plain one is stacked as any other.
     explicit TProgressForm(QWidget *owner)
-        : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | (owner ? Qt::WindowFlags() : Qt::WindowStaysOnTopHint))
+        : QWidget(nullptr, (owner ? Qt::Dialog : Qt::Window | Qt::WindowStaysOnTopHint) | Qt::FramelessWindowHint)
     {
         setObjectName(QStringLiteral("TProgressForm"));
         setWindowTitle(QStringLiteral("进度显示"));

@@ -447,6 +447,7 @@ void TFrmMain::Act_NewFileExecute()
     if (dialog.exec() != QDialog::Accepted)
         return;
     createProjectWindow(dialog.targetPath(), dialog.templateFileName());
+    rememberRecent(dialog.targetPath());
 }
 
 void TFrmMain::Act_OpenFileExecute()
@@ -465,7 +466,15 @@ void TFrmMain::openProjectFile(const QString &path)
     if (!closeProjectWindow())
         return;
     createProjectWindow(path);
+    rememberRecent(path);
+}
+
+void TFrmMain::rememberRecent(const QString &path)
+{
     m_recent.moveToFront(path);
+    // Written at once, so a crash later does not lose it; a list that cannot be
+    // written still serves this run.
+    m_recent.save(RecentList::defaultPath());
     rebuildRecentMenu();
 }
 
@@ -663,7 +672,6 @@ void TFrmMain::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
-    m_recent.save(RecentList::defaultPath());
     event->accept();
 }
 

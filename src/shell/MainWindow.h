@@ -33,7 +33,7 @@ public:
     void setRegisterFileType(bool on) { m_registerFileType = on; }
 
     // The system asks the program to end (log-out, shutdown): store the open
-    // document and the recent list, then quit without asking. A store that
+    // document, then quit without asking. A store that
     // fails keeps the program running with the error shown, so nothing is lost.
     void endSession();
 
@@ -77,6 +77,8 @@ private:
     void buildStatusBar();
     void loadResourceLists();
     void rebuildRecentMenu();
+    // To the top of the recent list, and the list to Info.SYS.
+    void rememberRecent(const QString &path);
 
     TFrmChild *createProjectWindow(const QString &path, const QString &newTemplate = {});
     // Runs the project window's close step and closes it; false when the step failed

@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QSaveFile>
 
+#include <sys/stat.h>
+
 namespace cf {
 
 void RecentList::load(const QString &path)
@@ -29,6 +31,10 @@ void RecentList::load(const QString &path)
 
 bool RecentList::save(const QString &path) const
 {
+    // Only a file is replaced; whatever else sits under the name stays.
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) == 0 && !S_ISREG(st.st_mode))
+        return false;
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
@@ -40,7 +46,8 @@ bool RecentList::save(const QString &path) const
 void RecentList::moveToFront(const QString &path)
 {
     for (int i = 0; i < m_entries.size(); ++i) {
-        if (m_entries[i].compare(path, Qt::CaseInsensitive) == 0) {
+        // File names are case-sensitive here: /a/X.GZL and /a/x.GZL are two projects.
+        if (m_entries[i] == path) {
             m_entries.removeAt(i);
             break;
         }

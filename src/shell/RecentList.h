@@ -14,11 +14,12 @@ public:
 
     // A missing file gives an empty list; blank lines are skipped.
     void load(const QString &path);
-    // Replaces the file; false when it cannot be written.
+    // Replaces the file in one step (a link is followed); false when it cannot
+    // be written or something other than a file has the name.
     bool save(const QString &path) const;
 
-    // Puts path at the top: an entry equal to it without regard to case is
-    // removed first; the list keeps at most MaxEntries.
+    // Puts path at the top: an entry equal to it is removed first; the list
+    // keeps at most MaxEntries.
     void moveToFront(const QString &path);
 
     QStringList entries() const { return m_entries; }

@@ -18,28 +18,14 @@
 
 namespace cf {
 
-namespace {
-
-// Only entries matching the pattern count: a matching file is listed, a matching
-// folder is searched the same way. Other folders hold no libraries.
-void collect(const QDir &dir, QStringList &out, int depth)
-{
-    const QStringList pattern {QStringLiteral("*.GMB")};
-    out << dir.entryList(pattern, QDir::Files, QDir::Name);
-    // Links could loop; a bounded depth keeps a strange folder from hanging the dialog.
-    if (depth >= 16)
-        return;
-    for (const QString &sub : dir.entryList(pattern, QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name))
-        collect(QDir(dir.filePath(sub)), out, depth + 1);
-}
-} // namespace
-
 QStringList findTemplateLibraries(const QString &folder)
 {
-    QStringList out;
-    if (QFileInfo(folder).isDir())
-        collect(QDir(folder), out, 0);
-    return out;
+    // A project records its library by file name alone and finds it in the
+    // library folder by that name: a library in a subfolder would be listed
+    // here and then missing on every open.
+    if (!QFileInfo(folder).isDir())
+        return {};
+    return QDir(folder).entryList({QStringLiteral("*.GMB")}, QDir::Files, QDir::Name);
 }
 
 TFrmSelectMB::TFrmSelectMB(const QString &targetPath, QWidget *parent)

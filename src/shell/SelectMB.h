@@ -9,9 +9,9 @@ class QPushButton;
 
 namespace cf {
 
-// The template libraries (*.GMB) in folder and in its subfolders named *.GMB,
-// file names without folder, files of a folder before its subfolders, each
-// sorted by name.
+// The template libraries (*.GMB files) directly in folder, file names without
+// folder, sorted by name. Subfolders are not searched: a project finds its
+// library by file name in the library folder only.
 QStringList findTemplateLibraries(const QString &folder);
 
 // The new-project dialog: the user picks the template library, the dialog

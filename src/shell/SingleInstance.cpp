@@ -157,14 +157,27 @@ void SingleInstance::onNewConnection()
                 return;
             const QByteArray line = socket->readLine();
             const bool open = line.startsWith(OpenRequest) && line.endsWith('\n');
-            if (line == RaiseRequest || open) {
+            const bool ours = line == RaiseRequest || open;
+            // One request a connection: the socket is done with before anybody
+            // hears of it. What the window does next may show a box, whose event
+            // loop sees the other copy hang up and this socket deleted.
+            socket->disconnect(this);
+            if (ours) {
                 socket->write(Acknowledged);
                 socket->flush();
-                emit activationRequested();
-                if (open)
-                    emit openRequested(QString::fromUtf8(line.mid(OpenRequest.size()).chopped(1)));
             }
             socket->disconnectFromServer();
+            if (!ours)
+                return;
+            const QString path = open ? QString::fromUtf8(line.mid(OpenRequest.size()).chopped(1)) : QString();
+            QMetaObject::invokeMethod(
+                this,
+                [this, open, path] {
+                    emit activationRequested();
+                    if (open)
+                        emit openRequested(path);
+                },
+                Qt::QueuedConnection);
         });
     }
 }

@@ -32,6 +32,8 @@ public:
     QString name() const { return m_name; }
 
 signals:
+    // Both come from the event loop once the other copy's connection is done
+    // with, so a slot may show a box.
     // Another copy was started.
     void activationRequested();
     // Another copy was started with this file (after activationRequested).

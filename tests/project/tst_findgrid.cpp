@@ -162,6 +162,33 @@ private slots:
     }
     CF_TEST_GUARD
 
+    // The dialog opens ready for typing: what is typed goes into 查找内容, Enter finds it.
+    void typedTextAndEnterFind()
+    CF_TRY {
+        QVERIFY(openWindow());
+        TFrmFindGrid dialog(*m_window, FindGrid::Mode::ProjectTree, m_window);
+        dialog.show();
+        QTRY_COMPARE(QApplication::activeWindow(), &dialog);
+        QWidget *focus = QApplication::focusWidget();
+        QVERIFY(focus);
+        QVERIFY2(focus == dialog.comBoxFind() || focus == dialog.comBoxFind()->lineEdit(),
+                 qPrintable(focus->objectName()));
+        QTest::sendKeyEvent(QTest::Click, focus, Qt::Key_unknown, QStringLiteral("文档"), Qt::NoModifier);
+        QCOMPARE(dialog.comBoxFind()->currentText(), QStringLiteral("文档"));
+        QTest::keyClick(focus, Qt::Key_Return);
+        QVERIFY(m_prompter.messages.isEmpty());
+        QCOMPARE(focusedProjectId(), QStringLiteral("4"));
+        QVERIFY(dialog.isVisible());
+        // The filter page likewise.
+        dialog.pages()->setCurrentIndex(1);
+        focus = QApplication::focusWidget();
+        QVERIFY(focus == dialog.comBoxGL() || focus == dialog.comBoxGL()->lineEdit());
+        QTest::sendKeyEvent(QTest::Click, focus, Qt::Key_unknown, QStringLiteral("文档"), Qt::NoModifier);
+        QTest::keyClick(focus, Qt::Key_Return);
+        QCOMPARE(dialog.results().rowCount(), 3);
+    }
+    CF_TEST_GUARD
+
     // Template mode: only template documents, shown locked through the template tree's click.
     void dialogFindsTemplates()
     CF_TRY {

@@ -369,7 +369,10 @@ private slots:
     {
         QVERIFY(openWindow(m_sample.project));
         QVERIFY(waitLoaded());
-        const QStringList unbuilt {};
+        // The commands of the layers above (records, the shell) are not installed
+        // in a bare project window: their items answer rather than do nothing.
+        const QStringList unbuilt {QStringLiteral("dxBarQuickAdd"), QStringLiteral("dxBarBuildBYB"),
+                                   QStringLiteral("dxBarFBFxSum"), QStringLiteral("dxBarMBAddNew")};
         for (const QString &name : unbuilt) {
             QAction *a = m_window->action(name);
             QVERIFY2(a, qPrintable(name));

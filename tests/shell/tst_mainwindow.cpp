@@ -353,6 +353,10 @@ void TestMainWindow::openAndClose()
     QCOMPARE(w.recentList().entries(), QStringList {path});
     QVERIFY(w.action(QStringLiteral("Recent0")));
     QCOMPARE(w.action(QStringLiteral("Recent0"))->text(), QStringLiteral("&1 ") + path);
+    // On disk at once: a crash later does not lose it.
+    RecentList onDisk;
+    onDisk.load(m_home.filePath(QStringLiteral("Info.SYS")));
+    QCOMPARE(onDisk.entries(), QStringList {path});
 
     // Opening it again activates it and opens nothing new.
     TFrmChild *first = w.projectWindow();
@@ -414,8 +418,12 @@ void TestMainWindow::newProject()
     QCOMPARE(w.projectWindow()->caption(), fresh);
     QTRY_VERIFY(w.projectWindow()->session().project().isOpen());
     QCOMPARE(w.projectWindow()->session().project().templateName(), QStringLiteral("Lib.GMB"));
-    // A new project joins the recent list only when it is opened again.
-    QCOMPARE(w.recentList().entries(), QStringList {old});
+    // The new project heads the recent list, on disk too.
+    QCOMPARE(w.recentList().entries(), (QStringList {fresh, old}));
+    QCOMPARE(w.action(QStringLiteral("Recent0"))->text(), QStringLiteral("&1 ") + fresh);
+    RecentList onDisk;
+    onDisk.load(m_home.filePath(QStringLiteral("Info.SYS")));
+    QCOMPARE(onDisk.entries(), (QStringList {fresh, old}));
     w.Act_CloseFileExecute();
 }
 
@@ -755,11 +763,18 @@ void TestMainWindow::missingRecentFile()
 
 void TestMainWindow::closeQuery()
 {
+    // A list written elsewhere, with a blank line and bare line feeds.
+    const QByteArray listed = "/p/\xb1\xa3\xb4\xe6.GZL\n\n/p/two.GZL\n";
+    QFile info(m_home.filePath(QStringLiteral("Info.SYS")));
+    QVERIFY(info.open(QIODevice::WriteOnly));
+    info.write(listed);
+    info.close();
+
     test::TestPrompter p;
     TFrmMain w;
     w.setRegisterFileType(false);
     w.show();
-    w.recentList().moveToFront(QStringLiteral("/p/保存.GZL"));
+    QCOMPARE(w.recentList().entries(), (QStringList {QStringLiteral("/p/保存.GZL"), QStringLiteral("/p/two.GZL")}));
 
     // While a long command runs under the progress window the window stays.
     ShowProgress(QStringLiteral("统计"), 3);
@@ -772,14 +787,13 @@ void TestMainWindow::closeQuery()
     w.Act_ExitExecute();
     QVERIFY(w.isVisible());
     QCOMPARE(p.log.size(), 1);
-    QVERIFY(!QFile::exists(m_home.filePath(QStringLiteral("Info.SYS"))));
 
     p.answer = true;
     w.Act_ExitExecute();
     QVERIFY(!w.isVisible());
-    RecentList saved;
-    saved.load(m_home.filePath(QStringLiteral("Info.SYS")));
-    QCOMPARE(saved.entries(), QStringList {QStringLiteral("/p/保存.GZL")});
+    // The list is written when it changes; a run that only looked leaves it as it was.
+    QVERIFY(info.open(QIODevice::ReadOnly));
+    QCOMPARE(info.readAll(), listed);
 }
 
 QTEST_MAIN(TestMainWindow)

@@ -29,6 +29,7 @@ private slots:
     void texts();
     void emptyLibraryFolder();
     void libraryListedAndRecorded();
+    void everyListedLibraryIsFoundAgain();
     void seedMissingKeepsExistingFile();
     void seedIsNeverTheTarget();
     void unreadableLibraryIsRefused();
@@ -109,7 +110,8 @@ void TestNewProject::libraryListedAndRecorded()
     test::makeProjectFile(libraryFolder() + QStringLiteral("/StandardFile.GDB"), test::standardInfo());
     test::makeLibrary(libraryFolder() + QStringLiteral("/A.GMB"), {{1, 0, QStringLiteral("土建"), 0, {}, {}, {}}});
     test::makeLibrary(libraryFolder() + QStringLiteral("/b.gmb"), {});
-    // A folder that matches the pattern is searched too; any other folder is not.
+    // Only library files directly in the folder: one in a folder, even one named
+    // like a library, is not listed (a project could not find it again).
     QVERIFY(QDir().mkpath(libraryFolder() + QStringLiteral("/市政.GMB")));
     test::makeLibrary(libraryFolder() + QStringLiteral("/市政.GMB/道路.GMB"), {});
     QVERIFY(QDir().mkpath(libraryFolder() + QStringLiteral("/旧版")));
@@ -131,7 +133,7 @@ void TestNewProject::libraryListedAndRecorded()
     QStringList names;
     for (int i = 0; i < list->count(); ++i)
         names << list->item(i)->text();
-    QCOMPARE(names, (QStringList {QStringLiteral("A"), QStringLiteral("b"), QStringLiteral("道路")}));
+    QCOMPARE(names, (QStringList {QStringLiteral("A"), QStringLiteral("b")}));
 
     list->setCurrentRow(0);
     dialog.create();
@@ -148,6 +150,46 @@ void TestNewProject::libraryListedAndRecorded()
     QCOMPARE(session.openProject(), ProjectSession::OpenResult::Opened);
     QCOMPARE(session.project().templateName(), QStringLiteral("A.GMB"));
     QCOMPARE(session.project().infoValue(QStringLiteral("工程名称")), QStringLiteral("Site1"));
+}
+
+// Whatever the dialog lists, the project made from it opens again with its library.
+void TestNewProject::everyListedLibraryIsFoundAgain()
+{
+    test::makeProjectFile(libraryFolder() + QStringLiteral("/StandardFile.GDB"), test::standardInfo());
+    test::makeLibrary(libraryFolder() + QStringLiteral("/A.GMB"), {{1, 0, QStringLiteral("土建"), 0, {}, {}, {}}});
+    QVERIFY(QDir().mkpath(libraryFolder() + QStringLiteral("/市政.GMB")));
+    test::makeLibrary(libraryFolder() + QStringLiteral("/市政.GMB/道路.GMB"), {});
+    QVERIFY(QDir().mkpath(libraryFolder() + QStringLiteral("/空.GMB")));
+    const QString own = AppFolder::userTemplateFolder();
+    QVERIFY(QDir().mkpath(own + QStringLiteral("/桥梁.GMB")));
+    test::makeLibrary(own + QStringLiteral("/自己.GMB"), {});
+    test::makeLibrary(own + QStringLiteral("/桥梁.GMB/桥.GMB"), {});
+    const auto cleanUp = qScopeGuard([&] { QDir(own).removeRecursively(); });
+
+    QStringList listed;
+    for (int row = 0;; ++row) {
+        const QString target = m_home->filePath(QStringLiteral("工程%1.GZL").arg(row));
+        test::TestPrompter p;
+        TFrmSelectMB dialog(target);
+        if (row >= dialog.libraryList()->count())
+            break;
+        dialog.libraryList()->setCurrentRow(row);
+        listed << dialog.libraryList()->item(row)->text();
+        dialog.create();
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        {
+            ProjectSession made;
+            made.projectPath = target;
+            made.TemplateFileName = dialog.templateFileName();
+            made.IsNewProject = true;
+            QCOMPARE(made.openProject(), ProjectSession::OpenResult::Opened);
+        }
+        ProjectSession reopened;
+        reopened.projectPath = target;
+        QVERIFY2(reopened.openProject() == ProjectSession::OpenResult::Opened, qPrintable(listed.last()));
+        QVERIFY2(reopened.openLibrary(), qPrintable(listed.last()));
+    }
+    QCOMPARE(listed, (QStringList {QStringLiteral("A"), QStringLiteral("自己")}));
 }
 
 void TestNewProject::seedMissingKeepsExistingFile()

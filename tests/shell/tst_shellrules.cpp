@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 using namespace cf;
 
 class TestShellRules : public QObject
@@ -46,10 +48,11 @@ void TestShellRules::moveToFront_data()
     QTest::newRow("eleventh pushes the oldest out") << eleven << lastTen;
     QTest::newRow("reopen moves to top without duplicate")
         << QStringList {"/a.GZL", "/b.GZL", "/c.GZL", "/a.GZL"} << QStringList {"/a.GZL", "/c.GZL", "/b.GZL"};
-    QTest::newRow("case-insensitive, newest spelling kept")
-        << QStringList {"/x/A.GZL", "/x/b.GZL", "/X/a.gzl"} << QStringList {"/X/a.gzl", "/x/b.GZL"};
+    // File names differing in letter case are different files here.
+    QTest::newRow("letter case counts")
+        << QStringList {"/x/A.GZL", "/x/b.GZL", "/x/a.GZL"} << QStringList {"/x/a.GZL", "/x/b.GZL", "/x/A.GZL"};
     QTest::newRow("top entry reopened stays single")
-        << QStringList {"/a.GZL", "/a.GZL", "/A.GZL"} << QStringList {"/A.GZL"};
+        << QStringList {"/a.GZL", "/a.GZL", "/A.GZL", "/A.GZL"} << QStringList {"/A.GZL", "/a.GZL"};
 }
 
 void TestShellRules::moveToFront()
@@ -96,6 +99,19 @@ void TestShellRules::recentFileRoundTrip()
     QCOMPARE(again.entries(), list.entries());
     QVERIFY(f.open(QIODevice::ReadOnly));
     QVERIFY(f.readLine().startsWith(gbk::encode(QStringLiteral("/home/用户/新工程.GZL"))));
+    f.close();
+
+    // Something other than a file in its place is left as it is.
+    const QString fifo = dir.filePath(QStringLiteral("fifo.SYS"));
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QVERIFY(!list.save(fifo));
+    struct stat st {};
+    QCOMPARE(::lstat(QFile::encodeName(fifo).constData(), &st), 0);
+    QVERIFY(S_ISFIFO(st.st_mode));
+    const QString folder = dir.filePath(QStringLiteral("folder.SYS"));
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(!list.save(folder));
+    QVERIFY(QFileInfo(folder).isDir());
 }
 
 void TestShellRules::recentCaptions()

@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QFile>
 #include <QLocalServer>
+#include <QLocalSocket>
+#include <QPointer>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -24,6 +26,7 @@ class TestSingleInstance : public QObject
 private slots:
     void secondProgramRaisesFirst_data();
     void secondProgramRaisesFirst();
+    void boxOverTheRequest();
     void staleSocket();
     void nameLiesInAPrivateFolder_data();
     void nameLiesInAPrivateFolder();
@@ -62,7 +65,8 @@ CF_TRY {
     second.start(QStringLiteral(CF_APP_DIR "/chengfeng"), arguments);
     QVERIFY(second.waitForStarted());
     QVERIFY(raised.wait(15000));
-    QVERIFY(second.waitForFinished(15000));
+    // The request is answered before it is heard of: the second copy may be gone already.
+    QVERIFY(second.state() == QProcess::NotRunning || second.waitForFinished(15000));
     QCOMPARE(second.exitStatus(), QProcess::NormalExit);
     QCOMPARE(second.exitCode(), 0);
     QCOMPARE(raised.size(), 1);
@@ -71,6 +75,66 @@ CF_TRY {
         QCOMPARE(opens.first().first().toString(), opened);
     // It ended before doing any work of a first copy.
     QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("Info.SYS"))));
+}
+CF_TEST_GUARD
+
+// The running copy answers a file it has open with a message box: its event loop
+// runs while the second copy ends and its connection goes away. Nothing may use
+// that connection once the box is closed.
+void TestSingleInstance::boxOverTheRequest()
+CF_TRY {
+    QTemporaryDir dir;
+    const QString name = dir.filePath(QStringLiteral("instance.sock"));
+    SingleInstance first(name);
+    QVERIFY(first.claim());
+    QProcess second;
+    int boxes = 0;
+    connect(&first, &SingleInstance::openRequested, this, [&] {
+        ++boxes;
+        QList<QPointer<QLocalSocket>> sockets;
+        for (QLocalSocket *s : first.findChildren<QLocalSocket *>())
+            sockets << s;
+        auto finished = [&] {
+            for (const QPointer<QLocalSocket> &s : sockets)
+                if (s && s->state() != QLocalSocket::UnconnectedState)
+                    return false;
+            return true;
+        };
+        // A connection still open under the box is seen to its end: gone, as a
+        // box's loop lets it go.
+        const bool openUnderTheBox = !finished();
+        auto gone = [&] {
+            for (const QPointer<QLocalSocket> &s : sockets)
+                if (s)
+                    return false;
+            return true;
+        };
+        QEventLoop box;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, &box, [&] {
+            if (second.state() == QProcess::NotRunning && (openUnderTheBox ? gone() : finished()))
+                box.quit();
+        });
+        poll.start(10);
+        QTimer::singleShot(15000, &box, &QEventLoop::quit);
+        box.exec();
+    });
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("CHENGFENG_INSTANCE"), name);
+    env.insert(QStringLiteral("CHENGFENG_HOME"), dir.path());
+    second.setProcessEnvironment(env);
+    second.start(QStringLiteral(CF_APP_DIR "/chengfeng"), {QStringLiteral("/tmp/已打开.GZL")});
+    QVERIFY(second.waitForStarted());
+    QTRY_COMPARE_WITH_TIMEOUT(boxes, 1, 15000);
+    // It ended under the box already.
+    QCOMPARE(second.state(), QProcess::NotRunning);
+    QCOMPARE(second.exitCode(), 0);
+    // The running copy goes on serving later starts.
+    QSignalSpy raised(&first, &SingleInstance::activationRequested);
+    SingleInstance third(name);
+    QVERIFY(!third.claim());
+    QTRY_COMPARE(raised.size(), 1);
 }
 CF_TEST_GUARD
 
