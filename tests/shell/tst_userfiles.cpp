@@ -1,6 +1,6 @@
 // The files the windows write for the user (另存为 of a project, a table list
 // 导出, a captured picture 另存为, the settings), each onto what may stand at
-// the chosen name: a folder, a pipe, a device, a link, a file of its own mode,
+// the chosen name: a folder, a pipe, a device node, a link, a file of its own mode,
 // and onto a disk that fills up (RLIMIT_FSIZE in a child process).
 #include "Fixtures.h"
 #include "TestGuard.h"
@@ -165,7 +165,7 @@ private slots:
         QTest::addColumn<QString>("writer");
         QTest::addColumn<QString>("standing"); // what is at the chosen name
         for (const char *w : {"saveas", "gmc", "picture", "settings"})
-            for (const char *k : {"folder", "fifo", "device", "link to a device", "dangling link", "link to a file"})
+            for (const char *k : {"folder", "fifo", "device", "link to a pipe", "dangling link", "link to a file"})
                 QTest::addRow("%s onto %s", w, k) << QString::fromLatin1(w) << QString::fromLatin1(k);
     }
     void ontoWhatStandsThere()
@@ -185,8 +185,12 @@ private slots:
         } else if (standing == QLatin1String("device")) {
             if (::mknod(QFile::encodeName(target).constData(), S_IFCHR | 0666, makedev(1, 3)) != 0)
                 QSKIP("making a device node needs root");
-        } else if (standing == QLatin1String("link to a device")) {
-            QVERIFY(QFile::link(QStringLiteral("/dev/null"), target));
+        } else if (standing == QLatin1String("link to a pipe")) {
+            // Never a link to a real device such as /dev/null: a writer that
+            // replaced what a link points to would replace that device.
+            QCOMPARE(::mkfifo(QFile::encodeName(pointed).constData(), 0644), 0);
+            reader = ::open(QFile::encodeName(pointed).constData(), O_RDONLY | O_NONBLOCK);
+            QVERIFY(QFile::link(pointed, target));
             expectedKind = QStringLiteral("link");
         } else if (standing == QLatin1String("dangling link")) {
             QVERIFY(QFile::link(dir.filePath(QStringLiteral("没有.txt")), target));
@@ -219,6 +223,8 @@ private slots:
                 QVERIFY(QFileInfo::exists(target + QStringLiteral("/内容")));
             if (standing == QLatin1String("dangling link"))
                 QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("没有.txt"))));
+            if (standing == QLatin1String("link to a pipe"))
+                QCOMPARE(kindOf(pointed), QStringLiteral("fifo"));
         }
         QCOMPARE(leftovers(dir.path()), QStringList());
     }
