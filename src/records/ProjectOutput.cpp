@@ -226,6 +226,8 @@ OutputRun ProjectOutput::exportMerged(const QString &pdfPath, bool pdfA, OutputO
 {
     // Checked before the records are converted, not after.
     fs::checkTarget(pdfPath);
+    if (fs::sameFile(pdfPath, m_session.project().path()))
+        throw Error(QStringLiteral("输出文件就是工程文件本身，不能覆盖：%1").arg(pdfPath));
     const auto folder = workFolder();
     PdfMerge merge; // reads the PDFs in folder when it writes: it goes first
     std::vector<std::pair<TreeNode *, int>> done; // record, first page

@@ -500,6 +500,29 @@ private slots:
     }
     CF_TEST_GUARD
 
+    // The archive named as the project, or through a link to it: the project stays.
+    void exportOntoTheProject_data()
+    {
+        QTest::addColumn<bool>("throughLink");
+        QTest::newRow("direct") << false;
+        QTest::newRow("through a link") << true;
+    }
+    void exportOntoTheProject()
+    CF_TRY {
+        QFETCH(bool, throughLink);
+        const QString link = m_dir.filePath(QStringLiteral("link.pdf"));
+        if (throughLink)
+            QVERIFY(QFile::link(m_project, link));
+        const QByteArray before = readAll(m_project);
+        const test::CliRun r = cli({QStringLiteral("export"), m_project, throughLink ? link : m_project,
+                                    QStringLiteral("--node"), m_doc1});
+        QFile::remove(link);
+        QCOMPARE(r.code, 1);
+        QVERIFY2(r.err.contains(QStringLiteral("工程文件本身")), qPrintable(r.err));
+        QCOMPARE(readAll(m_project), before);
+    }
+    CF_TEST_GUARD
+
     // A new output gets the mode the umask leaves, not a private one.
     void newOutputMode_data()
     {
