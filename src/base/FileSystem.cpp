@@ -110,12 +110,9 @@ void removePartsLeftOnce(const QString &folder)
     removeLeftovers(folder, PartPrefix);
 }
 
-// What writers working by name leave beside the file: the office's lock file,
-// SQLite's journal.
+// What SQLite, writing by name, may leave beside the file.
 void removeCompanions(const QString &temp)
 {
-    const QFileInfo info(temp);
-    QFile::remove(info.absoluteDir().filePath(QStringLiteral(".~lock.%1#").arg(info.fileName())));
     QFile::remove(temp + QStringLiteral("-journal"));
 }
 

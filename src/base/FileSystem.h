@@ -33,8 +33,8 @@ public:
     void write(const char *data, qint64 size);
     void write(const QByteArray &bytes) { write(bytes.constData(), bytes.size()); }
 
-    // For a writer that takes a file name (the office, SQLite): the temporary
-    // file, which that writer fills; commit() then checks what it left.
+    // For a writer that takes a file name (SQLite): the temporary file, which
+    // that writer fills; commit() then syncs what it left.
     QString handOver();
 
     // Puts the file in place. check, when given, sees the complete temporary
