@@ -51,7 +51,8 @@ private:
 
 // A PDF cut short (a full disk, a writer that stopped) still opens: qpdf
 // rebuilds what it can, with warnings. Whole means none were needed.
-int completePages(const QString &pdf)
+// A whole PDF ends with its end-of-file mark.
+void checkEnd(const QString &pdf)
 {
     QFile file(pdf);
     if (!file.open(QIODevice::ReadOnly) || file.size() == 0)
@@ -59,7 +60,11 @@ int completePages(const QString &pdf)
     file.seek(qMax<qint64>(0, file.size() - 1024));
     if (!file.read(1024).contains("%%EOF"))
         throw Error(QStringLiteral("PDF 文件 %1 不完整").arg(QFileInfo(pdf).fileName()));
-    file.close();
+}
+
+int completePages(const QString &pdf)
+{
+    checkEnd(pdf);
     QPDF q;
     q.setSuppressWarnings(true);
     q.processFile(local(pdf).c_str());
@@ -127,6 +132,7 @@ PdfMerge::~PdfMerge() = default;
 int PdfMerge::add(const QString &pdf)
 {
     const int first = int(d->pages.size());
+    checkEnd(pdf);
     try {
         QPDF source;
         source.setSuppressWarnings(true);
