@@ -153,6 +153,8 @@ void watchTerminationSignals(cf::TFrmMain &window)
 
 int main(int argc, char **argv)
 {
+    // A file that reaches the size limit is a failed write to report, not the end of the program.
+    std::signal(SIGXFSZ, SIG_IGN);
     if (answeredOption(argc, argv))
         return 0;
     prepareEnvironment(argc, argv);

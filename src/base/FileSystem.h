@@ -1,15 +1,84 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
+#include <functional>
+
 namespace cf::fs {
+
+// A file written for the user, put in place whole or not at all. The bytes go
+// into a temporary file beside the target; every write, the fsync and the close
+// are checked, and only then does the temporary file replace the target in one
+// rename. A link is followed: the file it points to is replaced and the link
+// stays. An existing target that is not a regular file (a folder, a device, a
+// pipe, a dangling link) or that may not be written is refused before anything
+// is written. A new file gets the mode the umask leaves, a replaced one keeps
+// its mode and, where allowed, its owner. Errors throw cf::Error with the
+// reason, a full disk said as such; the temporary file is then removed and the
+// target is as it was.
+class OutputFile
+{
+public:
+    explicit OutputFile(const QString &target);
+    ~OutputFile();
+    OutputFile(const OutputFile &) = delete;
+    OutputFile &operator=(const OutputFile &) = delete;
+
+    // The file that is replaced (a link's destination), as given or resolved.
+    QString target() const { return m_target; }
+    // The name the user gave.
+    QString displayName() const { return m_given; }
+
+    void write(const char *data, qint64 size);
+    void write(const QByteArray &bytes) { write(bytes.constData(), bytes.size()); }
+
+    // For a writer that takes a file name (SQLite): the temporary file, which
+    // that writer fills; commit() then syncs what it left.
+    QString handOver();
+
+    // Puts the file in place. check, when given, sees the complete temporary
+    // file (synced and closed) first and throws to keep the target as it was.
+    void commit(const std::function<void(const QString &written)> &check = {});
+
+private:
+    void flush();
+    void discard();
+
+    QString m_given;
+    QString m_target;
+    QString m_temp;
+    int m_fd = -1;
+    bool m_handedOver = false;
+    bool m_committed = false;
+    bool m_replaces = false;
+    unsigned m_mode = 0;
+    unsigned m_uid = 0, m_gid = 0;
+    QByteArray m_buffer;
+};
+
+// bytes into target through an OutputFile.
+void writeFile(const QString &target, const QByteArray &bytes);
+
+// Refuses target as OutputFile does, without writing anything: for a run that
+// should fail before its work, not after it. Returns the path that would be replaced.
+QString checkTarget(const QString &target);
+
+// The message for a write to path that failed with errno error.
+QString writeError(const QString &path, int error);
+
+// Why a file that another program wrote (written: what it left, perhaps
+// nothing) may be short: the disk is (nearly) full or the file reached this
+// process's size limit, said for target. Empty when neither.
+QString spaceProblem(const QString &written, const QString &target);
 
 // Whether both paths name one existing file, however spelled: through links,
 // another spelling of the folder, or a hard link.
 bool sameFile(const QString &a, const QString &b);
 
 // Puts from in place of to in one step (rename over it), so a reader or a crash
-// finds the old file or the new one, never none. Throws cf::Error.
+// finds the old file or the new one, never none. A folder, device or other
+// special file at to is refused. Throws cf::Error.
 void replaceWith(const QString &from, const QString &to);
 
 // Removes what processes of this user that have ended left in folder: files and

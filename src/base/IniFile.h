@@ -19,7 +19,11 @@ public:
 
     // Reads the file; a missing file gives an empty one.
     void load(const QString &path);
-    // Writes the whole file, replacing it; throws cf::Error when it cannot be written.
+    // Writes the file as it was read with the values set since: a key set
+    // gets its new value in its own line (keeping its spacing and quotes), a
+    // new key goes at the end of its section, a new section at the end; every
+    // other line (comments, blank lines, other keys, long values) stays byte
+    // for byte. The file is replaced whole; throws cf::Error when it cannot be written.
     void save(const QString &path) const;
     void save() const { save(m_path); }
 
@@ -41,8 +45,12 @@ private:
     const Section *findSection(const QString &name) const;
     Section &section(const QString &name);
 
+    QByteArray edited() const;
+
     QString m_path;
     std::vector<Section> m_sections;
+    QByteArray m_raw;               // the file as read
+    std::vector<Entry> m_changes;   // setValue's keys, "section\nkey" in Entry::key
 };
 
 } // namespace cf

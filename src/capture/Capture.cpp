@@ -1,12 +1,13 @@
 #include "capture/Capture.h"
 
 #include "base/Error.h"
+#include "base/FileSystem.h"
 #include "base/Texts.h"
 
+#include <QBuffer>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImageWriter>
-#include <QSaveFile>
 
 namespace cf::capture {
 
@@ -123,14 +124,17 @@ void saveImage(const QImage &image, const QString &path)
         throw Error(QStringLiteral("不支持的图片格式：%1\n请使用 .jpg、.png 或 .bmp。").arg(path));
     if (image.isNull())
         throw Error(QStringLiteral("所选区域为空，没有可保存的图片。"));
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw Error(texts::CannotWriteFile.arg(path) + QLatin1Char('\n') + file.errorString());
-    QImageWriter writer(&file, format);
+    // Refused before the picture is encoded when the name is no file to replace.
+    fs::OutputFile file(path);
+    QBuffer encoded;
+    encoded.open(QIODevice::WriteOnly);
+    QImageWriter writer(&encoded, format);
     if (qstrcmp(format, "JPEG") == 0)
         writer.setQuality(95);
-    if (!writer.write(image) || !file.commit())
+    if (!writer.write(image))
         throw Error(texts::CannotWriteFile.arg(path) + QLatin1Char('\n') + writer.errorString());
+    file.write(encoded.data());
+    file.commit();
 }
 
 QString saveFilter()

@@ -17,6 +17,7 @@
 
 #include <sqlite3.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <sys/stat.h>
 
@@ -38,15 +39,11 @@ void backup(Connection &source, const QString &target, const QByteArray &passwor
         throw Error(QStringLiteral("没有打开的工程文件。"));
     if (fs::sameFile(source.path(), target))
         return;
-    const QFileInfo info(target);
-    QTemporaryFile side(info.absoluteDir().filePath(QStringLiteral(".cf-copy-XXXXXX.GZL")));
-    if (!side.open())
-        throw Error(QStringLiteral("无法在文件夹中创建文件：%1").arg(info.absolutePath()));
-    side.close();
-    const QFile::Permissions perms = QFileInfo(source.path()).permissions();
+    fs::OutputFile out(target);
+    const QString side = out.handOver();
 
     sqlite3 *dest = nullptr;
-    int rc = sqlite3_open_v2(QFile::encodeName(side.fileName()).constData(), &dest, SQLITE_OPEN_READWRITE, nullptr);
+    int rc = sqlite3_open_v2(QFile::encodeName(side).constData(), &dest, SQLITE_OPEN_READWRITE, nullptr);
     if (rc == SQLITE_OK) {
         try {
             Connection::applyKey(dest, password, target);
@@ -65,15 +62,15 @@ void backup(Connection &source, const QString &target, const QByteArray &passwor
             rc = rc == SQLITE_DONE ? finish : (rc == SQLITE_OK ? SQLITE_ERROR : rc);
         }
     }
+    const int systemError = dest ? sqlite3_system_errno(dest) : 0;
     const QString message = rc == SQLITE_OK ? QString() : engineText(dest, rc, target);
-    sqlite3_close(dest);
+    if (sqlite3_close(dest) != SQLITE_OK && rc == SQLITE_OK)
+        throw Error(QStringLiteral("另存为失败：%1").arg(texts::CannotWriteFile.arg(target)));
+    if ((rc & 0xff) == SQLITE_FULL || ((rc & 0xff) == SQLITE_IOERR && systemError))
+        throw Error(QStringLiteral("另存为失败：%1").arg(fs::writeError(target, systemError ? systemError : ENOSPC)));
     if (rc != SQLITE_OK)
         throw Error(QStringLiteral("另存为失败：%1").arg(message));
-
-    side.setPermissions(perms);
-    if (std::rename(QFile::encodeName(side.fileName()).constData(), QFile::encodeName(target).constData()) != 0)
-        throw Error(QStringLiteral("另存为失败：无法写入文件 %1").arg(target));
-    side.setAutoRemove(false);
+    out.commit();
 }
 
 QString seedPath()

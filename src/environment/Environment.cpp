@@ -2,14 +2,13 @@
 
 #include "base/AppFolder.h"
 #include "base/Error.h"
-#include "base/Texts.h"
+#include "base/FileSystem.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <sys/resource.h>
@@ -298,9 +297,7 @@ QString Environment::reinstallFontMapping()
     if (!QDir().mkpath(folder))
         throw Error(QStringLiteral("无法创建文件夹：%1").arg(folder));
     const QString target = folder + QStringLiteral("/60-chengfeng.conf");
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly) || out.write(conf.toUtf8()) < 0 || !out.commit())
-        throw Error(texts::CannotWriteFile.arg(target));
+    fs::writeFile(target, conf.toUtf8());
     QProcess cache;
     cache.start(QStringLiteral("fc-cache"), {QStringLiteral("-f")});
     const bool refreshed = cache.waitForFinished(120000) && cache.exitStatus() == QProcess::NormalExit

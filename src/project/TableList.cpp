@@ -2,11 +2,10 @@
 
 #include "base/AppFolder.h"
 #include "base/Error.h"
+#include "base/FileSystem.h"
 #include "base/Gbk.h"
-#include "base/Texts.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 namespace cf::tablelist {
 
@@ -51,9 +50,7 @@ void write(const QString &path, const QStringList &lines)
     QByteArray bytes;
     for (const QString &line : lines)
         bytes += gbk::encode(line) + "\r\n";
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
-        throw Error(texts::CannotWriteFile.arg(path) + QLatin1Char('\n') + f.errorString());
+    fs::writeFile(path, bytes);
 }
 
 } // namespace cf::tablelist

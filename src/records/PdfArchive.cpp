@@ -1,8 +1,10 @@
 #include "records/PdfArchive.h"
 
 #include "base/Error.h"
+#include "base/FileSystem.h"
 
 #include <qpdf/ClosedFileInputSource.hh>
+#include <qpdf/Pipeline.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
@@ -11,9 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
 
-#include <cstdio>
 #include <exception>
 
 namespace cf {
@@ -28,6 +28,50 @@ std::string local(const QString &path)
 QString reason(const std::exception &e)
 {
     return QString::fromLocal8Bit(e.what()).section(QLatin1Char('\n'), 0, 0);
+}
+
+// The merged document's bytes, every write checked, into the file that replaces the target.
+class OutputPipeline : public Pipeline
+{
+public:
+    explicit OutputPipeline(fs::OutputFile &file)
+        : Pipeline("merged PDF", nullptr)
+        , m_file(file)
+    {
+    }
+    void write(unsigned char const *data, size_t len) override
+    {
+        m_file.write(reinterpret_cast<const char *>(data), qint64(len));
+    }
+    void finish() override {}
+
+private:
+    fs::OutputFile &m_file;
+};
+
+// A PDF cut short (a full disk, a writer that stopped) still opens: qpdf
+// rebuilds what it can, with warnings. Whole means none were needed.
+// A whole PDF ends with its end-of-file mark.
+void checkEnd(const QString &pdf)
+{
+    QFile file(pdf);
+    if (!file.open(QIODevice::ReadOnly) || file.size() == 0)
+        throw Error(QStringLiteral("PDF 文件 %1 是空的").arg(QFileInfo(pdf).fileName()));
+    file.seek(qMax<qint64>(0, file.size() - 1024));
+    if (!file.read(1024).contains("%%EOF"))
+        throw Error(QStringLiteral("PDF 文件 %1 不完整").arg(QFileInfo(pdf).fileName()));
+}
+
+int completePages(const QString &pdf)
+{
+    checkEnd(pdf);
+    QPDF q;
+    q.setSuppressWarnings(true);
+    q.processFile(local(pdf).c_str());
+    const int pages = int(QPDFPageDocumentHelper(q).getAllPages().size());
+    if (q.anyWarnings())
+        throw Error(QStringLiteral("PDF 文件 %1 不完整").arg(QFileInfo(pdf).fileName()));
+    return pages;
 }
 
 // Adds items below parent; returns how many there are at this level.
@@ -88,6 +132,7 @@ PdfMerge::~PdfMerge() = default;
 int PdfMerge::add(const QString &pdf)
 {
     const int first = int(d->pages.size());
+    checkEnd(pdf);
     try {
         QPDF source;
         source.setSuppressWarnings(true);
@@ -111,6 +156,10 @@ int PdfMerge::add(const QString &pdf)
             }
         }
         input->stayOpen(false);
+        if (source.anyWarnings())
+            throw Error(QStringLiteral("PDF 文件 %1 不完整").arg(QFileInfo(pdf).fileName()));
+    } catch (const Error &) {
+        throw;
     } catch (const std::exception &e) {
         throw Error(QStringLiteral("无法读取 PDF 文件 %1：%2").arg(QFileInfo(pdf).fileName(), reason(e)));
     }
@@ -124,11 +173,7 @@ int PdfMerge::pageCount() const
 
 void PdfMerge::write(const QString &path, const QString &title, const std::vector<PdfOutline> &outline, bool pdfA)
 {
-    const QFileInfo target(path);
-    QTemporaryFile part(target.absoluteDir().filePath(QStringLiteral(".%1-XXXXXX").arg(target.fileName())));
-    if (!part.open())
-        throw Error(QStringLiteral("无法写入文件：%1").arg(path));
-    part.close();
+    fs::OutputFile file(path);
     try {
         QPDFObjectHandle root = d->out.getRoot();
         QPDFObjectHandle outlines = d->out.makeIndirectObject(QPDFObjectHandle::newDictionary());
@@ -146,26 +191,38 @@ void PdfMerge::write(const QString &path, const QString &title, const std::vecto
         info.replaceKey("/Producer", QPDFObjectHandle::newUnicodeString("澄枫工程资料软件"));
         d->out.getTrailer().replaceKey("/Info", info);
 
-        QPDFWriter writer(d->out, local(part.fileName()).c_str());
+        OutputPipeline pipeline(file);
+        QPDFWriter writer(d->out);
+        writer.setOutputPipeline(&pipeline);
         writer.write();
         // A page whose file could not be read again would be written empty without a word.
         if (d->out.anyWarnings())
             throw Error(QStringLiteral("合并时无法读取记录的 PDF"));
+    } catch (const Error &) {
+        throw;
     } catch (const std::exception &e) {
         throw Error(QStringLiteral("无法写入文件 %1：%2").arg(path, reason(e)));
     }
-    if (std::rename(local(part.fileName()).c_str(), local(path).c_str()) != 0)
-        throw Error(QStringLiteral("无法写入文件：%1").arg(path));
-    part.setAutoRemove(false);
+    const int expected = pageCount();
+    file.commit([&](const QString &written) {
+        int pages = -1;
+        try {
+            pages = completePages(written);
+        } catch (const std::exception &) {
+        }
+        if (pages != expected) {
+            const QString space = fs::spaceProblem(written, path);
+            throw Error(space.isEmpty() ? QStringLiteral("合并的 PDF 写得不完整：%1").arg(path) : space);
+        }
+    });
 }
 
 int PdfMerge::pageCount(const QString &pdf)
 {
     try {
-        QPDF q;
-        q.setSuppressWarnings(true);
-        q.processFile(local(pdf).c_str());
-        return int(QPDFPageDocumentHelper(q).getAllPages().size());
+        return completePages(pdf);
+    } catch (const Error &) {
+        throw;
     } catch (const std::exception &e) {
         throw Error(QStringLiteral("无法读取 PDF 文件 %1：%2").arg(QFileInfo(pdf).fileName(), reason(e)));
     }

@@ -34,11 +34,13 @@ public:
     // merged document. Throws cf::Error for a file that is not a readable PDF.
     int add(const QString &pdf);
     int pageCount() const;
-    // Writes the merged document to path, replacing it only once complete.
+    // Writes the merged document to path (see fs::OutputFile), replacing it only
+    // once it is written, synced and read back whole with all its pages.
     // pdfA: the first file's output intent and metadata go along.
     void write(const QString &path, const QString &title, const std::vector<PdfOutline> &outline, bool pdfA);
 
-    // The number of pages of a PDF file.
+    // The number of pages of a PDF file; throws cf::Error for one that is
+    // empty or cut short, even where qpdf could rebuild it.
     static int pageCount(const QString &pdf);
 
 private:

@@ -1,6 +1,7 @@
 #include "records/ProjectOutput.h"
 
 #include "base/Error.h"
+#include "base/FileSystem.h"
 #include "base/WorkDir.h"
 #include "data/ProjectFile.h"
 #include "document/OfficeProcess.h"
@@ -15,7 +16,6 @@
 #include <QSet>
 #include <QTemporaryDir>
 
-#include <cstdio>
 #include <memory>
 
 namespace cf {
@@ -60,6 +60,27 @@ void ensureOffice(OfficeProcess *office)
         if (!office->waitUntilReady(60000))
             throw Error(office->errorString().isEmpty() ? OfficeProcess::notRunningMessage() : office->errorString());
     }
+}
+
+// A failure of another writer said as a full disk when that is what it was.
+[[noreturn]] void rethrowShort(const Error &e, const QString &written)
+{
+    const QString space = fs::spaceProblem(written, written);
+    throw Error(space.isEmpty() ? e.message() : space);
+}
+
+// A finished file of the private folder into its place.
+void copyInto(const QString &from, fs::OutputFile &out)
+{
+    QFile in(from);
+    if (!in.open(QIODevice::ReadOnly))
+        throw Error(QStringLiteral("无法读取文件：%1").arg(from));
+    QByteArray chunk;
+    while (!(chunk = in.read(1 << 20)).isEmpty())
+        out.write(chunk);
+    if (in.error() != QFileDevice::NoError)
+        throw Error(QStringLiteral("无法读取文件：%1").arg(from));
+    out.commit();
 }
 
 } // namespace
@@ -204,9 +225,9 @@ OutputRun ProjectOutput::run(QTemporaryDir &folder, OutputObserver &observer, Wo
 OutputRun ProjectOutput::exportMerged(const QString &pdfPath, bool pdfA, OutputObserver &observer)
 {
     // Checked before the records are converted, not after.
-    const QFileInfo target(pdfPath);
-    if (!QFileInfo(target.absolutePath()).isDir() || target.isDir())
-        throw Error(QStringLiteral("无法写入文件：%1").arg(pdfPath));
+    fs::checkTarget(pdfPath);
+    if (fs::sameFile(pdfPath, m_session.project().path()))
+        throw Error(QStringLiteral("输出文件就是工程文件本身，不能覆盖：%1").arg(pdfPath));
     const auto folder = workFolder();
     PdfMerge merge; // reads the PDFs in folder when it writes: it goes first
     std::vector<std::pair<TreeNode *, int>> done; // record, first page
@@ -214,9 +235,14 @@ OutputRun ProjectOutput::exportMerged(const QString &pdfPath, bool pdfA, OutputO
     qint64 mergeNs = 0;
     OutputRun out = run(*folder, observer, [&](TreeNode *node, const QString &document, const QString &folder, OutputResult &r) {
         const QString pdf = QDir(folder).filePath(node->id + QStringLiteral(".pdf"));
-        m_host.exportPdf(document, pdf, pdfA);
-        mergeClock.start();
-        const int first = merge.add(pdf);
+        int first = 0;
+        try {
+            m_host.exportPdf(document, pdf, pdfA);
+            mergeClock.start();
+            first = merge.add(pdf);
+        } catch (const Error &e) {
+            rethrowShort(e, pdf);
+        }
         mergeNs += mergeClock.nsecsElapsed();
         r.pages = merge.pageCount() - first;
         done.emplace_back(node, first);
@@ -273,7 +299,7 @@ OutputRun ProjectOutput::exportEach(const QString &dir, bool pdfA, OutputObserve
         return at;
     };
     const auto folder = workFolder();
-    return run(*folder, observer, [&](TreeNode *node, const QString &document, const QString &, OutputResult &r) {
+    return run(*folder, observer, [&](TreeNode *node, const QString &document, const QString &work, OutputResult &r) {
         const QString at = folderOf(node);
         const QString name = uniqueName(taken[at], safeFileName(node->name), QStringLiteral(".pdf"));
         const QString file = QDir(at).filePath(name);
@@ -289,20 +315,20 @@ OutputRun ProjectOutput::exportEach(const QString &dir, bool pdfA, OutputObserve
                     set.remove(name.toLower());
             }
         } release {taken[at], name};
-        // Written beside under another name and renamed: an earlier archive's file
-        // stays whole until the new one is.
-        const QString part = QDir(at).filePath(QStringLiteral(".%1.part").arg(node->id));
+        // Refused before the record is converted when the name is no file to
+        // replace. The office writes into the private folder (its own side
+        // files and a failure stay there); the checked copy goes in place whole,
+        // so an earlier archive's file stays until the new one is complete.
+        fs::OutputFile out(file);
+        const QString pdf = QDir(work).filePath(node->id + QStringLiteral(".pdf"));
         try {
-            m_host.exportPdf(document, part, pdfA);
-            r.pages = PdfMerge::pageCount(part);
-        } catch (...) {
-            QFile::remove(part);
-            throw;
+            m_host.exportPdf(document, pdf, pdfA);
+            r.pages = PdfMerge::pageCount(pdf);
+        } catch (const Error &e) {
+            rethrowShort(e, pdf);
         }
-        if (std::rename(QFile::encodeName(part).constData(), QFile::encodeName(file).constData()) != 0) {
-            QFile::remove(part);
-            throw Error(QStringLiteral("无法写入文件：%1").arg(file));
-        }
+        copyInto(pdf, out);
+        QFile::remove(pdf);
         r.file = file;
         release.keep = true;
     });
@@ -321,7 +347,7 @@ OutputRun ProjectOutput::print(const OutputHost::PrintOptions &optionsIn, Output
         }
     }
     const auto folder = workFolder();
-    return run(*folder, observer, [&](TreeNode *node, const QString &document, const QString &, OutputResult &r) {
+    return run(*folder, observer, [&](TreeNode *node, const QString &document, const QString &work, OutputResult &r) {
         OutputHost::PrintOptions one = options;
         // Print to file: one file per record, named by its ID, beside the given name.
         if (!options.toFile.isEmpty()) {
@@ -332,7 +358,26 @@ OutputRun ProjectOutput::print(const OutputHost::PrintOptions &optionsIn, Output
                                                                                           : target.suffix()));
             r.file = one.toFile;
         }
-        r.pages = m_host.print(document, one);
+        if (one.toFile.isEmpty()) {
+            r.pages = m_host.print(document, one);
+            return;
+        }
+        // As --each does: the office prints into the private folder (it says
+        // nothing when it cannot write there) and what it left is checked.
+        fs::OutputFile out(one.toFile);
+        one.toFile = QDir(work).filePath(node->id + QStringLiteral(".printed"));
+        try {
+            r.pages = m_host.print(document, one);
+            QFile printed(one.toFile);
+            if (!printed.open(QIODevice::ReadOnly) || printed.size() == 0)
+                throw Error(QStringLiteral("文字处理程序没有写出打印文件"));
+            if (printed.read(5) == "%PDF-")
+                PdfMerge::pageCount(one.toFile);
+        } catch (const Error &e) {
+            rethrowShort(e, one.toFile);
+        }
+        copyInto(one.toFile, out);
+        QFile::remove(one.toFile);
     });
 }
 

@@ -114,6 +114,49 @@ private slots:
         QCOMPARE(back.keys(QStringLiteral("System")).size(), 2);
     }
 
+    // Saving writes the keys set and nothing else: every other line, its
+    // spacing, quotes, comments, blank lines, line ends and long values stay.
+    void iniSaveKeepsTheRest_data()
+    {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QByteArray>("after"); // with System/AutoDate=1 and System/FilePath=D:\新 set
+        const QByteArray path = gbk::encode(QStringLiteral("D:\\新"));
+        const QByteArray longValue(3000, 'v');
+        const QByteArray comment = gbk::encode(QStringLiteral("; 设置（注释）"));
+        QTest::newRow("values in place")
+            << QByteArray(comment + "\r\n\r\n[System]\r\nAutoDate = 0\r\nFilePath=\"C:\\old\"\r\n\r\n[Database]\r\nProjectKey=\"ab c\"\r\n")
+            << QByteArray(comment + "\r\n\r\n[System]\r\nAutoDate = 1\r\nFilePath=\"" + path + "\"\r\n\r\n[Database]\r\nProjectKey=\"ab c\"\r\n");
+        QTest::newRow("missing keys after the section's last key")
+            << QByteArray("[system]\nRefreshInfo=1\n; end of System\n\n[Other]\nK=" + longValue + "\n")
+            << QByteArray("[system]\nRefreshInfo=1\nAutoDate=1\nFilePath=" + path + "\n; end of System\n\n[Other]\nK=" + longValue + "\n");
+        QTest::newRow("commented key and a second block")
+            << QByteArray("[System]\r\n;AutoDate=0\r\n[Database]\r\nX=1\r\n[System]\r\nAutoDate=0\r\nAutoDate=5")
+            << QByteArray("[System]\r\nFilePath=" + path + "\r\n;AutoDate=0\r\n[Database]\r\nX=1\r\n[System]\r\nAutoDate=1\r\nAutoDate=5");
+        QTest::newRow("no section yet, no last line end")
+            << QByteArray("[Database]\nX=1")
+            << QByteArray("[Database]\nX=1\n\n[System]\nAutoDate=1\nFilePath=" + path + "\n");
+        QTest::newRow("no file") << QByteArray() << QByteArray("[System]\r\nAutoDate=1\r\nFilePath=" + path + "\r\n");
+    }
+    void iniSaveKeepsTheRest()
+    {
+        QFETCH(QByteArray, before);
+        QFETCH(QByteArray, after);
+        const QString path = m_dir.filePath(QStringLiteral("keep.ini"));
+        QFile::remove(path);
+        if (!before.isEmpty()) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(before);
+        }
+        IniFile ini(path);
+        ini.setValue(QStringLiteral("System"), QStringLiteral("AutoDate"), QStringLiteral("1"));
+        ini.setValue(QStringLiteral("System"), QStringLiteral("FilePath"), QStringLiteral("D:\\新"));
+        ini.save();
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), after);
+    }
+
     void workDirIsPrivate()
     {
         const QString temp = m_dir.filePath(QStringLiteral("tmp"));

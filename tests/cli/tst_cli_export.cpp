@@ -23,6 +23,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace cf;
 
 namespace {
@@ -99,6 +103,44 @@ QString pageText(const QString &pdf, int page)
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        f.write(bytes);
+}
+
+// What lstat says the entry is: "file", "folder", "link", "fifo" or "none".
+QString kindOf(const QString &path)
+{
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return QStringLiteral("none");
+    return S_ISLNK(st.st_mode) ? QStringLiteral("link")
+         : S_ISDIR(st.st_mode) ? QStringLiteral("folder")
+         : S_ISFIFO(st.st_mode) ? QStringLiteral("fifo")
+                                : QStringLiteral("file");
+}
+
+// Temporary files of the program's writers left in a folder tree.
+QStringList partsLeft(const QString &dir)
+{
+    QStringList left;
+    QDirIterator it(dir, {QStringLiteral(".cf-*"), QStringLiteral("*.part*"), QStringLiteral("*.tmp"),
+                          QStringLiteral(".~lock*")},
+                    QDir::AllEntries | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        left << it.next();
+    return left;
+}
+
 QList<QStringList> rows(const QString &out)
 {
     QList<QStringList> list;
@@ -116,6 +158,7 @@ class TestCliExport : public QObject
 private:
     QTemporaryDir m_dir;
     QString m_project;
+    qint64 m_pdfBytes = 0, m_docBytes = 0; // a record's PDF and its stored document
     // Node IDs by role.
     QString m_folderA, m_folderB, m_group1, m_group2, m_doc1, m_doc2, m_doc3, m_damaged, m_locked;
 
@@ -361,6 +404,233 @@ private slots:
         QVERIFY(pageText(first, 1).contains(QStringLiteral("一层")));
         QVERIFY(pageText(second, 1).contains(QStringLiteral("二层")));
         QVERIFY(!QFile::exists(m_dir.filePath(QStringLiteral("printed-%1.pdf").arg(m_damaged))));
+    }
+    CF_TEST_GUARD
+
+private:
+    // Where each output verb writes for one record (--node doc1) into dir.
+    struct Output
+    {
+        QStringList args;
+        QString file;       // the record's file
+        QString secondFile; // the second record's, with --node group1
+    };
+    Output outputOf(const QString &verb, const QString &dir, bool both = false)
+    {
+        const QStringList nodes {QStringLiteral("--node"), both ? m_group1 : m_doc1};
+        const QString lot = QStringLiteral("地基/素土、灰土地基检验批质量验收记录/");
+        if (verb == QLatin1String("export"))
+            return {QStringList {QStringLiteral("export"), m_project, dir + QStringLiteral("/archive.pdf")} + nodes,
+                    dir + QStringLiteral("/archive.pdf"), {}};
+        if (verb == QLatin1String("each"))
+            return {QStringList {QStringLiteral("export"), m_project, QStringLiteral("--each"), dir} + nodes,
+                    dir + QLatin1Char('/') + lot + QStringLiteral("一层.pdf"),
+                    dir + QLatin1Char('/') + lot + QStringLiteral("一层 (2).pdf")};
+        if (verb == QLatin1String("print"))
+            return {QStringList {QStringLiteral("print"), m_project, QStringLiteral("--file"), dir + QStringLiteral("/p.pdf")} + nodes,
+                    dir + QStringLiteral("/p-%1.pdf").arg(m_doc1), dir + QStringLiteral("/p-%1.pdf").arg(m_doc2)};
+        return {{QStringLiteral("dump"), m_project, m_doc1, dir + QStringLiteral("/record.doc")},
+                dir + QStringLiteral("/record.doc"), {}};
+    }
+
+private slots:
+    // What stands at the output's name: a folder, a pipe or a link to a pipe
+    // is refused and left as it is; a link to a file is followed, the file
+    // replaced with its mode kept, and the link stays.
+    void outputOntoWhatStandsThere_data()
+    {
+        QTest::addColumn<QString>("verb");
+        QTest::addColumn<QString>("standing");
+        for (const char *v : {"export", "each", "print", "dump"})
+            for (const char *k : {"folder", "fifo", "link to a pipe", "link to a file"})
+                QTest::addRow("%s onto %s", v, k) << QString::fromLatin1(v) << QString::fromLatin1(k);
+    }
+    void outputOntoWhatStandsThere()
+    CF_TRY {
+        QFETCH(QString, verb);
+        QFETCH(QString, standing);
+        const QTemporaryDir dir;
+        const Output o = outputOf(verb, dir.path());
+        QDir().mkpath(QFileInfo(o.file).absolutePath());
+        const QString pointed = dir.filePath(QStringLiteral("pointed"));
+        int reader = -1; // a reader on the pipe, so that no write into it blocks
+        if (standing == QLatin1String("folder")) {
+            QVERIFY(QDir().mkpath(o.file + QStringLiteral("/inside")));
+        } else if (standing == QLatin1String("fifo")) {
+            QCOMPARE(::mkfifo(QFile::encodeName(o.file).constData(), 0644), 0);
+            reader = ::open(QFile::encodeName(o.file).constData(), O_RDONLY | O_NONBLOCK);
+        } else if (standing == QLatin1String("link to a pipe")) {
+            // Never a link to a real device: a writer that replaced what the
+            // link points to would replace /dev/null for the whole machine.
+            QCOMPARE(::mkfifo(QFile::encodeName(pointed).constData(), 0644), 0);
+            reader = ::open(QFile::encodeName(pointed).constData(), O_RDONLY | O_NONBLOCK);
+            QVERIFY(QFile::link(pointed, o.file));
+        } else {
+            writeBytes(pointed, "old");
+            ::chmod(QFile::encodeName(pointed).constData(), 0604);
+            QVERIFY(QFile::link(pointed, o.file));
+        }
+        const QString kind = kindOf(o.file);
+
+        const test::CliRun r = cli(o.args);
+        if (reader >= 0)
+            ::close(reader);
+        QCOMPARE(kindOf(o.file), kind);
+        if (standing == QLatin1String("link to a file")) {
+            QVERIFY2(r.code == 0, qPrintable(r.err));
+            if (verb == QLatin1String("dump")) {
+                ProjectFile pf;
+                pf.open(m_project, ProjectFile::Access::Read);
+                QCOMPARE(readAll(pointed), pf.documentBytes(m_doc1.toLongLong()));
+            } else {
+                QCOMPARE(readPdf(pointed).pages, 1);
+            }
+            struct stat st {};
+            QCOMPARE(::stat(QFile::encodeName(pointed).constData(), &st), 0);
+            QCOMPARE(st.st_mode & 0777, mode_t(0604));
+        } else {
+            QCOMPARE(r.code, 1);
+            QVERIFY2((r.out + r.err).contains(QStringLiteral("不是普通文件")), qPrintable(r.out + r.err));
+            if (standing == QLatin1String("folder"))
+                QVERIFY(QFileInfo::exists(o.file + QStringLiteral("/inside")));
+            if (standing == QLatin1String("link to a pipe"))
+                QCOMPARE(kindOf(pointed), QStringLiteral("fifo"));
+        }
+        QCOMPARE(partsLeft(dir.path()), QStringList());
+    }
+    CF_TEST_GUARD
+
+    // The archive named as the project, or through a link to it: the project stays.
+    void exportOntoTheProject_data()
+    {
+        QTest::addColumn<bool>("throughLink");
+        QTest::newRow("direct") << false;
+        QTest::newRow("through a link") << true;
+    }
+    void exportOntoTheProject()
+    CF_TRY {
+        QFETCH(bool, throughLink);
+        const QString link = m_dir.filePath(QStringLiteral("link.pdf"));
+        if (throughLink)
+            QVERIFY(QFile::link(m_project, link));
+        const QByteArray before = readAll(m_project);
+        const test::CliRun r = cli({QStringLiteral("export"), m_project, throughLink ? link : m_project,
+                                    QStringLiteral("--node"), m_doc1});
+        QFile::remove(link);
+        QCOMPARE(r.code, 1);
+        QVERIFY2(r.err.contains(QStringLiteral("工程文件本身")), qPrintable(r.err));
+        QCOMPARE(readAll(m_project), before);
+    }
+    CF_TEST_GUARD
+
+    // A new output gets the mode the umask leaves, not a private one.
+    void newOutputMode_data()
+    {
+        QTest::addColumn<QString>("verb");
+        for (const char *v : {"export", "each", "print", "dump"})
+            QTest::newRow(v) << QString::fromLatin1(v);
+    }
+    void newOutputMode()
+    CF_TRY {
+        QFETCH(QString, verb);
+        const QTemporaryDir dir;
+        const Output o = outputOf(verb, dir.path());
+        const mode_t mask = ::umask(022);
+        const test::CliRun r = cli(o.args);
+        ::umask(mask);
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        struct stat st {};
+        QCOMPARE(::stat(QFile::encodeName(o.file).constData(), &st), 0);
+        QCOMPARE(st.st_mode & 0777, mode_t(0644));
+    }
+    CF_TEST_GUARD
+
+    // A disk that fills up, as a file size limit (RLIMIT_FSIZE by prlimit,
+    // which the office inherits) or a small tmpfs of its own (in a user
+    // and mount namespace, where the machine allows one). The verb fails
+    // saying the disk is full, nothing is left half-written and an earlier
+    // file of that name stays as it was; records before the full disk are kept.
+    void fullDisk_data()
+    {
+        QTest::addColumn<QString>("verb");
+        QTest::addColumn<QString>("how");
+        for (const char *v : {"export", "print", "dump"})
+            QTest::addRow("%s, size limit", v) << QString::fromLatin1(v) << "limit";
+        for (const char *v : {"export", "each", "print", "dump"})
+            QTest::addRow("%s, tmpfs", v) << QString::fromLatin1(v) << "tmpfs";
+    }
+    void fullDisk()
+    CF_TRY {
+        QFETCH(QString, verb);
+        QFETCH(QString, how);
+        // The limit lies between what must still fit and what must not: the
+        // stored record (read into the private folder) and a record's PDF
+        // fit, the two-page archive does not; dump's record does not.
+        if (m_pdfBytes == 0) {
+            const QString one = m_dir.filePath(QStringLiteral("one.pdf"));
+            QCOMPARE(cli({QStringLiteral("export"), m_project, one, QStringLiteral("--node"), m_doc1}).code, 0);
+            m_pdfBytes = QFileInfo(one).size();
+            ProjectFile pf;
+            pf.open(m_project, ProjectFile::Access::Read);
+            m_docBytes = pf.documentBytes(m_doc1.toLongLong()).size();
+        }
+        qint64 bytes = m_pdfBytes * 3 / 2;
+        if (verb == QLatin1String("dump"))
+            bytes = m_docBytes / 2;
+        else if (verb == QLatin1String("print") && how == QLatin1String("limit"))
+            bytes = (m_docBytes + m_pdfBytes) / 2;
+        if (how == QLatin1String("tmpfs") && verb != QLatin1String("export") && verb != QLatin1String("dump"))
+            bytes += 4096; // the old file's page
+        QVERIFY2(m_docBytes < m_pdfBytes, "the record's PDF is expected to be larger than the record");
+        const int kib = int((bytes + 1023) / 1024);
+        const QTemporaryDir dir;
+        const QString disk = dir.filePath(QStringLiteral("disk"));
+        QVERIFY(QDir().mkpath(disk));
+        const Output o = outputOf(verb, disk, true);
+        const QString old = o.secondFile.isEmpty() ? o.file : o.secondFile;
+        const QString report = dir.filePath(QStringLiteral("report"));
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISK"), disk);
+        env.insert(QStringLiteral("OLD"), old);
+        env.insert(QStringLiteral("REPORT"), report);
+        env.insert(QStringLiteral("KIB"), QString::number(kib));
+        env.insert(QStringLiteral("BYTES"), QString::number(bytes));
+        p.setProcessEnvironment(env);
+        // The tmpfs lives only as long as its namespace: the shell there reports
+        // what the disk holds afterwards.
+        const QString script = QStringLiteral(
+            "{ [ \"$HOW\" = limit ] || mount -t tmpfs -o size=${KIB}k cf-full \"$DISK\"; } || exit 97\n"
+            "mkdir -p \"$(dirname \"$OLD\")\" && printf old > \"$OLD\" || exit 98\n"
+            "if [ \"$HOW\" = limit ]; then prlimit --fsize=$BYTES \"$@\"; else \"$@\"; fi > \"$REPORT.out\" 2> \"$REPORT.err\"\n"
+            "echo $? > \"$REPORT.code\"\n"
+            "cat \"$OLD\" > \"$REPORT.old\"\n"
+            "find \"$DISK\" -name '.cf-*' -o -name '*.tmp' -o -name '*.part*' > \"$REPORT.left\"\n"
+            "find \"$DISK\" -type f -size +0 ! -name \"$(basename \"$OLD\")\" > \"$REPORT.made\"\n");
+        env.insert(QStringLiteral("HOW"), how);
+        p.setProcessEnvironment(env);
+        QStringList command {QStringLiteral("sh"), QStringLiteral("-c"), script, QStringLiteral("sh"),
+                             QStringLiteral(CF_APP_DIR "/chengfeng-cli"), QStringLiteral("--home"),
+                             QStringLiteral(CF_APP_DIR)};
+        command += o.args;
+        if (how == QLatin1String("tmpfs"))
+            command = QStringList {QStringLiteral("-r"), QStringLiteral("-m")} + command;
+        p.start(how == QLatin1String("tmpfs") ? QStringLiteral("unshare") : command.takeFirst(), command);
+        QVERIFY(p.waitForFinished(180000));
+        if (how == QLatin1String("tmpfs") && p.exitCode() != 0)
+            QSKIP("no tmpfs of our own here (user and mount namespaces)");
+        QCOMPARE(p.exitCode(), 0);
+        const QString said = QString::fromUtf8(readAll(report + QStringLiteral(".out")) + readAll(report + QStringLiteral(".err")));
+        QCOMPARE(readAll(report + QStringLiteral(".code")).trimmed(), QByteArray("1"));
+        QVERIFY2(said.contains(QStringLiteral("磁盘已满")), qPrintable(said));
+        QCOMPARE(readAll(report + QStringLiteral(".old")), QByteArray("old"));
+        QCOMPARE(readAll(report + QStringLiteral(".left")), QByteArray());
+        // On a tmpfs the first record's file still fits beside the old one.
+        const QByteArray made = readAll(report + QStringLiteral(".made")).trimmed();
+        if (how == QLatin1String("tmpfs") && !o.secondFile.isEmpty())
+            QCOMPARE(made, QFile::encodeName(o.file));
+        else
+            QCOMPARE(made, QByteArray());
     }
     CF_TEST_GUARD
 

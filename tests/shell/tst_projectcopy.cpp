@@ -68,7 +68,7 @@ void TestProjectCopy::copyWhileOpen()
     QCOMPARE(names(copy), (QStringList {"工程", "施工资料", "记录"}));
     QCOMPARE(copy.documentBytes(3), bytes);
     QCOMPARE(copy.templateName(), QStringLiteral("Lib.GMB"));
-    QCOMPARE(QDir(dir.path()).entryList({QStringLiteral(".cf-copy-*")}, QDir::Files | QDir::Hidden), QStringList());
+    QCOMPARE(QDir(dir.path()).entryList({QStringLiteral(".cf-*")}, QDir::Files | QDir::Hidden), QStringList());
 }
 
 void TestProjectCopy::failedCopyLeavesTarget()

@@ -47,6 +47,7 @@ private slots:
     void autoDateDefaults();
     void filePathWritten_data();
     void filePathWritten();
+    void settingsKeepTheRestOfTheFile();
     void resourceMenus();
     void notesLayout_data();
     void notesLayout();
@@ -125,6 +126,31 @@ void TestShellWindows::filePathWritten()
     dialog.BtnOKClick();
     const IniFile ini(iniPath());
     QCOMPARE(ini.value(QStringLiteral("System"), QStringLiteral("FilePath")), written ? other : first);
+}
+
+// 确定 writes the dialog's three keys; every other line of the file stays as it was.
+void TestShellWindows::settingsKeepTheRestOfTheFile()
+{
+    const QString folder = m_home->filePath(QStringLiteral("工程"));
+    QVERIFY(QDir().mkpath(folder));
+    const QByteArray head = gbk::encode(QStringLiteral("; 澄枫资料软件的设置\r\n\r\n[System]\r\n"
+                                                       "; 默认文件位置\r\n"));
+    const QByteArray tail = gbk::encode(QStringLiteral("\r\n[Database]\r\n"
+                                                       "ProjectKey = \"a;b c\"\r\n"
+                                                       "ProtectPassword='锁 '\r\n"
+                                                       "Note="))
+        + QByteArray(3000, 'n') + "\r\n";
+    writeFile(QStringLiteral("InfoConfig.ini"),
+              head + "FilePath = \"" + gbk::encode(QStringLiteral("/旧")) + "\"\r\nRefreshInfo=0\r\n" + tail);
+
+    TFrmOption dialog;
+    dialog.refreshInfoBox()->setChecked(true);
+    dialog.filePathEdit()->setText(folder);
+    dialog.BtnOKClick();
+
+    QFile f(iniPath());
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), head + "FilePath = \"" + gbk::encode(folder) + "\"\r\nRefreshInfo=1\r\nAutoDate=1\r\n" + tail);
 }
 
 void TestShellWindows::resourceMenus()

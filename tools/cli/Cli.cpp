@@ -1,9 +1,8 @@
 #include "Cli.h"
 
 #include "base/Error.h"
-#include "base/Texts.h"
+#include "base/FileSystem.h"
 
-#include <QSaveFile>
 #include <QStringEncoder>
 
 #include <charconv>
@@ -119,9 +118,7 @@ void RowWriter::flush()
 
 void writeFileAtomically(const QString &path, const QByteArray &bytes)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw Error(texts::CannotWriteFile.arg(path));
+    fs::writeFile(path, bytes);
 }
 
 QString takeOption(QStringList &args, const QString &name)

@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <string_view>
@@ -61,6 +62,8 @@ void printUsage()
 
 int main(int argc, char **argv)
 {
+    // A file that reaches the size limit is a failed write to report, not the end of the process.
+    std::signal(SIGXFSZ, SIG_IGN);
     qInstallMessageHandler(quietHandler);
     // Commands that drive the office need a GUI application object even when hidden.
     qputenv("QT_QPA_PLATFORM", qEnvironmentVariableIsSet("CHENGFENG_CLI_PLATFORM")
