@@ -1869,17 +1869,23 @@ void LibreOfficeHost::SetCellDiagonal(Diagonal which, bool on)
 
 // ---------------------------------------------------------------------------
 
+// The selection as a cursor of the text it lies in: the view cursor's own text
+// is empty, and setting it does nothing, while the selection is in a table.
+static Reference<css::text::XTextCursor> selectionCursor(const Reference<css::text::XTextViewCursor> &vc)
+{
+    Reference<css::text::XTextCursor> c = vc->getText()->createTextCursorByRange(vc->getStart());
+    if (vc->isCollapsed())
+        c->goRight(1, true);
+    else
+        c->gotoRange(vc->getEnd(), true);
+    return c;
+}
+
 QString LibreOfficeHost::SelectionText()
 {
     requireDocument();
     return officeCall(m_office, QStringLiteral("无法读取选定内容"), [&] {
-        Reference<css::text::XTextViewCursor> vc = d->viewCursor();
-        if (vc->isCollapsed()) {
-            Reference<css::text::XTextCursor> c = vc->getText()->createTextCursorByRange(vc->getStart());
-            c->goRight(1, true);
-            return qs(c->getString());
-        }
-        return qs(vc->getString());
+        return qs(selectionCursor(d->viewCursor())->getString());
     });
 }
 
@@ -1888,26 +1894,27 @@ void LibreOfficeHost::EncloseSelection(EncloseStyle style)
     requireEditable();
     officeCall(m_office, QStringLiteral("无法设置带圈文字"), [&] {
         Reference<css::text::XTextViewCursor> vc = d->viewCursor();
-        if (vc->isCollapsed())
-            vc->goRight(1, true);
-        const QString text = qs(vc->getString());
+        Reference<css::text::XTextCursor> selection = selectionCursor(vc);
+        const QString text = qs(selection->getString());
         if (text.isEmpty())
             throw Error(QStringLiteral("请先选定要加圈的文字。"));
         const QString circled = enclosedForm(text);
         if (style == EncloseStyle::Circled && !circled.isEmpty()) {
-            Reference<css::text::XTextRange> start = vc->getStart();
-            vc->setString(ou(circled));
-            return;
+            selection->setString(ou(circled));
+        } else {
+            css::table::BorderLine2 line;
+            line.Color = 0;
+            line.LineStyle = css::table::BorderLineStyle::SOLID;
+            line.LineWidth = 18;
+            line.OuterLineWidth = 18;
+            Reference<css::beans::XPropertySet> p = propsOf(selection);
+            for (const char *side : {"CharTopBorder", "CharBottomBorder", "CharLeftBorder", "CharRightBorder"})
+                setProp(p, side, line);
+            setProp(p, "CharBorderDistance", sal_Int32(35));
         }
-        css::table::BorderLine2 line;
-        line.Color = 0;
-        line.LineStyle = css::table::BorderLineStyle::SOLID;
-        line.LineWidth = 18;
-        line.OuterLineWidth = 18;
-        Reference<css::beans::XPropertySet> p = propsOf(vc);
-        for (const char *side : {"CharTopBorder", "CharBottomBorder", "CharLeftBorder", "CharRightBorder"})
-            setProp(p, side, line);
-        setProp(p, "CharBorderDistance", sal_Int32(35));
+        // The enclosed text stays selected.
+        vc->gotoRange(selection->getStart(), false);
+        vc->gotoRange(selection->getEnd(), true);
     });
 }
 

@@ -121,6 +121,7 @@ private slots:
     void footer();
     void enclosedForms_data();
     void enclosedForms();
+    void encloseSelection_data();
     void encloseSelection();
     void enclosedCharDialog_data();
     void enclosedCharDialog();
@@ -597,20 +598,45 @@ CF_TRY {
 }
 CF_TEST_GUARD
 
+void TestOfficeHost::encloseSelection_data()
+CF_TRY {
+    QTest::addColumn<bool>("inTable");
+    QTest::newRow("paragraph") << false;
+    QTest::newRow("table cell") << true;
+}
+CF_TEST_GUARD
+
 void TestOfficeHost::encloseSelection()
 CF_TRY {
+    QFETCH(bool, inTable);
+    const QString text = QStringLiteral("5 砼");
     const QString file = makeDocument(path(QStringLiteral("enclose.doc")),
-                                      para(bookmark(QStringLiteral("a"), QStringLiteral("5")) + QStringLiteral(" ")
-                                           + bookmark(QStringLiteral("b"), QStringLiteral("砼"))));
+                                      inTable ? table(QStringLiteral("T"), {{QStringLiteral("记录"), text}}) : para(text));
+    // Where the text is: selected as the keyboard does, Shift+Right over it.
+    auto select = [&](int from, int count) {
+        Reference<css::text::XText> where = inTable
+            ? Reference<css::text::XText>(Reference<css::text::XTextTable>(
+                  Reference<css::container::XIndexAccess>(
+                      Reference<css::text::XTextTablesSupplier>(host().document(), UNO_QUERY_THROW)->getTextTables(),
+                      UNO_QUERY_THROW)->getByIndex(0), UNO_QUERY_THROW)->getCellByName(OUString("B1")), UNO_QUERY_THROW)
+            : textDoc(host())->getText();
+        Reference<css::text::XTextViewCursor> vc = viewCursor(host());
+        vc->gotoRange(where->getStart(), false);
+        vc->goRight(sal_Int16(from), false);
+        vc->goRight(sal_Int16(count), true);
+        QCoreApplication::processEvents();
+    };
     host().OpenDocument(file);
-    host().SetBookmarkText(QStringLiteral("a"), QString(), DocumentHost::GetMarkMode);
+    select(0, 1);
     QCOMPARE(host().SelectionText(), QStringLiteral("5"));
     host().EncloseSelection(LibreOfficeHost::EncloseStyle::Circled);
-    host().SetBookmarkText(QStringLiteral("b"), QString(), DocumentHost::GetMarkMode);
+    select(2, 1);
+    QCOMPARE(host().SelectionText(), QStringLiteral("砼"));
     host().EncloseSelection(LibreOfficeHost::EncloseStyle::Circled); // no circled form: a border
     reload();
-    QVERIFY2(bodyText(host()).startsWith(QStringLiteral("⑤ 砼")), qPrintable(bodyText(host())));
-    host().SetBookmarkText(QStringLiteral("b"), QString(), DocumentHost::GetMarkMode);
+    const QString stored = inTable ? host().TableCellText(1, 1, 2) : bodyText(host());
+    QVERIFY2(stored.startsWith(QStringLiteral("⑤ 砼")), qPrintable(stored));
+    select(2, 1);
     const auto border = getProp<css::table::BorderLine2>(propsOf(viewCursor(host())), "CharLeftBorder");
     QVERIFY(border.OuterLineWidth > 0 || border.LineWidth > 0);
 }
