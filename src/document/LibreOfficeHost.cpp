@@ -77,6 +77,9 @@
 #include <com/sun/star/text/WrapTextMode.hpp>
 #include <com/sun/star/text/XBookmarksSupplier.hpp>
 #include <com/sun/star/text/XPageCursor.hpp>
+#include <com/sun/star/text/XParagraphCursor.hpp>
+#include <com/sun/star/text/ControlCharacter.hpp>
+#include <com/sun/star/style/BreakType.hpp>
 #include <com/sun/star/text/XText.hpp>
 #include <com/sun/star/text/XTextContent.hpp>
 #include <com/sun/star/text/XTextCursor.hpp>
@@ -1488,6 +1491,20 @@ void LibreOfficeHost::ProtectDocument(int on, int kind, const QString &password)
     }
 }
 
+// The body's end as the start of a page: an empty last paragraph as it is,
+// else a new one, that breaks to a new page. A form put after a record then
+// prints on pages of its own, not from the middle of the record's last page.
+static Reference<css::text::XTextCursor> endOnNewPage(const Reference<css::text::XText> &body)
+{
+    Reference<css::text::XTextCursor> cursor = body->createTextCursor();
+    cursor->gotoEnd(false);
+    Reference<css::text::XParagraphCursor> paragraph(cursor, UNO_QUERY_THROW);
+    if (!paragraph->isStartOfParagraph())
+        body->insertControlCharacter(asRange(cursor), css::text::ControlCharacter::PARAGRAPH_BREAK, false);
+    setProp(propsOf(cursor), "BreakType", css::style::BreakType_PAGE_BEFORE);
+    return cursor;
+}
+
 void LibreOfficeHost::InsertFile(const QString &path, int position)
 {
     Q_UNUSED(position);
@@ -1495,9 +1512,7 @@ void LibreOfficeHost::InsertFile(const QString &path, int position)
     if (!QFileInfo(path).isFile())
         throw Error(QStringLiteral("找不到文档：%1").arg(path));
     officeCall(m_office, QStringLiteral("无法插入文档 %1").arg(QFileInfo(path).fileName()), [&] {
-        Reference<css::text::XText> body = d->text()->getText();
-        Reference<css::text::XTextCursor> cursor = body->createTextCursor();
-        cursor->gotoEnd(false);
+        Reference<css::text::XTextCursor> cursor = endOnNewPage(d->text()->getText());
         Reference<css::document::XDocumentInsertable>(cursor, UNO_QUERY_THROW)
             ->insertDocumentFromURL(fileUrl(path), {});
     });
