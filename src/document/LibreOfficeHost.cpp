@@ -72,7 +72,9 @@
 #include <com/sun/star/table/XCell.hpp>
 #include <com/sun/star/table/XCellRange.hpp>
 #include <com/sun/star/table/XTableRows.hpp>
+#include <com/sun/star/text/HoriOrientation.hpp>
 #include <com/sun/star/text/RelOrientation.hpp>
+#include <com/sun/star/text/VertOrientation.hpp>
 #include <com/sun/star/text/TextContentAnchorType.hpp>
 #include <com/sun/star/text/WrapTextMode.hpp>
 #include <com/sun/star/text/XBookmarksSupplier.hpp>
@@ -1706,6 +1708,24 @@ static Reference<css::graphic::XGraphic> loadGraphic(OfficeProcess *office, cons
     return graphic;
 }
 
+// A picture over the text where it is put: its left edge at the character,
+// centred on the character's height. Offsets from the character and its line
+// (taken downwards from the line's top, upwards for positive values), with the
+// picture inside the table cell it is put in: a Word file keeps all of these,
+// while the office's default (centred in the paragraph) comes back from a
+// Word file centred on the page.
+static void placeOnLine(const Reference<css::beans::XPropertySet> &p, const css::awt::Size &size, float charPoints)
+{
+    const sal_Int32 charHeight = sal_Int32(charPoints * 2540 / 72);
+    setProp(p, "HoriOrient", css::text::HoriOrientation::NONE);
+    setProp(p, "HoriOrientRelation", css::text::RelOrientation::CHAR);
+    setProp(p, "HoriOrientPosition", sal_Int32(0));
+    setProp(p, "VertOrient", css::text::VertOrientation::NONE);
+    setProp(p, "VertOrientRelation", css::text::RelOrientation::TEXT_LINE);
+    setProp(p, "VertOrientPosition", sal_Int32((size.Height - charHeight) / 2));
+    setProp(p, "IsFollowingTextFlow", true);
+}
+
 static void insertPicture(LibreOfficeHost::Impl &d, OfficeProcess *office, const QString &file, bool behind)
 {
     Reference<css::graphic::XGraphic> graphic = loadGraphic(office, file);
@@ -1730,6 +1750,8 @@ static void insertPicture(LibreOfficeHost::Impl &d, OfficeProcess *office, const
     Reference<css::text::XTextViewCursor> vc = d.viewCursor();
     Reference<css::text::XText> text = vc->getText();
     Reference<css::text::XTextCursor> at = text->createTextCursorByRange(vc->getStart());
+    if (behind)
+        placeOnLine(p, size, getProp<float>(propsOf(at), "CharHeight"));
     text->insertTextContent(asRange(at), object, false);
 }
 

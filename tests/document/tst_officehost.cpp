@@ -1,6 +1,7 @@
 // The LibreOffice host against a real office: every result is read back from
 // the stored file after reopening it.
 #include "OfficeFixture.h"
+#include "PdfText.h"
 #include "TestGuard.h"
 
 #include "base/Error.h"
@@ -31,8 +32,10 @@
 #include <com/sun/star/text/XTextTablesSupplier.hpp>
 #include <com/sun/star/text/XTextViewCursor.hpp>
 #include <com/sun/star/text/XTextViewCursorSupplier.hpp>
+#include <com/sun/star/util/XSearchable.hpp>
 
 #include <QImage>
+#include <QProcess>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -76,6 +79,38 @@ QStringList shapeNames(LibreOfficeHost &host)
     return names;
 }
 
+// The open document as a PDF, as it is laid out now.
+void exportOpen(LibreOfficeHost &host, const QString &pdf)
+{
+    Reference<css::frame::XStorable>(host.document(), UNO_QUERY_THROW)
+        ->storeToURL(fileUrl(pdf), props({prop("FilterName", css::uno::Any(OUString("writer_pdf_Export")))}));
+}
+
+// First page of a PDF as a picture, one pixel a point.
+QImage firstPage(const QString &pdf)
+{
+    const QString prefix = pdf + QStringLiteral(".page");
+    QProcess p;
+    p.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("72"), QStringLiteral("-f"), QStringLiteral("1"),
+                                         QStringLiteral("-l"), QStringLiteral("1"), QStringLiteral("-singlefile"),
+                                         QStringLiteral("-png"), pdf, prefix});
+    p.waitForFinished(60000);
+    return QImage(prefix + QStringLiteral(".png"));
+}
+
+// Where two renderings of a page differ.
+QRect difference(const QImage &a, const QImage &b)
+{
+    QRect box;
+    if (a.size() != b.size())
+        return box;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (a.pixel(x, y) != b.pixel(x, y))
+                box |= QRect(x, y, 1, 1);
+    return box;
+}
+
 } // namespace
 
 class TestOfficeHost : public QObject
@@ -112,6 +147,8 @@ private slots:
     void storesInLoadedFormat();
     void emptyFileBecomesWordFile();
     void pictures();
+    void symbolMarkStaysPut_data();
+    void symbolMarkStaysPut();
     void doubleStrikeThrough();
     void cellDiagonals();
     void rowWriting();
@@ -393,6 +430,64 @@ CF_TRY {
     }
     QCOMPARE(inlines, 1);
     QCOMPARE(behind, 1);
+}
+CF_TEST_GUARD
+
+void TestOfficeHost::symbolMarkStaysPut_data()
+CF_TRY {
+    QTest::addColumn<QString>("mark");
+    QTest::addColumn<bool>("inTable");
+    QTest::newRow("三角 in a cell") << QStringLiteral("三角.wmf") << true;
+    QTest::newRow("方框 in a cell") << QStringLiteral("方框.wmf") << true;
+    QTest::newRow("圆形 in a paragraph") << QStringLiteral("圆形.wmf") << false;
+}
+CF_TEST_GUARD
+
+void TestOfficeHost::symbolMarkStaysPut()
+CF_TRY {
+    QFETCH(QString, mark);
+    QFETCH(bool, inTable);
+    // The mark on "检查记录" of the form's last row, far from the page's middle.
+    const QString where = QStringLiteral("检查记录");
+    QList<QStringList> rows;
+    rows << QStringList {QStringLiteral("设计要求"), QStringLiteral("按图施工")};
+    for (int i = 0; i < 12; ++i)
+        rows << QStringList {QStringLiteral("项目%1").arg(i), QString()};
+    rows << QStringList {QStringLiteral("结论"), inTable ? where : QStringLiteral("合格")};
+    const QString file = makeDocument(path(QStringLiteral("mark.doc")),
+                                      para(QStringLiteral("检验批质量验收记录")) + table(QStringLiteral("T"), rows)
+                                          + para(inTable ? QStringLiteral("备注") : where));
+    const QString none = path(QStringLiteral("mark-none.pdf"));
+    office()->convert(file, none);
+    host().OpenDocument(file);
+    Reference<css::util::XSearchable> search(host().document(), UNO_QUERY_THROW);
+    Reference<css::util::XSearchDescriptor> descriptor = search->createSearchDescriptor();
+    descriptor->setSearchString(ou(where));
+    Reference<css::text::XTextRange> found(search->findFirst(descriptor), UNO_QUERY_THROW);
+    viewCursor(host())->gotoRange(found->getStart(), false);
+    host().AddPictureBehindText(QStringLiteral(CF_APP_DIR "/特殊字符/Images/") + mark);
+    const QString put = path(QStringLiteral("mark-put.pdf"));
+    exportOpen(host(), put);
+    host().SaveDocument();
+    host().CloseDocument();
+
+    // Printed from the stored file, the mark is where it was put, over its text.
+    const QString stored = path(QStringLiteral("mark-stored.pdf"));
+    office()->convert(file, stored);
+    const QImage base = firstPage(none);
+    const QRect atPut = difference(base, firstPage(put));
+    const QRect atStored = difference(base, firstPage(stored));
+    const PdfWord *word = pdfText(stored).find(where);
+    QVERIFY(word);
+    QVERIFY(!atPut.isEmpty());
+    const auto describe = [](const QRectF &r) {
+        return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+    };
+    QVERIFY2(qAbs(atStored.x() - atPut.x()) <= 2 && qAbs(atStored.y() - atPut.y()) <= 2,
+             qPrintable(QStringLiteral("put at %1, stored at %2").arg(describe(atPut), describe(atStored))));
+    const QRectF text(QPointF(word->xMin, word->yMin), QPointF(word->xMax, word->yMax));
+    QVERIFY2(QRectF(atStored).intersects(text),
+             qPrintable(QStringLiteral("mark at %1, text at %2").arg(describe(atStored), describe(text))));
 }
 CF_TEST_GUARD
 
