@@ -1726,6 +1726,55 @@ static void placeOnLine(const Reference<css::beans::XPropertySet> &p, const css:
     setProp(p, "IsFollowingTextFlow", true);
 }
 
+// The room a picture at the cursor has: its table cell's text width, or the
+// page's text width and height (1/100 mm). Zero where it cannot be told.
+static css::awt::Size roomAt(LibreOfficeHost::Impl &d, const Reference<css::text::XTextCursor> &at)
+{
+    Reference<css::beans::XPropertySet> p = propsOf(at);
+    Reference<css::beans::XPropertySet> page(
+        Reference<css::container::XNameAccess>(
+            Reference<css::style::XStyleFamiliesSupplier>(d.doc, UNO_QUERY_THROW)->getStyleFamilies()->getByName(
+                OUString("PageStyles")),
+            UNO_QUERY_THROW)
+            ->getByName(getProp<OUString>(p, "PageStyleName")),
+        UNO_QUERY_THROW);
+    css::awt::Size room(getProp<sal_Int32>(page, "Width") - getProp<sal_Int32>(page, "LeftMargin")
+                            - getProp<sal_Int32>(page, "RightMargin"),
+                        getProp<sal_Int32>(page, "Height") - getProp<sal_Int32>(page, "TopMargin")
+                            - getProp<sal_Int32>(page, "BottomMargin"));
+    Reference<css::text::XTextTable> table = getProp<Reference<css::text::XTextTable>>(p, "TextTable");
+    Reference<css::table::XCell> cell = getProp<Reference<css::table::XCell>>(p, "Cell");
+    int column = 0, row = 0;
+    if (!table.is() || !cell.is() || !splitCellName(qs(getProp<OUString>(propsOf(cell), "CellName")), column, row))
+        return room;
+    // Within the row's column separators, as a share of the table's width.
+    Reference<css::beans::XPropertySet> tableProps = propsOf(table);
+    const sal_Int32 tableWidth = getProp<sal_Int32>(tableProps, "Width");
+    const sal_Int16 relSum = qMax<sal_Int16>(getProp<sal_Int16>(tableProps, "TableColumnRelativeSum"), 1);
+    Reference<css::beans::XPropertySet> rowProps(table->getRows()->getByIndex(row - 1), UNO_QUERY_THROW);
+    const auto seps = getProp<Sequence<css::text::TableColumnSeparator>>(rowProps, "TableColumnSeparators");
+    const sal_Int32 left = column == 0 ? 0 : (column - 1 < seps.getLength() ? seps[column - 1].Position : relSum);
+    const sal_Int32 right = column < seps.getLength() ? seps[column].Position : relSum;
+    Reference<css::beans::XPropertySet> cellProps = propsOf(cell);
+    room.Width = sal_Int32(qint64(right - left) * tableWidth / relSum) - getProp<sal_Int32>(cellProps, "LeftBorderDistance")
+        - getProp<sal_Int32>(cellProps, "RightBorderDistance");
+    return room;
+}
+
+// A picture shrunk, in its proportions, to fit the room; never enlarged.
+static css::awt::Size fitted(css::awt::Size size, const css::awt::Size &room)
+{
+    if (room.Width > 0 && size.Width > room.Width) {
+        size.Height = sal_Int32(qint64(size.Height) * room.Width / size.Width);
+        size.Width = room.Width;
+    }
+    if (room.Height > 0 && size.Height > room.Height) {
+        size.Width = sal_Int32(qint64(size.Width) * room.Height / size.Height);
+        size.Height = room.Height;
+    }
+    return size;
+}
+
 static void insertPicture(LibreOfficeHost::Impl &d, OfficeProcess *office, const QString &file, bool behind)
 {
     Reference<css::graphic::XGraphic> graphic = loadGraphic(office, file);
@@ -1750,8 +1799,14 @@ static void insertPicture(LibreOfficeHost::Impl &d, OfficeProcess *office, const
     Reference<css::text::XTextViewCursor> vc = d.viewCursor();
     Reference<css::text::XText> text = vc->getText();
     Reference<css::text::XTextCursor> at = text->createTextCursorByRange(vc->getStart());
-    if (behind)
+    if (behind) {
         placeOnLine(p, size, getProp<float>(propsOf(at), "CharHeight"));
+    } else {
+        // A picture in the text is cut off by its cell or page where it is larger.
+        const css::awt::Size fit = fitted(size, roomAt(d, at));
+        setProp(p, "Width", fit.Width);
+        setProp(p, "Height", fit.Height);
+    }
     text->insertTextContent(asRange(at), object, false);
 }
 

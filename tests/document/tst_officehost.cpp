@@ -148,6 +148,8 @@ private slots:
     void emptyFileBecomesWordFile();
     void pictures();
     void symbolMarkStaysPut_data();
+    void capturedPictureFits_data();
+    void capturedPictureFits();
     void symbolMarkStaysPut();
     void doubleStrikeThrough();
     void cellDiagonals();
@@ -488,6 +490,66 @@ CF_TRY {
     const QRectF text(QPointF(word->xMin, word->yMin), QPointF(word->xMax, word->yMax));
     QVERIFY2(QRectF(atStored).intersects(text),
              qPrintable(QStringLiteral("mark at %1, text at %2").arg(describe(atStored), describe(text))));
+}
+CF_TEST_GUARD
+
+void TestOfficeHost::capturedPictureFits_data()
+CF_TRY {
+    QTest::addColumn<bool>("inTable");
+    QTest::addColumn<QSize>("pixels");
+    QTest::addColumn<bool>("fits"); // false: printed at its own size
+    QTest::newRow("wide, in a cell") << true << QSize(1600, 400) << true;
+    QTest::newRow("tall, in a cell") << true << QSize(900, 1200) << true;
+    QTest::newRow("wide, in the body") << false << QSize(2400, 600) << true;
+    QTest::newRow("small, in a cell") << true << QSize(120, 60) << false;
+}
+CF_TEST_GUARD
+
+void TestOfficeHost::capturedPictureFits()
+CF_TRY {
+    QFETCH(bool, inTable);
+    QFETCH(QSize, pixels);
+    QFETCH(bool, fits);
+    // As the capture writes it: bitmap data, whatever the name says.
+    QImage image(pixels, QImage::Format_RGB32);
+    image.fill(Qt::darkGreen);
+    const QString picture = path(QStringLiteral("CutImages.jpg"));
+    QVERIFY(image.save(picture, "BMP"));
+    const QString file = makeDocument(
+        path(QStringLiteral("capture.doc")),
+        para(QStringLiteral("左边")) + table(QStringLiteral("T"), {{QStringLiteral("甲栏"), QStringLiteral("乙栏")}, {QString(), QString()}}));
+    host().OpenDocument(file);
+    Reference<css::text::XText> where = inTable
+        ? Reference<css::text::XText>(Reference<css::text::XTextTable>(
+              Reference<css::container::XIndexAccess>(
+                  Reference<css::text::XTextTablesSupplier>(host().document(), UNO_QUERY_THROW)->getTextTables(),
+                  UNO_QUERY_THROW)->getByIndex(0), UNO_QUERY_THROW)->getCellByName(OUString("A2")), UNO_QUERY_THROW)
+        : textDoc(host())->getText();
+    viewCursor(host())->gotoRange(inTable ? where->getStart() : where->getEnd(), false);
+    host().AddInlinePicture(picture);
+    host().SaveDocument();
+    host().CloseDocument();
+
+    // Printed from the stored file: as wide as the cell's or the page's text
+    // at most, in the picture's proportions.
+    const QString pdf = path(QStringLiteral("capture.pdf"));
+    office()->convert(file, pdf);
+    const PdfText printed = pdfText(pdf);
+    const PdfWord *left = printed.find(QStringLiteral("左边"));
+    const PdfWord *a = printed.find(QStringLiteral("甲栏"));
+    const PdfWord *b = printed.find(QStringLiteral("乙栏"));
+    QVERIFY(left && a && b);
+    QCOMPARE(printed.pages.size(), 1);
+    const double room = inTable ? b->xMin - a->xMin : printed.pages[0].width() - 2 * left->xMin;
+    const QList<PdfImage> images = pdfImages(pdf);
+    QCOMPARE(images.size(), 1);
+    const double width = images[0].printedWidth(), height = images[0].printedHeight();
+    const QString sizes = QStringLiteral("%1 x %2 pt in %3 pt").arg(width).arg(height).arg(room);
+    QVERIFY2(qAbs(height / width - double(pixels.height()) / pixels.width()) < 0.02, qPrintable(sizes));
+    if (fits)
+        QVERIFY2(width <= room && width > room * 0.85, qPrintable(sizes));
+    else
+        QVERIFY2(qAbs(width - pixels.width() * 72.0 / 96) < 2, qPrintable(sizes));
 }
 CF_TEST_GUARD
 
