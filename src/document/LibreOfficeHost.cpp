@@ -1493,18 +1493,43 @@ void LibreOfficeHost::ProtectDocument(int on, int kind, const QString &password)
     }
 }
 
-// The body's end as the start of a page: an empty last paragraph as it is,
-// else a new one, that breaks to a new page. A form put after a record then
-// prints on pages of its own, not from the middle of the record's last page.
-static Reference<css::text::XTextCursor> endOnNewPage(const Reference<css::text::XText> &body)
+// An empty paragraph at the body's end to insert at: the last one when it is
+// empty, else a new one (added is then true).
+static Reference<css::text::XTextCursor> emptyEnd(const Reference<css::text::XText> &body, bool &added)
 {
     Reference<css::text::XTextCursor> cursor = body->createTextCursor();
     cursor->gotoEnd(false);
-    Reference<css::text::XParagraphCursor> paragraph(cursor, UNO_QUERY_THROW);
-    if (!paragraph->isStartOfParagraph())
+    added = !Reference<css::text::XParagraphCursor>(cursor, UNO_QUERY_THROW)->isStartOfParagraph();
+    if (added)
         body->insertControlCharacter(asRange(cursor), css::text::ControlCharacter::PARAGRAPH_BREAK, false);
-    setProp(propsOf(cursor), "BreakType", css::style::BreakType_PAGE_BEFORE);
     return cursor;
+}
+
+// The body's paragraphs and tables, in order.
+static std::vector<Reference<css::beans::XPropertySet>> bodyElements(const Reference<css::text::XText> &body)
+{
+    std::vector<Reference<css::beans::XPropertySet>> elements;
+    Reference<css::container::XEnumeration> e
+        = Reference<css::container::XEnumerationAccess>(body, UNO_QUERY_THROW)->createEnumeration();
+    while (e->hasMoreElements())
+        elements.emplace_back(e->nextElement(), UNO_QUERY);
+    return elements;
+}
+
+// What was inserted into the empty paragraph at `at` (0-based among the
+// body's elements) starts a page: a form put after a record prints on pages
+// of its own, not from the middle of the record's last page. The paragraph
+// inserted at stays before it, empty; one made for the insertion goes again.
+static void startPageAfter(const Reference<css::text::XText> &body, size_t at, bool added)
+{
+    const std::vector<Reference<css::beans::XPropertySet>> elements = bodyElements(body);
+    if (at + 1 >= elements.size())
+        return;
+    if (elements[at + 1].is())
+        setProp(elements[at + 1], "BreakType", css::style::BreakType_PAGE_BEFORE);
+    Reference<css::text::XTextRange> empty(elements[at], UNO_QUERY);
+    if (added && empty.is() && empty->getString().isEmpty())
+        Reference<css::lang::XComponent>(empty, UNO_QUERY_THROW)->dispose();
 }
 
 void LibreOfficeHost::InsertFile(const QString &path, int position)
@@ -1514,9 +1539,13 @@ void LibreOfficeHost::InsertFile(const QString &path, int position)
     if (!QFileInfo(path).isFile())
         throw Error(QStringLiteral("找不到文档：%1").arg(path));
     officeCall(m_office, QStringLiteral("无法插入文档 %1").arg(QFileInfo(path).fileName()), [&] {
-        Reference<css::text::XTextCursor> cursor = endOnNewPage(d->text()->getText());
+        Reference<css::text::XText> body = d->text()->getText();
+        bool added = false;
+        Reference<css::text::XTextCursor> cursor = emptyEnd(body, added);
+        const size_t at = bodyElements(body).size() - 1;
         Reference<css::document::XDocumentInsertable>(cursor, UNO_QUERY_THROW)
             ->insertDocumentFromURL(fileUrl(path), {});
+        startPageAfter(body, at, added);
     });
 }
 

@@ -142,6 +142,8 @@ private slots:
     void getMarkSelectsBookmark();
     void tableInDocumentOrder();
     void insertFileWithClashingBookmarks();
+    void insertedFileStartsAPage_data();
+    void insertedFileStartsAPage();
     void lockAndUnlock();
     void storesInLoadedFormat_data();
     void storesInLoadedFormat();
@@ -302,6 +304,47 @@ CF_TRY {
     QVERIFY2(text.indexOf(QStringLiteral("inserted")) > text.indexOf(QStringLiteral("end")), qPrintable(text));
     QCOMPARE(host().BookmarkText(QStringLiteral("CheckPosition")), QStringLiteral("本表"));
     QVERIFY(text.contains(QStringLiteral("其二")));
+}
+CF_TEST_GUARD
+
+void TestOfficeHost::insertedFileStartsAPage_data()
+CF_TRY {
+    QTest::addColumn<QString>("record");
+    QTest::addColumn<QString>("form");
+    const QString text = para(QStringLiteral("记录正文"));
+    const QString title = para(QStringLiteral("报验表标题")) + table(QStringLiteral("F"), {{QStringLiteral("表内文字")}});
+    const QString tableFirst = table(QStringLiteral("F"), {{QStringLiteral("报验表标题")}}) + para(QStringLiteral("表内文字"));
+    QTest::newRow("record ends in text") << text << title;
+    QTest::newRow("record ends in an empty paragraph") << text + para(QString()) << title;
+    QTest::newRow("form starts with a table") << text << tableFirst;
+}
+CF_TEST_GUARD
+
+void TestOfficeHost::insertedFileStartsAPage()
+CF_TRY {
+    QFETCH(QString, record);
+    QFETCH(QString, form);
+    const QString part = makeDocument(path(QStringLiteral("form.doc")), form);
+    const QString file = makeDocument(path(QStringLiteral("record.doc")), record);
+    host().OpenDocument(file);
+    host().InsertFile(part, 2);
+    host().SaveDocument();
+    host().CloseDocument();
+
+    // Printed from the stored file: the record on the first page, the form
+    // from the top of the second.
+    const QString pdf = path(QStringLiteral("record.pdf"));
+    office()->convert(file, pdf);
+    const PdfText printed = pdfText(pdf);
+    QCOMPARE(printed.pages.size(), 2);
+    const PdfWord *own = printed.find(QStringLiteral("记录正文"));
+    const PdfWord *title = printed.find(QStringLiteral("报验表标题"));
+    const PdfWord *inside = printed.find(QStringLiteral("表内文字"));
+    QVERIFY(own && title && inside);
+    QCOMPARE(own->page, 1);
+    QCOMPARE(title->page, 2);
+    QCOMPARE(inside->page, 2);
+    QCOMPARE(title->yMin, own->yMin); // as high on its page as the record's first line
 }
 CF_TEST_GUARD
 
