@@ -1771,6 +1771,10 @@ static css::awt::Size roomAt(LibreOfficeHost::Impl &d, const Reference<css::text
                             - getProp<sal_Int32>(page, "RightMargin"),
                         getProp<sal_Int32>(page, "Height") - getProp<sal_Int32>(page, "TopMargin")
                             - getProp<sal_Int32>(page, "BottomMargin"));
+    // Header and footer take their height from the body's.
+    for (const auto &[on, height] : {std::pair {"HeaderIsOn", "HeaderHeight"}, std::pair {"FooterIsOn", "FooterHeight"}})
+        if (getProp<bool>(page, on))
+            room.Height -= getProp<sal_Int32>(page, height);
     Reference<css::text::XTextTable> table = getProp<Reference<css::text::XTextTable>>(p, "TextTable");
     Reference<css::table::XCell> cell = getProp<Reference<css::table::XCell>>(p, "Cell");
     int column = 0, row = 0;

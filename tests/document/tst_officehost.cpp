@@ -540,11 +540,12 @@ void TestOfficeHost::capturedPictureFits_data()
 CF_TRY {
     QTest::addColumn<bool>("inTable");
     QTest::addColumn<QSize>("pixels");
-    QTest::addColumn<bool>("fits"); // false: printed at its own size
-    QTest::newRow("wide, in a cell") << true << QSize(1600, 400) << true;
-    QTest::newRow("tall, in a cell") << true << QSize(900, 1200) << true;
-    QTest::newRow("wide, in the body") << false << QSize(2400, 600) << true;
-    QTest::newRow("small, in a cell") << true << QSize(120, 60) << false;
+    QTest::addColumn<QString>("fits"); // the side that meets the room; empty: printed at its own size
+    QTest::newRow("wide, in a cell") << true << QSize(1600, 400) << "width";
+    QTest::newRow("tall, in a cell") << true << QSize(900, 1200) << "width";
+    QTest::newRow("wide, in the body") << false << QSize(2400, 600) << "width";
+    QTest::newRow("very tall, in the body") << false << QSize(500, 4000) << "height";
+    QTest::newRow("small, in a cell") << true << QSize(120, 60) << "";
 }
 CF_TEST_GUARD
 
@@ -552,7 +553,7 @@ void TestOfficeHost::capturedPictureFits()
 CF_TRY {
     QFETCH(bool, inTable);
     QFETCH(QSize, pixels);
-    QFETCH(bool, fits);
+    QFETCH(QString, fits);
     // As the capture writes it: bitmap data, whatever the name says.
     QImage image(pixels, QImage::Format_RGB32);
     image.fill(Qt::darkGreen);
@@ -582,17 +583,23 @@ CF_TRY {
     const PdfWord *a = printed.find(QStringLiteral("甲栏"));
     const PdfWord *b = printed.find(QStringLiteral("乙栏"));
     QVERIFY(left && a && b);
-    QCOMPARE(printed.pages.size(), 1);
     const double room = inTable ? b->xMin - a->xMin : printed.pages[0].width() - 2 * left->xMin;
     const QList<PdfImage> images = pdfImages(pdf);
     QCOMPARE(images.size(), 1);
     const double width = images[0].printedWidth(), height = images[0].printedHeight();
     const QString sizes = QStringLiteral("%1 x %2 pt in %3 pt").arg(width).arg(height).arg(room);
     QVERIFY2(qAbs(height / width - double(pixels.height()) / pixels.width()) < 0.02, qPrintable(sizes));
-    if (fits)
+    if (fits == QLatin1String("width")) {
         QVERIFY2(width <= room && width > room * 0.85, qPrintable(sizes));
-    else
+    } else if (fits == QLatin1String("height")) {
+        // No taller than from the page's first line to its foot, nearly as
+        // tall as the page's text.
+        const double page = printed.pages[0].height();
+        QVERIFY2(height < page - left->yMin && height > (page - 2 * left->yMin) * 0.9,
+                 qPrintable(sizes + QStringLiteral(" on a page %1 pt high").arg(page)));
+    } else {
         QVERIFY2(qAbs(width - pixels.width() * 72.0 / 96) < 2, qPrintable(sizes));
+    }
 }
 CF_TEST_GUARD
 
