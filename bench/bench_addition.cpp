@@ -54,7 +54,7 @@ namespace {
 
 constexpr int Documents = 100;
 constexpr int Rounds = 4;
-const QString TemplateId = QStringLiteral("7"); // 素土、灰土地基检验批质量验收记录
+const QString TemplateId = QStringLiteral("7"); // 施工日志
 
 class NoView : public DocumentView
 {
@@ -228,16 +228,16 @@ struct FloorInput
     QString library, project, file;
     qint64 templateId = 0;
     QList<std::pair<QString, QString>> info; // bookmark, value
-    QString subEntry;
     QString groupName, groupTid, groupCode;
 };
 
-// One addition's worth, from the template to the committed rows: intoGroup 0
-// makes the group row first, as a new group does.
-void floorAddition(OfficeProcess &office, const FloorInput &in, const QStringList &names, qint64 &intoGroup)
+// One addition's worth on open connections (as ours has them), from the
+// template to the committed rows: intoGroup 0
+// makes the group row first, as a new group does; the code cells number on
+// from the inGroup documents the group holds.
+void floorAddition(OfficeProcess &office, const Db &library, const Db &project, const FloorInput &in,
+                   const QStringList &names, qint64 &intoGroup, int &inGroup)
 {
-    Db library(in.library, Passwords::password(PasswordKind::Library));
-    Db project(in.project, Passwords::password(PasswordKind::Project));
     {
         Statement read(library, "Select GridFile from Templet Where ID=?");
         sqlite3_bind_int64(read.st, 1, in.templateId);
@@ -274,7 +274,14 @@ void floorAddition(OfficeProcess &office, const FloorInput &in, const QStringLis
     for (const auto &[mark, value] : in.info)
         if (mark.compare(QLatin1String("CheckPosition"), Qt::CaseInsensitive) != 0)
             replaceMark(factory, marks, mark, value);
-    replaceMark(factory, marks, QStringLiteral("SubEntry"), in.subEntry);
+    if (!in.groupCode.trimmed().isEmpty()) {
+        Statement name(library, "Select Name from F_FX Where Code=?");
+        name.text(1, in.groupCode);
+        const QString subEntry = name.step()
+            ? QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(name.st, 0)))
+            : QString();
+        replaceMark(factory, marks, QStringLiteral("SubEntry"), subEntry);
+    }
     Reference<css::frame::XStorable> storable(doc, UNO_QUERY_THROW);
     const auto storeArgs = props({prop("FilterName", Any(OUString("MS Word 97"))), prop("Overwrite", Any(true))});
 
@@ -304,7 +311,7 @@ void floorAddition(OfficeProcess &office, const FloorInput &in, const QStringLis
     for (int i = 0; i < names.size(); ++i) {
         replaceMark(factory, marks, QStringLiteral("CheckPosition"), names[i]);
         if (codeTable.is()) {
-            const QString digits = QStringLiteral("%1").arg(i + 1, 3, 10, QLatin1Char('0'));
+            const QString digits = QStringLiteral("%1").arg(++inGroup, 3, 10, QLatin1Char('0'));
             for (int c = 0; c < 3; ++c)
                 Reference<css::text::XText>(codeTable->getCellByPosition(2 + 2 * c, 2), UNO_QUERY_THROW)
                     ->setString(ou(digits.mid(c, 1)));
@@ -382,11 +389,13 @@ int main(int argc, char **argv)
             const qsizetype eq = entry.indexOf(QLatin1Char('='));
             in.info.append({entry.left(eq), entry.mid(eq + 1)});
         }
-        in.subEntry = QStringLiteral("素土、灰土地基");
         in.groupName = templateNode->name;
         in.groupTid = templateNode->tid;
         in.groupCode = templateNode->code;
+        const Db floorLibrary(in.library, Passwords::password(PasswordKind::Library));
+        const Db floorProject(in.project, Passwords::password(PasswordKind::Project));
         qint64 floorGroup = 0;
+        int floorNumbered = 0;
 
         for (int round = 0; round < Rounds; ++round) {
             double ours = 0, floor = 0;
@@ -404,7 +413,7 @@ int main(int argc, char **argv)
             auto runFloor = [&] {
                 QElapsedTimer t;
                 t.start();
-                floorAddition(office, in, names, floorGroup);
+                floorAddition(office, floorLibrary, floorProject, in, names, floorGroup, floorNumbered);
                 floor = t.nsecsElapsed() / 1e6 / Documents;
             };
             if (round % 2 == 0) {
