@@ -396,6 +396,7 @@ int main(int argc, char **argv)
         const Db floorProject(in.project, Passwords::password(PasswordKind::Project));
         qint64 floorGroup = 0;
         int floorNumbered = 0;
+        Measured measured;
 
         for (int round = 0; round < Rounds; ++round) {
             double ours = 0, floor = 0;
@@ -426,7 +427,11 @@ int main(int argc, char **argv)
             std::printf("%-8d %-10s %12.1f %12.1f %8.2f\n", nodes, newGroup ? "new group" : "existing", ours,
                         floor, ours / floor);
             std::fflush(stdout);
+            measured.addition.push_back(ours);
+            measured.floor.push_back(floor);
         }
+        const double ours = median(measured.addition), floor = median(measured.floor);
+        std::printf("%-8d %-10s %12.1f %12.1f %8.2f\n", nodes, "median", ours, floor, ours / floor);
     }
     return 0;
 }
