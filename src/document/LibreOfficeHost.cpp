@@ -72,11 +72,16 @@
 #include <com/sun/star/table/XCell.hpp>
 #include <com/sun/star/table/XCellRange.hpp>
 #include <com/sun/star/table/XTableRows.hpp>
+#include <com/sun/star/text/HoriOrientation.hpp>
 #include <com/sun/star/text/RelOrientation.hpp>
+#include <com/sun/star/text/VertOrientation.hpp>
 #include <com/sun/star/text/TextContentAnchorType.hpp>
 #include <com/sun/star/text/WrapTextMode.hpp>
 #include <com/sun/star/text/XBookmarksSupplier.hpp>
 #include <com/sun/star/text/XPageCursor.hpp>
+#include <com/sun/star/text/XParagraphCursor.hpp>
+#include <com/sun/star/text/ControlCharacter.hpp>
+#include <com/sun/star/style/BreakType.hpp>
 #include <com/sun/star/text/XText.hpp>
 #include <com/sun/star/text/XTextContent.hpp>
 #include <com/sun/star/text/XTextCursor.hpp>
@@ -1488,6 +1493,45 @@ void LibreOfficeHost::ProtectDocument(int on, int kind, const QString &password)
     }
 }
 
+// An empty paragraph at the body's end to insert at: the last one when it is
+// empty, else a new one (added is then true).
+static Reference<css::text::XTextCursor> emptyEnd(const Reference<css::text::XText> &body, bool &added)
+{
+    Reference<css::text::XTextCursor> cursor = body->createTextCursor();
+    cursor->gotoEnd(false);
+    added = !Reference<css::text::XParagraphCursor>(cursor, UNO_QUERY_THROW)->isStartOfParagraph();
+    if (added)
+        body->insertControlCharacter(asRange(cursor), css::text::ControlCharacter::PARAGRAPH_BREAK, false);
+    return cursor;
+}
+
+// The body's paragraphs and tables, in order.
+static std::vector<Reference<css::beans::XPropertySet>> bodyElements(const Reference<css::text::XText> &body)
+{
+    std::vector<Reference<css::beans::XPropertySet>> elements;
+    Reference<css::container::XEnumeration> e
+        = Reference<css::container::XEnumerationAccess>(body, UNO_QUERY_THROW)->createEnumeration();
+    while (e->hasMoreElements())
+        elements.emplace_back(e->nextElement(), UNO_QUERY);
+    return elements;
+}
+
+// What was inserted into the empty paragraph at `at` (0-based among the
+// body's elements) starts a page: a form put after a record prints on pages
+// of its own, not from the middle of the record's last page. The paragraph
+// inserted at stays before it, empty; one made for the insertion goes again.
+static void startPageAfter(const Reference<css::text::XText> &body, size_t at, bool added)
+{
+    const std::vector<Reference<css::beans::XPropertySet>> elements = bodyElements(body);
+    if (at + 1 >= elements.size())
+        return;
+    if (elements[at + 1].is())
+        setProp(elements[at + 1], "BreakType", css::style::BreakType_PAGE_BEFORE);
+    Reference<css::text::XTextRange> empty(elements[at], UNO_QUERY);
+    if (added && empty.is() && empty->getString().isEmpty())
+        Reference<css::lang::XComponent>(empty, UNO_QUERY_THROW)->dispose();
+}
+
 void LibreOfficeHost::InsertFile(const QString &path, int position)
 {
     Q_UNUSED(position);
@@ -1496,10 +1540,12 @@ void LibreOfficeHost::InsertFile(const QString &path, int position)
         throw Error(QStringLiteral("找不到文档：%1").arg(path));
     officeCall(m_office, QStringLiteral("无法插入文档 %1").arg(QFileInfo(path).fileName()), [&] {
         Reference<css::text::XText> body = d->text()->getText();
-        Reference<css::text::XTextCursor> cursor = body->createTextCursor();
-        cursor->gotoEnd(false);
+        bool added = false;
+        Reference<css::text::XTextCursor> cursor = emptyEnd(body, added);
+        const size_t at = bodyElements(body).size() - 1;
         Reference<css::document::XDocumentInsertable>(cursor, UNO_QUERY_THROW)
             ->insertDocumentFromURL(fileUrl(path), {});
+        startPageAfter(body, at, added);
     });
 }
 
@@ -1691,6 +1737,77 @@ static Reference<css::graphic::XGraphic> loadGraphic(OfficeProcess *office, cons
     return graphic;
 }
 
+// A picture over the text where it is put: its left edge at the character,
+// centred on the character's height. Offsets from the character and its line
+// (taken downwards from the line's top, upwards for positive values), with the
+// picture inside the table cell it is put in: a Word file keeps all of these,
+// while the office's default (centred in the paragraph) comes back from a
+// Word file centred on the page.
+static void placeOnLine(const Reference<css::beans::XPropertySet> &p, const css::awt::Size &size, float charPoints)
+{
+    const sal_Int32 charHeight = sal_Int32(charPoints * 2540 / 72);
+    setProp(p, "HoriOrient", css::text::HoriOrientation::NONE);
+    setProp(p, "HoriOrientRelation", css::text::RelOrientation::CHAR);
+    setProp(p, "HoriOrientPosition", sal_Int32(0));
+    setProp(p, "VertOrient", css::text::VertOrientation::NONE);
+    setProp(p, "VertOrientRelation", css::text::RelOrientation::TEXT_LINE);
+    setProp(p, "VertOrientPosition", sal_Int32((size.Height - charHeight) / 2));
+    setProp(p, "IsFollowingTextFlow", true);
+}
+
+// The room a picture at the cursor has: its table cell's text width, or the
+// page's text width and height (1/100 mm). Zero where it cannot be told.
+static css::awt::Size roomAt(LibreOfficeHost::Impl &d, const Reference<css::text::XTextCursor> &at)
+{
+    Reference<css::beans::XPropertySet> p = propsOf(at);
+    Reference<css::beans::XPropertySet> page(
+        Reference<css::container::XNameAccess>(
+            Reference<css::style::XStyleFamiliesSupplier>(d.doc, UNO_QUERY_THROW)->getStyleFamilies()->getByName(
+                OUString("PageStyles")),
+            UNO_QUERY_THROW)
+            ->getByName(getProp<OUString>(p, "PageStyleName")),
+        UNO_QUERY_THROW);
+    css::awt::Size room(getProp<sal_Int32>(page, "Width") - getProp<sal_Int32>(page, "LeftMargin")
+                            - getProp<sal_Int32>(page, "RightMargin"),
+                        getProp<sal_Int32>(page, "Height") - getProp<sal_Int32>(page, "TopMargin")
+                            - getProp<sal_Int32>(page, "BottomMargin"));
+    // Header and footer take their height from the body's.
+    for (const auto &[on, height] : {std::pair {"HeaderIsOn", "HeaderHeight"}, std::pair {"FooterIsOn", "FooterHeight"}})
+        if (getProp<bool>(page, on))
+            room.Height -= getProp<sal_Int32>(page, height);
+    Reference<css::text::XTextTable> table = getProp<Reference<css::text::XTextTable>>(p, "TextTable");
+    Reference<css::table::XCell> cell = getProp<Reference<css::table::XCell>>(p, "Cell");
+    int column = 0, row = 0;
+    if (!table.is() || !cell.is() || !splitCellName(qs(getProp<OUString>(propsOf(cell), "CellName")), column, row))
+        return room;
+    // Within the row's column separators, as a share of the table's width.
+    Reference<css::beans::XPropertySet> tableProps = propsOf(table);
+    const sal_Int32 tableWidth = getProp<sal_Int32>(tableProps, "Width");
+    const sal_Int16 relSum = qMax<sal_Int16>(getProp<sal_Int16>(tableProps, "TableColumnRelativeSum"), 1);
+    Reference<css::beans::XPropertySet> rowProps(table->getRows()->getByIndex(row - 1), UNO_QUERY_THROW);
+    const auto seps = getProp<Sequence<css::text::TableColumnSeparator>>(rowProps, "TableColumnSeparators");
+    const sal_Int32 left = column == 0 ? 0 : (column - 1 < seps.getLength() ? seps[column - 1].Position : relSum);
+    const sal_Int32 right = column < seps.getLength() ? seps[column].Position : relSum;
+    Reference<css::beans::XPropertySet> cellProps = propsOf(cell);
+    room.Width = sal_Int32(qint64(right - left) * tableWidth / relSum) - getProp<sal_Int32>(cellProps, "LeftBorderDistance")
+        - getProp<sal_Int32>(cellProps, "RightBorderDistance");
+    return room;
+}
+
+// A picture shrunk, in its proportions, to fit the room; never enlarged.
+static css::awt::Size fitted(css::awt::Size size, const css::awt::Size &room)
+{
+    if (room.Width > 0 && size.Width > room.Width) {
+        size.Height = sal_Int32(qint64(size.Height) * room.Width / size.Width);
+        size.Width = room.Width;
+    }
+    if (room.Height > 0 && size.Height > room.Height) {
+        size.Width = sal_Int32(qint64(size.Width) * room.Height / size.Height);
+        size.Height = room.Height;
+    }
+    return size;
+}
+
 static void insertPicture(LibreOfficeHost::Impl &d, OfficeProcess *office, const QString &file, bool behind)
 {
     Reference<css::graphic::XGraphic> graphic = loadGraphic(office, file);
@@ -1715,6 +1832,14 @@ static void insertPicture(LibreOfficeHost::Impl &d, OfficeProcess *office, const
     Reference<css::text::XTextViewCursor> vc = d.viewCursor();
     Reference<css::text::XText> text = vc->getText();
     Reference<css::text::XTextCursor> at = text->createTextCursorByRange(vc->getStart());
+    if (behind) {
+        placeOnLine(p, size, getProp<float>(propsOf(at), "CharHeight"));
+    } else {
+        // A picture in the text is cut off by its cell or page where it is larger.
+        const css::awt::Size fit = fitted(size, roomAt(d, at));
+        setProp(p, "Width", fit.Width);
+        setProp(p, "Height", fit.Height);
+    }
     text->insertTextContent(asRange(at), object, false);
 }
 
@@ -1869,17 +1994,23 @@ void LibreOfficeHost::SetCellDiagonal(Diagonal which, bool on)
 
 // ---------------------------------------------------------------------------
 
+// The selection as a cursor of the text it lies in: the view cursor's own text
+// is empty, and setting it does nothing, while the selection is in a table.
+static Reference<css::text::XTextCursor> selectionCursor(const Reference<css::text::XTextViewCursor> &vc)
+{
+    Reference<css::text::XTextCursor> c = vc->getText()->createTextCursorByRange(vc->getStart());
+    if (vc->isCollapsed())
+        c->goRight(1, true);
+    else
+        c->gotoRange(vc->getEnd(), true);
+    return c;
+}
+
 QString LibreOfficeHost::SelectionText()
 {
     requireDocument();
     return officeCall(m_office, QStringLiteral("无法读取选定内容"), [&] {
-        Reference<css::text::XTextViewCursor> vc = d->viewCursor();
-        if (vc->isCollapsed()) {
-            Reference<css::text::XTextCursor> c = vc->getText()->createTextCursorByRange(vc->getStart());
-            c->goRight(1, true);
-            return qs(c->getString());
-        }
-        return qs(vc->getString());
+        return qs(selectionCursor(d->viewCursor())->getString());
     });
 }
 
@@ -1888,26 +2019,27 @@ void LibreOfficeHost::EncloseSelection(EncloseStyle style)
     requireEditable();
     officeCall(m_office, QStringLiteral("无法设置带圈文字"), [&] {
         Reference<css::text::XTextViewCursor> vc = d->viewCursor();
-        if (vc->isCollapsed())
-            vc->goRight(1, true);
-        const QString text = qs(vc->getString());
+        Reference<css::text::XTextCursor> selection = selectionCursor(vc);
+        const QString text = qs(selection->getString());
         if (text.isEmpty())
             throw Error(QStringLiteral("请先选定要加圈的文字。"));
         const QString circled = enclosedForm(text);
         if (style == EncloseStyle::Circled && !circled.isEmpty()) {
-            Reference<css::text::XTextRange> start = vc->getStart();
-            vc->setString(ou(circled));
-            return;
+            selection->setString(ou(circled));
+        } else {
+            css::table::BorderLine2 line;
+            line.Color = 0;
+            line.LineStyle = css::table::BorderLineStyle::SOLID;
+            line.LineWidth = 18;
+            line.OuterLineWidth = 18;
+            Reference<css::beans::XPropertySet> p = propsOf(selection);
+            for (const char *side : {"CharTopBorder", "CharBottomBorder", "CharLeftBorder", "CharRightBorder"})
+                setProp(p, side, line);
+            setProp(p, "CharBorderDistance", sal_Int32(35));
         }
-        css::table::BorderLine2 line;
-        line.Color = 0;
-        line.LineStyle = css::table::BorderLineStyle::SOLID;
-        line.LineWidth = 18;
-        line.OuterLineWidth = 18;
-        Reference<css::beans::XPropertySet> p = propsOf(vc);
-        for (const char *side : {"CharTopBorder", "CharBottomBorder", "CharLeftBorder", "CharRightBorder"})
-            setProp(p, side, line);
-        setProp(p, "CharBorderDistance", sal_Int32(35));
+        // The enclosed text stays selected.
+        vc->gotoRange(selection->getStart(), false);
+        vc->gotoRange(selection->getEnd(), true);
     });
 }
 

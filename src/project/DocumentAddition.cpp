@@ -167,7 +167,9 @@ TreeNode *DocumentAddition::findGroup(const TreeNode &templateNode)
 {
     TreeNode *group = nullptr;
     for (TreeNode *n : m_session.projectModel().tree().nodeOrder()) {
-        if (n->mbid != templateNode.id || n->name != templateNode.name)
+        // Only groups: a document named like its template carries the
+        // template's ID in its row too, and must not take documents in.
+        if (n->sid != QLatin1String("1") || n->mbid != templateNode.id || n->name != templateNode.name)
             continue;
         m_view.expandNode(n);
         if (n->parent && n->parent->sid == QLatin1String("0"))

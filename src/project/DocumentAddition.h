@@ -71,7 +71,7 @@ public:
     // document, the clone is opened instead. Null for anything but a document.
     TreeNode *CloneDocument(TreeNode *document);
 
-    // The group the documents of templateNode go into: the last node in node
+    // The group the documents of templateNode go into: the last group in node
     // order whose MBID is the template's ID and whose name is the template's.
     // Every match (and a folder above it) is expanded one level.
     TreeNode *findGroup(const TreeNode &templateNode);

@@ -138,6 +138,35 @@ private slots:
     }
     CF_TEST_GUARD
 
+    // A document named like its template is no group: read back from the
+    // file, a later addition from that template still goes into the group.
+    void documentNamedLikeItsTemplate()
+    CF_TRY {
+        const QString project = newProject();
+        const QString name = QStringLiteral("图纸会审记录");
+        const QString templateId = sampleTemplate(name);
+        QVERIFY(!templateId.isEmpty());
+        test::CliRun r = cli({QStringLiteral("add"), project, templateId, name});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        QList<QStringList> made = rows(r.out);
+        QCOMPARE(made.size(), 2);
+        const QString group = made[0][0];
+        r = cli({QStringLiteral("add"), project, templateId, QStringLiteral("第二份")});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        made = rows(r.out);
+        QCOMPARE(made.size(), 1);
+        ProjectFile pf;
+        pf.open(project);
+        Query q(pf.connection());
+        q.setSql(QStringLiteral("Select PID, SID from ZLTable Where ID=:i"));
+        q.setInt(QStringLiteral("i"), made[0][0].toLongLong());
+        q.open();
+        QVERIFY(!q.eof());
+        QCOMPARE(q.textAt(0), group);
+        QCOMPARE(q.textAt(1), QStringLiteral("2"));
+    }
+    CF_TEST_GUARD
+
     // Copies of a document beside it, each with its own name.
     void quickAdd()
     CF_TRY {

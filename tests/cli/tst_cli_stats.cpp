@@ -3,6 +3,7 @@
 // from the stored documents.
 #include "CliRunner.h"
 #include "Fixtures.h"
+#include "PdfText.h"
 #include "TestGuard.h"
 #include "document/tst_bookmarkfilling_forms.h"
 
@@ -271,6 +272,25 @@ private slots:
         QCOMPARE(d.bookmarks.value(QStringLiteral("CF日期")), dateText(QDate::currentDate()));
         // The document's own content is still there.
         QCOMPARE(d.bookmarks.value(QStringLiteral("CheckPosition")), QStringLiteral("一层"));
+
+        // Printed, the form begins on a page of its own, title and table together.
+        const QString pdf = m_dir.filePath(QStringLiteral("inspect.pdf"));
+        r = cli({QStringLiteral("export"), project, pdf, QStringLiteral("--node"), lots[0]});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        const test::PdfText printed = test::pdfText(pdf);
+        const test::PdfWord *record = printed.find(QStringLiteral("素土、灰土地基检验批质量验收记录"));
+        const test::PdfWord *title = printed.find(QStringLiteral("报审、报验表"));
+        const test::PdfWord *table = printed.find(QStringLiteral("审查或验收意见"));
+        QVERIFY(record && title && table);
+        QCOMPARE(title->page, record->page + 1); // and no blank page between
+        QCOMPARE(table->page, title->page);
+        const double height = printed.pages[title->page - 1].height();
+        const test::PdfWord *firstOnPage = nullptr;
+        for (const test::PdfWord &w : printed.words)
+            if (w.page == title->page && (!firstOnPage || w.yMin < firstOnPage->yMin))
+                firstOnPage = &w;
+        QCOMPARE(firstOnPage->yMin, title->yMin);
+        QVERIFY2(title->yMin < height / 4, qPrintable(QString::number(title->yMin)));
 
         r = cli({QStringLiteral("inspect"), project, QStringLiteral("1")});
         QCOMPARE(r.code, 1);

@@ -1,6 +1,7 @@
 // The LibreOffice host against a real office: every result is read back from
 // the stored file after reopening it.
 #include "OfficeFixture.h"
+#include "PdfText.h"
 #include "TestGuard.h"
 
 #include "base/Error.h"
@@ -31,8 +32,10 @@
 #include <com/sun/star/text/XTextTablesSupplier.hpp>
 #include <com/sun/star/text/XTextViewCursor.hpp>
 #include <com/sun/star/text/XTextViewCursorSupplier.hpp>
+#include <com/sun/star/util/XSearchable.hpp>
 
 #include <QImage>
+#include <QProcess>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -76,6 +79,38 @@ QStringList shapeNames(LibreOfficeHost &host)
     return names;
 }
 
+// The open document as a PDF, as it is laid out now.
+void exportOpen(LibreOfficeHost &host, const QString &pdf)
+{
+    Reference<css::frame::XStorable>(host.document(), UNO_QUERY_THROW)
+        ->storeToURL(fileUrl(pdf), props({prop("FilterName", css::uno::Any(OUString("writer_pdf_Export")))}));
+}
+
+// First page of a PDF as a picture, one pixel a point.
+QImage firstPage(const QString &pdf)
+{
+    const QString prefix = pdf + QStringLiteral(".page");
+    QProcess p;
+    p.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("72"), QStringLiteral("-f"), QStringLiteral("1"),
+                                         QStringLiteral("-l"), QStringLiteral("1"), QStringLiteral("-singlefile"),
+                                         QStringLiteral("-png"), pdf, prefix});
+    p.waitForFinished(60000);
+    return QImage(prefix + QStringLiteral(".png"));
+}
+
+// Where two renderings of a page differ.
+QRect difference(const QImage &a, const QImage &b)
+{
+    QRect box;
+    if (a.size() != b.size())
+        return box;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (a.pixel(x, y) != b.pixel(x, y))
+                box |= QRect(x, y, 1, 1);
+    return box;
+}
+
 } // namespace
 
 class TestOfficeHost : public QObject
@@ -107,11 +142,17 @@ private slots:
     void getMarkSelectsBookmark();
     void tableInDocumentOrder();
     void insertFileWithClashingBookmarks();
+    void insertedFileStartsAPage_data();
+    void insertedFileStartsAPage();
     void lockAndUnlock();
     void storesInLoadedFormat_data();
     void storesInLoadedFormat();
     void emptyFileBecomesWordFile();
     void pictures();
+    void symbolMarkStaysPut_data();
+    void capturedPictureFits_data();
+    void capturedPictureFits();
+    void symbolMarkStaysPut();
     void doubleStrikeThrough();
     void cellDiagonals();
     void rowWriting();
@@ -121,6 +162,7 @@ private slots:
     void footer();
     void enclosedForms_data();
     void enclosedForms();
+    void encloseSelection_data();
     void encloseSelection();
     void enclosedCharDialog_data();
     void enclosedCharDialog();
@@ -265,6 +307,47 @@ CF_TRY {
 }
 CF_TEST_GUARD
 
+void TestOfficeHost::insertedFileStartsAPage_data()
+CF_TRY {
+    QTest::addColumn<QString>("record");
+    QTest::addColumn<QString>("form");
+    const QString text = para(QStringLiteral("记录正文"));
+    const QString title = para(QStringLiteral("报验表标题")) + table(QStringLiteral("F"), {{QStringLiteral("表内文字")}});
+    const QString tableFirst = table(QStringLiteral("F"), {{QStringLiteral("报验表标题")}}) + para(QStringLiteral("表内文字"));
+    QTest::newRow("record ends in text") << text << title;
+    QTest::newRow("record ends in an empty paragraph") << text + para(QString()) << title;
+    QTest::newRow("form starts with a table") << text << tableFirst;
+}
+CF_TEST_GUARD
+
+void TestOfficeHost::insertedFileStartsAPage()
+CF_TRY {
+    QFETCH(QString, record);
+    QFETCH(QString, form);
+    const QString part = makeDocument(path(QStringLiteral("form.doc")), form);
+    const QString file = makeDocument(path(QStringLiteral("record.doc")), record);
+    host().OpenDocument(file);
+    host().InsertFile(part, 2);
+    host().SaveDocument();
+    host().CloseDocument();
+
+    // Printed from the stored file: the record on the first page, the form
+    // from the top of the second.
+    const QString pdf = path(QStringLiteral("record.pdf"));
+    office()->convert(file, pdf);
+    const PdfText printed = pdfText(pdf);
+    QCOMPARE(printed.pages.size(), 2);
+    const PdfWord *own = printed.find(QStringLiteral("记录正文"));
+    const PdfWord *title = printed.find(QStringLiteral("报验表标题"));
+    const PdfWord *inside = printed.find(QStringLiteral("表内文字"));
+    QVERIFY(own && title && inside);
+    QCOMPARE(own->page, 1);
+    QCOMPARE(title->page, 2);
+    QCOMPARE(inside->page, 2);
+    QCOMPARE(title->yMin, own->yMin); // as high on its page as the record's first line
+}
+CF_TEST_GUARD
+
 void TestOfficeHost::lockAndUnlock()
 CF_TRY {
     const QString file = formDocument(QStringLiteral("lock.doc"));
@@ -392,6 +475,131 @@ CF_TRY {
     }
     QCOMPARE(inlines, 1);
     QCOMPARE(behind, 1);
+}
+CF_TEST_GUARD
+
+void TestOfficeHost::symbolMarkStaysPut_data()
+CF_TRY {
+    QTest::addColumn<QString>("mark");
+    QTest::addColumn<bool>("inTable");
+    QTest::newRow("三角 in a cell") << QStringLiteral("三角.wmf") << true;
+    QTest::newRow("方框 in a cell") << QStringLiteral("方框.wmf") << true;
+    QTest::newRow("圆形 in a paragraph") << QStringLiteral("圆形.wmf") << false;
+}
+CF_TEST_GUARD
+
+void TestOfficeHost::symbolMarkStaysPut()
+CF_TRY {
+    QFETCH(QString, mark);
+    QFETCH(bool, inTable);
+    // The mark on "检查记录" of the form's last row, far from the page's middle.
+    const QString where = QStringLiteral("检查记录");
+    QList<QStringList> rows;
+    rows << QStringList {QStringLiteral("设计要求"), QStringLiteral("按图施工")};
+    for (int i = 0; i < 12; ++i)
+        rows << QStringList {QStringLiteral("项目%1").arg(i), QString()};
+    rows << QStringList {QStringLiteral("结论"), inTable ? where : QStringLiteral("合格")};
+    const QString file = makeDocument(path(QStringLiteral("mark.doc")),
+                                      para(QStringLiteral("检验批质量验收记录")) + table(QStringLiteral("T"), rows)
+                                          + para(inTable ? QStringLiteral("备注") : where));
+    const QString none = path(QStringLiteral("mark-none.pdf"));
+    office()->convert(file, none);
+    host().OpenDocument(file);
+    Reference<css::util::XSearchable> search(host().document(), UNO_QUERY_THROW);
+    Reference<css::util::XSearchDescriptor> descriptor = search->createSearchDescriptor();
+    descriptor->setSearchString(ou(where));
+    Reference<css::text::XTextRange> found(search->findFirst(descriptor), UNO_QUERY_THROW);
+    viewCursor(host())->gotoRange(found->getStart(), false);
+    host().AddPictureBehindText(QStringLiteral(CF_APP_DIR "/特殊字符/Images/") + mark);
+    const QString put = path(QStringLiteral("mark-put.pdf"));
+    exportOpen(host(), put);
+    host().SaveDocument();
+    host().CloseDocument();
+
+    // Printed from the stored file, the mark is where it was put, over its text.
+    const QString stored = path(QStringLiteral("mark-stored.pdf"));
+    office()->convert(file, stored);
+    const QImage base = firstPage(none);
+    const QRect atPut = difference(base, firstPage(put));
+    const QRect atStored = difference(base, firstPage(stored));
+    const PdfWord *word = pdfText(stored).find(where);
+    QVERIFY(word);
+    QVERIFY(!atPut.isEmpty());
+    const auto describe = [](const QRectF &r) {
+        return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+    };
+    QVERIFY2(qAbs(atStored.x() - atPut.x()) <= 2 && qAbs(atStored.y() - atPut.y()) <= 2,
+             qPrintable(QStringLiteral("put at %1, stored at %2").arg(describe(atPut), describe(atStored))));
+    const QRectF text(QPointF(word->xMin, word->yMin), QPointF(word->xMax, word->yMax));
+    QVERIFY2(QRectF(atStored).intersects(text),
+             qPrintable(QStringLiteral("mark at %1, text at %2").arg(describe(atStored), describe(text))));
+}
+CF_TEST_GUARD
+
+void TestOfficeHost::capturedPictureFits_data()
+CF_TRY {
+    QTest::addColumn<bool>("inTable");
+    QTest::addColumn<QSize>("pixels");
+    QTest::addColumn<QString>("fits"); // the side that meets the room; empty: printed at its own size
+    QTest::newRow("wide, in a cell") << true << QSize(1600, 400) << "width";
+    QTest::newRow("tall, in a cell") << true << QSize(900, 1200) << "width";
+    QTest::newRow("wide, in the body") << false << QSize(2400, 600) << "width";
+    QTest::newRow("very tall, in the body") << false << QSize(500, 4000) << "height";
+    QTest::newRow("small, in a cell") << true << QSize(120, 60) << "";
+}
+CF_TEST_GUARD
+
+void TestOfficeHost::capturedPictureFits()
+CF_TRY {
+    QFETCH(bool, inTable);
+    QFETCH(QSize, pixels);
+    QFETCH(QString, fits);
+    // As the capture writes it: bitmap data, whatever the name says.
+    QImage image(pixels, QImage::Format_RGB32);
+    image.fill(Qt::darkGreen);
+    const QString picture = path(QStringLiteral("CutImages.jpg"));
+    QVERIFY(image.save(picture, "BMP"));
+    const QString file = makeDocument(
+        path(QStringLiteral("capture.doc")),
+        para(QStringLiteral("左边")) + table(QStringLiteral("T"), {{QStringLiteral("甲栏"), QStringLiteral("乙栏")}, {QString(), QString()}}));
+    host().OpenDocument(file);
+    Reference<css::text::XText> where = inTable
+        ? Reference<css::text::XText>(Reference<css::text::XTextTable>(
+              Reference<css::container::XIndexAccess>(
+                  Reference<css::text::XTextTablesSupplier>(host().document(), UNO_QUERY_THROW)->getTextTables(),
+                  UNO_QUERY_THROW)->getByIndex(0), UNO_QUERY_THROW)->getCellByName(OUString("A2")), UNO_QUERY_THROW)
+        : textDoc(host())->getText();
+    viewCursor(host())->gotoRange(inTable ? where->getStart() : where->getEnd(), false);
+    host().AddInlinePicture(picture);
+    host().SaveDocument();
+    host().CloseDocument();
+
+    // Printed from the stored file: as wide as the cell's or the page's text
+    // at most, in the picture's proportions.
+    const QString pdf = path(QStringLiteral("capture.pdf"));
+    office()->convert(file, pdf);
+    const PdfText printed = pdfText(pdf);
+    const PdfWord *left = printed.find(QStringLiteral("左边"));
+    const PdfWord *a = printed.find(QStringLiteral("甲栏"));
+    const PdfWord *b = printed.find(QStringLiteral("乙栏"));
+    QVERIFY(left && a && b);
+    const double room = inTable ? b->xMin - a->xMin : printed.pages[0].width() - 2 * left->xMin;
+    const QList<PdfImage> images = pdfImages(pdf);
+    QCOMPARE(images.size(), 1);
+    const double width = images[0].printedWidth(), height = images[0].printedHeight();
+    const QString sizes = QStringLiteral("%1 x %2 pt in %3 pt").arg(width).arg(height).arg(room);
+    QVERIFY2(qAbs(height / width - double(pixels.height()) / pixels.width()) < 0.02, qPrintable(sizes));
+    if (fits == QLatin1String("width")) {
+        QVERIFY2(width <= room && width > room * 0.85, qPrintable(sizes));
+    } else if (fits == QLatin1String("height")) {
+        // No taller than from the page's first line to its foot, nearly as
+        // tall as the page's text.
+        const double page = printed.pages[0].height();
+        QVERIFY2(height < page - left->yMin && height > (page - 2 * left->yMin) * 0.9,
+                 qPrintable(sizes + QStringLiteral(" on a page %1 pt high").arg(page)));
+    } else {
+        QVERIFY2(qAbs(width - pixels.width() * 72.0 / 96) < 2, qPrintable(sizes));
+    }
 }
 CF_TEST_GUARD
 
@@ -597,20 +805,45 @@ CF_TRY {
 }
 CF_TEST_GUARD
 
+void TestOfficeHost::encloseSelection_data()
+CF_TRY {
+    QTest::addColumn<bool>("inTable");
+    QTest::newRow("paragraph") << false;
+    QTest::newRow("table cell") << true;
+}
+CF_TEST_GUARD
+
 void TestOfficeHost::encloseSelection()
 CF_TRY {
+    QFETCH(bool, inTable);
+    const QString text = QStringLiteral("5 砼");
     const QString file = makeDocument(path(QStringLiteral("enclose.doc")),
-                                      para(bookmark(QStringLiteral("a"), QStringLiteral("5")) + QStringLiteral(" ")
-                                           + bookmark(QStringLiteral("b"), QStringLiteral("砼"))));
+                                      inTable ? table(QStringLiteral("T"), {{QStringLiteral("记录"), text}}) : para(text));
+    // Where the text is: selected as the keyboard does, Shift+Right over it.
+    auto select = [&](int from, int count) {
+        Reference<css::text::XText> where = inTable
+            ? Reference<css::text::XText>(Reference<css::text::XTextTable>(
+                  Reference<css::container::XIndexAccess>(
+                      Reference<css::text::XTextTablesSupplier>(host().document(), UNO_QUERY_THROW)->getTextTables(),
+                      UNO_QUERY_THROW)->getByIndex(0), UNO_QUERY_THROW)->getCellByName(OUString("B1")), UNO_QUERY_THROW)
+            : textDoc(host())->getText();
+        Reference<css::text::XTextViewCursor> vc = viewCursor(host());
+        vc->gotoRange(where->getStart(), false);
+        vc->goRight(sal_Int16(from), false);
+        vc->goRight(sal_Int16(count), true);
+        QCoreApplication::processEvents();
+    };
     host().OpenDocument(file);
-    host().SetBookmarkText(QStringLiteral("a"), QString(), DocumentHost::GetMarkMode);
+    select(0, 1);
     QCOMPARE(host().SelectionText(), QStringLiteral("5"));
     host().EncloseSelection(LibreOfficeHost::EncloseStyle::Circled);
-    host().SetBookmarkText(QStringLiteral("b"), QString(), DocumentHost::GetMarkMode);
+    select(2, 1);
+    QCOMPARE(host().SelectionText(), QStringLiteral("砼"));
     host().EncloseSelection(LibreOfficeHost::EncloseStyle::Circled); // no circled form: a border
     reload();
-    QVERIFY2(bodyText(host()).startsWith(QStringLiteral("⑤ 砼")), qPrintable(bodyText(host())));
-    host().SetBookmarkText(QStringLiteral("b"), QString(), DocumentHost::GetMarkMode);
+    const QString stored = inTable ? host().TableCellText(1, 1, 2) : bodyText(host());
+    QVERIFY2(stored.startsWith(QStringLiteral("⑤ 砼")), qPrintable(stored));
+    select(2, 1);
     const auto border = getProp<css::table::BorderLine2>(propsOf(viewCursor(host())), "CharLeftBorder");
     QVERIFY(border.OuterLineWidth > 0 || border.LineWidth > 0);
 }
