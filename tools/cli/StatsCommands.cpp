@@ -75,8 +75,7 @@ int runInspect(const QStringList &args)
     HiddenOffice office;
     NoView documentView;
     DocumentCycle cycle(session, &office.host(), documentView);
-    cycle.cxTreeGCClick(node);
-    dxBarBuildBYBClick(session, office.host(), node);
+    dxBarBuildBYBClick(session, cycle, node);
     cycle.StoreOpenDocument(node->id.toLongLong());
     printRow({node->id, QStringLiteral("stored")});
     return 0;
