@@ -462,17 +462,17 @@ TreeNode *StatisticsRun::write(std::vector<Record> &records)
             for (const TreeNode *k : kept)
                 moved.push_back(k->id.toLongLong());
             {
-                const QSet<qint64> gone(doomed.begin(), doomed.end());
+                // One pass over the IDs (a PID may be stored as text or number).
+                QSet<QString> gone;
+                for (const qint64 id : std::as_const(doomed))
+                    gone.insert(QString::number(id));
+                const QSet<qint64> known(moved.begin(), moved.end());
                 Query q(db);
-                for (const qint64 id : std::as_const(doomed)) {
-                    q.setSql(QStringLiteral("Select ID from ZLTable Where PID=:p"));
-                    q.setInt(QStringLiteral("p"), id);
-                    q.open();
-                    for (; !q.eof(); q.next()) {
-                        const qint64 child = q.intAt(0);
-                        if (!gone.contains(child) && std::find(moved.begin(), moved.end(), child) == moved.end())
-                            moved.push_back(child);
-                    }
+                q.exec(QStringLiteral("Select ID, PID from ZLTable"));
+                for (; !q.eof(); q.next()) {
+                    const QString id = q.textAt(0);
+                    if (gone.contains(q.textAt(1)) && !gone.contains(id) && !known.contains(id.toLongLong()))
+                        moved.push_back(id.toLongLong());
                 }
             }
             project.deleteRows(doomed);
