@@ -6,8 +6,14 @@
 #include "TestGuard.h"
 #include "document/tst_bookmarkfilling_forms.h"
 
+#include "base/AppFolder.h"
+#include "base/WorkDir.h"
 #include "data/ProjectFile.h"
 #include "document/BookmarkFilling.h"
+#include "document/LibreOfficeHost.h"
+#include "project/DocumentCycle.h"
+#include "project/ProjectSession.h"
+#include "records/StatisticsRun.h"
 
 #include <QDate>
 #include <QDir>
@@ -124,6 +130,7 @@ private slots:
     CF_TRY {
         QVERIFY(m_dir.isValid());
         QVERIFY(!templateOf(QStringLiteral("010101")).isEmpty());
+        QVERIFY2(test::office(), qPrintable(test::officeFailure()));
     }
     CF_TEST_GUARD
 
@@ -270,6 +277,58 @@ private slots:
         pf.open(project);
         for (const QStringList &old : first)
             QVERIFY(pf.documentBytes(old[1].toLongLong()).isEmpty());
+    }
+    CF_TEST_GUARD
+
+    // A writer beside this one (the window and the tool share the file) added a
+    // folder to the statistics folder after this session read its tree: the
+    // run keeps that row too, moved into the new folder.
+    void aRowAddedElsewhereStays()
+    CF_TRY {
+        const QString project = newProject();
+        QCOMPARE(add(project, QStringLiteral("010101"), {QStringLiteral("一层")}).size(), 1);
+        test::CliRun r = cli({QStringLiteral("stats"), project});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        const QString oldFolder = rows(r.out).value(0).value(1);
+
+        AppFolder::setPath(QStringLiteral(CF_APP_DIR));
+        WorkDir::setPath(m_dir.filePath(QStringLiteral("work/")));
+        QVERIFY(QDir().mkpath(WorkDir::path()));
+        ProjectSession session;
+        session.projectPath = project;
+        QCOMPARE(session.openProject(), ProjectSession::OpenResult::Opened);
+        session.loadProjectTree();
+        QVERIFY(session.openLibrary());
+        qint64 elsewhere = 0;
+        {
+            ProjectFile other;
+            other.open(project);
+            elsewhere = other.maxId() + 1;
+            other.insertFolder(elsewhere, 99, oldFolder, QStringLiteral("别处加的"));
+        }
+        LibreOfficeHost host(test::office(), LibreOfficeHost::Mode::Hidden);
+        struct : DocumentView
+        {
+            void hideDocumentTab() override {}
+            void showDocumentTab(const QString &) override {}
+            void setOfficeGroupEnabled(bool) override {}
+            void setNewTableVisible(bool) override {}
+            void setSelectionText(const QString &) override {}
+        } documentView;
+        DocumentCycle cycle(session, &host, documentView);
+        StatisticsView view;
+        StatisticsRun run(session, cycle, view);
+        TreeNode *folder = run.dxBarFBFxSumClick();
+        QVERIFY(folder);
+        QVERIFY(folder->id.toLongLong() > elsewhere);
+        session.project().close();
+
+        const QList<QStringList> tree = rows(cli({QStringLiteral("tree"), project}).out);
+        const auto it = std::find_if(tree.begin(), tree.end(),
+                                     [&](const QStringList &n) { return n.value(1) == QString::number(elsewhere); });
+        QVERIFY(it != tree.end());
+        QCOMPARE(it->value(2), folder->id);
+        QCOMPARE(it->value(7), QStringLiteral("别处加的"));
     }
     CF_TEST_GUARD
 
