@@ -36,7 +36,10 @@ ScreenUpdatingOff::~ScreenUpdatingOff()
 namespace {
 
 // The entries whose bookmark the document holds, each with the value of the
-// first entry of that name, in the entries' order.
+// first entry of that name, in the entries' order. The lot name (CheckPosition)
+// belongs to the record, not to the project: the project information never
+// writes it. An empty value means "not filled in": it never erases what the
+// record holds (and over an empty bookmark it would change nothing).
 QList<std::pair<QString, QString>> presentEntries(DocumentHost &host, const QStringList &entries)
 {
     QHash<QString, QString> firstValue;
@@ -53,9 +56,13 @@ QList<std::pair<QString, QString>> presentEntries(DocumentHost &host, const QStr
     // one costs the office a failed lookup.
     const std::optional<QSet<QString>> present = host.BookmarkNames();
     QList<std::pair<QString, QString>> found;
-    for (const QString &name : names)
+    for (const QString &name : names) {
+        const QString value = firstValue.value(name);
+        if (value.isEmpty() || name.compare(bookmarks::CheckPosition, Qt::CaseInsensitive) == 0)
+            continue;
         if (!present || present->contains(name))
-            found.append({name, firstValue.value(name)});
+            found.append({name, value});
+    }
     return found;
 }
 

@@ -27,10 +27,12 @@ private:
 
 // Every "name=value" entry of infoBookmarks (a name that comes twice gets the
 // first entry's value both times), then with autoDate the four date bookmarks.
-// Bookmarks the document lacks are skipped. A host error ends the pour; what
+// Bookmarks the document lacks are skipped, and so are an entry named
+// CheckPosition (the record's own lot name, written by those who name the
+// record) and an entry whose value is empty. A host error ends the pour; what
 // was written before stays.
 void PourAllInfo(DocumentHost &host, const QStringList &infoBookmarks, bool autoDate);
-// The same for the flagged entries, never a date.
+// The same for the flagged entries (the same entries skipped), never a date.
 void PourFlaggedInfo(DocumentHost &host, const QStringList &flaggedInfoBookmarks);
 // The sequence number into row 3, columns 3, 5 and 7 of the table the code-cell
 // bookmark lies in (counted over the whole document). Never throws.

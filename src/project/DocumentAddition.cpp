@@ -115,35 +115,6 @@ private:
     qint64 m_slotSize = 0;
 };
 
-// The value of every CheckPosition entry of the information list, for one
-// addition: each document's pour writes its own name, and the stored value is
-// back when the addition ends, so later pours never write a stale name.
-class CheckPositionEntries
-{
-public:
-    explicit CheckPositionEntries(QStringList &entries) : m_entries(entries)
-    {
-        for (qsizetype i = 0; i < entries.size(); ++i)
-            if (ProjectSession::entryName(entries[i]).compare(bookmarks::CheckPosition, Qt::CaseInsensitive) == 0)
-                m_saved.push_back({i, entries[i]});
-    }
-    ~CheckPositionEntries()
-    {
-        for (const auto &[i, entry] : m_saved)
-            if (i < m_entries.size())
-                m_entries[i] = entry;
-    }
-    void set(const QString &value)
-    {
-        for (const auto &[i, entry] : m_saved)
-            m_entries[i] = ProjectSession::entryName(entry) + QLatin1Char('=') + value;
-    }
-
-private:
-    QStringList &m_entries;
-    std::vector<std::pair<qsizetype, QString>> m_saved;
-};
-
 DocumentAddition::DocumentAddition(ProjectSession &session, DocumentCycle &cycle, AdditionView &view)
     : m_session(session), m_cycle(cycle), m_view(view)
 {
@@ -259,7 +230,6 @@ DocumentAddition::Result DocumentAddition::AddTemplateDocuments(TreeNode *templa
     result.group = group;
     try {
         if (group) {
-            CheckPositionEntries checkPosition(m_session.InfoBookmarks);
             Batch batch(m_session);
             for (const QString &name : names) {
                 TreeNode cells;
@@ -273,8 +243,9 @@ DocumentAddition::Result DocumentAddition::AddTemplateDocuments(TreeNode *templa
                 TreeNode *d = batch.append(group, cells, index);
                 m_view.focusNode(d);
                 h.ProtectDocument(0, 1, password);
-                checkPosition.set(name);
                 PourAllInfo(h, m_session.InfoBookmarks, m_autoDate);
+                // The pour leaves the lot name alone: it is the new document's own.
+                h.SetBookmarkText(bookmarks::CheckPosition, name, bookmarks::ReplaceMode);
                 WriteCodeCells(h, int(group->children.size()));
                 if (!isBlank(d->code))
                     WriteSubEntry(d->code);

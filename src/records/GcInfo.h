@@ -33,13 +33,16 @@ public:
     // the flags stay. The other file is read on a connection of its own. A
     // file that cannot be read as a project file throws, the items unchanged.
     void loadFrom(const QString &path);
-    // BtnOKClick: the items with a value, in one transaction (rolled back on
-    // failure), then the session's bookmark lists are rebuilt.
+    // BtnOKClick: the items whose value or flag differ from what load() read,
+    // an emptied value included, in one transaction (rolled back on failure);
+    // then the session's bookmark lists are rebuilt. A field that another
+    // writer changed since load() is refused, and nothing is written.
     void save();
 
 private:
     ProjectSession &m_session;
     ProjectFile m_other;
+    std::vector<GcInfoItem> m_loaded;
 };
 
 } // namespace cf

@@ -1,10 +1,13 @@
 #include "records/InspectionApplication.h"
 
 #include "base/AppFolder.h"
+#include "base/Error.h"
 #include "document/BookmarkFilling.h"
 #include "document/BookmarkNames.h"
 #include "document/DocumentHost.h"
+#include "project/DocumentCycle.h"
 #include "project/ProjectSession.h"
+#include "records/StatisticsRun.h"
 
 #include <QDate>
 #include <QFileInfo>
@@ -13,16 +16,29 @@ namespace cf {
 
 QString inspectionFormPath() { return AppFolder::file(QStringLiteral("模板库/报验表.doc")); }
 
-bool dxBarBuildBYBClick(ProjectSession &session, DocumentHost &host, const TreeNode *node)
+bool dxBarBuildBYBClick(ProjectSession &session, DocumentCycle &cycle, TreeNode *node)
 {
-    if (!node || node->sid != QLatin1String("2") || !host.HasDocument())
+    DocumentHost *h = cycle.host();
+    if (!node || node->sid != QLatin1String("2") || !h)
         return false;
+    const qint64 id = node->id.toLongLong();
+    if (session.CurrentDocID != id || !h->HasDocument()) {
+        cycle.StoreAndCloseDocument(-1);
+        cycle.cxTreeGCClick(node);
+    }
+    if (session.CurrentDocID != id || !h->HasDocument())
+        throw Error(QStringLiteral("无法打开“%1”的文档，没有生成报验表。").arg(node->name));
+    DocumentHost &host = *h;
     // A missing form inserts nothing; whatever fields the document has are still filled.
     const QString form = inspectionFormPath();
     if (QFileInfo(form).isFile())
         host.InsertFile(form, 2);
-    const QString subItem = session.library().isOpen() ? session.library().codeName(CodeTable::SubItem, node->code)
-                                                       : QString();
+    // The node's code is one of the project's own library, whichever the template tree shows.
+    QString subItem;
+    if (session.library().isOpen()) {
+        const std::unique_ptr<TemplateLibrary> own = openOwnLibrary(session);
+        subItem = (own ? *own : session.library()).codeName(CodeTable::SubItem, node->code);
+    }
     ProjectFile &project = session.project();
     const QString projectName = project.infoValue(ProjectFile::ProjectNameField);
     const QString supervisor = project.infoValue(ProjectFile::SupervisorField);

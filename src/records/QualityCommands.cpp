@@ -23,8 +23,8 @@ void dxBarFBFxSumClick(TFrmChild &window, bool autoDate)
 
 void dxBarBuildBYBClick(TFrmChild &window)
 {
-    if (DocumentHost *host = window.host())
-        dxBarBuildBYBClick(window.session(), *host, window.focusedProjectNode());
+    if (window.host())
+        dxBarBuildBYBClick(window.session(), window.cycle(), window.focusedProjectNode());
 }
 
 void installQualityCommands(TFrmChild &window, std::function<bool()> autoDate)

@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -149,7 +150,64 @@ bool isBelow(const TreeNode *node, const TreeNode *ancestor)
     return false;
 }
 
+// A record an earlier run made; everything else in its folder is the user's.
+bool isGenerated(const TreeNode *n)
+{
+    return n->tid == QLatin1String("-2") || n->tid == QLatin1String("-3") || n->tid == QLatin1String("-4");
+}
+
+// A node's cells and those of everything beneath it, to be appended again
+// once the folder they lie in has been replaced.
+struct Branch
+{
+    TreeNode cells;
+    std::vector<Branch> children;
+};
+
+Branch branchOf(const TreeNode *n)
+{
+    Branch b;
+    b.cells.name = n->name;
+    b.cells.id = n->id;
+    b.cells.pid = n->pid;
+    b.cells.sid = n->sid;
+    b.cells.tid = n->tid;
+    b.cells.mbid = n->mbid;
+    b.cells.code = n->code;
+    for (const TreeNode *c : n->children)
+        b.children.push_back(branchOf(c));
+    return b;
+}
+
+void appendBranch(TreeModel &model, TreeNode *parent, Branch &b)
+{
+    TreeNode *node = model.appendNode(parent, std::move(b.cells));
+    for (Branch &c : b.children)
+        appendBranch(model, node, c);
+}
+
 } // namespace
+
+std::unique_ptr<TemplateLibrary> openOwnLibrary(ProjectSession &session)
+{
+    const QString own = session.libraryPath();
+    TemplateLibrary &shown = session.library();
+    const QFileInfo ownFile(own);
+    if (shown.isOpen() && !own.isEmpty()
+        && (shown.path() == own || QFileInfo(shown.path()).canonicalFilePath() == ownFile.canonicalFilePath()))
+        return nullptr;
+    if (own.isEmpty() || !ownFile.isFile())
+        throw Error(QStringLiteral("找不到本工程的模板库“%1”，无法统计。统计按本工程模板库的分部、分项名称进行。")
+                        .arg(session.TemplateFileName));
+    auto library = std::make_unique<TemplateLibrary>();
+    try {
+        library->open(own);
+        library->rowCount(); // a wrong key or a foreign file fails here
+    } catch (const Error &e) {
+        throw Error(QStringLiteral("无法打开本工程的模板库 %1：%2").arg(QDir::toNativeSeparators(own), e.message()));
+    }
+    return library;
+}
 
 StatisticsRun::StatisticsRun(ProjectSession &session, DocumentCycle &cycle, StatisticsView &view)
     : m_session(session), m_cycle(cycle), m_view(view)
@@ -206,7 +264,7 @@ DocumentHost &StatisticsRun::host() const
 void StatisticsRun::BuildAcceptanceRecord(Record &record, const StatisticsCounts &counts, const QString &file)
 {
     DocumentHost &h = host();
-    record.name = m_session.library().codeName(tableOf(record.kind), record.code);
+    record.name = m_library->codeName(tableOf(record.kind), record.code);
     const QString form = formPath(record.kind);
     if (!QFileInfo(form).isFile())
         throw Error(QStringLiteral("找不到固定表格：") + QDir::toNativeSeparators(form));
@@ -228,12 +286,12 @@ void StatisticsRun::BuildAcceptanceRecord(Record &record, const StatisticsCounts
         if (record.kind == Kind::Division) {
             for (const QString &s : counts.subDivisions())
                 if (StatisticsCounts::beginsWith(s, record.code))
-                    rows.push_back({m_session.library().codeName(CodeTable::SubDivision, s),
+                    rows.push_back({m_library->codeName(CodeTable::SubDivision, s),
                                     QString::number(counts.subItemCount(s)), bookmarks::ResultText});
         } else if (record.kind == Kind::SubDivision) {
             for (const QString &i : counts.subItems())
                 if (StatisticsCounts::beginsWith(i, record.code))
-                    rows.push_back({m_session.library().codeName(CodeTable::SubItem, i),
+                    rows.push_back({m_library->codeName(CodeTable::SubItem, i),
                                     QString::number(counts.documentsBeginningWith(i)), bookmarks::ResultText});
         } else {
             for (const TreeNode *d : counts.documentsOf(record.code))
@@ -303,6 +361,16 @@ TreeNode *StatisticsRun::dxBarFBFxSumClick()
                 h.CloseDocument();
             m_session.CurrentTemplateID.clear();
 
+            // The codes of the project's groups are those of its own library; one
+            // switched in for the template tree ("打开其他模板") names other things.
+            std::unique_ptr<TemplateLibrary> own = openOwnLibrary(m_session);
+            m_library = own ? own.get() : &m_session.library();
+            struct Reset
+            {
+                TemplateLibrary *&library;
+                ~Reset() { library = nullptr; }
+            } reset {m_library};
+
             QTemporaryDir staging(WorkDir::file(QStringLiteral("TempFB-XXXXXX")));
             if (!staging.isValid())
                 throw Error(QStringLiteral("无法创建临时文件夹：") + WorkDir::path());
@@ -368,20 +436,54 @@ TreeNode *StatisticsRun::write(std::vector<Record> &records)
     db.execute(QStringLiteral("BEGIN IMMEDIATE"));
     const qint64 lastId = m_session.LastID;
     std::vector<QString> ids;
+    std::vector<const TreeNode *> kept; // in the earlier folder, not made by a run
     try {
         m_session.LastID = std::max(m_session.LastID, project.maxId());
+        const QString folderId = QString::number(m_session.nextId());
         if (old) {
+            // The earlier folder and the records it made go; whatever else lies
+            // in it (imported, added, cloned by the user) moves into the new
+            // folder, its own branch with it.
             QList<qint64> doomed;
             std::vector<const TreeNode *> stack {old};
             while (!stack.empty()) {
                 const TreeNode *n = stack.back();
                 stack.pop_back();
                 doomed << n->id.toLongLong();
-                stack.insert(stack.end(), n->children.begin(), n->children.end());
+                for (const TreeNode *c : n->children) {
+                    if (isGenerated(c))
+                        stack.push_back(c);
+                    else
+                        kept.push_back(c);
+                }
+            }
+            // Rows another writer put there since the tree was read are kept too.
+            std::vector<qint64> moved;
+            for (const TreeNode *k : kept)
+                moved.push_back(k->id.toLongLong());
+            {
+                // One pass over the IDs (a PID may be stored as text or number).
+                QSet<QString> gone;
+                for (const qint64 id : std::as_const(doomed))
+                    gone.insert(QString::number(id));
+                const QSet<qint64> known(moved.begin(), moved.end());
+                Query q(db);
+                q.exec(QStringLiteral("Select ID, PID from ZLTable"));
+                for (; !q.eof(); q.next()) {
+                    const QString id = q.textAt(0);
+                    if (gone.contains(q.textAt(1)) && !gone.contains(id) && !known.contains(id.toLongLong()))
+                        moved.push_back(id.toLongLong());
+                }
             }
             project.deleteRows(doomed);
+            Query q(db);
+            for (const qint64 id : moved) {
+                q.setSql(QStringLiteral("Update ZLTable Set PID=:p Where ID=:i"));
+                q.setInt(QStringLiteral("p"), folderId.toLongLong());
+                q.setInt(QStringLiteral("i"), id);
+                q.open();
+            }
         }
-        const QString folderId = QString::number(m_session.nextId());
         {
             Query q(db);
             q.setSql(QStringLiteral("INSERT INTO ZLTable VALUES(:x,:a,:b,:c,:d,:e,:f,null,null)"));
@@ -417,6 +519,12 @@ TreeNode *StatisticsRun::write(std::vector<Record> &records)
     }
 
     // The file has it all: now the tree.
+    // Kept in the order a reload shows them: after the records, by ID.
+    std::sort(kept.begin(), kept.end(),
+              [](const TreeNode *a, const TreeNode *b) { return a->id.toLongLong() < b->id.toLongLong(); });
+    std::vector<Branch> branches;
+    for (const TreeNode *k : kept)
+        branches.push_back(branchOf(k));
     if (old) {
         TreeNode *parent = old->parent;
         model.removeNode(old);
@@ -443,6 +551,10 @@ TreeNode *StatisticsRun::write(std::vector<Record> &records)
         TreeNode *node = model.appendNode(parent, c);
         made.push_back(node);
         m_view.expandNode(parent);
+    }
+    for (Branch &b : branches) {
+        b.cells.pid = folder->id;
+        appendBranch(model, folder, b);
     }
     m_view.expandNode(root);
     return folder;

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <vector>
 
 namespace cf {
@@ -12,7 +13,14 @@ class DocumentCycle;
 class DocumentHost;
 class NodeTree;
 class ProjectSession;
+class TemplateLibrary;
 struct TreeNode;
+
+// The project's own template library (the one its file names), opened on a
+// connection of its own when the window has switched another one in; null
+// when the session's library is the project's own. Throws, saying why, when
+// the project's library cannot be opened.
+std::unique_ptr<TemplateLibrary> openOwnLibrary(ProjectSession &session);
 
 // What the statistics run asks of the window around the project tree. The
 // command-line tool leaves every member as it is.
@@ -62,7 +70,9 @@ private:
 
 // "一次性统计(&S)": the acceptance records of every division, sub-division and
 // sub-item of the project, generated from the fixed forms in 模板库 into a new
-// statistics folder that replaces the earlier one.
+// statistics folder that replaces the earlier one. Names come from the
+// project's own library, whichever one the template tree shows. Nodes of the
+// earlier folder that no run made move into the new one.
 //
 // The records are all made first; then, in one write transaction, the earlier
 // folder's rows go and the new rows are written. A failure anywhere leaves the
@@ -97,6 +107,7 @@ private:
     DocumentCycle &m_cycle;
     StatisticsView &m_view;
     bool m_autoDate = false;
+    TemplateLibrary *m_library = nullptr; // the project's own, for one run
 };
 
 } // namespace cf

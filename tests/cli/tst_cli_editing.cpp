@@ -136,7 +136,6 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::newRow("unknown field") << QStringLiteral("无此字段=x") << QStringLiteral("没有名为“无此字段”");
         QTest::newRow("hidden field") << QStringLiteral("内部备注=x") << QStringLiteral("没有名为“内部备注”");
-        QTest::newRow("empty value") << QStringLiteral("施工单位=") << QStringLiteral("不能为空");
         QTest::newRow("no equals sign") << QStringLiteral("施工单位") << QStringLiteral("名称=值");
     }
     CF_TEST_GUARD
@@ -155,6 +154,47 @@ private slots:
         pf.open(project);
         QCOMPARE(pf.infoValue(QStringLiteral("监理单位")), QStringLiteral("某监理公司"));
         QCOMPARE(pf.infoValue(QStringLiteral("施工单位")), QStringLiteral("某建设集团"));
+    }
+    CF_TEST_GUARD
+
+    // An emptied value is stored as empty, its flag kept; "导入" alone writes
+    // what it took, as the dialog's "确定(&O)" does.
+    void infoStoresWhatItIsGiven_data()
+    CF_TRY {
+        QTest::addColumn<QStringList>("args"); // "OTHER" stands for the other project
+        QTest::addColumn<QStringList>("values"); // 工程名称, 监理单位, 施工单位 afterwards
+        QTest::newRow("emptied") << QStringList {"--set", "施工单位="}
+                                 << QStringList {"", "某监理公司", ""};
+        QTest::newRow("--from alone") << QStringList {"--from", "OTHER"}
+                                      << QStringList {"别的楼", "别的监理", "某建设集团"};
+        QTest::newRow("--from, then emptied") << QStringList {"--from", "OTHER", "--set=监理单位="}
+                                              << QStringList {"别的楼", "", "某建设集团"};
+    }
+    CF_TEST_GUARD
+    void infoStoresWhatItIsGiven()
+    CF_TRY {
+        QFETCH(QStringList, args);
+        QFETCH(QStringList, values);
+        const QString project = makeProject();
+        const QString other = m_dir.filePath(QStringLiteral("other%1.GZL").arg(++m_count));
+        // No 施工单位 there: that field keeps its value.
+        test::makeProjectFile(other, {{QStringLiteral("工程名称"), QStringLiteral("别的楼"), 0, QStringLiteral("GCName")},
+                                      {QStringLiteral("监理单位"), QStringLiteral("别的监理"), -1, QStringLiteral("JLDW")}});
+        args.replaceInStrings(QStringLiteral("OTHER"), other);
+        const Run r = cli(QStringList {QStringLiteral("info"), project} + args);
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        ProjectFile pf;
+        pf.open(project);
+        const std::vector<InfoField> fields = pf.shownInfo();
+        QCOMPARE(fields.size(), size_t(3));
+        QStringList stored, flags;
+        for (const InfoField &f : fields) {
+            stored << f.value;
+            flags << f.refFlag;
+        }
+        QCOMPARE(stored, values);
+        QCOMPARE(flags, QStringList({QStringLiteral("-1"), QStringLiteral("0"), QStringLiteral("-1")}));
+        QVERIFY2(r.out.contains(QStringLiteral("3\t施工单位\t%1\t-1\tSGDW\n").arg(values[2])), qPrintable(r.out));
     }
     CF_TEST_GUARD
 

@@ -46,7 +46,10 @@ private:
         const QString path = m_dir.filePath(QStringLiteral("p%1.GZL").arg(++m_count));
         test::makeProjectFile(path, {{QStringLiteral("工程名称"), QStringLiteral("教学楼"), 0, QStringLiteral("GCName")},
                                      {QStringLiteral("施工单位"), QStringLiteral("甲建设公司"), -1, QStringLiteral("施工单位")},
-                                     {QStringLiteral("监理单位"), QStringLiteral("隐藏的值"), -1, QStringLiteral("监理单位"), 0}});
+                                     {QStringLiteral("监理单位"), QStringLiteral("隐藏的值"), -1, QStringLiteral("监理单位"), 0},
+                                     // Empty, as a new project has them: the record's own text stays.
+                                     {QStringLiteral("验收部位"), QString(), -1, QStringLiteral("CheckPosition")},
+                                     {QStringLiteral("建设单位"), QString(), -1, QStringLiteral("建设单位")}});
         ProjectFile pf;
         pf.open(path);
         pf.insertNode(1, 0, {QString(), QStringLiteral("0"), QStringLiteral("-1"), {}, {}, QStringLiteral("工程"), {}});
@@ -80,6 +83,8 @@ private slots:
         QVERIFY2(test::office(), qPrintable(test::officeFailure()));
         const QString info = para(mark(QStringLiteral("GCName"), QStringLiteral("旧名称"))) + para(mark(QStringLiteral("施工单位")))
             + para(mark(QStringLiteral("监理单位"), QStringLiteral("原监理"))) + para(mark(QStringLiteral("日期")) + mark(QStringLiteral("日期0")))
+            + para(mark(QStringLiteral("CheckPosition"), QStringLiteral("一层东段")))
+            + para(mark(QStringLiteral("建设单位"), QStringLiteral("手填的建设单位")))
             + para(mark(QStringLiteral("日期1")) + QStringLiteral(" ") + mark(QStringLiteral("日期2")))
             + para(mark(QStringLiteral("日期3")) + QStringLiteral(" ") + mark(QStringLiteral("日期4")) + QStringLiteral(" ")
                    + mark(QStringLiteral("日期5")));
@@ -122,6 +127,9 @@ private slots:
         QCOMPARE(doc.bookmarks.value(QStringLiteral("施工单位")), poured ? QStringLiteral("甲建设公司") : QString());
         // Hidden fields are never poured.
         QCOMPARE(doc.bookmarks.value(QStringLiteral("监理单位")), QStringLiteral("原监理"));
+        // The lot name is the record's; an empty field erases nothing.
+        QCOMPARE(doc.bookmarks.value(QStringLiteral("CheckPosition")), QStringLiteral("一层东段"));
+        QCOMPARE(doc.bookmarks.value(QStringLiteral("建设单位")), QStringLiteral("手填的建设单位"));
         for (int i = 0; i < DateMarks.size(); ++i) {
             const QString text = doc.bookmarks.value(DateMarks[i]);
             if (i < datedMarks)

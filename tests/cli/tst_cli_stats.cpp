@@ -7,8 +7,14 @@
 #include "TestGuard.h"
 #include "document/tst_bookmarkfilling_forms.h"
 
+#include "base/AppFolder.h"
+#include "base/WorkDir.h"
 #include "data/ProjectFile.h"
 #include "document/BookmarkFilling.h"
+#include "document/LibreOfficeHost.h"
+#include "project/DocumentCycle.h"
+#include "project/ProjectSession.h"
+#include "records/StatisticsRun.h"
 
 #include <QDate>
 #include <QDir>
@@ -88,6 +94,13 @@ private:
         return test::readSaved(file);
     }
 
+    static QByteArray readStoredBytes(const QString &project, const QString &id)
+    {
+        ProjectFile pf;
+        pf.open(project);
+        return pf.documentBytes(id.toLongLong());
+    }
+
     static QByteArray fileBytes(const QString &path)
     {
         QFile f(path);
@@ -118,6 +131,7 @@ private slots:
     CF_TRY {
         QVERIFY(m_dir.isValid());
         QVERIFY(!templateOf(QStringLiteral("010101")).isEmpty());
+        QVERIFY2(test::office(), qPrintable(test::officeFailure()));
     }
     CF_TEST_GUARD
 
@@ -203,6 +217,119 @@ private slots:
             q.open();
             QCOMPARE(q.intAt(0), qint64(i));
         }
+    }
+    CF_TEST_GUARD
+
+    // What the user put into the statistics folder survives the next run: an
+    // imported document and a folder of the user's (with its own document)
+    // move into the new folder with their content; a document imported beside
+    // a sub-item record, whose record goes, moves there too. Only the records
+    // the run made are replaced.
+    void theUsersNodesStay()
+    CF_TRY {
+        const QString project = newProject();
+        QCOMPARE(add(project, QStringLiteral("010101"), {QStringLiteral("一层")}).size(), 1);
+        test::CliRun r = cli({QStringLiteral("stats"), project});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        const QList<QStringList> first = rows(r.out); // folder, division, sub-division, sub-item
+        QCOMPARE(first.size(), 4);
+        const QString word = m_dir.filePath(QStringLiteral("外来记录.doc"));
+        QVERIFY(QFile::copy(QStringLiteral(CF_APP_DIR "/模板库/报验表.doc"), word));
+        auto one = [&](const QStringList &args) {
+            const test::CliRun made = cli(args);
+            if (made.code != 0)
+                qWarning("%s", qPrintable(made.err));
+            return made.out.trimmed();
+        };
+        const QString imported = one({QStringLiteral("import"), project, first[0][1], word});
+        const QString userFolder = one({QStringLiteral("folder"), project, first[0][1], QStringLiteral("我的资料")});
+        const QString inFolder = one({QStringLiteral("import"), project, userFolder, word});
+        const QString besideRecord = one({QStringLiteral("import"), project, first[3][1], word});
+        for (const QString &id : {imported, userFolder, inFolder, besideRecord})
+            QVERIFY(id.toLongLong() > 0);
+        const QByteArray content = fileBytes(word);
+
+        r = cli({QStringLiteral("stats"), project});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        const QList<QStringList> again = rows(r.out);
+        const QString folder = again[0][1];
+        QVERIFY(folder.toLongLong() > first[0][1].toLongLong());
+        // depth, ID, PID, SID, TID, MBID, Code, Name: the records first, then
+        // the user's nodes by ID, each with what was beneath it.
+        QStringList shape;
+        for (const QStringList &n : again)
+            shape << QStringList({n[0], n[1], n[2], n[4], n[7]}).join(QLatin1Char(' '));
+        const QStringList expected {
+            QStringLiteral("1 %1 1 -1 分部(子分部)分项统计").arg(folder),
+            QStringLiteral("2 %1 %2 -2 地基与基础").arg(again[1][1], folder),
+            QStringLiteral("3 %1 %2 -3 地基").arg(again[2][1], again[1][1]),
+            QStringLiteral("4 %1 %2 -4 素土、灰土地基").arg(again[3][1], again[2][1]),
+            QStringLiteral("2 %1 %2  外来记录").arg(imported, folder),
+            QStringLiteral("2 %1 %2  我的资料").arg(userFolder, folder),
+            QStringLiteral("3 %1 %2  外来记录").arg(inFolder, userFolder),
+            QStringLiteral("2 %1 %2  外来记录").arg(besideRecord, folder)};
+        QCOMPARE(shape, expected);
+        // The file reads back the same tree.
+        const QList<QStringList> tree = rows(cli({QStringLiteral("tree"), project}).out);
+        QCOMPARE(tree.mid(tree.size() - again.size()), again);
+        for (const QString &id : {imported, inFolder, besideRecord})
+            QCOMPARE(readStoredBytes(project, id), content);
+        ProjectFile pf;
+        pf.open(project);
+        for (const QStringList &old : first)
+            QVERIFY(pf.documentBytes(old[1].toLongLong()).isEmpty());
+    }
+    CF_TEST_GUARD
+
+    // A writer beside this one (the window and the tool share the file) added a
+    // folder to the statistics folder after this session read its tree: the
+    // run keeps that row too, moved into the new folder.
+    void aRowAddedElsewhereStays()
+    CF_TRY {
+        const QString project = newProject();
+        QCOMPARE(add(project, QStringLiteral("010101"), {QStringLiteral("一层")}).size(), 1);
+        test::CliRun r = cli({QStringLiteral("stats"), project});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        const QString oldFolder = rows(r.out).value(0).value(1);
+
+        AppFolder::setPath(QStringLiteral(CF_APP_DIR));
+        WorkDir::setPath(m_dir.filePath(QStringLiteral("work/")));
+        QVERIFY(QDir().mkpath(WorkDir::path()));
+        ProjectSession session;
+        session.projectPath = project;
+        QCOMPARE(session.openProject(), ProjectSession::OpenResult::Opened);
+        session.loadProjectTree();
+        QVERIFY(session.openLibrary());
+        qint64 elsewhere = 0;
+        {
+            ProjectFile other;
+            other.open(project);
+            elsewhere = other.maxId() + 1;
+            other.insertFolder(elsewhere, 99, oldFolder, QStringLiteral("别处加的"));
+        }
+        LibreOfficeHost host(test::office(), LibreOfficeHost::Mode::Hidden);
+        struct : DocumentView
+        {
+            void hideDocumentTab() override {}
+            void showDocumentTab(const QString &) override {}
+            void setOfficeGroupEnabled(bool) override {}
+            void setNewTableVisible(bool) override {}
+            void setSelectionText(const QString &) override {}
+        } documentView;
+        DocumentCycle cycle(session, &host, documentView);
+        StatisticsView view;
+        StatisticsRun run(session, cycle, view);
+        TreeNode *folder = run.dxBarFBFxSumClick();
+        QVERIFY(folder);
+        QVERIFY(folder->id.toLongLong() > elsewhere);
+        session.project().close();
+
+        const QList<QStringList> tree = rows(cli({QStringLiteral("tree"), project}).out);
+        const auto it = std::find_if(tree.begin(), tree.end(),
+                                     [&](const QStringList &n) { return n.value(1) == QString::number(elsewhere); });
+        QVERIFY(it != tree.end());
+        QCOMPARE(it->value(2), folder->id);
+        QCOMPARE(it->value(7), QStringLiteral("别处加的"));
     }
     CF_TEST_GUARD
 

@@ -101,6 +101,10 @@ private slots:
                  + para(mark(QStringLiteral("日期3")) + QStringLiteral(" | ") + mark(QStringLiteral("日期4"))
                         + QStringLiteral(" | ") + mark(QStringLiteral("日期5")))
                  + para(QStringLiteral("评定：") + mark(QStringLiteral("ResultCell")))},
+            {QStringLiteral("record"),
+             para(QStringLiteral("检验批部位：") + mark(QStringLiteral("CheckPosition"), QStringLiteral("三层东段")))
+                 + para(QStringLiteral("工程名称：") + mark(QStringLiteral("GCName"), QStringLiteral("旧名称")))
+                 + para(QStringLiteral("施工单位：") + mark(QStringLiteral("施工单位"), QStringLiteral("手填的单位")))},
             {QStringLiteral("plain"), para(QStringLiteral("没有书签的记录")) + numberTable()},
             {QStringLiteral("code0"), para(QStringLiteral("编号")) + numberTable(mark(QStringLiteral("CodeCell0")))},
             {QStringLiteral("code1"), para(QStringLiteral("编号")) + numberTable(mark(QStringLiteral("CodeCell1")))},
@@ -148,6 +152,30 @@ private slots:
         QCOMPARE(r.saved.bookmarks.value(QStringLiteral("施工单位")), QStringLiteral("甲公司"));
         QCOMPARE(r.saved.bookmarks.value(QStringLiteral("监理单位")), QStringLiteral("乙=丙"));
         QVERIFY(!r.saved.bookmarks.contains(QStringLiteral("没有的书签")));
+    }
+
+    // The record's own lot name and the text it holds where the project has no
+    // value stay, whichever pour runs and whatever the information lists say.
+    void theRecordsOwnTextStays_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("刷新工程信息") << QStringLiteral("refresh");
+        QTest::newRow("PourFlaggedInfo") << QStringLiteral("flagged");
+    }
+    void theRecordsOwnTextStays()
+    {
+        QFETCH(QString, command);
+        const QStringList entries {QStringLiteral("CheckPosition="), QStringLiteral("GCName=教学楼"),
+                                   QStringLiteral("施工单位="), QStringLiteral("checkposition=别的部位")};
+        const Result r = run(QStringLiteral("record"), [&](DocumentHost &host) {
+            if (command == QLatin1String("refresh"))
+                dxBarRefGcInfoClick(host, entries, false);
+            else
+                PourFlaggedInfo(host, entries);
+        });
+        QCOMPARE(r.saved.bookmarks.value(QStringLiteral("CheckPosition")), QStringLiteral("三层东段"));
+        QCOMPARE(r.saved.bookmarks.value(QStringLiteral("施工单位")), QStringLiteral("手填的单位"));
+        QCOMPARE(r.saved.bookmarks.value(QStringLiteral("GCName")), QStringLiteral("教学楼"));
     }
 
     void datesFollowTheCommand_data()

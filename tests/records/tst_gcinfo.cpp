@@ -63,9 +63,10 @@ private slots:
     void cleanupTestCase() { setPrompter(nullptr); }
     void init() { m_prompter.messages.clear(); }
 
-    // The dialog shows the shown fields; an emptied value and a flag ticked on
-    // an empty value are not stored; the lists are rebuilt with the new values.
-    void confirmStoresFilledValues()
+    // The dialog shows the shown fields; an emptied value is stored as empty
+    // with its flag, and so is a flag ticked on an empty value; the lists are
+    // rebuilt with the new values.
+    void confirmStoresWhatIsShown()
     CF_TRY {
         const QString path = project(fields(QStringLiteral("样板楼"), QStringLiteral("甲监理"), 0));
         ProjectSession session;
@@ -84,10 +85,11 @@ private slots:
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
 
         const QHash<QString, QString> s = stored(path);
-        QCOMPARE(s.value(QStringLiteral("工程名称")), QStringLiteral("样板楼|-1"));
+        QCOMPARE(s.value(QStringLiteral("工程名称")), QStringLiteral("|-1"));
         QCOMPARE(s.value(QStringLiteral("监理单位")), QStringLiteral("乙监理|-1"));
-        QCOMPARE(s.value(QStringLiteral("施工单位")), QStringLiteral("|0"));
-        QCOMPARE(session.FlaggedInfoBookmarks, QStringList({QStringLiteral("GCName=样板楼"), QStringLiteral("JLDW=乙监理")}));
+        QCOMPARE(s.value(QStringLiteral("施工单位")), QStringLiteral("|-1"));
+        QCOMPARE(session.FlaggedInfoBookmarks, QStringList({QStringLiteral("GCName="), QStringLiteral("JLDW=乙监理"),
+                                                            QStringLiteral("SGDW=")}));
     }
     CF_TEST_GUARD
 
@@ -155,6 +157,41 @@ private slots:
         QVERIFY(refused);
         QCOMPARE(info.items[0].value, QStringLiteral("样板楼"));
         QCOMPARE(info.items[1].value, QStringLiteral("正在改"));
+    }
+    CF_TEST_GUARD
+
+    // Another writer changed the file after the dialog read it: a field the
+    // dialog left alone keeps the other's value; a field both changed is
+    // refused, and nothing of that save is written.
+    void saveWritesOnlyOverWhatItRead()
+    CF_TRY {
+        const QString path = project(fields(QStringLiteral("样板楼"), QStringLiteral("甲监理"), 0));
+        ProjectSession session;
+        session.project().open(path);
+        GcInfo info(session);
+        info.load();
+        ProjectFile other;
+        other.open(path);
+        other.setInfo(1, QStringLiteral("别处改的名"), QStringLiteral("-1"));
+        info.items[1].value = QStringLiteral("乙监理");
+        info.save();
+        QHash<QString, QString> s = stored(path);
+        QCOMPARE(s.value(QStringLiteral("工程名称")), QStringLiteral("别处改的名|-1"));
+        QCOMPARE(s.value(QStringLiteral("监理单位")), QStringLiteral("乙监理|0"));
+
+        other.setInfo(2, QStringLiteral("丙监理"), QStringLiteral("0"));
+        info.items[1].value = QStringLiteral("丁监理");
+        info.items[2].value = QStringLiteral("某建设");
+        bool refused = false;
+        try {
+            info.save();
+        } catch (const Error &e) {
+            refused = e.message().contains(QStringLiteral("监理单位"));
+        }
+        QVERIFY(refused);
+        s = stored(path);
+        QCOMPARE(s.value(QStringLiteral("监理单位")), QStringLiteral("丙监理|0"));
+        QCOMPARE(s.value(QStringLiteral("施工单位")), QStringLiteral("|0"));
     }
     CF_TEST_GUARD
 

@@ -4,7 +4,9 @@
 // "生成报验表(&B)"; and the 工程概况 a new project asks for.
 #include "CliRunner.h"
 #include "EmbeddedOffice.h"
+#include "Fixtures.h"
 #include "OfficeFixture.h"
+#include "RecordingPrompter.h"
 #include "TestGuard.h"
 
 #include "base/AppFolder.h"
@@ -16,6 +18,7 @@
 #include "project/ProjectSession.h"
 #include "project/Resources.h"
 #include "project/TFrmChild.h"
+#include "project/TreeCommands.h"
 #include "records/QualityCommands.h"
 #include "records/StatisticsRun.h"
 #include "records/TFrmGcInfo.h"
@@ -195,6 +198,81 @@ private slots:
         QVERIFY(text.contains(QStringLiteral("二层  素土、灰土地基检验批质量验收记录")));
         QVERIFY(text.contains(QStringLiteral("教学楼")));
         QVERIFY(text.contains(dateText(QDate::currentDate())));
+        m_window->close();
+        QTRY_VERIFY(m_window.isNull());
+    }
+    CF_TEST_GUARD
+
+    // "刷新工程信息" on a record of a project whose 验收部位 is empty, as a new
+    // project's is: the record keeps its own lot name.
+    void refreshKeepsTheLotName()
+    CF_TRY {
+        test::RecordingPrompter prompter;
+        setPrompter(&prompter);
+        m_window = open(m_project);
+        QVERIFY(QTest::qWaitForWindowExposed(m_window));
+        QTRY_VERIFY_WITH_TIMEOUT(m_window->session().templateModel().rowCount() > 0, 20000);
+        NodeTree &tree = m_window->session().projectModel().tree();
+        TreeNode *lot = tree.find(QStringLiteral("6")); // 三层
+        QCOMPARE(lot->name, QStringLiteral("三层"));
+        QVERIFY(m_window->session().InfoBookmarks.contains(QStringLiteral("CheckPosition=")));
+        QVERIFY(storedText(m_project, 6).contains(QStringLiteral("三层")));
+        click(lot);
+        m_window->refreshInfo();
+        QCOMPARE(prompter.messages, QStringList {QStringLiteral("提示|") + RefreshInfoDoneMessage});
+        click(tree.first());
+        QVERIFY(storedText(m_project, 6).contains(QStringLiteral("三层")));
+        setPrompter(nullptr);
+    }
+    CF_TEST_GUARD
+
+    // The focus moved by keyboard to another record (nothing opened): 生成报验表
+    // fills the focused record's own document, never the one that was open.
+    void inspectionAfterKeyboardFocus()
+    CF_TRY {
+        QVERIFY(m_window);
+        NodeTree &tree = m_window->session().projectModel().tree();
+        TreeNode *open = tree.find(QStringLiteral("3"));   // 一层
+        TreeNode *focused = tree.find(QStringLiteral("6")); // 三层, 砂和砂石地基
+        click(open);
+        m_window->focusProjectNode(focused);
+        m_window->action(QStringLiteral("dxBarBuildBYB"))->trigger();
+        QCOMPARE(m_window->session().CurrentDocID, qint64(6));
+        click(tree.first());
+        QVERIFY(!storedText(m_project, 3).contains(QStringLiteral("三层  ")));
+        const QString text = storedText(m_project, 6);
+        QVERIFY(text.contains(QStringLiteral("三层  砂和砂石地基")));
+        QVERIFY(text.contains(QStringLiteral("三层  砂和砂石地基检验批质量验收记录")));
+    }
+    CF_TEST_GUARD
+
+    // With another library switched in for the template tree, the statistics
+    // still name the project's divisions and sub-items from its own library.
+    void statisticsWithAnotherLibrary()
+    CF_TRY {
+        QVERIFY(m_window);
+        const QString other = m_dir.filePath(QStringLiteral("别的库.GMB"));
+        test::makeLibrary(other, {{1, 0, QStringLiteral("别的模板"), 0, QString(), QString(), {}}},
+                          {{QStringLiteral("F_Fb"), QStringLiteral("01"), QStringLiteral("别库分部")},
+                           {QStringLiteral("F_FX"), QStringLiteral("010101"), QStringLiteral("别库分项")}});
+        test::RecordingPrompter prompter;
+        prompter.files << other;
+        setPrompter(&prompter);
+        OpenOtherTemplateLibrary(*m_window);
+        setPrompter(nullptr);
+        ProjectSession &session = m_window->session();
+        QCOMPARE(session.library().path(), other);
+        m_window->action(QStringLiteral("dxBarFBFxSum"))->trigger();
+        TreeNode *folder = session.projectModel().tree().first()->children.back();
+        QCOMPARE(folder->name, StatisticsRun::FolderName);
+        QStringList names;
+        for (const TreeNode *n : session.projectModel().tree().displayOrder())
+            if (n->tid == QLatin1String("-2") || n->tid == QLatin1String("-3") || n->tid == QLatin1String("-4"))
+                names << n->name;
+        QCOMPARE(names, QStringList({QStringLiteral("地基与基础"), QStringLiteral("地基"), QStringLiteral("素土、灰土地基"),
+                                     QStringLiteral("砂和砂石地基")}));
+        // The template tree keeps the library the user chose.
+        QCOMPARE(session.library().path(), other);
         m_window->close();
         QTRY_VERIFY(m_window.isNull());
     }

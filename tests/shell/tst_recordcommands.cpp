@@ -114,8 +114,9 @@ private slots:
         QCOMPARE(m_window->focusedProjectNode(), gc(QStringLiteral("10")));
         QVERIFY(m_window->projectTree()->isExpanded(gcIndex(QStringLiteral("7"))));
         QVERIFY(m_window->isDocumentPageActive());
-        QCOMPARE(host().text, QStringLiteral("模板甲 {GCName:}"));
-        QCOMPARE(stored(QStringLiteral("9")), QByteArray("模板甲 {GCName:}"));
+        // The project's name field is empty: an empty value is never poured.
+        QCOMPARE(host().text, QStringLiteral("模板甲 {GCName}"));
+        QCOMPARE(stored(QStringLiteral("9")), QByteArray("模板甲 {GCName}"));
         QVERIFY(m_window->action(QStringLiteral("ActSign"))->isEnabled());
 
         clickAt(m_window->templateTree(), mbIndex(QStringLiteral("2")));

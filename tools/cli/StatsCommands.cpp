@@ -75,8 +75,7 @@ int runInspect(const QStringList &args)
     HiddenOffice office;
     NoView documentView;
     DocumentCycle cycle(session, &office.host(), documentView);
-    cycle.cxTreeGCClick(node);
-    dxBarBuildBYBClick(session, office.host(), node);
+    dxBarBuildBYBClick(session, cycle, node);
     cycle.StoreOpenDocument(node->id.toLongLong());
     printRow({node->id, QStringLiteral("stored")});
     return 0;
@@ -85,6 +84,7 @@ int runInspect(const QStringList &args)
 const Registrar regStats({QStringLiteral("stats"), UsageStats,
                           QStringLiteral("一次性统计：生成分部、子分部、分项验收记录"),
                           QStringLiteral("按表格组的分项编码统计，生成新的“分部(子分部)分项统计”文件夹，替换上一次的统计结果；\n"
+                                         "上次文件夹中不是统计生成的节点移入新文件夹；名称取自本工程的模板库。\n"
                                          "全部写入或全部不写。输出新文件夹的子树，格式同 tree。没有表格组时什么都不做。"),
                           runStats});
 const Registrar regInspect({QStringLiteral("inspect"), UsageInspect,
