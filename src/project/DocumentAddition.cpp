@@ -1,8 +1,10 @@
 #include "project/DocumentAddition.h"
 
+#include "base/DiskSpace.h"
 #include "base/Error.h"
 #include "base/Texts.h"
 #include "data/Inflate.h"
+#include "data/SavedDocument.h"
 #include "document/BookmarkFilling.h"
 #include "document/BookmarkNames.h"
 #include "document/DocumentHost.h"
@@ -11,6 +13,7 @@
 #include "project/TreeEditing.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 
@@ -22,7 +25,7 @@ void replaceFile(const QString &from, const QString &to)
 {
     QFile::remove(to);
     if (!QFile::copy(from, to))
-        throw Error(texts::CannotWriteFile.arg(to));
+        throw Error(disk::writeFailure(to, QFileInfo(from).size()));
 }
 
 qint64 subtreeSize(const TreeNode *n)
@@ -278,6 +281,7 @@ DocumentAddition::Result DocumentAddition::AddTemplateDocuments(TreeNode *templa
                     WriteSubEntry(d->code);
                 h.SaveDocument();
                 replaceFile(templateFile, projectFile);
+                saved::requireWhole(projectFile);
                 NodeRow row;
                 row.sid = QStringLiteral("2");
                 row.pid = group->id;
@@ -345,6 +349,7 @@ DocumentAddition::Result DocumentAddition::AddTemplateDocuments(TreeNode *templa
             WriteCodeCells(h, int(group->children.size()));
             h.SaveDocument();
             replaceFile(templateFile, projectFile);
+            saved::requireWhole(projectFile);
             NodeRow row = groupRow;
             row.sid = QStringLiteral("2");
             row.pid = group->id;
@@ -402,6 +407,7 @@ DocumentAddition::Result DocumentAddition::QuickAddDocuments(TreeNode *document,
             h.SetBookmarkText(bookmarks::CheckPosition, name, bookmarks::ReplaceMode);
             h.SaveDocument();
             replaceFile(workFile, saveFile);
+            saved::requireWhole(saveFile);
             NodeRow row;
             row.sid = QStringLiteral("2");
             row.pid = n.pid;
