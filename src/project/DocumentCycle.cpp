@@ -95,6 +95,11 @@ void DocumentCycle::keepRecoveryNow()
 {
     if (!m_host || m_session.CurrentDocID == -1 || !m_host->HasDocument() || !m_host->IsModified())
         return;
+    if (!roomToSave()) {
+        // The office saves it straight into the recovery folder.
+        writeRecoveryCopy(QString());
+        return;
+    }
     m_host->SaveDocument();
     // Saved but not in the file yet: leaving the document still stores it.
     m_unstored = true;
@@ -204,6 +209,28 @@ QString DocumentCycle::detachRecoveryCopy(const QString &path)
     if (out.open(QIODevice::WriteOnly) && out.write(QJsonDocument(record).toJson()) >= 0 && out.commit())
         in.remove();
     return folder + own + QStringLiteral(".doc");
+}
+
+bool DocumentCycle::roomToSave() const
+{
+    // Room for the file as it was and for the office's own working copy of it.
+    const QString file = projectDocumentFile();
+    const qint64 free = disk::freeBytes(file);
+    const qint64 need = 2 * std::max<qint64>(QFileInfo(file).size(), 64 * 1024) + 256 * 1024;
+    return free < 0 || free >= need;
+}
+
+void DocumentCycle::saveIntoWorkFile()
+{
+    // On a full disk the office cuts a save short, and a second save into it
+    // may never return: it is not asked to; the edit goes into the recovery
+    // folder instead and the store fails as a cut save does.
+    if (!roomToSave()) {
+        const KeptCopy kept = keepRunningCopy(QString());
+        throw StoreFailed(NoRoomMessage.arg(QFileInfo(projectDocumentFile()).absolutePath()), copyText(kept), kept.path,
+                          kept.time);
+    }
+    m_host->SaveDocument();
 }
 
 void DocumentCycle::abandonDocument()
@@ -414,7 +441,7 @@ void DocumentCycle::StoreAndCloseDocument(qint64 newId)
         const bool loaded = m_host->HasDocument();
         if (m_session.CurrentDocID != -1 && (m_unstored || (loaded && m_host->IsModified()))) {
             if (loaded)
-                m_host->SaveDocument();
+                saveIntoWorkFile();
             // Stored before the host lets go of it: if the write fails the
             // document is still open and the edits are not lost.
             m_unstored = true;
@@ -434,10 +461,15 @@ void DocumentCycle::StoreOpenDocument(qint64 id)
 {
     if (!m_host || !m_host->HasDocument() || !(m_unstored || m_host->IsModified()))
         return;
-    m_host->SaveDocument();
+    saveIntoWorkFile();
     // Saved but not yet in the file: the host no longer reports it as changed.
     m_unstored = true;
-    replaceFile(projectDocumentFile(), saveCopyFile());
+    try {
+        replaceFile(projectDocumentFile(), saveCopyFile());
+    } catch (const Error &e) {
+        const KeptCopy kept = keepRunningCopy(projectDocumentFile());
+        throw StoreFailed(e.message(), copyText(kept), kept.path, kept.time);
+    }
     store(id, saveCopyFile());
     m_unstored = false;
 }

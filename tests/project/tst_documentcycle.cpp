@@ -555,6 +555,41 @@ private slots:
     }
     CF_TEST_GUARD
 
+    // A working folder without room: the office is not asked to save into it
+    // (a save into a full disk may never return); the edit goes into the
+    // recovery folder, and closing still says so once and goes.
+    void noRoomToSave()
+    CF_TRY {
+        test::SmallDisk disk(m_dir->filePath(QStringLiteral("smallwork")), 2048);
+        if (!disk.mounted())
+            QSKIP(qPrintable(QStringLiteral("no small file system for a full disk: ") + disk.failure()));
+        WorkDir::setPath(disk.path() + QLatin1Char('/'));
+        click(QStringLiteral("gc:5"));
+        m_host->type(QStringLiteral(" 没有空间"));
+        {
+            QFile filler(disk.path() + QStringLiteral("/.filler"));
+            QVERIFY(filler.open(QIODevice::WriteOnly));
+            filler.write(QByteArray(disk.freeBytes() - 100 * 1024, '\0'));
+        }
+        const int saves = m_host->saves;
+        try {
+            click(QStringLiteral("gc:2"));
+            QFAIL("stored without room");
+        } catch (const StoreFailed &e) {
+            QVERIFY2(e.message().contains(QStringLiteral("磁盘已满")), qPrintable(e.message()));
+            QCOMPARE(contentOf(namedCopy(e.message())), QByteArray("文档B 没有空间"));
+        }
+        m_cycle->keepRecoveryNow();
+        QCOMPARE(m_host->saves, saves);
+        m_cycle->closeStep();
+        QCOMPARE(m_host->saves, saves);
+        QCOMPARE(m_prompter.messages.size(), 1);
+        QVERIFY(!m_host->HasDocument());
+        QCOMPARE(m_sample.stored(5), QByteArray("文档B"));
+        WorkDir::setPath(m_sample.work);
+    }
+    CF_TEST_GUARD
+
     // The project file's own disk full: said in Chinese, with the copy.
     void fullProjectDisk()
     CF_TRY {
