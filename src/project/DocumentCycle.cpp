@@ -23,6 +23,7 @@
 #include <QSaveFile>
 
 #include <cerrno>
+#include <sqlite3.h>
 #include <csignal>
 
 namespace cf {
@@ -491,7 +492,9 @@ void DocumentCycle::store(qint64 id, const QString &file)
         if (reason.isEmpty())
             reason = e.message();
         const KeptCopy kept = keepRunningCopy(file);
-        throw StoreFailed(reason, copyText(kept), kept.path, kept.time);
+        const auto *db = dynamic_cast<const DatabaseError *>(&e);
+        const bool busy = db && ((db->code() & 0xFF) == SQLITE_BUSY || (db->code() & 0xFF) == SQLITE_LOCKED);
+        throw StoreFailed(reason, copyText(kept), kept.path, kept.time, busy);
     }
 }
 
@@ -545,6 +548,9 @@ void DocumentCycle::closeStep()
         // A store that keeps failing must not hold the window: said once, the
         // edit left in a recovery copy of its own, and the window may go.
         const auto *failed = dynamic_cast<const StoreFailed *>(&e);
+        // A file another writer holds for a moment: the window stays, to try again.
+        if (failed && failed->transient())
+            throw;
         KeptCopy kept;
         if (failed) {
             kept.path = failed->copy();

@@ -56,10 +56,13 @@ struct RecoveryCopy
 class StoreFailed : public Error
 {
 public:
-    StoreFailed(const QString &reason, const QString &copyText, const QString &copy, const QDateTime &copyTime)
-        : Error(reason + copyText), m_reason(reason), m_copy(copy), m_copyTime(copyTime)
+    StoreFailed(const QString &reason, const QString &copyText, const QString &copy, const QDateTime &copyTime,
+                bool transient = false)
+        : Error(reason + copyText), m_reason(reason), m_copy(copy), m_copyTime(copyTime), m_transient(transient)
     {
     }
+    // Another writer holds the file for the moment: trying again later may work.
+    bool transient() const { return m_transient; }
     QString reason() const { return m_reason; }
     QString copy() const { return m_copy; }
     // Valid when the copy is older than the edit.
@@ -68,6 +71,7 @@ public:
 private:
     QString m_reason, m_copy;
     QDateTime m_copyTime;
+    bool m_transient = false;
 };
 
 // Moves documents between the project file, the template library, the working
