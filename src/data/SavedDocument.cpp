@@ -1,9 +1,12 @@
 #include "data/SavedDocument.h"
 
+#include "base/DiskSpace.h"
 #include "base/WordCheck.h"
 
 #include <QFile>
 #include <QFileInfo>
+
+#include <algorithm>
 
 #include <sqlite3.h>
 
@@ -52,6 +55,20 @@ void requireWhole(const QString &path)
 bool isWhole(const QString &path)
 {
     return verdictOf(path) == word::Verdict::Whole;
+}
+
+bool roomToSave(const QString &file)
+{
+    // Room for the file as it is and for the office's own working copy of it.
+    const qint64 free = disk::freeBytes(file);
+    const qint64 need = 2 * std::max<qint64>(QFileInfo(file).size(), 64 * 1024) + 256 * 1024;
+    return free < 0 || free >= need;
+}
+
+void requireRoom(const QString &file)
+{
+    if (!roomToSave(file))
+        throw IncompleteSave(NoRoomMessage.arg(QFileInfo(file).absolutePath()));
 }
 
 QString diskFullText(const Error &e, const QString &projectPath)

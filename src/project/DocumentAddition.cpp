@@ -279,6 +279,7 @@ DocumentAddition::Result DocumentAddition::AddTemplateDocuments(TreeNode *templa
                 WriteCodeCells(h, int(group->children.size()));
                 if (!isBlank(d->code))
                     WriteSubEntry(d->code);
+                saved::requireRoom(templateFile);
                 h.SaveDocument();
                 replaceFile(templateFile, projectFile);
                 saved::requireWhole(projectFile);
@@ -347,6 +348,7 @@ DocumentAddition::Result DocumentAddition::AddTemplateDocuments(TreeNode *templa
             m_view.focusNode(d);
             h.SetBookmarkText(bookmarks::CheckPosition, name, bookmarks::ReplaceMode);
             WriteCodeCells(h, int(group->children.size()));
+            saved::requireRoom(templateFile);
             h.SaveDocument();
             replaceFile(templateFile, projectFile);
             saved::requireWhole(projectFile);
@@ -405,6 +407,7 @@ DocumentAddition::Result DocumentAddition::QuickAddDocuments(TreeNode *document,
             TreeNode *d = batch.append(parent, cells, index);
             m_view.focusNode(d);
             h.SetBookmarkText(bookmarks::CheckPosition, name, bookmarks::ReplaceMode);
+            saved::requireRoom(workFile);
             h.SaveDocument();
             replaceFile(workFile, saveFile);
             saved::requireWhole(saveFile);

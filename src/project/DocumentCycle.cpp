@@ -214,11 +214,7 @@ QString DocumentCycle::detachRecoveryCopy(const QString &path)
 
 bool DocumentCycle::roomToSave() const
 {
-    // Room for the file as it was and for the office's own working copy of it.
-    const QString file = projectDocumentFile();
-    const qint64 free = disk::freeBytes(file);
-    const qint64 need = 2 * std::max<qint64>(QFileInfo(file).size(), 64 * 1024) + 256 * 1024;
-    return free < 0 || free >= need;
+    return saved::roomToSave(projectDocumentFile());
 }
 
 void DocumentCycle::saveIntoWorkFile()
@@ -228,8 +224,8 @@ void DocumentCycle::saveIntoWorkFile()
     // folder instead and the store fails as a cut save does.
     if (!roomToSave()) {
         const KeptCopy kept = keepRunningCopy(QString());
-        throw StoreFailed(NoRoomMessage.arg(QFileInfo(projectDocumentFile()).absolutePath()), copyText(kept), kept.path,
-                          kept.time);
+        throw StoreFailed(saved::NoRoomMessage.arg(QFileInfo(projectDocumentFile()).absolutePath()), copyText(kept),
+                          kept.path, kept.time);
     }
     m_host->SaveDocument();
 }

@@ -122,9 +122,6 @@ public:
     static inline const QString OlderCopyMessage = QStringLiteral(
         "\n\n最新的修改无法另存；最近一份完整的副本（%1 保存）在：\n");
     static inline const QString NoCopyMessage = QStringLiteral("\n\n修改也无法另存为副本（恢复文件夹所在的磁盘可能也已满）。");
-    static inline const QString NoRoomMessage = QStringLiteral(
-        "磁盘已满，文档没有存入工程：工作文件夹“%1”所在的磁盘没有空间保存文档。工程中原来的文档保持不变。\n"
-        "请在那里腾出空间后再试。");
     static inline const QString ClosingMessage = QStringLiteral("\n\n工程中保留的是原来的文档，窗口现在关闭。");
 
     // While a project document is open and modified: how often its recovery copy is renewed.

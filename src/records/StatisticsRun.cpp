@@ -260,6 +260,7 @@ void StatisticsRun::BuildAcceptanceRecord(Record &record, const StatisticsCounts
                 h.MoveLeftCell();
             h.MoveDown();
         }
+        saved::requireRoom(work);
         h.SaveDocument();
         open = false;
         h.CloseDocument();

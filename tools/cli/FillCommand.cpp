@@ -62,6 +62,7 @@ int runFill(const QStringList &argsIn)
         dxBarWriteDateClick(host);
     const bool modified = host.IsModified();
     if (modified) {
+        saved::requireRoom(file);
         host.SaveDocument();
         try {
             session.project().storeDocument(id, file, loadedHash);
