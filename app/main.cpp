@@ -1,5 +1,6 @@
 #include "base/AppFolder.h"
 #include "base/FileSystem.h"
+#include "base/OpenWindows.h"
 #include "base/Prompter.h"
 #include "base/Settings.h"
 #include "base/Translations.h"
@@ -203,6 +204,11 @@ int main(int argc, char **argv)
         QObject::connect(&instance, &cf::SingleInstance::openRequested, &window, [&window](const QString &path) {
             cf::runGuarded([&window, &path] { window.openFromOtherCopy(path); });
         });
+        // chengfeng-cli asks before it replaces a project file that a window has open.
+        instance.setProjectQuery([&window](const QString &path) {
+            const cf::TFrmChild *child = window.projectWindow();
+            return child && cf::instance::sameFile(child->caption(), path);
+        });
         watchTerminationSignals(window);
         splash.reset();
         // Without a window manager (a bare X server) maximising alone does nothing.
@@ -211,6 +217,7 @@ int main(int argc, char **argv)
         // Edits a crash kept from being stored are offered back once the window is up.
         QTimer::singleShot(0, &window, [] { cf::runGuarded(&cf::DocumentCycle::offerRecoveryCopies); });
         rc = app.exec();
+        instance.setProjectQuery({});
     }
     cf::LibreOfficeHost::endShared();
     cf::WorkDir::remove();

@@ -1,5 +1,6 @@
 #include "data/Database.h"
 
+#include "base/DiskSpace.h"
 #include "base/Error.h"
 #include "base/Texts.h"
 
@@ -560,13 +561,13 @@ void Query::fieldBlobToFile(const QString &name, const QString &path) const
     const qint64 size = sqlite3_column_bytes(m_stmt, index);
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw Error(texts::CannotWriteFile.arg(path));
+        throw Error(disk::writeFailure(path, size));
     if (size > 0 && file.write(static_cast<const char *>(data), size) != size)
-        throw Error(texts::CannotWriteFile.arg(path));
+        throw Error(disk::writeFailure(path, size));
     // What is left in the buffer is written now: a full disk shows only here.
     file.close();
     if (file.error() != QFileDevice::NoError)
-        throw Error(texts::CannotWriteFile.arg(path));
+        throw Error(disk::writeFailure(path, size));
 }
 
 } // namespace cf

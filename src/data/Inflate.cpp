@@ -1,6 +1,7 @@
 #include "data/Inflate.h"
 
 #include "base/Error.h"
+#include "base/DiskSpace.h"
 #include "base/Texts.h"
 
 #include <QFile>
@@ -13,7 +14,7 @@ bool inflateToFile(const QByteArray &stream, const QString &path, qint64 maxByte
 {
     QFile out(path);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw Error(texts::CannotWriteFile.arg(path));
+        throw Error(disk::writeFailure(path));
 
     z_stream zs {};
     if (inflateInit(&zs) != Z_OK)
@@ -36,7 +37,7 @@ bool inflateToFile(const QByteArray &stream, const QString &path, qint64 maxByte
             break;
         if (produced > 0 && out.write(buffer, produced) != produced) {
             inflateEnd(&zs);
-            throw Error(texts::CannotWriteFile.arg(path));
+            throw Error(disk::writeFailure(path));
         }
         written += produced;
         if (rc == Z_STREAM_END) {
@@ -50,7 +51,7 @@ bool inflateToFile(const QByteArray &stream, const QString &path, qint64 maxByte
     // What is left in the buffer is written now: a full disk shows only here.
     out.close();
     if (out.error() != QFileDevice::NoError)
-        throw Error(texts::CannotWriteFile.arg(path));
+        throw Error(disk::writeFailure(path));
     return ok;
 }
 

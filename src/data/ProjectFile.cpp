@@ -1,4 +1,5 @@
 #include "data/ProjectFile.h"
+#include "data/SavedDocument.h"
 
 #include "base/Error.h"
 #include "base/Gbk.h"
@@ -299,7 +300,9 @@ ProjectFile::StoredDocument ProjectFile::storedDocument(qint64 id)
 
 QByteArray ProjectFile::storeDocument(qint64 id, const QString &filePath, const QByteArray &loadedHash)
 {
-    const QString gone = QStringLiteral("文档无法保存：工程中已没有 ID 为 %1 的节点").arg(id);
+    const QString gone = RowGoneMessage.arg(id);
+    // Checked before the row is touched: a cut save never replaces a whole document.
+    saved::requireWhole(filePath);
     WriteTransaction transaction(m_db);
     {
         Query q(m_db);
@@ -308,7 +311,7 @@ QByteArray ProjectFile::storeDocument(qint64 id, const QString &filePath, const 
         q.open();
         // A document whose row has gone (deleted meanwhile) must not count as stored.
         if (q.eof())
-            throw Error(gone);
+            throw RowGone(gone);
         if (q.fieldBlobHash(QStringLiteral("GridFile")) != loadedHash)
             throw StoreConflict(StoreConflictMessage.arg(id));
     }
@@ -318,7 +321,7 @@ QByteArray ProjectFile::storeDocument(qint64 id, const QString &filePath, const 
     q.setInt(QStringLiteral("i"), id);
     q.open();
     if (m_db.changes() == 0)
-        throw Error(gone);
+        throw RowGone(gone);
     transaction.commit();
     return hash;
 }

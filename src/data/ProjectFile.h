@@ -38,6 +38,14 @@ public:
     using Error::Error;
 };
 
+// A store refused because the row has gone: deleted by someone else after the
+// document was loaded.
+class RowGone : public StoreConflict
+{
+public:
+    using StoreConflict::StoreConflict;
+};
+
 // The project file (*.GZL): the one place for every statement on it.
 class ProjectFile
 {
@@ -47,6 +55,8 @@ public:
     static inline const QString StoreConflictMessage = QStringLiteral(
         "文档没有保存：节点 %1 的文档在打开之后已被另一处（另一个窗口或 chengfeng-cli）修改并保存，"
         "写入会覆盖那些修改。");
+    static inline const QString RowGoneMessage = QStringLiteral(
+        "文档没有保存：工程中已没有 ID 为 %1 的节点（它在打开之后已被另一处删除）。");
     static inline const QString ReadOnlyMessage = QStringLiteral("工程文件是只读的，无法保存修改，请检查文件的权限：\n");
 
     // Repair: for writing, but a damaged file is not refused (check --repair).
@@ -118,7 +128,8 @@ public:
     StoredDocument storedDocument(qint64 id);
     // Update ZLTable Set GridFile=:a Where ID=:i, in one write transaction and
     // only while the row still holds what had loadedHash; otherwise StoreConflict
-    // and the row is left as it is. Returns the hash of the stored bytes.
+    // and the row is left as it is (RowGone when it has gone). The file must be
+    // a whole save (saved::requireWhole). Returns the hash of the stored bytes.
     QByteArray storeDocument(qint64 id, const QString &filePath, const QByteArray &loadedHash);
     static QByteArray contentHash(const QByteArray &bytes) { return Query::blobHash(bytes); }
     void rename(qint64 id, const QString &name);

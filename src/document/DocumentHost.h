@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/Error.h"
+
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -39,6 +41,14 @@ public:
         ProtectDocument(1, 1, password);
     }
     virtual void SaveDocument() = 0;
+    // Saves the document, as it is now, into another file (a recovery copy when
+    // its own file cannot take it); the document still belongs to its own file
+    // and keeps its modified state.
+    // A host that cannot throws cf::Error.
+    virtual void SaveCopyAs(const QString &path)
+    {
+        throw Error(QStringLiteral("无法另存文档：%1").arg(path));
+    }
     virtual void CloseDocument() = 0;
     virtual bool IsModified() = 0;
     virtual void ActivateDocument() = 0;

@@ -1236,6 +1236,15 @@ void LibreOfficeHost::SaveDocument()
     m_source = m_path;
 }
 
+void LibreOfficeHost::SaveCopyAs(const QString &path)
+{
+    requireDocument();
+    officeCall(m_office, QStringLiteral("无法保存文档"), [&] {
+        Reference<css::frame::XStorable>(d->doc, UNO_QUERY_THROW)
+            ->storeToURL(fileUrl(path), props({prop("FilterName", Any(storeFilter())), prop("Overwrite", Any(true))}));
+    });
+}
+
 void LibreOfficeHost::closeComponent()
 {
     m_preview->detach();

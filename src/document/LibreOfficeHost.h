@@ -68,6 +68,7 @@ public:
     void OpenDocument(const QString &path) override;
     void OpenLockedDocument(const QString &path, const QString &password) override;
     void SaveDocument() override;
+    void SaveCopyAs(const QString &path) override;
     void CloseDocument() override;
     bool IsModified() override;
     void ActivateDocument() override;

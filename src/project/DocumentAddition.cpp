@@ -1,8 +1,10 @@
 #include "project/DocumentAddition.h"
 
+#include "base/DiskSpace.h"
 #include "base/Error.h"
 #include "base/Texts.h"
 #include "data/Inflate.h"
+#include "data/SavedDocument.h"
 #include "document/BookmarkFilling.h"
 #include "document/BookmarkNames.h"
 #include "document/DocumentHost.h"
@@ -11,6 +13,7 @@
 #include "project/TreeEditing.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 
@@ -22,7 +25,7 @@ void replaceFile(const QString &from, const QString &to)
 {
     QFile::remove(to);
     if (!QFile::copy(from, to))
-        throw Error(texts::CannotWriteFile.arg(to));
+        throw Error(disk::writeFailure(to, QFileInfo(from).size()));
 }
 
 qint64 subtreeSize(const TreeNode *n)
@@ -249,8 +252,10 @@ DocumentAddition::Result DocumentAddition::AddTemplateDocuments(TreeNode *templa
                 WriteCodeCells(h, int(group->children.size()));
                 if (!isBlank(d->code))
                     WriteSubEntry(d->code);
+                saved::requireRoom(templateFile);
                 h.SaveDocument();
                 replaceFile(templateFile, projectFile);
+                saved::requireWhole(projectFile);
                 NodeRow row;
                 row.sid = QStringLiteral("2");
                 row.pid = group->id;
@@ -316,8 +321,10 @@ DocumentAddition::Result DocumentAddition::AddTemplateDocuments(TreeNode *templa
             m_view.focusNode(d);
             h.SetBookmarkText(bookmarks::CheckPosition, name, bookmarks::ReplaceMode);
             WriteCodeCells(h, int(group->children.size()));
+            saved::requireRoom(templateFile);
             h.SaveDocument();
             replaceFile(templateFile, projectFile);
+            saved::requireWhole(projectFile);
             NodeRow row = groupRow;
             row.sid = QStringLiteral("2");
             row.pid = group->id;
@@ -373,8 +380,10 @@ DocumentAddition::Result DocumentAddition::QuickAddDocuments(TreeNode *document,
             TreeNode *d = batch.append(parent, cells, index);
             m_view.focusNode(d);
             h.SetBookmarkText(bookmarks::CheckPosition, name, bookmarks::ReplaceMode);
+            saved::requireRoom(workFile);
             h.SaveDocument();
             replaceFile(workFile, saveFile);
+            saved::requireWhole(saveFile);
             NodeRow row;
             row.sid = QStringLiteral("2");
             row.pid = n.pid;

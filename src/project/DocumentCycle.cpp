@@ -1,11 +1,13 @@
 #include "project/DocumentCycle.h"
 
+#include "base/DiskSpace.h"
 #include "base/Error.h"
 #include "base/FileSystem.h"
 #include "base/Prompter.h"
 #include "base/Texts.h"
 #include "base/WorkDir.h"
 #include "data/Inflate.h"
+#include "data/SavedDocument.h"
 #include "document/BookmarkFilling.h"
 #include "document/DocumentHost.h"
 #include "project/ProjectSession.h"
@@ -21,6 +23,7 @@
 #include <QSaveFile>
 
 #include <cerrno>
+#include <sqlite3.h>
 #include <csignal>
 
 namespace cf {
@@ -45,14 +48,14 @@ void replaceFile(const QString &from, const QString &to)
 {
     QFile::remove(to);
     if (!QFile::copy(from, to))
-        throw Error(texts::CannotWriteFile.arg(to));
+        throw Error(disk::writeFailure(to, QFileInfo(from).size()));
 }
 
 void writeEmptyFile(const QString &path)
 {
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw Error(texts::CannotWriteFile.arg(path));
+        throw Error(disk::writeFailure(path));
 }
 
 } // namespace
@@ -93,22 +96,56 @@ void DocumentCycle::keepRecoveryNow()
 {
     if (!m_host || m_session.CurrentDocID == -1 || !m_host->HasDocument() || !m_host->IsModified())
         return;
+    if (!roomToSave()) {
+        // The office saves it straight into the recovery folder.
+        writeRecoveryCopy(QString());
+        return;
+    }
     m_host->SaveDocument();
     // Saved but not in the file yet: leaving the document still stores it.
     m_unstored = true;
     writeRecoveryCopy(projectDocumentFile());
 }
 
-void DocumentCycle::writeRecoveryCopy(const QString &file)
+namespace {
+
+// A whole copy of the edit at target: file itself when it is whole, else the
+// host's save of its document straight into target (the working folder's disk
+// may be full while the recovery folder's is not).
+bool copyWhole(const QString &file, const QString &target, DocumentHost *host)
+{
+    QFile::remove(target);
+    if (!file.isEmpty() && saved::isWhole(file) && QFile::copy(file, target) && saved::isWhole(target))
+        return true;
+    QFile::remove(target);
+    if (host && host->HasDocument()) {
+        try {
+            host->SaveCopyAs(target);
+            if (saved::isWhole(target))
+                return true;
+        } catch (const Error &) {
+        }
+    }
+    QFile::remove(target);
+    return false;
+}
+
+} // namespace
+
+bool DocumentCycle::writeRecoveryCopy(const QString &file)
 {
     const QString folder = WorkDir::recoveryFolder();
     const QString stem = recoveryStem();
     const QString copy = folder + stem + QStringLiteral(".doc");
-    QFile::remove(copy + QStringLiteral(".part"));
-    if (!QFile::copy(file, copy + QStringLiteral(".part")))
-        throw Error(texts::CannotWriteFile.arg(copy));
+    const QString part = copy + QStringLiteral(".part");
+    // A cut copy never replaces a whole one.
+    if (!copyWhole(file, part, m_host))
+        return false;
     QFile::remove(copy);
-    QFile::rename(copy + QStringLiteral(".part"), copy);
+    if (!QFile::rename(part, copy)) {
+        QFile::remove(part);
+        return false;
+    }
     QJsonObject record;
     record[QStringLiteral("project")] = QFileInfo(m_session.projectPath).absoluteFilePath();
     record[QStringLiteral("id")] = m_session.CurrentDocID;
@@ -117,8 +154,91 @@ void DocumentCycle::writeRecoveryCopy(const QString &file)
     record[QStringLiteral("time")] = QDateTime::currentDateTime().toString(Qt::ISODate);
     record[QStringLiteral("pid")] = QCoreApplication::applicationPid();
     QSaveFile out(folder + stem + QStringLiteral(".json"));
-    if (!out.open(QIODevice::WriteOnly) || out.write(QJsonDocument(record).toJson()) < 0 || !out.commit())
-        throw Error(texts::CannotWriteFile.arg(out.fileName()));
+    return out.open(QIODevice::WriteOnly) && out.write(QJsonDocument(record).toJson()) >= 0 && out.commit();
+}
+
+DocumentCycle::KeptCopy DocumentCycle::keepRunningCopy(const QString &file)
+{
+    KeptCopy kept;
+    QString folder;
+    try {
+        folder = WorkDir::recoveryFolder();
+        if (writeRecoveryCopy(file)) {
+            kept.path = folder + recoveryStem() + QStringLiteral(".doc");
+            return kept;
+        }
+    } catch (const Error &) {
+        return kept;
+    }
+    // The copy the timer made last, when it is whole, holds the edit as it was then.
+    const QString last = folder + recoveryStem() + QStringLiteral(".doc");
+    if (QFileInfo(folder + recoveryStem() + QStringLiteral(".json")).isFile() && QFileInfo(last).isFile()
+        && saved::isWhole(last)) {
+        kept.path = last;
+        kept.time = QFileInfo(last).lastModified();
+    }
+    return kept;
+}
+
+QString DocumentCycle::copyText(const KeptCopy &kept)
+{
+    if (kept.path.isEmpty())
+        return NoCopyMessage;
+    if (kept.time.isValid())
+        return OlderCopyMessage.arg(kept.time.toString(QStringLiteral("HH:mm:ss"))) + kept.path;
+    return RecoveryCopyMessage + kept.path;
+}
+
+QString DocumentCycle::detachRecoveryCopy(const QString &path)
+{
+    const QString folder = WorkDir::recoveryFolder();
+    const QString stem = recoveryStem();
+    if (path != folder + stem + QStringLiteral(".doc"))
+        return path;
+    QString own = stem + QDateTime::currentDateTime().toString(QStringLiteral("-yyyyMMdd-HHmmss"));
+    for (int n = 2; QFileInfo::exists(folder + own + QStringLiteral(".doc")); ++n)
+        own = stem + QDateTime::currentDateTime().toString(QStringLiteral("-yyyyMMdd-HHmmss")) + QStringLiteral("-%1").arg(n);
+    if (!QFile::rename(path, folder + own + QStringLiteral(".doc")))
+        return path;
+    QFile in(folder + stem + QStringLiteral(".json"));
+    QJsonObject record;
+    if (in.open(QIODevice::ReadOnly))
+        record = QJsonDocument::fromJson(in.readAll()).object();
+    in.close();
+    record[QStringLiteral("file")] = own + QStringLiteral(".doc");
+    QSaveFile out(folder + own + QStringLiteral(".json"));
+    if (out.open(QIODevice::WriteOnly) && out.write(QJsonDocument(record).toJson()) >= 0 && out.commit())
+        in.remove();
+    return folder + own + QStringLiteral(".doc");
+}
+
+bool DocumentCycle::roomToSave() const
+{
+    return saved::roomToSave(projectDocumentFile());
+}
+
+void DocumentCycle::saveIntoWorkFile()
+{
+    // On a full disk the office cuts a save short, and a second save into it
+    // may never return: it is not asked to; the edit goes into the recovery
+    // folder instead and the store fails as a cut save does.
+    if (!roomToSave()) {
+        const KeptCopy kept = keepRunningCopy(QString());
+        throw StoreFailed(saved::NoRoomMessage.arg(QFileInfo(projectDocumentFile()).absolutePath()), copyText(kept),
+                          kept.path, kept.time);
+    }
+    m_host->SaveDocument();
+}
+
+void DocumentCycle::abandonDocument()
+{
+    try {
+        if (m_host && m_host->HasDocument())
+            m_host->CloseDocument();
+    } catch (const Error &) {
+    }
+    m_unstored = false;
+    m_session.CurrentDocID = -1;
 }
 
 void DocumentCycle::dropRecoveryCopy()
@@ -318,7 +438,7 @@ void DocumentCycle::StoreAndCloseDocument(qint64 newId)
         const bool loaded = m_host->HasDocument();
         if (m_session.CurrentDocID != -1 && (m_unstored || (loaded && m_host->IsModified()))) {
             if (loaded)
-                m_host->SaveDocument();
+                saveIntoWorkFile();
             // Stored before the host lets go of it: if the write fails the
             // document is still open and the edits are not lost.
             m_unstored = true;
@@ -338,10 +458,15 @@ void DocumentCycle::StoreOpenDocument(qint64 id)
 {
     if (!m_host || !m_host->HasDocument() || !(m_unstored || m_host->IsModified()))
         return;
-    m_host->SaveDocument();
+    saveIntoWorkFile();
     // Saved but not yet in the file: the host no longer reports it as changed.
     m_unstored = true;
-    replaceFile(projectDocumentFile(), saveCopyFile());
+    try {
+        replaceFile(projectDocumentFile(), saveCopyFile());
+    } catch (const Error &e) {
+        const KeptCopy kept = keepRunningCopy(projectDocumentFile());
+        throw StoreFailed(e.message(), copyText(kept), kept.path, kept.time);
+    }
     store(id, saveCopyFile());
     m_unstored = false;
 }
@@ -352,25 +477,29 @@ void DocumentCycle::store(qint64 id, const QString &file)
         m_loadedHash = m_session.project().storeDocument(id, file, m_loadedHash);
         dropRecoveryCopy();
     } catch (const StoreConflict &e) {
-        const QString copy = keepRecoveryCopy(file, m_session.projectPath, id);
+        // Another writer stored it, or deleted it: said once, the edit kept
+        // beside, and the cycle goes on.
+        const QString copy = keepRecoveryCopy(file, m_session.projectPath, id, m_host);
         dropRecoveryCopy();
-        prompter().information(e.message() + RecoveryCopyMessage + copy);
-    } catch (const Error &) {
+        prompter().information(e.message() + (copy.isEmpty() ? NoCopyMessage : RecoveryCopyMessage + copy));
+    } catch (const Error &e) {
         // Not stored: should the program end before a store succeeds, the edits are still there.
-        try {
-            writeRecoveryCopy(file);
-        } catch (const Error &) {
-        }
-        throw;
+        QString reason = saved::diskFullText(e, m_session.projectPath);
+        if (reason.isEmpty())
+            reason = e.message();
+        const KeptCopy kept = keepRunningCopy(file);
+        const auto *db = dynamic_cast<const DatabaseError *>(&e);
+        const bool busy = db && ((db->code() & 0xFF) == SQLITE_BUSY || (db->code() & 0xFF) == SQLITE_LOCKED);
+        throw StoreFailed(reason, copyText(kept), kept.path, kept.time, busy);
     }
 }
 
-QString DocumentCycle::keepRecoveryCopy(const QString &file, const QString &projectPath, qint64 id)
+QString DocumentCycle::keepRecoveryCopy(const QString &file, const QString &projectPath, qint64 id, DocumentHost *host)
 {
     QFile in(file);
-    if (!in.open(QIODevice::ReadOnly))
-        throw Error(QStringLiteral("无法读取文件：") + file);
-    const QByteArray head = in.read(80);
+    QByteArray head;
+    if (in.open(QIODevice::ReadOnly))
+        head = in.read(80);
     in.close();
     // The name says what the bytes are, so the copy opens in any word processor.
     const QString known = fs::wordSuffixOf(head);
@@ -379,12 +508,17 @@ QString DocumentCycle::keepRecoveryCopy(const QString &file, const QString &proj
                              .arg(QFileInfo(projectPath).completeBaseName())
                              .arg(id)
                              .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")));
-    const QString folder = WorkDir::recoveryFolder();
+    QString folder;
+    try {
+        folder = WorkDir::recoveryFolder();
+    } catch (const Error &) {
+        return {};
+    }
     QString copy = folder + stem + suffix;
     for (int n = 2; QFileInfo::exists(copy); ++n)
         copy = folder + stem + QStringLiteral("-%1").arg(n) + suffix;
-    if (!QFile::copy(file, copy))
-        throw Error(texts::CannotWriteFile.arg(copy));
+    if (!copyWhole(file, copy, host))
+        return {};
     QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
     return copy;
 }
@@ -404,7 +538,32 @@ bool DocumentCycle::UnpackTemplate(const QByteArray &blob)
 
 void DocumentCycle::closeStep()
 {
-    StoreAndCloseDocument(-1);
+    try {
+        StoreAndCloseDocument(-1);
+    } catch (const Error &e) {
+        // A store that keeps failing must not hold the window: said once, the
+        // edit left in a recovery copy of its own, and the window may go.
+        const auto *failed = dynamic_cast<const StoreFailed *>(&e);
+        // A file another writer holds for a moment: the window stays, to try again.
+        if (failed && failed->transient())
+            throw;
+        KeptCopy kept;
+        if (failed) {
+            kept.path = failed->copy();
+            kept.time = failed->copyTime();
+        } else {
+            // The host's save itself failed: only its own save elsewhere can hold the edit.
+            kept = keepRunningCopy(QString());
+        }
+        if (!kept.path.isEmpty()) {
+            try {
+                kept.path = detachRecoveryCopy(kept.path);
+            } catch (const Error &) {
+            }
+        }
+        abandonDocument();
+        prompter().information((failed ? failed->reason() : e.message()) + copyText(kept) + ClosingMessage);
+    }
     m_session.CurrentTemplateID.clear();
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/Error.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
@@ -48,6 +50,30 @@ struct RecoveryCopy
     bool declined = false;
 };
 
+// A store that did not go through (a full disk, a failing disk or engine):
+// the row keeps what it held. copy is the recovery copy that holds the edit
+// (or the last whole one), empty when none could be made.
+class StoreFailed : public Error
+{
+public:
+    StoreFailed(const QString &reason, const QString &copyText, const QString &copy, const QDateTime &copyTime,
+                bool transient = false)
+        : Error(reason + copyText), m_reason(reason), m_copy(copy), m_copyTime(copyTime), m_transient(transient)
+    {
+    }
+    // Another writer holds the file for the moment: trying again later may work.
+    bool transient() const { return m_transient; }
+    QString reason() const { return m_reason; }
+    QString copy() const { return m_copy; }
+    // Valid when the copy is older than the edit.
+    QDateTime copyTime() const { return m_copyTime; }
+
+private:
+    QString m_reason, m_copy;
+    QDateTime m_copyTime;
+    bool m_transient = false;
+};
+
 // Moves documents between the project file, the template library, the working
 // folder and the host: which document the host shows, and when an edited
 // project document goes back into the project file.
@@ -87,9 +113,16 @@ public:
     static QString templateDocumentFile(); // WorkDir TempMB.tmp
     static QString saveCopyFile();         // WorkDir TempSave.tmp
     // Copies file into the recovery folder under a name that tells project, node
-    // and time; returns the copy's path.
-    static QString keepRecoveryCopy(const QString &file, const QString &projectPath, qint64 id);
+    // and time; returns the copy's path. A file that is not whole is not
+    // copied: host (when given) saves its document there itself instead. Empty
+    // when no whole copy could be made.
+    static QString keepRecoveryCopy(const QString &file, const QString &projectPath, qint64 id,
+                                    DocumentHost *host = nullptr);
     static inline const QString RecoveryCopyMessage = QStringLiteral("\n\n您的修改没有丢失，已另存为：\n");
+    static inline const QString OlderCopyMessage = QStringLiteral(
+        "\n\n最新的修改无法另存；最近一份完整的副本（%1 保存）在：\n");
+    static inline const QString NoCopyMessage = QStringLiteral("\n\n修改也无法另存为副本（恢复文件夹所在的磁盘可能也已满）。");
+    static inline const QString ClosingMessage = QStringLiteral("\n\n工程中保留的是原来的文档，窗口现在关闭。");
 
     // While a project document is open and modified: how often its recovery copy is renewed.
     static constexpr int RecoveryIntervalMs = 30000;
@@ -116,7 +149,26 @@ private:
     // stored it meanwhile, keeps file as a recovery copy and says where.
     void store(qint64 id, const QString &file);
     QString recoveryStem() const;
-    void writeRecoveryCopy(const QString &file);
+    // The running recovery copy takes the edit, from file when it is whole,
+    // else from the host's own save; false (and the old copy stays) when neither works.
+    bool writeRecoveryCopy(const QString &file);
+    struct KeptCopy
+    {
+        QString path;   // empty: none
+        QDateTime time; // when it is an older copy than the edit: when it was made
+    };
+    // After a failed store: the running recovery copy with the edit in it, or the last whole one.
+    KeptCopy keepRunningCopy(const QString &file);
+    static QString copyText(const KeptCopy &kept);
+    // The running copy under a name of its own, so nothing later in this run
+    // renews or drops it; it is offered at the next start.
+    QString detachRecoveryCopy(const QString &path);
+    // Whether the working folder has room for the host's save of the document.
+    bool roomToSave() const;
+    // The host's save into the working file; StoreFailed (the edit kept) when there is no room.
+    void saveIntoWorkFile();
+    // Lets go of the document without storing it.
+    void abandonDocument();
     void dropRecoveryCopy();
 
     ProjectSession &m_session;

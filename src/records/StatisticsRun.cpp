@@ -1,11 +1,13 @@
 #include "records/StatisticsRun.h"
 
 #include "base/AppFolder.h"
+#include "base/DiskSpace.h"
 #include "base/Error.h"
 #include "base/Gbk.h"
 #include "base/Progress.h"
 #include "base/Texts.h"
 #include "base/WorkDir.h"
+#include "data/SavedDocument.h"
 #include "document/BookmarkFilling.h"
 #include "document/BookmarkNames.h"
 #include "document/DocumentHost.h"
@@ -271,7 +273,7 @@ void StatisticsRun::BuildAcceptanceRecord(Record &record, const StatisticsCounts
     const QString work = WorkDir::file(QStringLiteral("TempFB.tmp"));
     QFile::remove(work);
     if (!QFile::copy(form, work))
-        throw Error(texts::CannotWriteFile.arg(work));
+        throw Error(disk::writeFailure(work, QFileInfo(form).size()));
     QFile(work).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
     h.OpenDocument(work);
     bool open = true;
@@ -316,6 +318,7 @@ void StatisticsRun::BuildAcceptanceRecord(Record &record, const StatisticsCounts
                 h.MoveLeftCell();
             h.MoveDown();
         }
+        saved::requireRoom(work);
         h.SaveDocument();
         open = false;
         h.CloseDocument();
@@ -330,7 +333,7 @@ void StatisticsRun::BuildAcceptanceRecord(Record &record, const StatisticsCounts
     }
     QFile::remove(file);
     if (!QFile::rename(work, file) && !QFile::copy(work, file))
-        throw Error(texts::CannotWriteFile.arg(file));
+        throw Error(disk::writeFailure(file, QFileInfo(work).size()));
     record.file = file;
 }
 
@@ -430,6 +433,10 @@ TreeNode *StatisticsRun::write(std::vector<Record> &records)
     qint64 folderIndex = tree.nodeIndex(root) + subtreeSize(root);
     if (old && isBelow(old, root))
         folderIndex -= subtreeSize(old);
+
+    // Every record whole before anything is replaced.
+    for (const Record &r : records)
+        saved::requireWhole(r.file);
 
     Connection &db = project.connection();
     // Immediate: the IDs taken below stay ours until the commit.

@@ -1,5 +1,7 @@
 #include "shell/SingleInstance.h"
 
+#include "base/OpenWindows.h"
+
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
@@ -55,24 +57,7 @@ SingleInstance::~SingleInstance() = default;
 
 QString SingleInstance::defaultName()
 {
-    const QString forced = qEnvironmentVariable("CHENGFENG_INSTANCE");
-    if (!forced.isEmpty())
-        return forced;
-    const QString socketName = QStringLiteral("chengfeng-records.sock");
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty() && isPrivateFolder(runtime))
-        return QDir(runtime).filePath(socketName);
-    // The user's own cache folder, in a folder of ours that nobody else may enter.
-    const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
-    const QString folder = QDir(cache).filePath(QStringLiteral("chengfeng-%1").arg(::geteuid()));
-    QDir().mkpath(cache);
-    const QByteArray name = QFile::encodeName(folder);
-    if (::mkdir(name.constData(), 0700) == 0 || errno == EEXIST) {
-        struct stat st {};
-        if (::lstat(name.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid())
-            ::chmod(name.constData(), 0700);
-    }
-    return QDir(folder).filePath(socketName);
+    return instance::socketName();
 }
 
 SingleInstance::Answer SingleInstance::askRunningCopy(const QString &file)
@@ -156,6 +141,14 @@ void SingleInstance::onNewConnection()
             if (!socket->canReadLine())
                 return;
             const QByteArray line = socket->readLine();
+            // chengfeng-cli asks, before it replaces a project file, whether a window has it open.
+            if (line.startsWith(instance::ProjectRequest) && line.endsWith('\n')) {
+                const QString path = QString::fromUtf8(line.mid(instance::ProjectRequest.size()).chopped(1));
+                socket->write(m_projectQuery && m_projectQuery(path) ? instance::OpenAnswer : instance::ClosedAnswer);
+                socket->flush();
+                socket->disconnectFromServer();
+                return;
+            }
             const bool open = line.startsWith(OpenRequest) && line.endsWith('\n');
             const bool ours = line == RaiseRequest || open;
             // One request a connection: the socket is done with before anybody

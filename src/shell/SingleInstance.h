@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
 class QLocalServer;
 
 namespace cf {
@@ -29,6 +31,8 @@ public:
     // this copy then runs, and leaves that socket alone.
     // file: an absolute path handed to the running copy.
     bool claim(const QString &file = {});
+    // Answers instance::isProjectOpen: whether a window has the project at path open.
+    void setProjectQuery(std::function<bool(const QString &path)> query) { m_projectQuery = std::move(query); }
     QString name() const { return m_name; }
 
 signals:
@@ -46,6 +50,7 @@ private:
 
     QString m_name;
     QLocalServer *m_server = nullptr;
+    std::function<bool(const QString &)> m_projectQuery;
 };
 
 } // namespace cf

@@ -3,15 +3,20 @@
 #include "TestGuard.h"
 #include "Fixtures.h"
 
+#include "base/OpenWindows.h"
 #include "data/ProjectCheck.h"
 #include "data/ProjectFile.h"
+#include "shell/SingleInstance.h"
 
 #include <sqlite3.h>
 
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -239,6 +244,69 @@ private slots:
                  qPrintable(tree.out));
         QVERIFY(tree.out.contains(QStringLiteral("1\t8\t1\t0\t\t\t\t统计二\n")));
         QVERIFY(before.size() > 0);
+    }
+    CF_TEST_GUARD
+
+    // A repair replaces the file: refused while a window of the running
+    // program has that project open (asked over its single-instance socket),
+    // whatever path names it; another project open, or none, does not stop it.
+    void repairWaitsForTheWindow_data()
+    CF_TRY {
+        QTest::addColumn<QString>("open"); // what the window has open
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("this project") << QStringLiteral("this") << true;
+        QTest::newRow("this project by another path") << QStringLiteral("link") << true;
+        QTest::newRow("another project") << QStringLiteral("other") << false;
+        QTest::newRow("no project") << QString() << false;
+    }
+    CF_TEST_GUARD
+    void repairWaitsForTheWindow()
+    CF_TRY {
+        QFETCH(QString, open);
+        QFETCH(bool, refused);
+        const QString path = next();
+        craft(path, {Root, {2, 9, 0, {}, QStringLiteral("失去父节点"), {}}});
+        const QByteArray before = fileBytes(path);
+        QString shown;
+        if (open == QLatin1String("this"))
+            shown = path;
+        else if (open == QLatin1String("link")) {
+            shown = m_dir.filePath(QStringLiteral("link-%1.GZL").arg(m_count));
+            QVERIFY(QFile::link(path, shown));
+        } else if (open == QLatin1String("other")) {
+            shown = next();
+            craft(shown, {Root});
+        }
+
+        QTemporaryDir folder; // private: the socket is obeyed only there
+        QVERIFY(QFile::setPermissions(folder.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        const QString socket = folder.filePath(QStringLiteral("instance.sock"));
+        SingleInstance running(socket);
+        QVERIFY(running.claim());
+        running.setProjectQuery([&](const QString &asked) { return !shown.isEmpty() && instance::sameFile(shown, asked); });
+
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("CHENGFENG_INSTANCE"), socket);
+        p.setProcessEnvironment(env);
+        QEventLoop loop;
+        connect(&p, &QProcess::finished, &loop, &QEventLoop::quit);
+        connect(&p, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
+        p.start(QStringLiteral(CF_APP_DIR "/chengfeng-cli"),
+                {QStringLiteral("--home"), m_dir.path(), QStringLiteral("check"), path, QStringLiteral("--repair")});
+        QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+        loop.exec(); // the running copy answers from here
+        QCOMPARE(p.state(), QProcess::NotRunning);
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        if (refused) {
+            QCOMPARE(p.exitCode(), 1);
+            QVERIFY2(err.contains(QStringLiteral("窗口中关闭")), qPrintable(err));
+            QCOMPARE(fileBytes(path), before);
+            QVERIFY(QDir(m_dir.path()).entryList({QFileInfo(path).fileName() + QStringLiteral(".*.备份")}).isEmpty());
+        } else {
+            QVERIFY2(p.exitCode() == 0, qPrintable(err));
+            QVERIFY(fileBytes(path) != before);
+        }
     }
     CF_TEST_GUARD
 

@@ -183,13 +183,17 @@ private:
         return all;
     }
 
+    // Planted past the store's own check, which refuses a cut file.
     void replaceStored(const QString &id, const QString &file)
     {
         ProjectFile pf;
         pf.open(m_project);
-        QByteArray hash;
-        QVERIFY(pf.readDocument(id.toLongLong(), m_dir.filePath(QStringLiteral("old.doc")), &hash));
-        pf.storeDocument(id.toLongLong(), file, hash);
+        Query q(pf.connection());
+        q.setSql(QStringLiteral("Update ZLTable Set GridFile=:a Where ID=:i"));
+        q.setBlobFromFile(QStringLiteral("a"), file);
+        q.setInt(QStringLiteral("i"), id.toLongLong());
+        q.open();
+        QCOMPARE(pf.connection().changes(), 1);
     }
 
     // The stored record as an ODF text with an opening password, written by the office.

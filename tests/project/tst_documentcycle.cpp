@@ -2,6 +2,7 @@
 // which document the host shows and when an edited one goes back into the file.
 #include "tst_documentcycle_host.h"
 #include "TestGuard.h"
+#include "SmallDisk.h"
 
 #include "base/WorkDir.h"
 #include "data/TemplateLibrary.h"
@@ -420,6 +421,216 @@ private slots:
         click(QStringLiteral("gc:2"));
         QVERIFY(m_sample.stored(4).endsWith(QByteArray(" 只存副本")));
         QVERIFY(DocumentCycle::recoveryCopies().empty());
+    }
+    CF_TEST_GUARD
+
+    // What the office saves on a nearly full disk: a Word file cut short.
+    static QByteArray cutWordFile()
+    {
+        QFile f(QStringLiteral(CF_APP_DIR "/模板库/报验表.doc"));
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        return f.read(10240);
+    }
+    static QString namedCopy(const QString &message)
+    {
+        return message.section(QLatin1Char('\n'), -1);
+    }
+    static QByteArray contentOf(const QString &file)
+    {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(missing: ") + file.toUtf8() + ')';
+    }
+
+    // A cut save never replaces the row: the store says the disk is full and
+    // names a copy that holds the edit, the office's own save into the
+    // recovery folder, or, when that fails too, the last whole copy.
+    void cutSaveKeepsTheRow_data()
+    {
+        QTest::addColumn<bool>("copiesFail");
+        QTest::newRow("saved again into the recovery folder") << false;
+        QTest::newRow("the last whole copy") << true;
+    }
+    void cutSaveKeepsTheRow()
+    CF_TRY {
+        QFETCH(bool, copiesFail);
+        click(QStringLiteral("gc:5"));
+        m_host->type(QStringLiteral(" 上午"));
+        m_cycle->keepRecoveryNow(); // the timer's copy, while the disk had room
+        m_host->type(QStringLiteral(" 下午"));
+        m_host->cutSave = cutWordFile();
+        QVERIFY(m_host->cutSave.size() == 10240);
+        m_host->copiesFail = copiesFail;
+        try {
+            click(QStringLiteral("gc:2"));
+            QFAIL("a cut save was stored");
+        } catch (const StoreFailed &e) {
+            const QString message = e.message();
+            QVERIFY2(message.contains(QStringLiteral("磁盘已满")), qPrintable(message));
+            QCOMPARE(contentOf(namedCopy(message)),
+                     copiesFail ? QByteArray("文档B 上午") : QByteArray("文档B 上午 下午"));
+            QCOMPARE(message.contains(QStringLiteral("最近一份完整的副本")), copiesFail);
+        }
+        QCOMPARE(m_sample.stored(5), QByteArray("文档B"));
+        // Still open: once there is room the next store goes through.
+        QCOMPARE(m_session->CurrentDocID, 5);
+        QVERIFY(m_host->HasDocument());
+        m_host->cutSave.clear();
+        click(QStringLiteral("gc:2"));
+        QCOMPARE(m_sample.stored(5), QByteArray("文档B 上午 下午"));
+        QVERIFY(DocumentCycle::recoveryCopies().empty());
+    }
+    CF_TEST_GUARD
+
+    // A store that keeps failing does not hold the window: closing says so
+    // once, names the copy that holds the edit (offered again at the next
+    // start), and goes.
+    void failingStoreLetsTheWindowClose()
+    CF_TRY {
+        click(QStringLiteral("gc:5"));
+        m_host->type(QStringLiteral(" 关闭前"));
+        m_host->cutSave = cutWordFile();
+        QVERIFY_THROWS_EXCEPTION(StoreFailed, click(QStringLiteral("gc:2")));
+        m_cycle->closeStep();
+        QCOMPARE(m_prompter.messages.size(), 1);
+        const QString message = m_prompter.messages.first();
+        QVERIFY2(message.contains(QStringLiteral("磁盘已满")), qPrintable(message));
+        QVERIFY2(message.contains(QStringLiteral("窗口现在关闭")), qPrintable(message));
+        const QString copy = message.section(QLatin1Char('\n'), -3, -3);
+        QCOMPARE(contentOf(copy), QByteArray("文档B 关闭前"));
+        QVERIFY(!m_host->HasDocument());
+        QCOMPARE(m_session->CurrentDocID, -1);
+        QCOMPARE(m_sample.stored(5), QByteArray("文档B"));
+        m_cycle->closeStep();
+        QCOMPARE(m_prompter.messages.size(), 1);
+        // Under a name of its own: opening the document again in this run
+        // neither renews nor drops it.
+        m_host->cutSave.clear();
+        click(QStringLiteral("gc:5"));
+        m_host->type(QStringLiteral(" 又改"));
+        click(QStringLiteral("gc:2"));
+        QCOMPARE(contentOf(copy), QByteArray("文档B 关闭前"));
+        const std::vector<RecoveryCopy> copies = DocumentCycle::recoveryCopies();
+        QCOMPARE(copies.size(), size_t(1));
+        QCOMPARE(copies.front().file, copy);
+        QCOMPARE(copies.front().id, 5);
+    }
+    CF_TEST_GUARD
+
+    // The open document's row deleted from outside: said once, with the copy
+    // that keeps the edit, and the cycle goes on.
+    void deletedRecordIsSaidOnce_data()
+    {
+        QTest::addColumn<QString>("leave");
+        QTest::newRow("click") << QStringLiteral("click");
+        QTest::newRow("Ctrl+S") << QStringLiteral("save");
+        QTest::newRow("close") << QStringLiteral("close");
+    }
+    void deletedRecordIsSaidOnce()
+    CF_TRY {
+        QFETCH(QString, leave);
+        click(QStringLiteral("gc:5"));
+        m_host->type(QStringLiteral(" 删除前"));
+        {
+            ProjectFile other;
+            other.open(m_sample.project);
+            other.deleteRow(5);
+        }
+        if (leave == QLatin1String("click"))
+            click(QStringLiteral("gc:2"));
+        else if (leave == QLatin1String("save"))
+            m_cycle->saveRequested();
+        else
+            m_cycle->closeStep();
+        QCOMPARE(m_prompter.messages.size(), 1);
+        const QString message = m_prompter.messages.first();
+        QVERIFY2(message.contains(QStringLiteral("没有 ID 为 5")), qPrintable(message));
+        QCOMPARE(contentOf(namedCopy(message)), QByteArray("文档B 删除前"));
+        click(QStringLiteral("gc:4"));
+        m_host->type(QStringLiteral(" 别的"));
+        click(QStringLiteral("gc:2"));
+        m_cycle->closeStep();
+        QCOMPARE(m_prompter.messages.size(), 1);
+        QVERIFY(m_sample.stored(4).endsWith(QByteArray(" 别的")));
+    }
+    CF_TEST_GUARD
+
+    // A working folder without room: the office is not asked to save into it
+    // (a save into a full disk may never return); the edit goes into the
+    // recovery folder, and closing still says so once and goes.
+    void noRoomToSave()
+    CF_TRY {
+        test::SmallDisk disk(m_dir->filePath(QStringLiteral("smallwork")), 2048);
+        if (!disk.mounted())
+            QSKIP(qPrintable(QStringLiteral("no small file system for a full disk: ") + disk.failure()));
+        WorkDir::setPath(disk.path() + QLatin1Char('/'));
+        click(QStringLiteral("gc:5"));
+        m_host->type(QStringLiteral(" 没有空间"));
+        {
+            QFile filler(disk.path() + QStringLiteral("/.filler"));
+            QVERIFY(filler.open(QIODevice::WriteOnly));
+            filler.write(QByteArray(disk.freeBytes() - 100 * 1024, '\0'));
+        }
+        const int saves = m_host->saves;
+        try {
+            click(QStringLiteral("gc:2"));
+            QFAIL("stored without room");
+        } catch (const StoreFailed &e) {
+            QVERIFY2(e.message().contains(QStringLiteral("磁盘已满")), qPrintable(e.message()));
+            QCOMPARE(contentOf(namedCopy(e.message())), QByteArray("文档B 没有空间"));
+        }
+        m_cycle->keepRecoveryNow();
+        QCOMPARE(m_host->saves, saves);
+        m_cycle->closeStep();
+        QCOMPARE(m_host->saves, saves);
+        QCOMPARE(m_prompter.messages.size(), 1);
+        QVERIFY(!m_host->HasDocument());
+        QCOMPARE(m_sample.stored(5), QByteArray("文档B"));
+        WorkDir::setPath(m_sample.work);
+    }
+    CF_TEST_GUARD
+
+    // The project file's own disk full: said in Chinese, with the copy.
+    void fullProjectDisk()
+    CF_TRY {
+        test::SmallDisk disk(m_dir->filePath(QStringLiteral("small")), 512);
+        if (!disk.mounted())
+            QSKIP(qPrintable(QStringLiteral("no small file system for a full disk: ") + disk.failure()));
+        const QString project = disk.path() + QStringLiteral("/满.GZL");
+        QVERIFY(QFile::copy(m_sample.project, project));
+        m_cycle.reset();
+        m_session = std::make_unique<ProjectSession>();
+        m_session->projectPath = project;
+        QCOMPARE(m_session->openProject(), ProjectSession::OpenResult::Opened);
+        m_session->loadProjectTree();
+        m_cycle = std::make_unique<DocumentCycle>(*m_session, m_host.get(), m_view);
+        click(QStringLiteral("gc:5"));
+        QString more;
+        for (int i = 0; i < 20000; ++i)
+            more += QString::number(i * 7919 % 100003);
+        m_host->type(more);
+        // The file itself may not grow: the rest is filler.
+        const qint64 free = disk.freeBytes();
+        {
+            QFile filler(disk.path() + QStringLiteral("/.filler"));
+            QVERIFY(filler.open(QIODevice::WriteOnly));
+            filler.write(QByteArray(free, '\0'));
+        }
+        try {
+            click(QStringLiteral("gc:2"));
+            QFAIL("stored on a full disk");
+        } catch (const StoreFailed &e) {
+            const QString message = e.message();
+            QVERIFY2(message.contains(QStringLiteral("磁盘已满")), qPrintable(message));
+            QVERIFY2(!message.contains(QStringLiteral("disk is full")), qPrintable(message));
+            QCOMPARE(contentOf(namedCopy(message)), (QStringLiteral("文档B") + more).toUtf8());
+        }
+        m_cycle->closeStep();
+        m_cycle.reset();
+        m_session.reset();
+        ProjectFile file;
+        file.open(project, ProjectFile::Access::Read);
+        QCOMPARE(file.documentBytes(5), QByteArray("文档B"));
     }
     CF_TEST_GUARD
 

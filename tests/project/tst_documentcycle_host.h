@@ -48,14 +48,26 @@ public:
         locked = false;
         ++opens;
     }
+    // What a full disk makes of the saves: set, SaveDocument writes these
+    // bytes (a cut Word file) and reports nothing, as the office does.
+    QByteArray cutSave;
+    bool copiesFail = false; // SaveCopyAs throws, as when no disk has room
+
     void SaveDocument() override
     {
         QFile f(path);
         if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
             throw Error(QStringLiteral("cannot save ") + path);
-        f.write(text.toUtf8());
+        f.write(cutSave.isEmpty() ? text.toUtf8() : cutSave);
         modified = false;
         ++saves;
+    }
+    void SaveCopyAs(const QString &file) override
+    {
+        QFile f(file);
+        if (copiesFail || !f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            throw Error(QStringLiteral("cannot save ") + file);
+        f.write(text.toUtf8());
     }
     void CloseDocument() override
     {

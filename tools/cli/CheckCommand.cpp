@@ -3,6 +3,7 @@
 #include "ProjectAccess.h"
 
 #include "base/Error.h"
+#include "base/OpenWindows.h"
 #include "data/Passwords.h"
 #include "data/ProjectCheck.h"
 #include "data/ProjectCopy.h"
@@ -26,11 +27,17 @@ void printProblems(const std::vector<projectcheck::Problem> &problems)
         printRow({p.kind, p.id, p.detail});
 }
 
+const QString OpenInWindowMessage = QStringLiteral("工程正在程序的窗口中打开，不能修复：%1\n请先在窗口中关闭这个工程，再修复。");
+
 int runCheck(const QStringList &argsIn)
 {
     QStringList args = argsIn;
     const bool repair = takeFlag(args, QStringLiteral("--repair"));
     expectArgs(args, 1, QStringLiteral("check"), Usage);
+    // A repair replaces the file: a window that has it open would go on
+    // writing into the one replaced, and its edits would be lost.
+    if (repair && instance::isProjectOpen(args[0]))
+        throw Error(OpenInWindowMessage.arg(args[0]));
     ProjectSession session;
     if (repair)
         openProjectToRepair(session, args[0]);

@@ -5,7 +5,9 @@
 
 #include "base/Error.h"
 #include "base/WorkDir.h"
+#include "data/SavedDocument.h"
 #include "document/BookmarkFilling.h"
+#include "project/DocumentCycle.h"
 #include "project/ProjectSession.h"
 
 #include <QFileInfo>
@@ -60,8 +62,18 @@ int runFill(const QStringList &argsIn)
         dxBarWriteDateClick(host);
     const bool modified = host.IsModified();
     if (modified) {
+        saved::requireRoom(file);
         host.SaveDocument();
-        session.project().storeDocument(id, file, loadedHash);
+        try {
+            session.project().storeDocument(id, file, loadedHash);
+        } catch (const Error &e) {
+            // The row keeps what it held; the filled document is kept beside.
+            QString reason = saved::diskFullText(e, session.projectPath);
+            if (reason.isEmpty())
+                reason = e.message();
+            const QString copy = DocumentCycle::keepRecoveryCopy(file, session.projectPath, id, &host);
+            throw Error(reason + (copy.isEmpty() ? DocumentCycle::NoCopyMessage : DocumentCycle::RecoveryCopyMessage + copy));
+        }
     }
     printRow({QString::number(id), modified ? QStringLiteral("stored") : QStringLiteral("unchanged")});
     return 0;
