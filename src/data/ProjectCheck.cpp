@@ -7,6 +7,7 @@
 #include "data/ProjectFile.h"
 
 #include <QDir>
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
@@ -293,6 +294,11 @@ qint64 rowCount(Connection &db, const QString &schema)
 }
 } // namespace
 
+void removeLeftovers(const QString &projectPath)
+{
+    fs::removeLeftovers(QFileInfo(projectPath).absolutePath(), SideFilePrefix);
+}
+
 void convertToAutoVacuum(ProjectFile &project)
 {
     Connection &db = project.connection();
@@ -312,7 +318,10 @@ void convertToAutoVacuum(ProjectFile &project)
     lock.connect();
     WriteTransaction held(lock);
 
-    QTemporaryFile side(file.absoluteDir().filePath(QStringLiteral(".cf-convert-XXXXXX.GZL")));
+    // Named with the process id: a killed run's copy goes at the next run.
+    removeLeftovers(file.filePath());
+    QTemporaryFile side(file.absoluteDir().filePath(
+        SideFilePrefix + QString::number(QCoreApplication::applicationPid()) + QStringLiteral("-XXXXXX.GZL")));
     if (!side.open())
         throw fail(QStringLiteral("无法在文件夹中创建文件：%1").arg(file.absolutePath()));
     side.close();

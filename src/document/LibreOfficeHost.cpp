@@ -2,6 +2,7 @@
 
 #include "base/Error.h"
 #include "base/FileSystem.h"
+#include "base/WorkDir.h"
 #include "document/EnclosedCharDialog.h"
 #include "document/FindTextDialog.h"
 #include "document/NativeFocus.h"
@@ -102,6 +103,7 @@
 #include <cppuhelper/implbase2.hxx>
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -1049,6 +1051,20 @@ void LibreOfficeHost::loadDocument(const QString &path, bool readOnly)
     });
 }
 
+void LibreOfficeHost::ensureScratch()
+{
+    if (m_scratch && m_scratch->isValid())
+        return;
+    // Inside the working folder, or named with the process id: either way what
+    // a killed run left is removed at the next start (WorkDir::removeLeftovers).
+    const QString pattern = WorkDir::path().isEmpty()
+                                ? QDir::temp().filePath(WorkDir::LinkFolderPrefix
+                                                        + QString::number(QCoreApplication::applicationPid())
+                                                        + QStringLiteral("-XXXXXX"))
+                                : WorkDir::path() + QStringLiteral("host-XXXXXX");
+    m_scratch = std::make_unique<QTemporaryDir>(pattern);
+}
+
 OUString LibreOfficeHost::loadUrl(const QString &path)
 {
     // Our files are named *.tmp, and without a known suffix the office tries
@@ -1061,8 +1077,7 @@ OUString LibreOfficeHost::loadUrl(const QString &path)
     const QString suffix = bytes.open(QIODevice::ReadOnly) ? fs::wordSuffixOf(bytes.read(80)) : QString();
     if (suffix.isEmpty() || file.suffix().compare(suffix, Qt::CaseInsensitive) == 0)
         return fileUrl(path);
-    if (!m_scratch || !m_scratch->isValid())
-        m_scratch = std::make_unique<QTemporaryDir>();
+    ensureScratch();
     // In a folder of their own: no link can stand where a real file does.
     const QString links = m_scratch->filePath(QStringLiteral("links"));
     const QString link = links + QLatin1Char('/') + file.completeBaseName() + QLatin1Char('.') + suffix;
@@ -1455,8 +1470,7 @@ void LibreOfficeHost::ProtectDocument(int on, int kind, const QString &password)
     QString source = m_source;
     bool changed = m_changedBeforeLock;
     if (lock && IsModified()) {
-        if (!m_scratch || !m_scratch->isValid())
-            m_scratch = std::make_unique<QTemporaryDir>();
+        ensureScratch();
         source = m_scratch->filePath(QStringLiteral("locked.") + QFileInfo(m_path).fileName());
         officeCall(m_office, QStringLiteral("无法锁定文档"), [&] {
             Reference<css::frame::XStorable>(d->doc, UNO_QUERY_THROW)

@@ -171,6 +171,7 @@ private:
     QString m_lostPath; // the document to reopen after a restart
     bool m_changedBeforeLock = false;
     std::unique_ptr<QTemporaryDir> m_scratch;
+    void ensureScratch();
     bool m_locked = false;
     bool m_restartPending = false;
     QString m_lockPassword;

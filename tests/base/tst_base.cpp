@@ -131,7 +131,7 @@ private slots:
         QVERIFY(!QFileInfo::exists(wd));
 
         // A link or an open folder at the usual name is never used.
-        const QString usual = QDir(temp).filePath(QStringLiteral("CFTemp-%1").arg(::geteuid()));
+        const QString usual = QDir(temp).filePath(QStringLiteral("CFTemp-%1-%2").arg(::geteuid()).arg(::getpid()));
         const QString elsewhere = m_dir.filePath(QStringLiteral("elsewhere"));
         QDir().mkpath(elsewhere);
         QVERIFY(QFile::link(elsewhere, usual));
