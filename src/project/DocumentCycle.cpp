@@ -4,6 +4,7 @@
 #include "base/FileSystem.h"
 #include "base/Prompter.h"
 #include "base/Texts.h"
+#include "base/VisibleText.h"
 #include "base/WorkDir.h"
 #include "data/Inflate.h"
 #include "document/BookmarkFilling.h"
@@ -376,7 +377,7 @@ QString DocumentCycle::keepRecoveryCopy(const QString &file, const QString &proj
     const QString known = fs::wordSuffixOf(head);
     const QString suffix = QLatin1Char('.') + (known.isEmpty() ? QStringLiteral("doc") : known);
     const QString stem = QStringLiteral("%1-%2-%3")
-                             .arg(QFileInfo(projectPath).completeBaseName())
+                             .arg(text::withoutBidi(QFileInfo(projectPath).completeBaseName()))
                              .arg(id)
                              .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")));
     const QString folder = WorkDir::recoveryFolder();

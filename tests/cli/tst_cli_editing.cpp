@@ -407,6 +407,30 @@ private slots:
     }
     CF_TEST_GUARD
 
+    // A received project's names never reach the terminal raw: control and
+    // bidi characters come out as escapes, in tree and find alike.
+    void namesShowEscapes()
+    CF_TRY {
+        const QString project = makeProject();
+        QCOMPARE(cli({QStringLiteral("rename"), project, QStringLiteral("3"),
+                      QStringLiteral("记录\x1b[2J\x1b]0;x\x07\u202eA\u009b")}).code, 0);
+        const QString shown = QStringLiteral("记录\\x1b[2J\\x1b]0;x\\x07\\u202eA\\x9b");
+        const Run tree = cli({QStringLiteral("tree"), project});
+        const Run find = cli({QStringLiteral("find"), project, QStringLiteral("记录")});
+        for (const Run &r : {tree, find}) {
+            QVERIFY2(r.code == 0, qPrintable(r.err));
+            for (const QChar c : r.out)
+                QVERIFY2(c == QLatin1Char('\t') || c == QLatin1Char('\n') || (c.unicode() >= 0x20 && c.unicode() != 0x7F
+                             && !(c.unicode() >= 0x80 && c.unicode() <= 0x9F) && c.unicode() != 0x202E),
+                         qPrintable(QString::number(c.unicode(), 16)));
+        }
+        QVERIFY2(tree.out.contains(QStringLiteral("\t") + shown + QStringLiteral("\n")), qPrintable(tree.out));
+        QCOMPARE(find.out, QStringLiteral("3\t") + shown + QStringLiteral("\n"));
+        // The name itself is stored as given.
+        QCOMPARE(row(project, 3).name, QStringLiteral("记录\x1b[2J\x1b]0;x\x07\u202eA\u009b"));
+    }
+    CF_TEST_GUARD
+
     void deleteRemovesTheSubtree_data()
     CF_TRY {
         QTest::addColumn<QString>("id");
