@@ -172,6 +172,9 @@ private:
     bool m_changedBeforeLock = false;
     std::unique_ptr<QTemporaryDir> m_scratch;
     void ensureScratch();
+    // What messages call the document in path: its name as set, else the file's.
+    QString shownName(const QString &path) const;
+    QString m_shownName; // of the document loaded last
     bool m_locked = false;
     bool m_restartPending = false;
     QString m_lockPassword;
