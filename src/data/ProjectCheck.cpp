@@ -120,8 +120,10 @@ QStringList cycleIds(const Tree &t, const std::vector<size_t> &cycle)
 
 bool isWordOrOdf(const QByteArray &head)
 {
-    // Word 97 files are OLE compound files; .docx and .odt are zip packages.
-    return head.startsWith(QByteArray::fromHex("D0CF11E0A1B11AE1")) || head.startsWith("PK\x03\x04");
+    // Word 97 files are OLE compound files; .docx and .odt are zip packages;
+    // an imported RTF file is stored as it is too.
+    return head.startsWith(QByteArray::fromHex("D0CF11E0A1B11AE1")) || head.startsWith("PK\x03\x04")
+           || head.startsWith("{\\rtf");
 }
 
 } // namespace

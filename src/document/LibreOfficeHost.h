@@ -45,6 +45,7 @@ public:
 
     // office is not owned and must outlive the host.
     LibreOfficeHost(OfficeProcess *office, Mode mode, QObject *parent = nullptr);
+    OfficeProcess *office() const { return m_office; }
     ~LibreOfficeHost() override;
 
     // The one office of the application, started on first use. profileDir empty:
