@@ -134,7 +134,8 @@ word::Verdict OutputHost::inspect(const QString &path)
     word::Verdict verdict = word::Verdict::Damaged;
     officeCall(m_office, QStringLiteral("文字处理程序无法打开文档"), [&] {
         LoadedDocument loaded;
-        verdict = loadChecked(m_office, path, loaded);
+        // A user's file may be named relative to the current folder; the office takes URLs.
+        verdict = loadChecked(m_office, QFileInfo(path).absoluteFilePath(), loaded);
     });
     return verdict;
 }

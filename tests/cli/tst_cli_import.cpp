@@ -140,6 +140,8 @@ private slots:
         QTest::newRow("other extension") << QStringLiteral("2") << QStringLiteral("说明.rtf") << QStringLiteral("2") << qint64(3)
                                          << QStringLiteral("说明");
         // A right-to-left override in the file's name does not reach the tree.
+        QTest::newRow("relative path") << QStringLiteral("2") << QStringLiteral("./相对.odt") << QStringLiteral("2") << qint64(3)
+                                       << QStringLiteral("相对");
         QTest::newRow("bidi in the name") << QStringLiteral("2") << QStringLiteral("记录\u202excod.doc") << QStringLiteral("2")
                                           << qint64(3) << QStringLiteral("记录xcod");
     }
@@ -152,11 +154,17 @@ private slots:
         QFETCH(qint64, nodeIndex);
         QFETCH(QString, name);
         const QString project = makeProject();
-        const QString file = officeFile(fileName);
+        QString file = officeFile(fileName);
         const QByteArray bytes = test::readFile(file);
         QVERIFY(!bytes.isEmpty());
-
+        // Named from the folder the tool runs in.
+        const QString before = QDir::currentPath();
+        if (fileName.startsWith(QLatin1String("./"))) {
+            QDir::setCurrent(QFileInfo(file).path());
+            file = fileName;
+        }
         const Run r = cli({QStringLiteral("import"), project, focused, file});
+        QDir::setCurrent(before);
         QVERIFY2(r.code == 0, qPrintable(r.err));
         QCOMPARE(r.out, QStringLiteral("9\n"));
         const Row d = row(project, 9);
