@@ -299,6 +299,7 @@ qint64 rowCount(Connection &db, const QString &schema)
 void removeLeftovers(const QString &projectPath)
 {
     fs::removeLeftovers(QFileInfo(projectPath).absolutePath(), SideFilePrefix);
+    fs::removeLeftovers(QFileInfo(projectPath).absolutePath(), CopySideFilePrefix);
 }
 
 void convertToAutoVacuum(ProjectFile &project)

@@ -45,7 +45,9 @@ inline const QString NoAutoVacuumMessage = QStringLiteral(
 void convertToAutoVacuum(ProjectFile &project);
 // The conversion's copy is built beside the file as this, the process id, '-', letters.
 inline const QString SideFilePrefix = QStringLiteral(".cf-convert-");
-// Removes the copies that killed conversions left beside projectPath.
+// The backup before a repair (and every copy of an open project) is built the same way.
+inline const QString CopySideFilePrefix = QStringLiteral(".cf-copy-");
+// Removes the copies that killed conversions and backups left beside projectPath.
 void removeLeftovers(const QString &projectPath);
 
 } // namespace projectcheck

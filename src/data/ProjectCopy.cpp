@@ -6,6 +6,7 @@
 #include "base/Texts.h"
 #include "data/Database.h"
 #include "data/Passwords.h"
+#include "data/ProjectCheck.h"
 #include "data/ProjectFile.h"
 
 #include <QCoreApplication>
@@ -36,7 +37,11 @@ void backup(Connection &source, const QString &target, const QByteArray &passwor
     if (fs::sameFile(source.path(), target))
         return;
     const QFileInfo info(target);
-    QTemporaryFile side(info.absoluteDir().filePath(QStringLiteral(".cf-copy-XXXXXX.GZL")));
+    // Named with the process id: a killed copy's side file goes at the next run.
+    fs::removeLeftovers(info.absolutePath(), projectcheck::CopySideFilePrefix);
+    QTemporaryFile side(info.absoluteDir().filePath(projectcheck::CopySideFilePrefix
+                                                    + QString::number(QCoreApplication::applicationPid())
+                                                    + QStringLiteral("-XXXXXX.GZL")));
     if (!side.open())
         throw Error(QStringLiteral("无法在文件夹中创建文件：%1").arg(info.absolutePath()));
     side.close();

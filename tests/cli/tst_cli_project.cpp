@@ -299,6 +299,9 @@ private slots:
         touch(deadSide);
         touch(deadSide + QStringLiteral("-journal"));
         touch(liveSide);
+        // A killed check --repair's backup in the making.
+        const QString deadCopy = QDir(folder).filePath(QStringLiteral(".cf-copy-%1-xY1zW2.GZL").arg(dead));
+        touch(deadCopy);
 
         const Run r = cli({QStringLiteral("tree"), project});
         QVERIFY2(r.code == 0, qPrintable(r.err));
@@ -314,6 +317,7 @@ private slots:
         QVERIFY(!QFileInfo::exists(deadSide));
         QVERIFY(!QFileInfo::exists(deadSide + QStringLiteral("-journal")));
         QVERIFY(QFileInfo::exists(liveSide));
+        QVERIFY(!QFileInfo::exists(deadCopy));
     }
     CF_TEST_GUARD
 
