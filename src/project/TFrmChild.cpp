@@ -620,6 +620,8 @@ void TFrmChild::wireBuiltCommands()
         TreeNode *parent = editing.importParent(focused);
         if (!parent)
             return;
+        // A file that is plainly no document leaves the open one as it was.
+        editing.checkImportFile(path, nullptr);
         // Whatever edits the open document has go back before it is closed.
         d->cycle->StoreAndCloseDocument(-1);
         // The office the window's host drives checks that the file is a text document.

@@ -514,7 +514,9 @@ private slots:
         const QString file = m_dir->filePath(QStringLiteral("图片.doc"));
         Sample::writeFile(file, QByteArray::fromHex("89504E470D0A1A0A0000000D49484452"));
         m_prompter.files = {file};
-        m_window->focusProjectNode(m_window->session().projectModel().tree().find(QStringLiteral("3")));
+        m_window->expandAll(m_window->projectTree());
+        clickAt(m_window->projectTree(), gc(QStringLiteral("5")), Qt::LeftButton);
+        QCOMPARE(m_window->session().CurrentDocID, 5);
         const qint64 rows = m_window->session().project().rowCount();
         QString message;
         try {
@@ -524,6 +526,9 @@ private slots:
         }
         QCOMPARE(m_window->session().project().rowCount(), rows);
         QVERIFY2(message.contains(QStringLiteral("“图片.doc”不是 Word 文档")), qPrintable(message));
+        // The open document stays open.
+        QCOMPARE(m_window->session().CurrentDocID, 5);
+        QVERIFY(m_window->host()->HasDocument());
     }
 
     // The standards menu lists 模板库/ZXBZ.GDB, a GBK text file, line by line.
