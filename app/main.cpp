@@ -182,8 +182,8 @@ int main(int argc, char **argv)
     cf::setPrompter(&widgetPrompter);
 
     cf::runGuarded([] {
-        // Plain working copies that killed command-line runs left behind.
-        cf::fs::removeLeftovers(QDir::tempPath(), cf::WorkDir::CliFolderPrefix);
+        // Plain working copies, links and pipes that killed runs left behind.
+        cf::WorkDir::removeLeftovers();
         cf::WorkDir::create();
     });
     cf::Passwords::loadSettings(cf::AppSettings::iniPath());

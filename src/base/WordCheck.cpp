@@ -239,8 +239,9 @@ Verdict checkRtf(QFile &file)
 Check checkFile(const QString &path, qint64 expectedSize)
 {
     Check check;
+    // Asked before the open: opening a pipe waits for a writer.
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || !QFileInfo(file).isFile()) {
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly) || !QFileInfo(file).isFile()) {
         check.verdict = Verdict::Damaged;
         return check;
     }

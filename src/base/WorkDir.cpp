@@ -1,6 +1,7 @@
 #include "base/WorkDir.h"
 
 #include "base/Error.h"
+#include "base/FileSystem.h"
 
 #include <QDir>
 #include <QFile>
@@ -29,15 +30,41 @@ bool isOurs(const QByteArray &path)
         return false;
     return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 077) == 0;
 }
+
+QString ownPrefix()
+{
+    return QStringLiteral("CFTemp-%1-").arg(::geteuid());
+}
+
+QString temporaryFolder()
+{
+    const QString temp = QDir::tempPath();
+    return temp.trimmed().isEmpty() ? QStringLiteral("/tmp") : temp;
+}
 } // namespace
+
+void WorkDir::removeLeftovers()
+{
+    const QString temp = temporaryFolder();
+    fs::removeLeftovers(temp, ownPrefix());
+    fs::removeLeftovers(temp, CliFolderPrefix);
+    fs::removeLeftovers(temp, LinkFolderPrefix);
+    // The office makes its pipe in /tmp whatever TMPDIR says, and leaves it
+    // behind when it is killed; ours are named for the process that started it.
+    fs::removeLeftovers(QStringLiteral("/tmp"), officePipePrefix());
+}
+
+QString WorkDir::officePipePrefix()
+{
+    return QStringLiteral("OSL_PIPE_%1_chengfeng-").arg(::geteuid());
+}
 
 QString WorkDir::create()
 {
-    QString temp = QDir::tempPath();
-    if (temp.trimmed().isEmpty())
-        temp = QStringLiteral("/tmp");
-    const QByteArray wanted = QFile::encodeName(
-        QDir(temp).filePath(QStringLiteral("CFTemp-%1").arg(::geteuid())));
+    const QString temp = temporaryFolder();
+    // Named with the process id, so that what a killed run left is told
+    // from a running one's folder (removeLeftovers).
+    const QByteArray wanted = QFile::encodeName(QDir(temp).filePath(ownPrefix() + QString::number(::getpid())));
     if (::mkdir(wanted.constData(), 0700) == 0 || (errno == EEXIST && isOurs(wanted))) {
         ::chmod(wanted.constData(), 0700);
         if (isOurs(wanted)) {
@@ -46,7 +73,8 @@ QString WorkDir::create()
         }
     }
     // Someone else holds the usual name: take a fresh private one instead.
-    QByteArray pattern = QFile::encodeName(QDir(temp).filePath(QStringLiteral("CFTemp-XXXXXX")));
+    QByteArray pattern = QFile::encodeName(QDir(temp).filePath(ownPrefix() + QString::number(::getpid())
+                                                                 + QStringLiteral("-XXXXXX")));
     if (!::mkdtemp(pattern.data()))
         throw Error(QStringLiteral("无法创建临时文件夹：%1").arg(temp));
     setPath(QFile::decodeName(pattern));

@@ -5,7 +5,8 @@
 namespace cf {
 
 // The working folder of this run: a private CFTemp folder of this user inside
-// the system temporary folder. Created at start, removed with its contents at exit.
+// the system temporary folder, named with the process id. Created at start,
+// removed with its contents at exit.
 class WorkDir
 {
 public:
@@ -19,6 +20,14 @@ public:
     static void remove();
     // chengfeng-cli's working folders in the temporary folder: this, the process id, '-', random letters.
     static inline const QString CliFolderPrefix = QStringLiteral("CFTemp-cli-");
+    // The office host's folder of links when there is no working folder: the same form.
+    static inline const QString LinkFolderPrefix = QStringLiteral("CFLinks-");
+    // The office's pipe of a run of ours: this, the process id, '-', random letters.
+    static QString officePipePrefix();
+    // Removes what ended runs of this user left: working folders (plain copies
+    // of encrypted documents among them), link folders and the office's pipes.
+    // What running processes hold stays.
+    static void removeLeftovers();
 
     // For tests: use this folder instead.
     static void setPath(const QString &path);

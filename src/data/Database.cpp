@@ -11,6 +11,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+
 namespace cf {
 
 namespace {
@@ -193,6 +195,37 @@ void Connection::beginImmediate()
 bool Connection::inTransaction() const
 {
     return m_db && !sqlite3_get_autocommit(m_db);
+}
+
+void Connection::writeBlobFromFile(const char *table, const char *column, qint64 rowid, QFile &file)
+{
+    sqlite3_blob *blob = nullptr;
+    const int rc = sqlite3_blob_open(m_db, "main", table, column, sqlite3_int64(rowid), 1, &blob);
+    if (rc != SQLITE_OK) {
+        sqlite3_blob_close(blob);
+        fail(rc);
+    }
+    const qint64 size = sqlite3_blob_bytes(blob);
+    QByteArray piece(qint64(1) << 20, Qt::Uninitialized);
+    qint64 done = 0;
+    int written = SQLITE_OK;
+    while (done < size && written == SQLITE_OK) {
+        const qint64 n = file.read(piece.data(), std::min<qint64>(piece.size(), size - done));
+        if (n <= 0)
+            break;
+        // Both fit: a value is at most SQLITE_LIMIT_LENGTH (< 2^31) bytes.
+        written = sqlite3_blob_write(blob, piece.constData(), int(n), int(done));
+        done += n;
+    }
+    // A file that changed size meanwhile is not stored cut (or padded with zeros).
+    const bool whole = written == SQLITE_OK && done == size && file.read(piece.data(), 1) == 0;
+    const int closed = sqlite3_blob_close(blob);
+    if (written != SQLITE_OK)
+        fail(written);
+    if (closed != SQLITE_OK)
+        fail(closed);
+    if (!whole)
+        throw Error(QStringLiteral("无法读取文件：%1").arg(file.fileName()));
 }
 
 qint64 Connection::maxValueBytes() const

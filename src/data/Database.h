@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+class QFile;
 struct sqlite3;
 struct sqlite3_stmt;
 
@@ -50,6 +51,10 @@ public:
     bool inTransaction() const;
     // The most bytes one value may hold in this engine.
     qint64 maxValueBytes() const;
+
+    // Fills the blob in table.column of the row rowid, which holds a zeroblob
+    // of file's size, from file in pieces: the bytes are never in memory at once.
+    void writeBlobFromFile(const char *table, const char *column, qint64 rowid, QFile &file);
 
     // Runs statements with no parameters and no rows (schema, pragmas).
     void execute(const QString &sql);

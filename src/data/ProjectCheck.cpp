@@ -7,6 +7,7 @@
 #include "data/ProjectFile.h"
 
 #include <QDir>
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
@@ -119,8 +120,10 @@ QStringList cycleIds(const Tree &t, const std::vector<size_t> &cycle)
 
 bool isWordOrOdf(const QByteArray &head)
 {
-    // Word 97 files are OLE compound files; .docx and .odt are zip packages.
-    return head.startsWith(QByteArray::fromHex("D0CF11E0A1B11AE1")) || head.startsWith("PK\x03\x04");
+    // Word 97 files are OLE compound files; .docx and .odt are zip packages;
+    // an imported RTF file is stored as it is too.
+    return head.startsWith(QByteArray::fromHex("D0CF11E0A1B11AE1")) || head.startsWith("PK\x03\x04")
+           || head.startsWith("{\\rtf");
 }
 
 } // namespace
@@ -314,6 +317,12 @@ qint64 rowCount(Connection &db, const QString &schema)
 }
 } // namespace
 
+void removeLeftovers(const QString &projectPath)
+{
+    fs::removeLeftovers(QFileInfo(projectPath).absolutePath(), SideFilePrefix);
+    fs::removeLeftovers(QFileInfo(projectPath).absolutePath(), CopySideFilePrefix);
+}
+
 void convertToAutoVacuum(ProjectFile &project)
 {
     Connection &db = project.connection();
@@ -333,7 +342,10 @@ void convertToAutoVacuum(ProjectFile &project)
     lock.connect();
     WriteTransaction held(lock);
 
-    QTemporaryFile side(file.absoluteDir().filePath(QStringLiteral(".cf-convert-XXXXXX.GZL")));
+    // Named with the process id: a killed run's copy goes at the next run.
+    removeLeftovers(file.filePath());
+    QTemporaryFile side(file.absoluteDir().filePath(
+        SideFilePrefix + QString::number(QCoreApplication::applicationPid()) + QStringLiteral("-XXXXXX.GZL")));
     if (!side.open())
         throw fail(QStringLiteral("无法在文件夹中创建文件：%1").arg(file.absolutePath()));
     side.close();

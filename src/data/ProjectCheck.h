@@ -43,6 +43,12 @@ inline const QString NoAutoVacuumMessage = QStringLiteral(
 // failure throws and leaves the file as it was. The file must not be open in
 // the window meanwhile: a connection open on the old file keeps writing there.
 void convertToAutoVacuum(ProjectFile &project);
+// The conversion's copy is built beside the file as this, the process id, '-', letters.
+inline const QString SideFilePrefix = QStringLiteral(".cf-convert-");
+// The backup before a repair (and every copy of an open project) is built the same way.
+inline const QString CopySideFilePrefix = QStringLiteral(".cf-copy-");
+// Removes the copies that killed conversions and backups left beside projectPath.
+void removeLeftovers(const QString &projectPath);
 
 } // namespace projectcheck
 } // namespace cf

@@ -6,6 +6,7 @@
 #include "base/Texts.h"
 #include "data/Database.h"
 #include "data/Passwords.h"
+#include "data/ProjectCheck.h"
 #include "data/ProjectFile.h"
 #include "data/TemplateLibrary.h"
 

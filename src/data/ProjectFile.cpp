@@ -15,6 +15,8 @@
 
 #include <cerrno>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <fcntl.h>
 
 namespace cf {
 
@@ -250,12 +252,28 @@ void ProjectFile::insertFolder(qint64 id, qint64 nodeIndex, const QString &pid, 
 
 void ProjectFile::insertDocument(qint64 id, qint64 nodeIndex, const NodeRow &row, const QString &gridFilePath)
 {
+    // Streamed into the row: an imported file of hundreds of megabytes is
+    // never held in memory. Opened without blocking, so that a pipe or a
+    // device in its place is refused instead of waited on.
+    const int fd = ::open(QFile::encodeName(gridFilePath).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    QFile file;
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !file.open(fd, QIODevice::ReadOnly, QFile::AutoCloseHandle)) {
+        if (fd >= 0)
+            ::close(fd);
+        throw Error(QStringLiteral("无法读取文件：%1").arg(gridFilePath));
+    }
+    const qint64 size = qint64(st.st_size);
+    if (size > m_db.maxValueBytes())
+        throw Error(Query::tooLargeMessage(size, m_db.maxValueBytes()) + QStringLiteral("\n") + gridFilePath);
     Query q(m_db);
-    q.setSql(QStringLiteral("INSERT INTO ZLTable VALUES(:i,:a,:b,:c,:d,:e,:f,:g,:h)"));
+    q.setSql(QStringLiteral("INSERT INTO ZLTable VALUES(:i,:a,:b,:c,:d,:e,:f,zeroblob(:g),:h)"));
     bindRow(q, id, nodeIndex, row);
-    q.setBlobFromFile(QStringLiteral("g"), gridFilePath);
+    q.setInt(QStringLiteral("g"), size);
     q.setText(QStringLiteral("h"), row.code);
     q.open();
+    // ID is the table's rowid.
+    m_db.writeBlobFromFile("ZLTable", "GridFile", id, file);
 }
 
 qint64 ProjectFile::nextFreeId(qint64 lastId)

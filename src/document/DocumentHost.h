@@ -87,6 +87,12 @@ public:
     virtual bool InPrintPreview() const { return false; }
     virtual void ClosePrintPreview() {}
 
+    // What the host's messages call the document the next OpenDocument loads
+    // (a record's or a template's name), so that they never name a working
+    // file; without one they name the file.
+    void setDocumentName(const QString &name) { m_documentName = name; }
+    QString documentName() const { return m_documentName; }
+
 signals:
     // The office process died and was restarted; message says what the user lost, empty when nothing.
     void officeRestarted(const QString &message);
@@ -96,6 +102,9 @@ signals:
     void closeRequested();
     // The print preview was entered or left (also by the office itself, Esc in it).
     void printPreviewChanged(bool on);
+
+private:
+    QString m_documentName;
 };
 
 } // namespace cf

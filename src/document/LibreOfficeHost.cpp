@@ -2,12 +2,15 @@
 
 #include "base/Error.h"
 #include "base/FileSystem.h"
+#include "base/WordCheck.h"
+#include "base/WorkDir.h"
 #include "document/EnclosedCharDialog.h"
 #include "document/FindTextDialog.h"
 #include "document/NativeFocus.h"
 #include "document/OfficeDialogs.h"
 #include "document/OfficePreview.h"
 #include "document/OfficeProcess.h"
+#include "document/RefusingHandler.h"
 #include "document/UnoSupport.h"
 #include "document/ViewZoom.h"
 
@@ -107,6 +110,7 @@
 #include <cppuhelper/implbase2.hxx>
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -779,13 +783,13 @@ static auto officeCall(OfficeProcess *office, const QString &what, F &&f) -> dec
         if (!office->probe())
             throw Error(LostMessage);
         throw Error(what + QStringLiteral("：文档已被关闭。"));
-    } catch (const css::uno::Exception &e) {
+    } catch (const css::uno::Exception &) {
         if (guard.timedOut())
             throw Error(HungMessage);
         if (!office->isAlive())
             throw Error(LostMessage);
-        const QString detail = qs(e.Message).section(QLatin1Char('\n'), 0, 0).trimmed();
-        throw Error(detail.isEmpty() ? what : what + QStringLiteral("：") + detail);
+        // The office's own message is English and names its internals: not shown.
+        throw Error(what);
     }
 }
 
@@ -814,6 +818,7 @@ void LibreOfficeHost::onOfficeReady()
         message = QStringLiteral("文字处理程序意外退出，已重新启动。");
         const bool wasLocked = m_locked;
         try {
+            setDocumentName(m_shownName);
             OpenDocument(path);
             if (wasLocked)
                 ProtectDocument(1, 1, m_lockPassword);
@@ -835,10 +840,20 @@ void LibreOfficeHost::OpenLockedDocument(const QString &path, const QString &pas
     openDocument(path, true, password);
 }
 
+QString LibreOfficeHost::shownName(const QString &path) const
+{
+    return documentName().isEmpty() ? QFileInfo(path).fileName() : documentName();
+}
+
 void LibreOfficeHost::openDocument(const QString &path, bool locked, const QString &password)
 {
+    // The name is for this load and the document it brings; the next load
+    // names its own.
+    const QString name = shownName(path);
+    setDocumentName(QString());
+    m_shownName = name;
     if (!QFileInfo(path).isFile())
-        throw Error(QStringLiteral("找不到文档：%1").arg(path));
+        throw Error(QStringLiteral("找不到“%1”的文档文件").arg(name));
     ensureOffice();
     CloseDocument();
     loadDocument(path, locked);
@@ -941,7 +956,15 @@ void LibreOfficeHost::closeOfficeFrame(const Reference<css::frame::XFrame> &fram
 
 void LibreOfficeHost::loadDocument(const QString &path, bool readOnly)
 {
-    const QString what = QStringLiteral("无法打开文档 %1").arg(QFileInfo(path).fileName());
+    const QString what = QStringLiteral("无法打开“%1”").arg(m_shownName);
+    // Whatever the office would ask in the load (a password, whether to
+    // repair) is answered "cancel": a question behind the embedded frame held
+    // the window until the watchdog ended the office.
+    auto *handler = new RefusingHandler;
+    const Reference<css::task::XInteractionHandler> refusing(handler);
+    const auto failed = [&] {
+        return handler->passwordAsked ? Error(word::describe(word::Verdict::Encrypted, m_shownName)) : Error(what);
+    };
     // The office opens an empty file as plain text that never reports a change,
     // so typing into it would be lost: an empty file starts a new Word document
     // instead, which SaveDocument writes over that file.
@@ -962,7 +985,8 @@ void LibreOfficeHost::loadDocument(const QString &path, bool readOnly)
             = props({prop("Hidden", Any(!embedded)),
                      // Documents come from project files and imports: never run their macros.
                      prop("MacroExecutionMode", Any(css::document::MacroExecMode::NEVER_EXECUTE)),
-                     prop("ReadOnly", Any(readOnly)), prop("PickListEntry", Any(false))});
+                     prop("ReadOnly", Any(readOnly)), prop("PickListEntry", Any(false)),
+                     prop("InteractionHandler", Any(refusing))});
         Reference<css::lang::XComponent> doc;
         if (embedded) {
             ensureFrame();
@@ -972,22 +996,41 @@ void LibreOfficeHost::loadDocument(const QString &path, bool readOnly)
             try {
                 doc = Reference<css::frame::XComponentLoader>(d->frame, UNO_QUERY_THROW)
                           ->loadComponentFromURL(url, OUString("_self"), 0, args);
+            } catch (const css::lang::DisposedException &) {
+                closeFrame();
+                throw;
             } catch (const css::uno::Exception &) {
                 // A frame the failed load left in an unknown state is not reused.
                 closeFrame();
+                if (handler->passwordAsked)
+                    throw failed();
                 throw;
             }
             d->attached.loading = false;
-            if (!doc.is()) {
+            // A refused password leaves the frame with what it held before, and
+            // the load hands that back: it is not this document.
+            if (!doc.is() || handler->passwordAsked) {
                 closeFrame();
-                throw Error(what);
+                throw failed();
             }
             // The load has closed the document it replaced.
             d->outgoing.clear();
         } else {
-            doc = m_office->desktop()->loadComponentFromURL(url, OUString("_blank"), 0, args);
+            try {
+                doc = m_office->desktop()->loadComponentFromURL(url, OUString("_blank"), 0, args);
+            } catch (const css::lang::DisposedException &) {
+                throw;
+            } catch (const css::uno::Exception &) {
+                if (handler->passwordAsked)
+                    throw failed();
+                throw;
+            }
+            if (doc.is() && handler->passwordAsked) {
+                closeOfficeDocument(doc);
+                doc.clear();
+            }
             if (!doc.is())
-                throw Error(what);
+                throw failed();
         }
         // A view set up inside the load is a text document's.
         Reference<css::frame::XModel> model = d->attached.model;
@@ -1054,6 +1097,20 @@ void LibreOfficeHost::loadDocument(const QString &path, bool readOnly)
     });
 }
 
+void LibreOfficeHost::ensureScratch()
+{
+    if (m_scratch && m_scratch->isValid())
+        return;
+    // Inside the working folder, or named with the process id: either way what
+    // a killed run left is removed at the next start (WorkDir::removeLeftovers).
+    const QString pattern = WorkDir::path().isEmpty()
+                                ? QDir::temp().filePath(WorkDir::LinkFolderPrefix
+                                                        + QString::number(QCoreApplication::applicationPid())
+                                                        + QStringLiteral("-XXXXXX"))
+                                : WorkDir::path() + QStringLiteral("host-XXXXXX");
+    m_scratch = std::make_unique<QTemporaryDir>(pattern);
+}
+
 OUString LibreOfficeHost::loadUrl(const QString &path)
 {
     // Our files are named *.tmp, and without a known suffix the office tries
@@ -1066,8 +1123,7 @@ OUString LibreOfficeHost::loadUrl(const QString &path)
     const QString suffix = bytes.open(QIODevice::ReadOnly) ? fs::wordSuffixOf(bytes.read(80)) : QString();
     if (suffix.isEmpty() || file.suffix().compare(suffix, Qt::CaseInsensitive) == 0)
         return fileUrl(path);
-    if (!m_scratch || !m_scratch->isValid())
-        m_scratch = std::make_unique<QTemporaryDir>();
+    ensureScratch();
     // In a folder of their own: no link can stand where a real file does.
     const QString links = m_scratch->filePath(QStringLiteral("links"));
     const QString link = links + QLatin1Char('/') + file.completeBaseName() + QLatin1Char('.') + suffix;
@@ -1221,12 +1277,12 @@ void LibreOfficeHost::SaveDocument()
         if (m_changedBeforeLock) {
             QFile::remove(m_path);
             if (!QFile::copy(m_source, m_path))
-                throw Error(QStringLiteral("无法保存文档：%1").arg(m_path));
+                throw Error(QStringLiteral("无法保存“%1”").arg(m_shownName));
             m_changedBeforeLock = false;
         }
         return;
     }
-    officeCall(m_office, QStringLiteral("无法保存文档"), [&] {
+    officeCall(m_office, QStringLiteral("无法保存“%1”").arg(m_shownName), [&] {
         const OUString filter = storeFilter();
         Reference<css::frame::XStorable>(d->doc, UNO_QUERY_THROW)
             ->storeToURL(fileUrl(m_path), props({prop("FilterName", Any(filter)), prop("Overwrite", Any(true))}));
@@ -1469,8 +1525,7 @@ void LibreOfficeHost::ProtectDocument(int on, int kind, const QString &password)
     QString source = m_source;
     bool changed = m_changedBeforeLock;
     if (lock && IsModified()) {
-        if (!m_scratch || !m_scratch->isValid())
-            m_scratch = std::make_unique<QTemporaryDir>();
+        ensureScratch();
         source = m_scratch->filePath(QStringLiteral("locked.") + QFileInfo(m_path).fileName());
         officeCall(m_office, QStringLiteral("无法锁定文档"), [&] {
             Reference<css::frame::XStorable>(d->doc, UNO_QUERY_THROW)

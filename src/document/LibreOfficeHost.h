@@ -45,6 +45,7 @@ public:
 
     // office is not owned and must outlive the host.
     LibreOfficeHost(OfficeProcess *office, Mode mode, QObject *parent = nullptr);
+    OfficeProcess *office() const { return m_office; }
     ~LibreOfficeHost() override;
 
     // The one office of the application, started on first use. profileDir empty:
@@ -172,6 +173,10 @@ private:
     QString m_lostPath; // the document to reopen after a restart
     bool m_changedBeforeLock = false;
     std::unique_ptr<QTemporaryDir> m_scratch;
+    void ensureScratch();
+    // What messages call the document in path: its name as set, else the file's.
+    QString shownName(const QString &path) const;
+    QString m_shownName; // of the document loaded last
     bool m_locked = false;
     bool m_restartPending = false;
     QString m_lockPassword;

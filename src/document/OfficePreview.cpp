@@ -155,8 +155,9 @@ bool OfficePreview::run(const QString &command)
             return false;
         dispatch->dispatch(url, {});
         return true;
-    } catch (const css::uno::Exception &e) {
-        throw Error(QStringLiteral("文字处理程序无法切换打印预览：%1").arg(qs(e.Message)));
+    } catch (const css::uno::Exception &) {
+        // The office's message is English: not shown.
+        throw Error(QStringLiteral("文字处理程序无法切换打印预览。"));
     }
 }
 

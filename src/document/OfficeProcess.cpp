@@ -400,8 +400,8 @@ bool OfficeProcess::tryConnect()
         return false; // not listening yet
     } catch (const css::uno::Exception &) {
         return false; // half up: the pipe exists but the desktop does not answer yet
-    } catch (const ::cppu::BootstrapException &e) {
-        fail(QStringLiteral("无法加载文字处理程序的组件：%1").arg(qs(e.getMessage())));
+    } catch (const ::cppu::BootstrapException &) {
+        fail(QStringLiteral("无法加载文字处理程序的组件，请检查文字处理程序的安装。"));
         return false;
     }
 }
@@ -565,8 +565,9 @@ void OfficeProcess::convert(const QString &from, const QString &to)
     } catch (const css::lang::DisposedException &) {
         connectionLost();
         throw Error(QStringLiteral("文字处理程序意外退出，文档没有转换。"));
-    } catch (const css::uno::Exception &e) {
-        throw Error(QStringLiteral("无法转换文档 %1：%2").arg(QFileInfo(from).fileName(), qs(e.Message)));
+    } catch (const css::uno::Exception &) {
+        // The office's message is English: not shown.
+        throw Error(QStringLiteral("无法转换文档 %1").arg(QFileInfo(from).fileName()));
     }
 }
 

@@ -1,7 +1,9 @@
 #include "document/OutputHost.h"
 
 #include "base/Error.h"
+#include "base/WordCheck.h"
 #include "document/OfficeProcess.h"
+#include "document/RefusingHandler.h"
 #include "document/UnoSupport.h"
 
 #include <com/sun/star/document/MacroExecMode.hpp>
@@ -10,16 +12,11 @@
 #include <com/sun/star/frame/XStorable.hpp>
 #include <com/sun/star/lang/DisposedException.hpp>
 #include <com/sun/star/lang/XComponent.hpp>
-#include <com/sun/star/task/PasswordRequest.hpp>
-#include <com/sun/star/task/XInteractionAbort.hpp>
-#include <com/sun/star/task/XInteractionHandler.hpp>
-#include <com/sun/star/task/XInteractionRequest.hpp>
 #include <com/sun/star/text/XPageCursor.hpp>
 #include <com/sun/star/text/XTextDocument.hpp>
 #include <com/sun/star/text/XTextViewCursorSupplier.hpp>
 #include <com/sun/star/util/XCloseable.hpp>
 #include <com/sun/star/view/XPrintable.hpp>
-#include <cppuhelper/implbase1.hxx>
 
 #include <QFileInfo>
 #include <QPrinterInfo>
@@ -34,29 +31,6 @@ using css::uno::UNO_QUERY;
 using css::uno::UNO_QUERY_THROW;
 
 namespace {
-
-// Answers every question of a load with "abort" and remembers whether a
-// password was asked for: a hidden load must never wait for a person.
-class RefusingHandler : public cppu::WeakImplHelper1<css::task::XInteractionHandler>
-{
-public:
-    bool passwordAsked = false;
-
-    void SAL_CALL handle(const Reference<css::task::XInteractionRequest> &request) override
-    {
-        css::task::PasswordRequest password;
-        if (request->getRequest() >>= password)
-            passwordAsked = true;
-        const Sequence<Reference<css::task::XInteractionContinuation>> choices = request->getContinuations();
-        for (const auto &c : choices) {
-            Reference<css::task::XInteractionAbort> abort(c, UNO_QUERY);
-            if (abort.is()) {
-                abort->select();
-                return;
-            }
-        }
-    }
-};
 
 // The loaded document, closed however the caller ends.
 struct LoadedDocument
@@ -86,36 +60,45 @@ void officeCall(OfficeProcess *office, const QString &what, F &&f)
             throw Error(HungMessage);
         office->connectionLost();
         throw Error(LostMessage);
-    } catch (const css::uno::Exception &e) {
+    } catch (const css::uno::Exception &) {
         if (guard.timedOut())
             throw Error(HungMessage);
         if (!office->isAlive())
             throw Error(LostMessage);
-        const QString detail = qs(e.Message).section(QLatin1Char('\n'), 0, 0).trimmed();
-        throw Error(detail.isEmpty() ? what : what + QStringLiteral("：") + detail);
+        // The office's own message is English and names its internals: not shown.
+        throw Error(what);
     }
 }
 
-void loadOnly(OfficeProcess *office, const QString &path, LoadedDocument &loaded);
+word::Verdict loadOnly(OfficeProcess *office, const QString &path, LoadedDocument &loaded);
+word::Verdict loadChecked(OfficeProcess *office, const QString &path, LoadedDocument &loaded);
 
+// Loads path for output; a file the office does not open as a text document throws.
 void load(OfficeProcess *office, const QString &path, LoadedDocument &loaded)
+{
+    if (QFileInfo(path).size() == 0)
+        throw Error(QStringLiteral("没有保存的文档"));
+    const word::Verdict verdict = loadChecked(office, path, loaded);
+    if (verdict != word::Verdict::Whole)
+        throw Error(verdict == word::Verdict::Encrypted ? OutputHost::PasswordMessage : OutputHost::DamagedMessage);
+}
+
+word::Verdict loadChecked(OfficeProcess *office, const QString &path, LoadedDocument &loaded)
 {
     // Only what the load itself raises means the file is at fault.
     try {
-        loadOnly(office, path, loaded);
+        return loadOnly(office, path, loaded);
     } catch (const css::lang::DisposedException &) {
         throw;
     } catch (const css::uno::Exception &) {
         if (!office->isAlive())
             throw;
-        throw Error(OutputHost::DamagedMessage);
+        return word::Verdict::Damaged;
     }
 }
 
-void loadOnly(OfficeProcess *office, const QString &path, LoadedDocument &loaded)
+word::Verdict loadOnly(OfficeProcess *office, const QString &path, LoadedDocument &loaded)
 {
-    if (QFileInfo(path).size() == 0)
-        throw Error(QStringLiteral("没有保存的文档"));
     auto *handler = new RefusingHandler;
     Reference<css::task::XInteractionHandler> keep(handler);
     loaded.doc = office->desktop()->loadComponentFromURL(
@@ -125,9 +108,9 @@ void loadOnly(OfficeProcess *office, const QString &path, LoadedDocument &loaded
                prop("MacroExecutionMode", Any(css::document::MacroExecMode::NEVER_EXECUTE)),
                prop("InteractionHandler", Any(keep))}));
     if (!loaded.doc.is())
-        throw Error(handler->passwordAsked ? OutputHost::PasswordMessage : OutputHost::DamagedMessage);
+        return handler->passwordAsked ? word::Verdict::Encrypted : word::Verdict::Damaged;
     if (!Reference<css::text::XTextDocument>(loaded.doc, UNO_QUERY).is())
-        throw Error(OutputHost::DamagedMessage);
+        return word::Verdict::NotWord;
     // A file the office cannot read as a document it opens as plain text:
     // that is a damaged record, not one to print as a page of noise.
     OUString filter;
@@ -135,7 +118,8 @@ void loadOnly(OfficeProcess *office, const QString &path, LoadedDocument &loaded
         if (a.Name == "FilterName")
             a.Value >>= filter;
     if (filter.startsWith("Text"))
-        throw Error(OutputHost::DamagedMessage);
+        return word::Verdict::NotWord;
+    return word::Verdict::Whole;
 }
 
 } // namespace
@@ -143,6 +127,17 @@ void loadOnly(OfficeProcess *office, const QString &path, LoadedDocument &loaded
 OutputHost::OutputHost(OfficeProcess *office)
     : m_office(office)
 {
+}
+
+word::Verdict OutputHost::inspect(const QString &path)
+{
+    word::Verdict verdict = word::Verdict::Damaged;
+    officeCall(m_office, QStringLiteral("文字处理程序无法打开文档"), [&] {
+        LoadedDocument loaded;
+        // A user's file may be named relative to the current folder; the office takes URLs.
+        verdict = loadChecked(m_office, QFileInfo(path).absoluteFilePath(), loaded);
+    });
+    return verdict;
 }
 
 void OutputHost::exportPdf(const QString &path, const QString &pdfPath, bool pdfA)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/WordCheck.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -23,6 +25,11 @@ public:
         int copies = 1;
         bool collate = true;
     };
+
+    // How the office opens path, hidden and read-only, asking no one: Whole for
+    // a text document, Encrypted when it asked for a password, NotWord for
+    // another kind of document or plain text, Damaged when it cannot read it.
+    word::Verdict inspect(const QString &path);
 
     // Writes the document in path as a PDF file (the office's writer_pdf_Export);
     // pdfA: PDF/A-2b. Throws cf::Error with the reason the document cannot be converted.

@@ -5,6 +5,8 @@
 #include "base/FileSystem.h"
 #include "base/Prompter.h"
 #include "base/Texts.h"
+#include "base/WordCheck.h"
+#include "base/VisibleText.h"
 #include "base/WorkDir.h"
 #include "data/Inflate.h"
 #include "data/SavedDocument.h"
@@ -49,6 +51,20 @@ void replaceFile(const QString &from, const QString &to)
     QFile::remove(to);
     if (!QFile::copy(from, to))
         throw Error(disk::writeFailure(to, QFileInfo(from).size()));
+}
+
+// A record that the office could not open without a question (a password)
+// or at all is refused before it is asked to: the load held the window until
+// the watchdog ended the office. A template only when it has a password: a
+// partly inflated one is still shown as far as it goes.
+void refuseUnreadable(const QString &file, const QString &name, bool passwordOnly = false)
+{
+    if (QFileInfo(file).size() == 0)
+        return; // opened as a new document
+    const word::Verdict verdict = word::checkFile(file).verdict;
+    if (verdict == word::Verdict::Encrypted
+        || (!passwordOnly && (verdict == word::Verdict::Damaged || verdict == word::Verdict::Short)))
+        throw Error(word::describe(verdict == word::Verdict::Short ? word::Verdict::Damaged : verdict, name));
 }
 
 void writeEmptyFile(const QString &path)
@@ -378,6 +394,8 @@ void DocumentCycle::cxTreeGCClick(TreeNode *focused)
             writeEmptyFile(file);
             m_loadedHash = ProjectFile::contentHash({});
         }
+        refuseUnreadable(file, focused->name);
+        m_host->setDocumentName(focused->name);
         m_host->OpenDocument(file);
     } catch (...) {
         // Nothing is loaded, so nothing may be stored under this ID later.
@@ -421,6 +439,8 @@ void DocumentCycle::cxTreeMBClick(TreeNode *focused)
     ShowDocumentTab(focused->name);
     try {
         UnpackTemplate(m_session.library().templateStream(nodeId(*focused)));
+        refuseUnreadable(templateDocumentFile(), focused->name, true);
+        m_host->setDocumentName(focused->name);
         m_host->OpenLockedDocument(templateDocumentFile(), protectionPassword());
     } catch (...) {
         m_view.hideDocumentTab();
@@ -505,7 +525,7 @@ QString DocumentCycle::keepRecoveryCopy(const QString &file, const QString &proj
     const QString known = fs::wordSuffixOf(head);
     const QString suffix = QLatin1Char('.') + (known.isEmpty() ? QStringLiteral("doc") : known);
     const QString stem = QStringLiteral("%1-%2-%3")
-                             .arg(QFileInfo(projectPath).completeBaseName())
+                             .arg(text::withoutBidi(QFileInfo(projectPath).completeBaseName()))
                              .arg(id)
                              .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")));
     QString folder;

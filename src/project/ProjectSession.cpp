@@ -4,6 +4,7 @@
 #include "base/Error.h"
 #include "base/Progress.h"
 #include "data/Passwords.h"
+#include "data/ProjectCheck.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -71,6 +72,7 @@ ProjectSession::OpenResult ProjectSession::openProject()
     // A malformed key is the settings' fault, not the file's: that is said.
     Passwords::check(PasswordKind::Project);
     openError.clear();
+    projectcheck::removeLeftovers(openPath.isEmpty() ? projectPath : openPath);
     try {
         m_project.open(openPath.isEmpty() ? projectPath : openPath);
     } catch (const DatabaseError &e) {

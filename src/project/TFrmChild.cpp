@@ -6,6 +6,7 @@
 #include "base/Settings.h"
 #include "document/BookmarkFilling.h"
 #include "document/DocumentHost.h"
+#include "document/LibreOfficeHost.h"
 #include "project/ChildCommands.h"
 #include "project/DocumentCycle.h"
 #include "project/ProjectSession.h"
@@ -619,9 +620,13 @@ void TFrmChild::wireBuiltCommands()
         TreeNode *parent = editing.importParent(focused);
         if (!parent)
             return;
+        // A file that is plainly no document leaves the open one as it was.
+        editing.checkImportFile(path, nullptr);
         // Whatever edits the open document has go back before it is closed.
         d->cycle->StoreAndCloseDocument(-1);
-        TreeNode *document = editing.ImportWordFile(parent, path);
+        // The office the window's host drives checks that the file is a text document.
+        auto *office = dynamic_cast<LibreOfficeHost *>(d->host.get());
+        TreeNode *document = editing.ImportWordFile(parent, path, office ? office->office() : nullptr);
         focusProjectNode(document);
         cxTreeGCClick();
     });

@@ -4,9 +4,19 @@
 #include "base/Gbk.h"
 #include "base/Progress.h"
 #include "base/Prompter.h"
+#include "base/VisibleText.h"
+#include "base/WordCheck.h"
+#include "data/Database.h"
+#include "document/OutputHost.h"
 #include "project/ProjectSession.h"
 
+#include <QFile>
 #include <QFileInfo>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace cf {
 
@@ -26,7 +36,8 @@ QString TreeEditing::trimName(const QString &text)
 QString TreeEditing::importedName(const QString &path)
 {
     const QFileInfo info(path);
-    const QString fileName = info.fileName();
+    // A right-to-left override in an outside file's name would turn the tree's line around.
+    const QString fileName = text::withoutBidi(info.fileName());
     const QString suffix = info.suffix().toLower();
     if (suffix == QLatin1String("docx") || suffix == QLatin1String("odt"))
         return fileName.left(fileName.size() - info.suffix().size() - 1);
@@ -181,10 +192,43 @@ TreeNode *TreeEditing::importParent(TreeNode *focused)
     }
 }
 
-TreeNode *TreeEditing::ImportWordFile(TreeNode *parent, const QString &path)
+void TreeEditing::checkImportFile(const QString &path, OfficeProcess *office)
+{
+    const QString name = QFileInfo(path).fileName();
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) {
+        if (errno == EACCES)
+            throw Error(QStringLiteral("没有读取“%1”的权限。").arg(path));
+        throw Error(QStringLiteral("文件不存在：%1").arg(path));
+    }
+    if (!S_ISREG(st.st_mode))
+        throw Error(S_ISDIR(st.st_mode) ? QStringLiteral("“%1”是文件夹，不是 Word 文档。").arg(path)
+                                        : QStringLiteral("“%1”不是普通文件（管道、设备或套接字），不能导入。").arg(path));
+    // Asked of the file itself: root reads what its mode bits forbid.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        throw Error(errno == EACCES ? QStringLiteral("没有读取“%1”的权限。").arg(path)
+                                    : QStringLiteral("无法读取文件：%1").arg(path));
+    ::close(fd);
+    const qint64 limit = m_session.project().connection().maxValueBytes();
+    if (qint64(st.st_size) > limit)
+        throw Error(Query::tooLargeMessage(qint64(st.st_size), limit) + QStringLiteral("\n") + path);
+    // The container first: a picture, a text or a Word 2.0 file never reaches the office.
+    const word::Verdict verdict = word::checkFile(path).verdict;
+    if (verdict != word::Verdict::Whole)
+        throw Error(word::describe(verdict == word::Verdict::Short ? word::Verdict::Damaged : verdict, name));
+    if (!office)
+        return;
+    const word::Verdict opened = OutputHost(office).inspect(path);
+    if (opened != word::Verdict::Whole)
+        throw Error(word::describe(opened, name));
+}
+
+TreeNode *TreeEditing::ImportWordFile(TreeNode *parent, const QString &path, OfficeProcess *office)
 {
     if (!parent)
         return nullptr;
+    checkImportFile(path, office);
     TreeNode cells;
     cells.name = importedName(path);
     cells.pid = parent->id;

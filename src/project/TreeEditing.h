@@ -5,6 +5,8 @@
 
 namespace cf {
 
+class OfficeProcess;
+
 class ProjectSession;
 struct TreeNode;
 
@@ -64,8 +66,15 @@ public:
     // group, beside a document. The root is refused with the message; other
     // kinds give nullptr without one.
     TreeNode *importParent(TreeNode *focused);
-    // ImportWordFile: a document holding the file's bytes, as the last child of parent.
-    TreeNode *ImportWordFile(TreeNode *parent, const QString &path);
+    // ImportWordFile: a document holding the file's bytes, as the last child
+    // of parent, after checkImportFile.
+    TreeNode *ImportWordFile(TreeNode *parent, const QString &path, OfficeProcess *office);
+    // Throws cf::Error with the reason unless path is what the office opens as
+    // a text document: a regular, readable file, a whole word-processor file
+    // without an opening password, which office (when given) loads hidden as
+    // a text document; one larger than the project file can hold is refused
+    // before it is read.
+    void checkImportFile(const QString &path, OfficeProcess *office);
 
 private:
     ProjectSession &m_session;

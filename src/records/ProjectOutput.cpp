@@ -2,6 +2,7 @@
 
 #include "base/Error.h"
 #include "base/FileSystem.h"
+#include "base/VisibleText.h"
 #include "base/WorkDir.h"
 #include "data/ProjectFile.h"
 #include "document/OfficeProcess.h"
@@ -153,8 +154,9 @@ QString ProjectOutput::projectName()
 QString ProjectOutput::safeFileName(const QString &name)
 {
     QString s;
-    for (const QChar c : name) {
-        if (c.unicode() < 0x20 || QStringLiteral("/\\:*?\"<>|").contains(c))
+    // A right-to-left override in a name turns the file name around when shown ("fdp.exe").
+    for (const QChar c : text::withoutBidi(name)) {
+        if (c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() <= 0x9F) || QStringLiteral("/\\:*?\"<>|").contains(c))
             s += QLatin1Char('_');
         else
             s += c;

@@ -1,5 +1,6 @@
 #include "base/Gbk.h"
 #include "base/IniFile.h"
+#include "base/VisibleText.h"
 #include "base/WorkDir.h"
 
 #include <QFile>
@@ -157,6 +158,33 @@ private slots:
         QCOMPARE(f.readAll(), after);
     }
 
+    // What a terminal shows of a name, and what a file name on disk keeps of it.
+    void visibleAndDiskNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("visible");
+        QTest::addColumn<QString>("onDisk");
+        QTest::newRow("plain") << QStringLiteral("一层 C30") << QStringLiteral("一层 C30") << QStringLiteral("一层 C30");
+        QTest::newRow("terminal title") << QStringLiteral("a\x1b]0;x\x07" "b") << QStringLiteral("a\\x1b]0;x\\x07b")
+                                        << QStringLiteral("a\x1b]0;x\x07" "b");
+        QTest::newRow("delete and C1") << QStringLiteral("a\x7f\u009bb") << QStringLiteral("a\\x7f\\x9bb")
+                                       << QStringLiteral("a\x7f\u009bb");
+        QTest::newRow("right-to-left override") << QStringLiteral("记录\u202efdp.exe")
+                                                << QStringLiteral("记录\\u202efdp.exe") << QStringLiteral("记录fdp.exe");
+        QTest::newRow("isolates and marks") << QStringLiteral("\u2066a\u2069\u200f\u061c")
+                                            << QStringLiteral("\\u2066a\\u2069\\u200f\\u061c") << QStringLiteral("a");
+        QTest::newRow("outside the basic plane") << QStringLiteral("𠀀\u202a") << QStringLiteral("𠀀\\u202a")
+                                                 << QStringLiteral("𠀀");
+    }
+    void visibleAndDiskNames()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, visible);
+        QFETCH(QString, onDisk);
+        QCOMPARE(text::visible(name), visible);
+        QCOMPARE(text::withoutBidi(name), onDisk);
+    }
+
     void workDirIsPrivate()
     {
         const QString temp = m_dir.filePath(QStringLiteral("tmp"));
@@ -174,7 +202,7 @@ private slots:
         QVERIFY(!QFileInfo::exists(wd));
 
         // A link or an open folder at the usual name is never used.
-        const QString usual = QDir(temp).filePath(QStringLiteral("CFTemp-%1").arg(::geteuid()));
+        const QString usual = QDir(temp).filePath(QStringLiteral("CFTemp-%1-%2").arg(::geteuid()).arg(::getpid()));
         const QString elsewhere = m_dir.filePath(QStringLiteral("elsewhere"));
         QDir().mkpath(elsewhere);
         QVERIFY(QFile::link(elsewhere, usual));

@@ -1,4 +1,5 @@
-// chengfeng-cli info, folder, import, rename, delete and clone, run as processes on real project files.
+// chengfeng-cli info, folder, rename, delete and clone, run as processes on real project files
+// (import: tst_cli_import).
 #include "CliRunner.h"
 #include "TestGuard.h"
 #include "Fixtures.h"
@@ -264,129 +265,6 @@ private slots:
     }
     CF_TEST_GUARD
 
-    void importPlacesTheDocument_data()
-    CF_TRY {
-        QTest::addColumn<QString>("focused");
-        QTest::addColumn<QString>("fileName");
-        QTest::addColumn<QString>("parent");
-        QTest::addColumn<qint64>("nodeIndex");
-        QTest::addColumn<QString>("name");
-        QTest::newRow("inside a folder") << QStringLiteral("2") << QStringLiteral("隐蔽工程验收.doc") << QStringLiteral("2") << qint64(3)
-                                         << QStringLiteral("隐蔽工程验收");
-        QTest::newRow("inside a group") << QStringLiteral("7") << QStringLiteral("X.DOC") << QStringLiteral("7") << qint64(5)
-                                        << QStringLiteral("X");
-        QTest::newRow("beside a document") << QStringLiteral("3") << QStringLiteral("报告.docx") << QStringLiteral("2")
-                                           << qint64(3) << QStringLiteral("报告");
-        QTest::newRow("odt") << QStringLiteral("8") << QStringLiteral("记录.v2.odt") << QStringLiteral("7") << qint64(5)
-                             << QStringLiteral("记录.v2");
-        // Not a .doc: still the last four bytes, as the window does.
-        QTest::newRow("other extension") << QStringLiteral("2") << QStringLiteral("说明.rtf") << QStringLiteral("2") << qint64(3)
-                                         << QStringLiteral("说明");
-    }
-    CF_TEST_GUARD
-    void importPlacesTheDocument()
-    CF_TRY {
-        QFETCH(QString, focused);
-        QFETCH(QString, fileName);
-        QFETCH(QString, parent);
-        QFETCH(qint64, nodeIndex);
-        QFETCH(QString, name);
-        const QString project = makeProject();
-        QDir().mkpath(m_dir.filePath(QStringLiteral("外部")));
-        const QString file = m_dir.filePath(QStringLiteral("外部/") + fileName);
-        const QByteArray bytes = QByteArray("\xd0\xcf\x11\xe0 word bytes \x00\xff", 18).repeated(300);
-        QFile f(file);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-        f.close();
-
-        const Run r = cli({QStringLiteral("import"), project, focused, file});
-        QVERIFY2(r.code == 0, qPrintable(r.err));
-        QCOMPARE(r.out, QStringLiteral("9\n"));
-        const Row d = row(project, 9);
-        QCOMPARE(d.name, name);
-        QCOMPARE(d.sid, QStringLiteral("2"));
-        QCOMPARE(d.pid, parent);
-        QCOMPARE(d.nodeIndex, nodeIndex);
-        QCOMPARE(d.grid, bytes);
-        QVERIFY(d.tid.isEmpty() && d.mbid.isEmpty() && d.code.isEmpty());
-        for (const QString &column : {QStringLiteral("TID"), QStringLiteral("MBID"), QStringLiteral("Code")})
-            QVERIFY2(!hasNull(project, column, 9), qPrintable(column));
-    }
-    CF_TEST_GUARD
-
-    void importRefusals_data()
-    CF_TRY {
-        QTest::addColumn<QString>("focused");
-        QTest::addColumn<QString>("file");
-        QTest::addColumn<QString>("message");
-        QTest::newRow("project root") << QStringLiteral("1") << QStringLiteral("FILE") << QStringLiteral("不能在根节点上导入WORD文档？");
-        QTest::newRow("missing file") << QStringLiteral("2") << QStringLiteral("/no/such.doc") << QStringLiteral("不存在");
-        QTest::newRow("no such node") << QStringLiteral("42") << QStringLiteral("FILE") << QStringLiteral("没有 ID 为 42");
-        QTest::newRow("not a number") << QStringLiteral("x") << QStringLiteral("FILE") << QStringLiteral("数字");
-        // Sparse: 2.5 GB that take no room; once stored as 0 bytes with exit 0.
-        QTest::newRow("larger than the engine holds") << QStringLiteral("2") << QStringLiteral("BIG")
-                                                      << QStringLiteral("文件太大");
-    }
-    CF_TEST_GUARD
-    void importRefusals()
-    CF_TRY {
-        QFETCH(QString, focused);
-        QFETCH(QString, file);
-        QFETCH(QString, message);
-        const QString project = makeProject();
-        if (file == QLatin1String("FILE")) {
-            file = m_dir.filePath(QStringLiteral("a.doc"));
-            QFile f(file);
-            f.open(QIODevice::WriteOnly);
-            f.write("doc");
-        } else if (file == QLatin1String("BIG")) {
-            file = m_dir.filePath(QStringLiteral("big.doc"));
-            QFile f(file);
-            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            if (!f.resize(2500000000))
-                QSKIP("no sparse files here");
-        }
-        const Run r = cli({QStringLiteral("import"), project, focused, file});
-        if (file.endsWith(QLatin1String("big.doc")))
-            QFile::remove(file);
-        QVERIFY(r.code != 0);
-        QVERIFY2(r.err.contains(message), qPrintable(r.err));
-        QVERIFY(r.out.isEmpty());
-        QCOMPARE(rowCount(project), qint64(5));
-    }
-    CF_TEST_GUARD
-
-    // Writers on one file wait for each other and each takes an ID of its own.
-    void concurrentImportsAllSucceed()
-    CF_TRY {
-        const QString project = makeProject();
-        constexpr int Runs = 6;
-        std::vector<std::unique_ptr<QProcess>> runs;
-        for (int i = 0; i < Runs; ++i) {
-            const QString file = m_dir.filePath(QStringLiteral("并发%1.doc").arg(i));
-            QFile f(file);
-            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            f.write(QByteArray("document ") + QByteArray::number(i));
-            f.close();
-            auto p = std::make_unique<QProcess>();
-            p->start(QStringLiteral(CF_APP_DIR "/chengfeng-cli"),
-                     {QStringLiteral("--home"), m_dir.path(), QStringLiteral("import"), project, QStringLiteral("2"), file});
-            runs.push_back(std::move(p));
-        }
-        QSet<QString> ids;
-        for (auto &p : runs) {
-            QVERIFY(p->waitForFinished(60000));
-            QVERIFY2(p->exitCode() == 0, p->readAllStandardError().constData());
-            ids.insert(QString::fromUtf8(p->readAllStandardOutput()).trimmed());
-        }
-        QCOMPARE(ids.size(), Runs);
-        QCOMPARE(rowCount(project), qint64(5 + Runs));
-        for (const QString &id : ids)
-            QVERIFY(row(project, id.toLongLong()).grid.startsWith("document "));
-    }
-    CF_TEST_GUARD
-
     void folderBesideOnlyOnAFolder_data()
     CF_TRY {
         QTest::addColumn<QString>("focused");
@@ -444,6 +322,30 @@ private slots:
         QCOMPARE(row(project, id.toLongLong()).name, stored);
         QCOMPARE(rowCount(project), qint64(5));
         QCOMPARE(row(project, 8).grid, QByteArray("stored"));
+    }
+    CF_TEST_GUARD
+
+    // A received project's names never reach the terminal raw: control and
+    // bidi characters come out as escapes, in tree and find alike.
+    void namesShowEscapes()
+    CF_TRY {
+        const QString project = makeProject();
+        QCOMPARE(cli({QStringLiteral("rename"), project, QStringLiteral("3"),
+                      QStringLiteral("记录\x1b[2J\x1b]0;x\x07\u202eA\u009b")}).code, 0);
+        const QString shown = QStringLiteral("记录\\x1b[2J\\x1b]0;x\\x07\\u202eA\\x9b");
+        const Run tree = cli({QStringLiteral("tree"), project});
+        const Run find = cli({QStringLiteral("find"), project, QStringLiteral("记录")});
+        for (const Run &r : {tree, find}) {
+            QVERIFY2(r.code == 0, qPrintable(r.err));
+            for (const QChar c : r.out)
+                QVERIFY2(c == QLatin1Char('\t') || c == QLatin1Char('\n') || (c.unicode() >= 0x20 && c.unicode() != 0x7F
+                             && !(c.unicode() >= 0x80 && c.unicode() <= 0x9F) && c.unicode() != 0x202E),
+                         qPrintable(QString::number(c.unicode(), 16)));
+        }
+        QVERIFY2(tree.out.contains(QStringLiteral("\t") + shown + QStringLiteral("\n")), qPrintable(tree.out));
+        QCOMPARE(find.out, QStringLiteral("3\t") + shown + QStringLiteral("\n"));
+        // The name itself is stored as given.
+        QCOMPARE(row(project, 3).name, QStringLiteral("记录\x1b[2J\x1b]0;x\x07\u202eA\u009b"));
     }
     CF_TEST_GUARD
 

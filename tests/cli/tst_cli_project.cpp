@@ -261,6 +261,66 @@ private slots:
     }
     CF_TEST_GUARD
 
+    // Every run, a reading one too, removes what ended runs of this user left:
+    // working folders, the host's link folders, the office's pipes and a
+    // conversion's copy beside the project. What a running process holds stays.
+    void leftoversGoAtEveryRun()
+    CF_TRY {
+        const QString folder = m_home.filePath(QStringLiteral("leftovers-read"));
+        QVERIFY(QDir().mkpath(folder));
+        const QString project = QDir(folder).filePath(QStringLiteral("读.GZL"));
+        QCOMPARE(cli({QStringLiteral("new"), project, QStringLiteral("--library"), QStringLiteral("建筑工程.GMB")}).code, 0);
+        const QString dead = QString::number(test::endedProcessId());
+        const QString alive = QString::number(QCoreApplication::applicationPid());
+        const QString uid = QString::number(::geteuid());
+        auto touch = [](const QString &path) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("left");
+        };
+        const QDir temp = QDir::temp();
+        const QStringList deadFolders {temp.filePath(QStringLiteral("CFTemp-cli-%1-Qx7abc").arg(dead)),
+                                       temp.filePath(QStringLiteral("CFTemp-%1-%2").arg(uid, dead)),
+                                       temp.filePath(QStringLiteral("CFLinks-%1-Ab12cd").arg(dead))};
+        const QStringList liveFolders {temp.filePath(QStringLiteral("CFTemp-cli-%1-Qx7def").arg(alive)),
+                                       temp.filePath(QStringLiteral("CFTemp-%1-%2").arg(uid, alive)),
+                                       temp.filePath(QStringLiteral("CFLinks-%1-Ef34gh").arg(alive))};
+        for (const QString &f : deadFolders + liveFolders) {
+            QVERIFY(QDir().mkpath(f + QStringLiteral("/links")));
+            touch(f + QStringLiteral("/TempGc.tmp"));
+        }
+        // The office's pipes are in /tmp whatever the temporary folder is.
+        const QString deadPipe = QStringLiteral("/tmp/OSL_PIPE_%1_chengfeng-%2-5eed").arg(uid, dead);
+        const QString livePipe = QStringLiteral("/tmp/OSL_PIPE_%1_chengfeng-%2-5eed").arg(uid, alive);
+        touch(deadPipe);
+        touch(livePipe);
+        const QString deadSide = QDir(folder).filePath(QStringLiteral(".cf-convert-%1-aB3dE5.GZL").arg(dead));
+        const QString liveSide = QDir(folder).filePath(QStringLiteral(".cf-convert-%1-fG6hI7.GZL").arg(alive));
+        touch(deadSide);
+        touch(deadSide + QStringLiteral("-journal"));
+        touch(liveSide);
+        // A killed check --repair's backup in the making.
+        const QString deadCopy = QDir(folder).filePath(QStringLiteral(".cf-copy-%1-xY1zW2.GZL").arg(dead));
+        touch(deadCopy);
+
+        const Run r = cli({QStringLiteral("tree"), project});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        for (const QString &f : deadFolders)
+            QVERIFY2(!QFileInfo::exists(f), qPrintable(f));
+        for (const QString &f : liveFolders) {
+            QVERIFY2(QFileInfo(f + QStringLiteral("/TempGc.tmp")).isFile(), qPrintable(f));
+            QDir(f).removeRecursively();
+        }
+        QVERIFY(!QFileInfo::exists(deadPipe));
+        QVERIFY(QFileInfo::exists(livePipe));
+        QFile::remove(livePipe);
+        QVERIFY(!QFileInfo::exists(deadSide));
+        QVERIFY(!QFileInfo::exists(deadSide + QStringLiteral("-journal")));
+        QVERIFY(QFileInfo::exists(liveSide));
+        QVERIFY(!QFileInfo::exists(deadCopy));
+    }
+    CF_TEST_GUARD
+
     // Reading commands work on a write-protected project; only writes are refused.
     void readOnlyProjectIsReadNotWritten()
     CF_TRY {

@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace cf;
@@ -262,6 +263,69 @@ private slots:
         QCOMPARE(windowFolder->id, QStringLiteral("3"));
         QCOMPARE(window.LastID, qint64(3));
         QCOMPARE(window.project().rowCount(), qint64(3));
+    }
+    CF_TEST_GUARD
+
+    // A large document goes into its row in pieces: the process never holds
+    // the file (let alone two copies of it), and the row has every byte.
+    // Pipes and folders in the file's place are refused, not waited on.
+    void documentsAreStreamedIn()
+    CF_TRY {
+        const QString path = freshProject(QStringLiteral("Stream.GZL"));
+        const QString big = m_dir.filePath(QStringLiteral("stream.doc"));
+        constexpr qint64 size = qint64(160) << 20;
+        {
+            QFile f(big);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            QByteArray piece(1 << 20, Qt::Uninitialized);
+            for (qint64 at = 0; at < size; at += piece.size()) {
+                for (int i = 0; i < piece.size(); i += 4096)
+                    piece[i] = char((at >> 20) + i);
+                QCOMPARE(f.write(piece), qint64(piece.size()));
+            }
+        }
+        const auto peakKiB = [] {
+            QFile status(QStringLiteral("/proc/self/status"));
+            if (!status.open(QIODevice::ReadOnly))
+                return qint64(-1);
+            for (const QByteArray &line : status.readAll().split('\n'))
+                if (line.startsWith("VmHWM:"))
+                    return line.mid(6).trimmed().split(' ').first().toLongLong();
+            return qint64(-1);
+        };
+        ProjectFile pf;
+        pf.open(path);
+        pf.insertNode(1, 0, row(QStringLiteral("-1"), QStringLiteral("0"), QStringLiteral("root")));
+        const qint64 before = peakKiB();
+        if (before < 0)
+            QSKIP("no /proc/self/status here");
+        pf.insertDocument(2, 1, row(QStringLiteral("2"), QStringLiteral("1"), QStringLiteral("big")), big);
+        const qint64 grown = peakKiB() - before;
+        QVERIFY2(grown < (size >> 10) / 2, qPrintable(QStringLiteral("peak grew by %1 KiB").arg(grown)));
+        const QString back = m_dir.filePath(QStringLiteral("stream-back.doc"));
+        QVERIFY(pf.readDocument(2, back));
+        QCOMPARE(QFileInfo(back).size(), size);
+        QFile a(big), b(back);
+        QVERIFY(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+        while (!a.atEnd())
+            QVERIFY(a.read(1 << 20) == b.read(1 << 20));
+        a.close();
+        b.close();
+        QFile::remove(back);
+        QFile::remove(big);
+
+        const QString fifo = m_dir.filePath(QStringLiteral("pipe.doc"));
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        for (const QString &odd : {fifo, m_dir.path()}) {
+            try {
+                pf.insertDocument(3, 1, row(QStringLiteral("2"), QStringLiteral("1"), QStringLiteral("odd")), odd);
+                QFAIL(qPrintable(QStringLiteral("inserted from ") + odd));
+            } catch (const Error &e) {
+                QVERIFY2(e.message().contains(QStringLiteral("无法读取")), qPrintable(e.message()));
+            }
+        }
+        QFile::remove(fifo);
+        QCOMPARE(pf.rowCount(), qint64(2));
     }
     CF_TEST_GUARD
 

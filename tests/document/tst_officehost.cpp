@@ -18,6 +18,7 @@
 #include <com/sun/star/frame/XController.hpp>
 #include <com/sun/star/frame/XModel.hpp>
 #include <com/sun/star/frame/XStorable.hpp>
+#include <com/sun/star/util/XCloseable.hpp>
 #include <com/sun/star/lang/XMultiServiceFactory.hpp>
 #include <com/sun/star/lang/XServiceInfo.hpp>
 #include <com/sun/star/table/BorderLine2.hpp>
@@ -148,6 +149,7 @@ private slots:
     void storesInLoadedFormat_data();
     void storesInLoadedFormat();
     void emptyFileBecomesWordFile();
+    void failedLoadsNameTheDocument();
     void pictures();
     void symbolMarkStaysPut_data();
     void capturedPictureFits_data();
@@ -442,6 +444,45 @@ CF_TRY {
     QVERIFY(isWord97File(file));
     host().OpenDocument(file);
     QVERIFY(bodyText(host()).contains(QStringLiteral("新文档")));
+}
+CF_TEST_GUARD
+
+// A load that fails says so of the record it was for, never of the working
+// file, and in Chinese: an opening password is named as such (the office's
+// question is answered "cancel"), any other failure without the office's text.
+void TestOfficeHost::failedLoadsNameTheDocument()
+CF_TRY {
+    const QString source = path(QStringLiteral("locked.fodt"));
+    QVERIFY(writeFile(source, fodt(para(QStringLiteral("加密")))));
+    const QString file = path(QStringLiteral("TempGc.tmp"));
+    auto doc = office()->desktop()->loadComponentFromURL(fileUrl(source), OUString("_blank"), 0,
+                                                         props({prop("Hidden", css::uno::Any(true))}));
+    css::uno::Reference<css::frame::XStorable>(doc, css::uno::UNO_QUERY_THROW)
+        ->storeToURL(fileUrl(file), props({prop("FilterName", css::uno::Any(OUString("writer8"))),
+                                           prop("Overwrite", css::uno::Any(true)),
+                                           prop("Password", css::uno::Any(OUString("mima")))}));
+    css::uno::Reference<css::util::XCloseable>(doc, css::uno::UNO_QUERY_THROW)->close(true);
+    const QString stranger = path(QStringLiteral("TempMB.tmp"));
+    // A zip that says it is a text document and holds nothing of one.
+    QVERIFY(writeFile(stranger, QByteArray("PK\x03\x04", 4) + QByteArray(60, '\x01')));
+    const QList<QPair<QString, QString>> cases {{file, QStringLiteral("密码")},
+                                                 {stranger, QStringLiteral("无法打开“一层记录”")}};
+    for (const auto &[at, reason] : cases) {
+        host().setDocumentName(QStringLiteral("一层记录"));
+        QString message;
+        try {
+            host().OpenDocument(at);
+        } catch (const Error &e) {
+            message = e.message();
+        }
+        QVERIFY2(message.contains(QStringLiteral("一层记录")) && message.contains(reason), qPrintable(message));
+        QVERIFY2(!message.contains(QRegularExpression(QStringLiteral("[A-Za-z]{3,}"))), qPrintable(message));
+        QVERIFY(!host().HasDocument());
+    }
+    // The next load names its own file again.
+    QVERIFY(writeFile(stranger, QByteArray()));
+    host().OpenDocument(stranger);
+    QVERIFY(host().HasDocument());
 }
 CF_TEST_GUARD
 

@@ -11,6 +11,8 @@
 
 #include <QTest>
 
+#include <sys/stat.h>
+
 using namespace cf;
 using word::Verdict;
 using namespace cf::uno;
@@ -128,6 +130,11 @@ private slots:
     {
         QCOMPARE(word::checkFile(m_dir.path()).verdict, Verdict::Damaged);
         QCOMPARE(word::checkFile(m_dir.filePath(QStringLiteral("missing.doc"))).verdict, Verdict::Damaged);
+        // A pipe in a file's place is looked at, not waited on.
+        const QString fifo = m_dir.filePath(QStringLiteral("pipe.doc"));
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        QCOMPARE(word::checkFile(fifo).verdict, Verdict::Damaged);
+        QFile::remove(fifo);
     }
 };
 

@@ -509,8 +509,9 @@ private slots:
         m_window->expandAll(m_window->projectTree());
         clickAt(m_window->projectTree(), gc(QStringLiteral("5")), Qt::LeftButton);
         host().type(QStringLiteral(" 导入前"));
+        // A whole RTF passes the look at the container; this host has no office to ask.
         const QString file = m_dir->filePath(QStringLiteral("外来表格.doc"));
-        Sample::writeFile(file, QByteArray("外来内容"));
+        Sample::writeFile(file, QByteArray("{\\rtf1 外来内容}"));
         m_prompter.files = {file};
         m_window->action(QStringLiteral("dxBarImportWord"))->trigger();
         QCOMPARE(m_sample.stored(5), QByteArray("文档B 导入前"));
@@ -520,7 +521,32 @@ private slots:
         QCOMPARE(imported->parent->id, QStringLiteral("3"));
         QCOMPARE(m_window->focusedProjectNode(), imported);
         QCOMPARE(m_window->session().CurrentDocID, 7);
-        QCOMPARE(host().text, QStringLiteral("外来内容"));
+        QCOMPARE(host().text, QStringLiteral("{\\rtf1 外来内容}"));
+    }
+
+    // A file that is no Word document is refused with the reason; nothing is made.
+    void importRefusesOtherFiles()
+    {
+        QVERIFY(openWindow(m_sample.project));
+        QVERIFY(waitLoaded());
+        const QString file = m_dir->filePath(QStringLiteral("图片.doc"));
+        Sample::writeFile(file, QByteArray::fromHex("89504E470D0A1A0A0000000D49484452"));
+        m_prompter.files = {file};
+        m_window->expandAll(m_window->projectTree());
+        clickAt(m_window->projectTree(), gc(QStringLiteral("5")), Qt::LeftButton);
+        QCOMPARE(m_window->session().CurrentDocID, 5);
+        const qint64 rows = m_window->session().project().rowCount();
+        QString message;
+        try {
+            m_window->action(QStringLiteral("dxBarImportWord"))->trigger();
+        } catch (const Error &e) {
+            message = e.message(); // the application's guard shows it
+        }
+        QCOMPARE(m_window->session().project().rowCount(), rows);
+        QVERIFY2(message.contains(QStringLiteral("“图片.doc”不是 Word 文档")), qPrintable(message));
+        // The open document stays open.
+        QCOMPARE(m_window->session().CurrentDocID, 5);
+        QVERIFY(m_window->host()->HasDocument());
     }
 
     // The standards menu lists 模板库/ZXBZ.GDB, a GBK text file, line by line.

@@ -10,12 +10,17 @@
 #include "data/ProjectFile.h"
 #include "document/LibreOfficeHost.h"
 #include "document/OfficeProcess.h"
+#include "document/UnoSupport.h"
 #include "project/DocumentCycle.h"
 #include "project/ProjectSession.h"
 #include "project/Resources.h"
 #include "project/TFrmChild.h"
 
+#include <com/sun/star/frame/XStorable.hpp>
+#include <com/sun/star/util/XCloseable.hpp>
+
 #include <QApplication>
+#include <QRegularExpression>
 #include <QLayout>
 #include <QPointer>
 #include <QProcess>
@@ -65,6 +70,25 @@ private:
         const QModelIndex index = model.indexOf(model.tree().find(id));
         tree->scrollTo(index);
         QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(index).center());
+    }
+
+    // The office's save of a small text in filter, with an opening password when given.
+    QString officeSave(const QString &name, const char *filter, const QString &password = QString())
+    {
+        using namespace cf::uno;
+        const QString source = m_dir.filePath(name + QStringLiteral(".src.fodt"));
+        test::writeFile(source, test::fodt(test::para(QStringLiteral("外来文件"))));
+        const QString target = m_dir.filePath(name);
+        auto doc = m_office->desktop()->loadComponentFromURL(fileUrl(source), OUString("_blank"), 0,
+                                                             props({prop("Hidden", css::uno::Any(true))}));
+        std::vector<css::beans::PropertyValue> args {prop("FilterName", css::uno::Any(OUString::createFromAscii(filter))),
+                                                     prop("Overwrite", css::uno::Any(true))};
+        if (!password.isEmpty())
+            args.push_back(prop("Password", css::uno::Any(ou(password))));
+        css::uno::Reference<css::frame::XStorable>(doc, css::uno::UNO_QUERY_THROW)
+            ->storeToURL(fileUrl(target), css::uno::Sequence<css::beans::PropertyValue>(args.data(), sal_Int32(args.size())));
+        css::uno::Reference<css::util::XCloseable>(doc, css::uno::UNO_QUERY_THROW)->close(true);
+        return target;
     }
 
 private slots:
@@ -141,6 +165,68 @@ private slots:
         QVERIFY(file.readDocument(3, stored));
         m_office->convert(stored, flat);
         QVERIFY(QString::fromUtf8(test::readFile(flat)).contains(QStringLiteral("嵌入编辑")));
+    }
+    CF_TEST_GUARD
+
+    // A record whose stored document the office cannot open as it is (an
+    // opening password, a damaged file) is refused at once, saying why and
+    // naming the record; no question of the office ever waits in the load.
+    // The window goes on: the next record opens.
+    void unreadableRecordsAreRefusedAtOnce()
+    CF_TRY {
+        struct Case { QString name; QString file; QString reason; };
+        const QString whole = officeSave(QStringLiteral("whole.doc"), "MS Word 97");
+        const QString cut = m_dir.filePath(QStringLiteral("cut.doc"));
+        test::writeFile(cut, test::readFile(whole).left(int(QFileInfo(whole).size() / 2)));
+        const QString broken = m_dir.filePath(QStringLiteral("broken.docx"));
+        QByteArray zip = test::readFile(officeSave(QStringLiteral("whole.docx"), "MS Word 2007 XML"));
+        const qsizetype end = zip.lastIndexOf(QByteArray("PK\x05\x06", 4));
+        QVERIFY(end > 0);
+        zip.replace(end + 16, 4, QByteArray("\xff\xff\xff\x7f", 4)); // the central directory's offset
+        test::writeFile(broken, zip);
+        const QList<Case> cases {
+            {QStringLiteral("加密甲"), officeSave(QStringLiteral("locked.doc"), "MS Word 97", QStringLiteral("mima")), QStringLiteral("密码")},
+            // Its password shows only to the office: the load's question is answered "cancel".
+            {QStringLiteral("加密丙"), officeSave(QStringLiteral("locked.odt"), "writer8", QStringLiteral("mima")), QStringLiteral("密码")},
+            {QStringLiteral("截断丁"), cut, QStringLiteral("损坏")},
+            {QStringLiteral("损坏戊"), broken, QStringLiteral("损坏")},
+        };
+        QStringList ids;
+        {
+            ProjectFile file;
+            file.open(m_project);
+            qint64 id = file.maxId();
+            for (const Case &c : cases) {
+                ++id;
+                file.insertDocument(id, id, NodeRow {QString(), QStringLiteral("2"), QStringLiteral("2"), {}, {}, c.name, {}}, c.file);
+                ids << QString::number(id);
+            }
+        }
+        m_window = new TFrmChild(m_project);
+        m_window->resize(1100, 760);
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window));
+        TreeModel &model = m_window->session().projectModel();
+        QTRY_VERIFY_WITH_TIMEOUT(model.tree().find(ids.last()), 10000);
+        m_window->expandAll(m_window->projectTree());
+        for (int i = 0; i < cases.size(); ++i) {
+            QString message;
+            QVERIFY2(model.tree().find(ids[i]), qPrintable(ids[i]));
+            try {
+                m_window->cycle().cxTreeGCClick(model.tree().find(ids[i]));
+            } catch (const Error &e) {
+                message = e.message();
+            }
+            QVERIFY2(message.contains(cases[i].name) && message.contains(cases[i].reason), qPrintable(cases[i].name + QLatin1Char(':') + message));
+            // Neither a working file nor the office's English.
+            QVERIFY2(!message.contains(QRegularExpression(QStringLiteral("[A-Za-z]{3,}"))), qPrintable(message));
+            QCOMPARE(m_window->session().CurrentDocID, -1);
+            m_window->cycle().cxTreeGCClick(model.tree().find(QStringLiteral("3")));
+            QCOMPARE(m_window->session().CurrentDocID, 3);
+            QVERIFY(m_window->host()->HasDocument());
+        }
+        m_window->close();
+        QTRY_VERIFY(m_window.isNull());
     }
     CF_TEST_GUARD
 

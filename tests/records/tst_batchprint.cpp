@@ -13,6 +13,7 @@
 #include "project/TFrmChild.h"
 #include "document/LibreOfficeHost.h"
 #include "records/Progress.h"
+#include "records/ProjectOutput.h"
 #include "records/TFrmBatchPrint.h"
 #include "project/Resources.h"
 
@@ -112,6 +113,26 @@ private slots:
         delete m_window;
         TFrmBatchPrint::setOfficeProvider({});
         TFrmBatchPrint::setPrinterChooser({});
+    }
+
+    // Names from the project made into file names: bidi controls go, so a
+    // right-to-left override cannot turn "记录\u202efdp.exe" into "记录exe.pdf" on screen.
+    void safeFileNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("file");
+        QTest::newRow("plain") << QStringLiteral("一层 C30") << QStringLiteral("一层 C30");
+        QTest::newRow("separators") << QStringLiteral("a/b\\c:d") << QStringLiteral("a_b_c_d");
+        QTest::newRow("override") << QStringLiteral("记录\u202efdp.exe") << QStringLiteral("记录fdp.exe");
+        QTest::newRow("isolates") << QStringLiteral("\u2067甲\u2069\u200e") << QStringLiteral("甲");
+        QTest::newRow("controls") << QStringLiteral("a\x1b[1m\u0085b") << QStringLiteral("a_[1m_b");
+        QTest::newRow("only bidi") << QStringLiteral("\u202e") << QStringLiteral("_");
+    }
+    void safeFileNames()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, file);
+        QCOMPARE(ProjectOutput::safeFileName(name), file);
     }
 
     void layoutAndChecks()

@@ -2,6 +2,8 @@
 
 #include "base/Error.h"
 #include "base/FileSystem.h"
+#include "base/Texts.h"
+#include "base/VisibleText.h"
 
 #include <QStringEncoder>
 
@@ -36,12 +38,32 @@ void printLine(const QString &line)
     std::fputc('\n', stdout);
 }
 
+namespace {
+// A tab or line break inside a value would break the record format; other
+// control and bidi characters (a received project's names may hold terminal
+// escapes) are shown as escapes.
+QString cell(QString f)
+{
+    return text::visible(
+        f.replace(QLatin1Char('\t'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' ')).remove(QLatin1Char('\r')));
+}
+
+bool needsEscapes(QStringView text)
+{
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if ((u < 0x20 && u != '\t' && u != '\n' && u != '\r') || (u >= 0x7F && u <= 0x9F) || text::isBidiControl(u))
+            return true;
+    }
+    return false;
+}
+} // namespace
+
 void printRow(const QStringList &fields)
 {
     QStringList clean;
-    // A tab or line break inside a value would break the record format.
-    for (QString f : fields)
-        clean << f.replace(QLatin1Char('\t'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' ')).remove(QLatin1Char('\r'));
+    for (const QString &f : fields)
+        clean << cell(f);
     printLine(clean.join(QLatin1Char('\t')));
 }
 
@@ -74,6 +96,11 @@ char *RowWriter::room(size_t bytes)
 
 void RowWriter::field(QStringView text)
 {
+    if (needsEscapes(text)) {
+        const QString escaped = cell(text.toString());
+        field(QStringView(escaped));
+        return;
+    }
     QStringEncoder encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
     char *const begin = room(size_t(encoder.requiredSpace(text.size())) + 1);
     char *out = begin;

@@ -2,6 +2,7 @@
 
 #include "base/Error.h"
 #include "base/Texts.h"
+#include "data/ProjectCheck.h"
 #include "project/ProjectSession.h"
 
 #include <QFileInfo>
@@ -10,6 +11,8 @@ namespace cf::cli {
 
 void openProject(ProjectSession &session, const QString &path, bool forReading)
 {
+    ProjectFile::checkPath(path);
+    projectcheck::removeLeftovers(path);
     session.projectPath = path;
     // Its messages name the file and say what is wrong with it.
     session.project().open(path, forReading ? ProjectFile::Access::Read : ProjectFile::Access::ReadWrite);

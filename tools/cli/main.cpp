@@ -90,11 +90,8 @@ int main(int argc, char **argv)
     // removes its CFTemp folder when it exits, which must not take a running
     // command's files with it.
     // Named with the process id: what killed runs left (plain copies of
-    // encrypted documents among it) goes at the next start.
-    // (A reading command leaves that to the next one that writes: it saves a
-    // walk through the whole temporary folder.)
-    if (!reading)
-        fs::removeLeftovers(QDir::tempPath(), WorkDir::CliFolderPrefix);
+    // encrypted documents among it) goes at the next start, of any command.
+    WorkDir::removeLeftovers();
     QTemporaryDir work(QDir::tempPath() + QLatin1Char('/') + WorkDir::CliFolderPrefix
                        + QString::number(QCoreApplication::applicationPid()) + QStringLiteral("-XXXXXX"));
     if (work.isValid())
