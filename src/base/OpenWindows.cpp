@@ -19,15 +19,6 @@ namespace {
 
 constexpr int AnswerTimeoutMs = 3000;
 
-// A folder only this user can enter: a real directory (no link), ours, mode 0700.
-bool isPrivateFolder(const QString &path)
-{
-    struct stat st {};
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
-        return false;
-    return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 077) == 0;
-}
-
 class Fd
 {
 public:
@@ -44,6 +35,14 @@ private:
 };
 
 } // namespace
+
+bool isPrivateFolder(const QString &path)
+{
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return false;
+    return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 077) == 0;
+}
 
 QString socketName()
 {

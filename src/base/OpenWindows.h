@@ -10,6 +10,9 @@ namespace cf::instance {
 // folder when it is ours and private, else one in the user's cache folder.
 QString socketName();
 
+// A folder only this user can enter: a real directory (no link), ours, mode 0700.
+bool isPrivateFolder(const QString &path);
+
 // Asked of the running program: "project PATH\n"; it answers OpenAnswer when
 // its window has that project file open, else ClosedAnswer.
 inline const QByteArray ProjectRequest = "project ";

@@ -27,15 +27,6 @@ constexpr int ConnectTimeoutMs = 1000;
 // A first copy busy for a moment still answers within this.
 constexpr int AnswerTimeoutMs = 3000;
 
-// A folder only this user can enter: a real directory (no link), ours, mode 0700.
-bool isPrivateFolder(const QString &path)
-{
-    struct stat st {};
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
-        return false;
-    return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 077) == 0;
-}
-
 // The user id at the other end of a connected local socket; -1 when unknown.
 qint64 peerUid(qintptr fd)
 {
@@ -105,7 +96,7 @@ SingleInstance::Answer SingleInstance::askRunningCopy(const QString &file)
 bool SingleInstance::claim(const QString &file)
 {
     // The folder must be private to us, or someone else could sit on the name.
-    if (!QFileInfo(m_name).isAbsolute() || !isPrivateFolder(QFileInfo(m_name).path()))
+    if (!QFileInfo(m_name).isAbsolute() || !instance::isPrivateFolder(QFileInfo(m_name).path()))
         return true; // run without protection
     switch (askRunningCopy(file)) {
     case Answer::Ours:
