@@ -199,8 +199,6 @@ private:
     // The stored record as an ODF text with an opening password, written by the office.
     void lockWithPassword(const QString &id)
     {
-        namespace css = ::com::sun::star;
-        using namespace cf::uno;
         const QString plain = m_dir.filePath(QStringLiteral("plain.doc"));
         const QString locked = m_dir.filePath(QStringLiteral("locked.odt"));
         {
@@ -208,13 +206,7 @@ private:
             pf.open(m_project, ProjectFile::Access::Read);
             QVERIFY(pf.readDocument(id.toLongLong(), plain));
         }
-        OfficeProcess *office = test::office();
-        css::uno::Reference<css::lang::XComponent> doc = office->desktop()->loadComponentFromURL(
-            fileUrl(plain), OUString("_blank"), 0, props({prop("Hidden", css::uno::Any(true))}));
-        css::uno::Reference<css::frame::XStorable>(doc, css::uno::UNO_QUERY_THROW)
-            ->storeToURL(fileUrl(locked), props({prop("FilterName", css::uno::Any(OUString("writer8"))),
-                                                 prop("Password", css::uno::Any(OUString("secret")))}));
-        css::uno::Reference<css::util::XCloseable>(doc, css::uno::UNO_QUERY_THROW)->close(true);
+        test::officeSaveAs(plain, locked, "writer8", QStringLiteral("secret"));
         replaceStored(id, locked);
     }
 

@@ -94,23 +94,12 @@ private:
     // The office's save of a short record as path's format, with an opening password when given.
     QString officeFile(const QString &name, const QString &password = QString())
     {
-        using namespace cf::uno;
         const QString target = m_dir.filePath(QStringLiteral("外部/") + name);
         QDir().mkpath(QFileInfo(target).path());
         if (password.isEmpty())
             return test::makeDocument(target, test::para(QStringLiteral("外来记录 ") + name));
-        const QString source = target + QStringLiteral(".src.fodt");
-        test::writeFile(source, test::fodt(test::para(QStringLiteral("加密记录"))));
-        auto doc = test::office()->desktop()->loadComponentFromURL(fileUrl(source), OUString("_blank"), 0,
-                                                                   props({prop("Hidden", css::uno::Any(true))}));
-        const char *filter = name.endsWith(QLatin1String(".odt")) ? "writer8" : "MS Word 97";
-        css::uno::Reference<css::frame::XStorable>(doc, css::uno::UNO_QUERY_THROW)
-            ->storeToURL(fileUrl(target), props({prop("FilterName", css::uno::Any(OUString::createFromAscii(filter))),
-                                                 prop("Overwrite", css::uno::Any(true)),
-                                                 prop("Password", css::uno::Any(ou(password)))}));
-        css::uno::Reference<css::util::XCloseable>(doc, css::uno::UNO_QUERY_THROW)->close(true);
-        QFile::remove(source);
-        return target;
+        return test::officeSaveBody(target, test::para(QStringLiteral("加密记录")),
+                                    name.endsWith(QLatin1String(".odt")) ? "writer8" : "MS Word 97", password);
     }
 
 private slots:

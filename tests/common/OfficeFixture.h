@@ -11,6 +11,10 @@
 #include "base/Error.h"
 #include "document/LibreOfficeHost.h"
 #include "document/OfficeProcess.h"
+#include "document/UnoSupport.h"
+
+#include <com/sun/star/frame/XStorable.hpp>
+#include <com/sun/star/util/XCloseable.hpp>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -142,6 +146,41 @@ inline QString makeDocument(const QString &target, const QString &body)
     if (!o)
         throw Error(QStringLiteral("no office: ") + officeFailure());
     o->convert(source, target);
+    QFile::remove(source);
+    return target;
+}
+
+// The office's save of source (any file it opens) as target in filter ("MS Word 97",
+// "writer8", ...), with an opening password when given.
+inline QString officeSaveAs(const QString &source, const QString &target, const char *filter,
+                            const QString &password = QString())
+{
+    using namespace cf::uno;
+    namespace css = ::com::sun::star;
+    OfficeProcess *o = office();
+    if (!o)
+        throw Error(QStringLiteral("no office: ") + officeFailure());
+    auto doc = o->desktop()->loadComponentFromURL(fileUrl(source), OUString("_blank"), 0,
+                                                  props({prop("Hidden", css::uno::Any(true))}));
+    auto args = props({prop("FilterName", css::uno::Any(OUString::createFromAscii(filter))),
+                       prop("Overwrite", css::uno::Any(true))});
+    if (!password.isEmpty()) {
+        args.realloc(3);
+        args.getArray()[2] = prop("Password", css::uno::Any(ou(password)));
+    }
+    css::uno::Reference<css::frame::XStorable>(doc, css::uno::UNO_QUERY_THROW)->storeToURL(fileUrl(target), args);
+    css::uno::Reference<css::util::XCloseable>(doc, css::uno::UNO_QUERY_THROW)->close(true);
+    return target;
+}
+
+// body as a flat ODT, saved by the office as target in filter, locked when a password is given.
+inline QString officeSaveBody(const QString &target, const QString &body, const char *filter,
+                              const QString &password = QString())
+{
+    const QString source = target + QStringLiteral(".src.fodt");
+    if (!writeFile(source, fodt(body)))
+        throw Error(QStringLiteral("cannot write ") + source);
+    officeSaveAs(source, target, filter, password);
     QFile::remove(source);
     return target;
 }

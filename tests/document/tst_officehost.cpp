@@ -452,16 +452,8 @@ CF_TEST_GUARD
 // question is answered "cancel"), any other failure without the office's text.
 void TestOfficeHost::failedLoadsNameTheDocument()
 CF_TRY {
-    const QString source = path(QStringLiteral("locked.fodt"));
-    QVERIFY(writeFile(source, fodt(para(QStringLiteral("加密")))));
     const QString file = path(QStringLiteral("TempGc.tmp"));
-    auto doc = office()->desktop()->loadComponentFromURL(fileUrl(source), OUString("_blank"), 0,
-                                                         props({prop("Hidden", css::uno::Any(true))}));
-    css::uno::Reference<css::frame::XStorable>(doc, css::uno::UNO_QUERY_THROW)
-        ->storeToURL(fileUrl(file), props({prop("FilterName", css::uno::Any(OUString("writer8"))),
-                                           prop("Overwrite", css::uno::Any(true)),
-                                           prop("Password", css::uno::Any(OUString("mima")))}));
-    css::uno::Reference<css::util::XCloseable>(doc, css::uno::UNO_QUERY_THROW)->close(true);
+    officeSaveBody(file, para(QStringLiteral("加密")), "writer8", QStringLiteral("mima"));
     const QString stranger = path(QStringLiteral("TempMB.tmp"));
     // A zip that says it is a text document and holds nothing of one.
     QVERIFY(writeFile(stranger, QByteArray("PK\x03\x04", 4) + QByteArray(60, '\x01')));

@@ -3,11 +3,6 @@
 // opening password.
 #include "OfficeFixture.h"
 #include "base/WordCheck.h"
-#include "document/UnoSupport.h"
-
-#include <com/sun/star/frame/XStorable.hpp>
-#include <com/sun/star/lang/XComponent.hpp>
-#include <com/sun/star/util/XCloseable.hpp>
 
 #include <QTest>
 
@@ -15,33 +10,21 @@
 
 using namespace cf;
 using word::Verdict;
-using namespace cf::uno;
 
 namespace {
 
 // The office's save of the test text as suffix, with an opening password when given.
 QString officeSave(const QString &dir, const QString &suffix, const QString &password = QString())
 {
-    const QString source = dir + QStringLiteral("/src.fodt");
-    test::writeFile(source, test::fodt(test::para(QStringLiteral("检查记录 C30 一层东区"))
-                                       + test::table(QStringLiteral("T"), {{QStringLiteral("a"), QStringLiteral("b")}})));
-    const QString target = dir + QStringLiteral("/saved%1.%2").arg(password.isEmpty() ? "" : "-locked", suffix);
     static const QHash<QString, const char *> filters = {{"doc", "MS Word 97"},
                                                          {"docx", "MS Word 2007 XML"},
                                                          {"odt", "writer8"},
                                                          {"rtf", "Rich Text Format"}};
-    auto desk = test::office()->desktop();
-    auto doc = desk->loadComponentFromURL(fileUrl(source), OUString("_blank"), 0,
-                                          props({prop("Hidden", css::uno::Any(true))}));
-    auto args = props({prop("FilterName", css::uno::Any(OUString::createFromAscii(filters.value(suffix)))),
-                       prop("Overwrite", css::uno::Any(true))});
-    if (!password.isEmpty()) {
-        args.realloc(3);
-        args.getArray()[2] = prop("Password", css::uno::Any(ou(password)));
-    }
-    css::uno::Reference<css::frame::XStorable>(doc, css::uno::UNO_QUERY_THROW)->storeToURL(fileUrl(target), args);
-    css::uno::Reference<css::util::XCloseable>(doc, css::uno::UNO_QUERY_THROW)->close(true);
-    return target;
+    const QString target = dir + QStringLiteral("/saved%1.%2").arg(password.isEmpty() ? "" : "-locked", suffix);
+    return test::officeSaveBody(target,
+                                test::para(QStringLiteral("检查记录 C30 一层东区"))
+                                    + test::table(QStringLiteral("T"), {{QStringLiteral("a"), QStringLiteral("b")}}),
+                                filters.value(suffix), password);
 }
 
 void writeBytes(const QString &path, const QByteArray &bytes)

@@ -75,20 +75,7 @@ private:
     // The office's save of a small text in filter, with an opening password when given.
     QString officeSave(const QString &name, const char *filter, const QString &password = QString())
     {
-        using namespace cf::uno;
-        const QString source = m_dir.filePath(name + QStringLiteral(".src.fodt"));
-        test::writeFile(source, test::fodt(test::para(QStringLiteral("外来文件"))));
-        const QString target = m_dir.filePath(name);
-        auto doc = m_office->desktop()->loadComponentFromURL(fileUrl(source), OUString("_blank"), 0,
-                                                             props({prop("Hidden", css::uno::Any(true))}));
-        std::vector<css::beans::PropertyValue> args {prop("FilterName", css::uno::Any(OUString::createFromAscii(filter))),
-                                                     prop("Overwrite", css::uno::Any(true))};
-        if (!password.isEmpty())
-            args.push_back(prop("Password", css::uno::Any(ou(password))));
-        css::uno::Reference<css::frame::XStorable>(doc, css::uno::UNO_QUERY_THROW)
-            ->storeToURL(fileUrl(target), css::uno::Sequence<css::beans::PropertyValue>(args.data(), sal_Int32(args.size())));
-        css::uno::Reference<css::util::XCloseable>(doc, css::uno::UNO_QUERY_THROW)->close(true);
-        return target;
+        return test::officeSaveBody(m_dir.filePath(name), test::para(QStringLiteral("外来文件")), filter, password);
     }
 
 private slots:
