@@ -48,25 +48,10 @@ private:
     using Run = test::CliRun;
     Run cli(const QStringList &args) { return test::runCli(m_dir.path(), args); }
 
-    // root 1; 2 folder 基础 { 3 document 记录A }; 7 group 土方开挖 { 8 document 1#楼 }.
+    // See test::makeSmallProject.
     QString makeProject()
     {
-        const QString path = m_dir.filePath(QStringLiteral("p%1.GZL").arg(++m_count));
-        test::makeProjectFile(path, test::standardInfo());
-        const QString doc = m_dir.filePath(QStringLiteral("stored.bin"));
-        test::writeFile(doc, "stored");
-        ProjectFile pf;
-        pf.open(path);
-        auto node = [](const char *pid, const char *sid, const QString &name, const QString &tid = {},
-                       const QString &mbid = {}, const QString &code = {}) {
-            return NodeRow {QString(), QString::fromLatin1(pid), QString::fromLatin1(sid), tid, mbid, name, code};
-        };
-        pf.insertNode(1, 0, node("0", "-1", QStringLiteral("工程")));
-        pf.insertFolder(2, 1, QStringLiteral("1"), QStringLiteral("基础"));
-        pf.insertDocument(3, 2, node("2", "2", QStringLiteral("记录A")), doc);
-        pf.insertNode(7, 3, node("1", "1", QStringLiteral("土方开挖"), QStringLiteral("T01"), QStringLiteral("5"), QStringLiteral("010201")));
-        pf.insertDocument(8, 4, node("7", "2", QStringLiteral("1#楼"), QStringLiteral("T01"), QStringLiteral("5"), QStringLiteral("010201")), doc);
-        return path;
+        return test::makeSmallProject(m_dir.filePath(QStringLiteral("p%1.GZL").arg(++m_count)));
     }
 
     static Row row(const QString &project, qint64 id)

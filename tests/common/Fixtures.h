@@ -5,8 +5,10 @@
 #include "data/Database.h"
 #include "data/Inflate.h"
 #include "data/Passwords.h"
+#include "data/ProjectFile.h"
 #include "data/Schema.h"
 
+#include <QFile>
 #include <QString>
 #include <QStringList>
 
@@ -99,6 +101,34 @@ inline void makeLibrary(const QString &path, const QList<TemplateSpec> &rows,
         q.open();
     }
     db.commit();
+}
+
+// A small project at path whose documents hold storedBytes: root 1; 2 folder
+// 基础 { 3 document 记录A }; 7 group 土方开挖 { 8 document 1#楼 }. The gap
+// before 7 shows that new IDs continue above MAX(ID).
+inline QString makeSmallProject(const QString &path, const QByteArray &storedBytes = "stored")
+{
+    makeProjectFile(path, standardInfo());
+    const QString doc = path + QStringLiteral(".stored.bin");
+    QFile f(doc);
+    if (!f.open(QIODevice::WriteOnly) || f.write(storedBytes) != storedBytes.size() || !f.flush())
+        throw Error(QStringLiteral("cannot write ") + doc);
+    f.close();
+    ProjectFile pf;
+    pf.open(path);
+    auto node = [](const char *pid, const char *sid, const QString &name, const QString &tid = {},
+                   const QString &mbid = {}, const QString &code = {}) {
+        return NodeRow {QString(), QString::fromLatin1(pid), QString::fromLatin1(sid), tid, mbid, name, code};
+    };
+    pf.insertNode(1, 0, node("0", "-1", QStringLiteral("工程")));
+    pf.insertFolder(2, 1, QStringLiteral("1"), QStringLiteral("基础"));
+    pf.insertDocument(3, 2, node("2", "2", QStringLiteral("记录A")), doc);
+    pf.insertNode(7, 3, node("1", "1", QStringLiteral("土方开挖"), QStringLiteral("T01"), QStringLiteral("5"),
+                             QStringLiteral("010201")));
+    pf.insertDocument(8, 4, node("7", "2", QStringLiteral("1#楼"), QStringLiteral("T01"), QStringLiteral("5"),
+                                 QStringLiteral("010201")), doc);
+    QFile::remove(doc);
+    return path;
 }
 
 } // namespace cf::test
