@@ -1,7 +1,6 @@
 #include "records/GcInfo.h"
 
 #include "base/Error.h"
-#include "base/Texts.h"
 #include "project/ProjectSession.h"
 
 #include <QFileInfo>
@@ -28,12 +27,14 @@ void GcInfo::loadFrom(const QString &path)
     try {
         m_other.openForReading(path);
         for (GcInfoItem &item : changed) {
+            // An empty value is one the other project never filled: ours stays.
             QString value;
-            if (m_other.shownInfoValue(item.name, value))
+            if (m_other.shownInfoValue(item.name, value) && !value.isEmpty())
                 item.value = value;
         }
     } catch (const DatabaseError &e) {
-        throw Error(texts::CannotOpenProject.arg(path, e.message()));
+        // Its message names the file and says what is wrong with it.
+        throw Error(e.message());
     }
     items = std::move(changed);
 }

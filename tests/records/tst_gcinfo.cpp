@@ -122,6 +122,24 @@ private slots:
     }
     CF_TEST_GUARD
 
+    // An empty value in the other file is one it never filled: "导入" keeps ours,
+    // so a following "确定(&O)" cannot empty what this project holds.
+    void importKeepsWhatTheOtherLeftEmpty()
+    CF_TRY {
+        const QString from = project(fields(QString(), QString(), 0));
+        const QString path = project(fields(QStringLiteral("样板楼"), QStringLiteral("甲监理"), 0));
+        ProjectSession session;
+        session.project().open(path);
+        GcInfo info(session);
+        info.load();
+        info.loadFrom(from);
+        QCOMPARE(info.items[0].value, QStringLiteral("样板楼"));
+        QCOMPARE(info.items[1].value, QStringLiteral("甲监理"));
+        info.save();
+        QCOMPARE(stored(path).value(QStringLiteral("监理单位")), QStringLiteral("甲监理|0"));
+    }
+    CF_TEST_GUARD
+
     // A file that is no project file, or one with another password, is refused
     // with a message and the dialog keeps what it showed.
     void importRefused_data()
