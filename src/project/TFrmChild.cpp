@@ -12,6 +12,7 @@
 #include "project/TFrmFindGrid.h"
 #include "project/TreeCommands.h"
 #include "project/TreeEditing.h"
+#include "project/WindowLayout.h"
 
 #include <QCloseEvent>
 #include <QFile>
@@ -785,6 +786,7 @@ void TFrmChild::showEvent(QShowEvent *event)
     // document area takes the rest.
     d->mainSplitter->setSizes({249, qMax(1, width() - 249 - d->mainSplitter->handleWidth())});
     d->leftSplitter->setSizes({qMax(1, height() - 349 - d->leftSplitter->handleWidth()), 349});
+    windowlayout::restoreSplitters(*this);
     d->hideDocumentTab();
     d->timerGc.start();
 }
@@ -813,6 +815,7 @@ void TFrmChild::TimerGcTimer()
             m_treeGC->expand(d->session.projectModel().indexOf(root));
             --d->programmaticExpand;
         }
+        windowlayout::restoreProjectTree(*this);
     };
     try {
         d->session.loadProjectTree();
@@ -836,13 +839,19 @@ void TFrmChild::TimerMBTimer()
     d->session.loadTemplateTree();
     if (focused)
         focused->setFocus(Qt::OtherFocusReason);
-    if (d->session.IsNewProject)
+    if (d->session.IsNewProject) {
         if (auto dialog = infoDialogSlot())
             dialog(*this);
+    } else if (TreeNode *record = windowlayout::lastRecord(*this)) {
+        // The record shown when the project was last closed comes back.
+        focusProjectNode(record);
+        cxTreeGCClick();
+    }
 }
 
 void TFrmChild::closeProject()
 {
+    windowlayout::save(*this);
     d->cycle->closeStep();
     d->closed = true;
     emit projectClosed();

@@ -5,6 +5,7 @@
 #include "base/Gbk.h"
 #include "base/Prompter.h"
 #include "base/Settings.h"
+#include "base/UserLayout.h"
 #include "base/Texts.h"
 #include "capture/ScreenCapture.h"
 #include "data/Passwords.h"
@@ -40,6 +41,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSettings>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
@@ -54,6 +56,7 @@ const QString KernelVersion = QStringLiteral("内核版本：V1.99");
 const QString ServiceLine = QStringLiteral("技术支持：请与软件供应商联系");
 const QString HomePage = QStringLiteral("https://www.chengfeng-records.example/");
 const QString HelpFile = QStringLiteral("帮助/使用说明.html");
+const QString GeometryKey = QStringLiteral("MainWindow/geometry");
 
 struct ResourceMenu
 {
@@ -672,6 +675,7 @@ void TFrmMain::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
+    userlayout::open()->setValue(GeometryKey, saveGeometry());
     event->accept();
 }
 
@@ -694,6 +698,15 @@ void TFrmMain::endSession()
     m_endingSession = true;
     close();
     m_endingSession = false;
+}
+
+bool TFrmMain::showAsLastTime()
+{
+    const QByteArray geometry = userlayout::open()->value(GeometryKey).toByteArray();
+    if (geometry.isEmpty() || !restoreGeometry(geometry))
+        return false;
+    show();
+    return true;
 }
 
 void TFrmMain::changeEvent(QEvent *event)
