@@ -11,6 +11,8 @@
 #include "data/Passwords.h"
 #include "data/ProjectCopy.h"
 #include "document/DocumentHost.h"
+#include "document/LibreOfficeHost.h"
+#include "environment/Environment.h"
 #include "environment/TFrmEnvironment.h"
 #include "libraries/TFrmPingYu.h"
 #include "libraries/TFrmTWK.h"
@@ -54,7 +56,6 @@ namespace cf {
 namespace {
 const QString KernelVersion = QStringLiteral("内核版本：V1.99");
 const QString ServiceLine = QStringLiteral("技术支持：请与软件供应商联系");
-const QString HomePage = QStringLiteral("https://www.chengfeng-records.example/");
 const QString HelpFile = QStringLiteral("帮助/使用说明.html");
 const QString GeometryKey = QStringLiteral("MainWindow/geometry");
 
@@ -238,10 +239,11 @@ void TFrmMain::buildMenus()
         notes.exec();
     });
     addItem(help, QStringLiteral("dxBarHomePage"), QStringLiteral("软件主页(&W)"), false,
-            [] { shell::openExternally(QUrl(HomePage)); });
+            [] { shell::openExternally(QUrl(AppSettings::current().HomePage)); });
     help->addSeparator();
     addItem(help, QStringLiteral("dxBarAbout"), QStringLiteral("关于(&A)"), false, [this] {
-        TAboutBox box(this);
+        const Environment::Office office = Environment::office(LibreOfficeHost::sharedOffice());
+        TAboutBox box(this, office.version.isEmpty() ? QString() : office.name + QLatin1Char(' ') + office.version);
         box.exec();
     });
 }
