@@ -11,6 +11,7 @@
 #include "project/ProjectSession.h"
 #include "project/TFrmFindGrid.h"
 #include "project/TreeCommands.h"
+#include "project/ToolTips.h"
 #include "project/TreeEditing.h"
 #include "project/WindowLayout.h"
 
@@ -486,6 +487,7 @@ void TFrmChild::buildToolBar()
     dropDown(QStringLiteral("dxBarMRUListStand"), QStringLiteral("执行标准"),
              insertingMenu(QStringLiteral("dxBarMRUListStand"), {readStandards()}));
     dropDown(QStringLiteral("dxBarWordFunctions"), QStringLiteral("Word功能"), wordFunctionMenu());
+    tooltips::apply(*bar);
 }
 
 void TFrmChild::buildMenus()

@@ -20,6 +20,7 @@
 #include "project/DocumentCycle.h"
 #include "project/ProjectSession.h"
 #include "project/TFrmChild.h"
+#include "project/ToolTips.h"
 #include "records/Progress.h"
 #include "records/QualityCommands.h"
 #include "shell/About.h"
@@ -275,6 +276,7 @@ void TFrmMain::buildToolBar()
     button(QStringLiteral("BtnTemplate"), QStringLiteral("模板"), QStringLiteral("template"), false, {});
     m_toolBar->addSeparator();
     button(QStringLiteral("BtnExit"), QStringLiteral("退出"), QStringLiteral("exit"), false, [this] { Act_ExitExecute(); });
+    tooltips::apply(*m_toolBar);
 }
 
 QMenu *TFrmMain::createPopupMenu()
