@@ -44,7 +44,7 @@ TAboutBox::TAboutBox(QWidget *parent, const QString &officeVersion)
     product->setFont(big);
     auto *info = new QPlainTextEdit(this);
     info->setReadOnly(true);
-    info->setPlainText(QStringLiteral("名  称：澄枫工程资料软件(Word版) 2011\n版  本：%1\n文字处理：%2\n")
+    info->setPlainText(QStringLiteral("名  称：澄枫工程资料软件(Word版) 2011\n版  本：%1\n文字处理：%2")
                            .arg(QStringLiteral(CF_VERSION),
                                 officeVersion.isEmpty() ? QStringLiteral("未找到 LibreOffice") : officeVersion));
     info->setFixedHeight(72);
