@@ -506,7 +506,9 @@ void TFrmMain::openCommandLineFile()
     // Only a missing file is passed over: the project window says what else is wrong.
     if (!QFileInfo::exists(path))
         return;
-    showMaximized();
+    // A window on screen keeps the size the user gave it.
+    if (!isVisible() || isMinimized())
+        showMaximized();
     try {
         openProjectFile(path);
     } catch (const Error &e) {

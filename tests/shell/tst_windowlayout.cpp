@@ -99,6 +99,11 @@ private slots:
         QVERIFY(w.showAsLastTime());
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         QCOMPARE(w.geometry(), place);
+        // Opened from the file manager too.
+        w.setCommandLineFile(sample.project);
+        w.openCommandLineFile();
+        QCOMPARE(w.geometry(), place);
+        w.Act_CloseFileExecute();
         QVERIFY(openIn(w, sample.project));
         TFrmChild &c = *w.projectWindow();
         QVERIFY(QTest::qWaitFor([&] { return c.session().CurrentDocID == 5; }));
