@@ -6,6 +6,7 @@
 #include "project/TFrmChild.h"
 #include "project/TreeModel.h"
 
+#include <QApplication>
 #include <QSettings>
 #include <QSplitter>
 #include <QTreeView>
@@ -77,6 +78,10 @@ void restoreProjectTree(TFrmChild &window)
 
 TreeNode *lastRecord(TFrmChild &window)
 {
+    // A question is open (the recovery offer at start may be about this very
+    // record): the user's answer comes first, the record waits for a click.
+    if (QApplication::activeModalWidget())
+        return nullptr;
     auto settings = userlayout::open();
     settings->beginGroup(userlayout::projectGroup(window.session().projectPath));
     const QString id = settings->value(RecordKey).toString();

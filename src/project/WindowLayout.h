@@ -14,7 +14,7 @@ void save(TFrmChild &window);
 void restoreSplitters(TFrmChild &window);
 // Opens the folders that were open; the tree is loaded.
 void restoreProjectTree(TFrmChild &window);
-// The record shown last, when the tree still has it.
+// The record shown last, when the tree still has it and no question is open.
 TreeNode *lastRecord(TFrmChild &window);
 
 } // namespace windowlayout
