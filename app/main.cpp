@@ -211,9 +211,11 @@ int main(int argc, char **argv)
         });
         watchTerminationSignals(window);
         splash.reset();
-        // Without a window manager (a bare X server) maximising alone does nothing.
-        window.setGeometry(window.screen()->availableGeometry());
-        window.showMaximized();
+        if (!window.showAsLastTime()) {
+            // Without a window manager (a bare X server) maximising alone does nothing.
+            window.setGeometry(window.screen()->availableGeometry());
+            window.showMaximized();
+        }
         // Edits a crash kept from being stored are offered back once the window is up.
         QTimer::singleShot(0, &window, [] { cf::runGuarded(&cf::DocumentCycle::offerRecoveryCopies); });
         rc = app.exec();

@@ -12,6 +12,7 @@ namespace cf {
 namespace {
 const QString Section = QStringLiteral("System");
 const QString IniName = QStringLiteral("InfoConfig.ini");
+
 } // namespace
 
 void AppSettings::load(const QString &iniPath)
@@ -23,6 +24,9 @@ void AppSettings::load(const QString &iniPath)
     if (FilePath.isEmpty())
         FilePath = defaultProjectFolder();
     ProtectPassword = ini.value(QStringLiteral("Database"), QStringLiteral("ProtectPassword")).trimmed();
+    HomePage = ini.value(Section, QStringLiteral("HomePage")).trimmed();
+    if (HomePage.isEmpty())
+        HomePage = DefaultHomePage;
 }
 
 AppSettings &AppSettings::current()

@@ -13,6 +13,9 @@ struct AppSettings
     // The lock password of shown templates, beside the database keys; empty keeps
     // the built-in one. Whoever loads the settings hands it to the document cycle.
     QString ProtectPassword;
+    // The program's web page (软件主页 and the about box); [System] HomePage.
+    QString HomePage = DefaultHomePage;
+    static inline const QString DefaultHomePage = QStringLiteral("https://www.chengfeng-records.example/");
 
     // Reads the file; missing keys or values that are not numbers give the defaults.
     void load(const QString &iniPath);

@@ -167,6 +167,18 @@ QStringList commandsOf(int command)
     }
 }
 
+// Keys of the office that open its own windows beside the page (find bar,
+// navigator, sidebar, styles, help): never ours to show.
+const QStringList &officeChromeCommands()
+{
+    static const QStringList commands {
+        QStringLiteral("vnd.sun.star.findbar:FocusToFindbar"), QStringLiteral(".uno:SearchDialog"),
+        QStringLiteral(".uno:Navigator"), QStringLiteral(".uno:Sidebar"), QStringLiteral(".uno:DesignerDialog"),
+        QStringLiteral(".uno:ActivateStyleApply"), QStringLiteral(".uno:ControlCodes"),
+        QStringLiteral(".uno:HelpIndex"), QStringLiteral(".uno:ExtendedHelp"), QStringLiteral(".uno:HelpTip")};
+    return commands;
+}
+
 class CommandGate;
 
 // What the gate hands out for a command it takes over: it calls the host's
@@ -220,6 +232,7 @@ public:
         for (int c : {DocumentHost::CmdNew, DocumentHost::CmdOpen, DocumentHost::CmdClose, DocumentHost::CmdSave,
                       DocumentHost::CmdSaveAs, DocumentHost::CmdPrint, DocumentHost::CmdPrintPreview})
             urls += commandsOf(c);
+        urls += officeChromeCommands();
         urls.removeDuplicates();
         Sequence<OUString> result(urls.size());
         for (qsizetype i = 0; i < urls.size(); ++i)
@@ -255,7 +268,8 @@ public:
                 // The office closing its frame would leave an empty panel.
                 if (command == QLatin1String(".uno:CloseWin") || command == QLatin1String(".uno:CloseDoc"))
                     return Reference<css::frame::XDispatch>(m_close.get());
-                if (command == QLatin1String(".uno:Quit") || m_blocked.contains(command))
+                if (command == QLatin1String(".uno:Quit") || m_blocked.contains(command)
+                    || officeChromeCommands().contains(command))
                     return {};
             }
         }

@@ -1,5 +1,6 @@
 #include "document/OfficeProcess.h"
 
+#include "base/AppFolder.h"
 #include "base/Error.h"
 #include "base/WorkDir.h"
 #include "document/OfficeProfile.h"
@@ -394,6 +395,7 @@ bool OfficeProcess::tryConnect()
         // write its settings back without what was put in the file.
         officeprofile::setUiLocale(bridge->context, officeprofile::UiLocale);
         officeprofile::hideWriterChrome(bridge->context);
+        officeprofile::quietWriter(bridge->context, AppFolder::file(QStringLiteral("帮助/使用说明.html")));
         m_bridge = std::move(bridge);
         return true;
     } catch (const css::connection::NoConnectException &) {

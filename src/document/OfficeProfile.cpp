@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QUrl>
 
 namespace cf::officeprofile {
 
@@ -196,6 +197,52 @@ bool hideWriterChrome(const css::uno::Reference<css::uno::XComponentContext> &of
             = updateAccess(office, QStringLiteral("/org.openoffice.Office.Views/Windows"));
         if (hideElement(windows, OUString("swriter/10336")))
             commit(windows);
+        return true;
+    } catch (const css::uno::Exception &) {
+        return false;
+    }
+}
+
+bool quietWriter(const css::uno::Reference<css::uno::XComponentContext> &office, const QString &helpPage)
+{
+    using namespace cf::uno;
+    try {
+        // Autoformat while typing makes a numbered list of "1." and a table or
+        // border of dashes; a form is filled in, not formatted.
+        const css::uno::Reference<css::beans::XPropertySet> typing(
+            updateAccess(office, QStringLiteral("/org.openoffice.Office.Writer/AutoFunction/Format/ByInput")),
+            css::uno::UNO_QUERY_THROW);
+        if (switchOff(typing, "Enable") | switchOff(typing, "ChangeToTable") | switchOff(typing, "ChangeToBorders"))
+            commit(typing);
+        const css::uno::Reference<css::beans::XPropertySet> numbering(
+            updateAccess(office, QStringLiteral("/org.openoffice.Office.Writer/AutoFunction/Format/ByInput/ApplyNumbering")),
+            css::uno::UNO_QUERY_THROW);
+        if (switchOff(numbering, "Enable"))
+            commit(numbering);
+
+        // Unset, Writer's unit follows the system's locale (inches under en-US).
+        constexpr sal_Int32 Centimetre = 2; // FieldUnit::CM
+        const css::uno::Reference<css::beans::XPropertySet> other(
+            updateAccess(office, QStringLiteral("/org.openoffice.Office.Writer/Layout/Other")), css::uno::UNO_QUERY_THROW);
+        sal_Int32 unit = -1;
+        other->getPropertyValue(OUString("MeasureUnit")) >>= unit;
+        if (unit != Centimetre) {
+            setProp(other, "MeasureUnit", Centimetre);
+            commit(other);
+        }
+
+        // Without the box the office opens HelpRootURL + "Target=..." in the
+        // browser: our page, the office's target as its fragment.
+        const css::uno::Reference<css::beans::XPropertySet> help(
+            updateAccess(office, QStringLiteral("/org.openoffice.Office.Common/Help")), css::uno::UNO_QUERY_THROW);
+        const OUString root = ou(QUrl::fromLocalFile(helpPage).toString(QUrl::FullyEncoded) + QLatin1Char('#'));
+        const bool box = switchOff(help, "BuiltInHelpNotInstalledPopUp");
+        if (getProp<OUString>(help, "HelpRootURL") != root) {
+            setProp(help, "HelpRootURL", root);
+            commit(help);
+        } else if (box) {
+            commit(help);
+        }
         return true;
     } catch (const css::uno::Exception &) {
         return false;

@@ -27,6 +27,13 @@ bool setUiLocale(const css::uno::Reference<css::uno::XComponentContext> &office,
 // office refused.
 bool hideWriterChrome(const css::uno::Reference<css::uno::XComponentContext> &office);
 
+// What the office would do of its own accord, off in a running office: lists
+// made of a line while typing (a form's 编号 line), inches where the system's
+// locale is not metric, and the "help not installed" box of its dialogs'
+// 帮助 buttons (they lead to helpPage, a local HTML file, instead). False when
+// the office refused.
+bool quietWriter(const css::uno::Reference<css::uno::XComponentContext> &office, const QString &helpPage);
+
 // The interface language the profile asks for, empty when none.
 QString uiLocale(const QString &profileDir);
 

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QShortcut>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -64,13 +65,18 @@ TFrmPingYu *TFrmPingYu::open(QWidget *parent, const QString &path)
 }
 
 TFrmPingYu::TFrmPingYu(QWidget *parent, const QString &path)
-    // A window of its own, not a dialog: window managers minimise a dialog
-    // together with the window it belongs to.
-    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+    // A dialog's window: only that tells the window manager whose it is
+    // (WM_TRANSIENT_FOR), which keeps it above the main window when the page
+    // is clicked. It keeps its own minimise button.
+    : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                           | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("FrmPingYu"));
     setAttribute(Qt::WA_DeleteOnClose);
+    // As a dialog does: Esc closes it.
+    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WindowShortcut);
+    connect(escape, &QShortcut::activated, this, &QWidget::close);
     setWindowTitle(Caption);
     QFont f(referenceview::WindowFont);
     f.setPixelSize(12);

@@ -380,6 +380,9 @@ DocumentAddition::Result DocumentAddition::QuickAddDocuments(TreeNode *document,
             TreeNode *d = batch.append(parent, cells, index);
             m_view.focusNode(d);
             h.SetBookmarkText(bookmarks::CheckPosition, name, bookmarks::ReplaceMode);
+            // A copy in a group takes the next sequence number, as an added one does.
+            if (parent && parent->sid == QLatin1String("1"))
+                WriteCodeCells(h, int(parent->children.size()));
             saved::requireRoom(workFile);
             h.SaveDocument();
             replaceFile(workFile, saveFile);
@@ -466,6 +469,8 @@ TreeNode *DocumentAddition::CloneDocument(TreeNode *document)
         m_cycle.cxTreeGCClick(d);
     }
     h->SetBookmarkText(bookmarks::CheckPosition, d->name, bookmarks::ReplaceMode);
+    if (parent && parent->sid == QLatin1String("1"))
+        WriteCodeCells(*h, int(parent->children.size()));
     return d;
 }
 

@@ -12,7 +12,9 @@
 #include "project/ProjectSession.h"
 #include "project/TFrmFindGrid.h"
 #include "project/TreeCommands.h"
+#include "project/ToolTips.h"
 #include "project/TreeEditing.h"
+#include "project/WindowLayout.h"
 
 #include <QCloseEvent>
 #include <QFile>
@@ -486,6 +488,7 @@ void TFrmChild::buildToolBar()
     dropDown(QStringLiteral("dxBarMRUListStand"), QStringLiteral("执行标准"),
              insertingMenu(QStringLiteral("dxBarMRUListStand"), {readStandards()}));
     dropDown(QStringLiteral("dxBarWordFunctions"), QStringLiteral("Word功能"), wordFunctionMenu());
+    tooltips::apply(*bar);
 }
 
 void TFrmChild::buildMenus()
@@ -790,6 +793,7 @@ void TFrmChild::showEvent(QShowEvent *event)
     // document area takes the rest.
     d->mainSplitter->setSizes({249, qMax(1, width() - 249 - d->mainSplitter->handleWidth())});
     d->leftSplitter->setSizes({qMax(1, height() - 349 - d->leftSplitter->handleWidth()), 349});
+    windowlayout::restoreSplitters(*this);
     d->hideDocumentTab();
     d->timerGc.start();
 }
@@ -818,6 +822,7 @@ void TFrmChild::TimerGcTimer()
             m_treeGC->expand(d->session.projectModel().indexOf(root));
             --d->programmaticExpand;
         }
+        windowlayout::restoreProjectTree(*this);
     };
     try {
         d->session.loadProjectTree();
@@ -841,13 +846,19 @@ void TFrmChild::TimerMBTimer()
     d->session.loadTemplateTree();
     if (focused)
         focused->setFocus(Qt::OtherFocusReason);
-    if (d->session.IsNewProject)
+    if (d->session.IsNewProject) {
         if (auto dialog = infoDialogSlot())
             dialog(*this);
+    } else if (TreeNode *record = windowlayout::lastRecord(*this)) {
+        // The record shown when the project was last closed comes back.
+        focusProjectNode(record);
+        cxTreeGCClick();
+    }
 }
 
 void TFrmChild::closeProject()
 {
+    windowlayout::save(*this);
     d->cycle->closeStep();
     d->closed = true;
     emit projectClosed();

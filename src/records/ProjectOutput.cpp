@@ -143,12 +143,17 @@ std::vector<TreeNode *> ProjectOutput::chain(TreeNode *node)
 
 QString ProjectOutput::projectName()
 {
-    QString name = m_session.project().infoValue(ProjectFile::ProjectNameField).trimmed();
+    return projectNameOf(m_session);
+}
+
+QString ProjectOutput::projectNameOf(ProjectSession &session)
+{
+    QString name = session.project().infoValue(ProjectFile::ProjectNameField).trimmed();
     if (name.isEmpty()) {
-        if (const TreeNode *root = m_session.projectModel().tree().first())
+        if (const TreeNode *root = session.projectModel().tree().first())
             name = root->name;
     }
-    return name.isEmpty() ? ProjectFile::projectNameFromPath(m_session.project().path()) : name;
+    return name.isEmpty() ? ProjectFile::projectNameFromPath(session.project().path()) : name;
 }
 
 QString ProjectOutput::safeFileName(const QString &name)

@@ -78,6 +78,7 @@ public:
 
     // The project's name: the 工程名称 of its information, else the root's name.
     QString projectName();
+    static QString projectNameOf(ProjectSession &session);
 
     // A name that every file system takes: no separators or reserved
     // characters, no reserved device names, not too long, never empty.

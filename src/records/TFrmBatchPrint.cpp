@@ -12,6 +12,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHash>
@@ -176,7 +177,8 @@ QTreeWidgetItem *TFrmBatchPrint::addItem(QTreeWidgetItem *parent, const TreeNode
     if (!node.isDocument())
         flags |= Qt::ItemIsAutoTristate;
     item->setFlags(flags);
-    item->setCheckState(CheckColumn, Qt::Unchecked);
+    // The whole project is what is printed most often: it starts ticked.
+    item->setCheckState(CheckColumn, Qt::Checked);
     return item;
 }
 
@@ -290,8 +292,9 @@ void TFrmBatchPrint::BtnExportClick()
     const bool pdfA = m_pdfA->isChecked();
     const QString start = QFileInfo(m_window.caption()).absolutePath();
     if (m_pdfKind->currentIndex() == 0) {
+        const QString name = ProjectOutput::safeFileName(ProjectOutput::projectNameOf(m_window.session()));
         const QString file = prompter().saveFileName(QStringLiteral("导出PDF"), QStringLiteral("PDF 文件 (*.pdf)"),
-                                                     QStringLiteral("pdf"), start);
+                                                     QStringLiteral("pdf"), QDir(start).filePath(name + QStringLiteral(".pdf")));
         if (file.isEmpty())
             return;
         runOutput(m_window, ids, QStringLiteral("导出PDF"),

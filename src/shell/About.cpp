@@ -1,5 +1,7 @@
 #include "shell/About.h"
 
+#include "base/Settings.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -26,7 +28,7 @@ protected:
 };
 } // namespace
 
-TAboutBox::TAboutBox(QWidget *parent)
+TAboutBox::TAboutBox(QWidget *parent, const QString &officeVersion)
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("TAboutBox"));
@@ -42,8 +44,15 @@ TAboutBox::TAboutBox(QWidget *parent)
     product->setFont(big);
     auto *info = new QPlainTextEdit(this);
     info->setReadOnly(true);
-    info->setPlainText(QStringLiteral("名  称：澄枫工程资料软件(Word版) 2011\n"));
-    info->setFixedHeight(60);
+    info->setPlainText(QStringLiteral("名  称：澄枫工程资料软件(Word版) 2011\n版  本：%1\n文字处理：%2")
+                           .arg(QStringLiteral(CF_VERSION),
+                                officeVersion.isEmpty() ? QStringLiteral("未找到 LibreOffice") : officeVersion));
+    info->setFixedHeight(72);
+    const QString page = AppSettings::current().HomePage;
+    auto *homePage = new QLabel(QStringLiteral("软件主页：<a href=\"%1\">%2</a>").arg(page.toHtmlEscaped(), page.toHtmlEscaped()), this);
+    homePage->setObjectName(QStringLiteral("LblHomePage"));
+    homePage->setTextFormat(Qt::RichText);
+    homePage->setOpenExternalLinks(true);
     auto *notice = new QLabel(QStringLiteral("本软件受著作权法保护。\n"
                                              "未经许可，不得复制、传播或出售本软件的全部或部分。\n"
                                              "工程资料的内容由使用者负责。"),
@@ -57,6 +66,7 @@ TAboutBox::TAboutBox(QWidget *parent)
     right->addSpacing(12);
     right->addWidget(new QLabel(QStringLiteral("产品信息："), this));
     right->addWidget(info);
+    right->addWidget(homePage);
     right->addSpacing(12);
     right->addWidget(notice);
     right->addStretch();

@@ -7,23 +7,17 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
+#include <algorithm>
+
 namespace cf {
 
 namespace {
-// Quoting of an argument in an Exec line, then the escapes of a desktop-entry string.
-QString quoteExecArgument(const QString &arg)
+// A path that can stand unquoted at the head of an Exec line: xdg-open takes
+// the line's first word as the program, quotes and escapes included.
+bool plainInExec(const QString &path)
 {
-    QString quoted;
-    for (const QChar c : arg) {
-        if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$') || c == QLatin1Char('\\'))
-            quoted += QLatin1Char('\\');
-        if (c == QLatin1Char('%'))
-            quoted += QLatin1Char('%');
-        quoted += c;
-    }
-    quoted = QLatin1Char('"') + quoted + QLatin1Char('"');
-    quoted.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
-    return quoted;
+    static const QString reserved = QStringLiteral(" \t\n\"'\\><~|&;$*?#()`%=");
+    return !path.isEmpty() && std::none_of(path.begin(), path.end(), [](QChar c) { return reserved.contains(c); });
 }
 
 bool writeWhole(const QString &path, const QByteArray &bytes)
@@ -101,7 +95,20 @@ FileAssociation::FileAssociation(const QString &dataHome, const QStringList &dat
 
 QString FileAssociation::command(const QString &executable)
 {
-    return quoteExecArgument(executable) + QStringLiteral(" %f");
+    return plainInExec(executable) ? executable + QStringLiteral(" %f") : QString();
+}
+
+QString FileAssociation::linkPath() const
+{
+    return QDir(m_dataHome).filePath(QStringLiteral("chengfeng/bin/chengfeng"));
+}
+
+bool FileAssociation::systemEntryExists() const
+{
+    for (const QString &dir : m_dataDirs)
+        if (QFileInfo::exists(QDir(dir).filePath(QStringLiteral("applications/") + DesktopName)))
+            return true;
+    return false;
 }
 
 QString FileAssociation::desktopFilePath() const
@@ -134,9 +141,25 @@ bool FileAssociation::systemEntryStarts(const QString &executable) const
 
 bool FileAssociation::update(const QString &executable)
 {
-    if (systemEntryStarts(executable))
+    // Installed, the package's entry serves; one of the user's own, written by
+    // a copy run from a build folder, would hide it.
+    if (systemEntryExists()) {
+        removeOwnEntry();
         return false;
-    const QString wanted = command(executable);
+    }
+    QString wanted = command(executable);
+    if (wanted.isEmpty()) {
+        // A folder name with a space or a quote: reached through a link of plain name.
+        const QString link = linkPath();
+        if (command(link).isEmpty() || !QDir().mkpath(QFileInfo(link).absolutePath()))
+            return false;
+        if (QFileInfo(link).symLinkTarget() != QFileInfo(executable).absoluteFilePath()) {
+            QFile::remove(link);
+            if (!QFile::link(QFileInfo(executable).absoluteFilePath(), link))
+                return false;
+        }
+        wanted = command(link);
+    }
     // Paths here are case-sensitive, so the command is compared as it stands.
     if (currentCommand() == wanted && QFileInfo::exists(mimeFilePath()))
         return false;
@@ -172,6 +195,17 @@ bool FileAssociation::update(const QString &executable)
     refresh(QStringLiteral("update-mime-database"), QDir(m_dataHome).filePath(QStringLiteral("mime")));
     refresh(QStringLiteral("update-desktop-database"), QDir(m_dataHome).filePath(QStringLiteral("applications")));
     return true;
+}
+
+void FileAssociation::removeOwnEntry() const
+{
+    // Only an entry of our own making: its Exec starts a program named chengfeng.
+    if (QFileInfo(programOf(currentCommand())).fileName() != QLatin1String("chengfeng"))
+        return;
+    QFile::remove(desktopFilePath());
+    QFile::remove(mimeFilePath());
+    refresh(QStringLiteral("update-mime-database"), QDir(m_dataHome).filePath(QStringLiteral("mime")));
+    refresh(QStringLiteral("update-desktop-database"), QDir(m_dataHome).filePath(QStringLiteral("applications")));
 }
 
 } // namespace cf

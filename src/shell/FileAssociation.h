@@ -7,7 +7,8 @@ namespace cf {
 
 // The .GZL file type for the desktop: a shared-mime-info type and a .desktop
 // entry under the user's data folder whose Exec line starts this executable.
-// An installed program's type comes with its package: then nothing is written.
+// An installed program's type comes with its package: then nothing is written,
+// whichever copy runs, and an entry a build copy wrote earlier is removed.
 class FileAssociation
 {
 public:
@@ -22,14 +23,20 @@ public:
     // True when a system-wide entry of this name starts this executable.
     bool systemEntryStarts(const QString &executable) const;
 
-    // The Exec value: the executable quoted, then " %f".
+    // True when the package's entry (any system-wide entry of this name) is there.
+    bool systemEntryExists() const;
+
+    // The Exec value: the executable, then " %f"; empty when the path would
+    // need quoting, which xdg-open does not undo.
     static QString command(const QString &executable);
+    // The link of plain name that stands for an executable whose path needs quoting.
+    QString linkPath() const;
     // The Exec value of the current entry; empty when there is none.
     QString currentCommand() const;
 
     // Writes both files when the command differs from the current one (or the
     // type is missing) and refreshes the desktop databases. True when written.
-    // Nothing is written when a system-wide entry already starts the executable.
+    // Nothing is written when a system-wide entry exists.
     // Failures to write are ignored (false).
     bool update(const QString &executable);
 
@@ -37,6 +44,8 @@ public:
     QString mimeFilePath() const;
 
 private:
+    void removeOwnEntry() const;
+
     QString m_dataHome;
     QStringList m_dataDirs;
 };

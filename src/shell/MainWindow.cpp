@@ -5,11 +5,14 @@
 #include "base/Gbk.h"
 #include "base/Prompter.h"
 #include "base/Settings.h"
+#include "base/UserLayout.h"
 #include "base/Texts.h"
 #include "capture/ScreenCapture.h"
 #include "data/Passwords.h"
 #include "data/ProjectCopy.h"
 #include "document/DocumentHost.h"
+#include "document/LibreOfficeHost.h"
+#include "environment/Environment.h"
 #include "environment/TFrmEnvironment.h"
 #include "libraries/TFrmPingYu.h"
 #include "libraries/TFrmTWK.h"
@@ -17,6 +20,7 @@
 #include "project/DocumentCycle.h"
 #include "project/ProjectSession.h"
 #include "project/TFrmChild.h"
+#include "project/ToolTips.h"
 #include "records/Progress.h"
 #include "records/QualityCommands.h"
 #include "shell/About.h"
@@ -40,6 +44,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSettings>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
@@ -52,8 +57,8 @@ namespace cf {
 namespace {
 const QString KernelVersion = QStringLiteral("内核版本：V1.99");
 const QString ServiceLine = QStringLiteral("技术支持：请与软件供应商联系");
-const QString HomePage = QStringLiteral("https://www.chengfeng-records.example/");
 const QString HelpFile = QStringLiteral("帮助/使用说明.html");
+const QString GeometryKey = QStringLiteral("MainWindow/geometry");
 
 struct ResourceMenu
 {
@@ -235,10 +240,11 @@ void TFrmMain::buildMenus()
         notes.exec();
     });
     addItem(help, QStringLiteral("dxBarHomePage"), QStringLiteral("软件主页(&W)"), false,
-            [] { shell::openExternally(QUrl(HomePage)); });
+            [] { shell::openExternally(QUrl(AppSettings::current().HomePage)); });
     help->addSeparator();
     addItem(help, QStringLiteral("dxBarAbout"), QStringLiteral("关于(&A)"), false, [this] {
-        TAboutBox box(this);
+        const Environment::Office office = Environment::office(LibreOfficeHost::sharedOffice());
+        TAboutBox box(this, office.version.isEmpty() ? QString() : office.name + QLatin1Char(' ') + office.version);
         box.exec();
     });
 }
@@ -270,6 +276,7 @@ void TFrmMain::buildToolBar()
     button(QStringLiteral("BtnTemplate"), QStringLiteral("模板"), QStringLiteral("template"), false, {});
     m_toolBar->addSeparator();
     button(QStringLiteral("BtnExit"), QStringLiteral("退出"), QStringLiteral("exit"), false, [this] { Act_ExitExecute(); });
+    tooltips::apply(*m_toolBar);
 }
 
 QMenu *TFrmMain::createPopupMenu()
@@ -499,7 +506,9 @@ void TFrmMain::openCommandLineFile()
     // Only a missing file is passed over: the project window says what else is wrong.
     if (!QFileInfo::exists(path))
         return;
-    showMaximized();
+    // A window on screen keeps the size the user gave it.
+    if (!isVisible() || isMinimized())
+        showMaximized();
     try {
         openProjectFile(path);
     } catch (const Error &e) {
@@ -672,6 +681,7 @@ void TFrmMain::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
+    userlayout::open()->setValue(GeometryKey, saveGeometry());
     event->accept();
 }
 
@@ -694,6 +704,15 @@ void TFrmMain::endSession()
     m_endingSession = true;
     close();
     m_endingSession = false;
+}
+
+bool TFrmMain::showAsLastTime()
+{
+    const QByteArray geometry = userlayout::open()->value(GeometryKey).toByteArray();
+    if (geometry.isEmpty() || !restoreGeometry(geometry))
+        return false;
+    show();
+    return true;
 }
 
 void TFrmMain::changeEvent(QEvent *event)

@@ -36,6 +36,9 @@ public:
     // document, then quit without asking. A store that
     // fails keeps the program running with the error shown, so nothing is lost.
     void endSession();
+    // Shows the window where and as large as it was when it last closed;
+    // false (nothing shown) the first time.
+    bool showAsLastTime();
 
     TFrmChild *projectWindow() const;
     RecentList &recentList() { return m_recent; }

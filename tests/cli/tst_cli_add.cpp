@@ -182,7 +182,7 @@ private slots:
         for (int i = 0; i < 2; ++i) {
             const test::SavedDocument d = readStored(project, made[i][0]);
             QCOMPARE(d.bookmarks.value(QStringLiteral("CheckPosition")), names[i]);
-            QCOMPARE(ordinal(d), QStringLiteral("001")); // the source's content
+            QCOMPARE(ordinal(d), QStringLiteral("00%1").arg(i + 2)); // numbered on in the group
         }
         QCOMPARE(readStored(project, source).bookmarks.value(QStringLiteral("CheckPosition")), QStringLiteral("原件"));
     }

@@ -34,6 +34,8 @@
 #include <com/sun/star/text/XTextViewCursor.hpp>
 #include <com/sun/star/text/XTextViewCursorSupplier.hpp>
 #include <com/sun/star/util/XSearchable.hpp>
+#include <com/sun/star/util/URLTransformer.hpp>
+#include <com/sun/star/frame/XDispatchProvider.hpp>
 
 #include <QImage>
 #include <QProcess>
@@ -161,6 +163,8 @@ private slots:
     void selectionTablesCount();
     void screenUpdatingNests();
     void saveCommandIsRequested();
+    void officeChromeStaysShut_data();
+    void officeChromeStaysShut();
     void footer();
     void enclosedForms_data();
     void enclosedForms();
@@ -792,6 +796,38 @@ CF_TRY {
     QVERIFY(host().IsModified());
     QCOMPARE(readFile(file), before);
     host().SetFileCommandEnabled(DocumentHost::CmdClose, true);
+}
+CF_TEST_GUARD
+
+// The office's keys for its find bar, navigator, sidebar and style windows
+// find nothing to run: the program shows the page only.
+void TestOfficeHost::officeChromeStaysShut_data()
+CF_TRY {
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<bool>("runs");
+    QTest::newRow("Ctrl+F find bar") << QStringLiteral("vnd.sun.star.findbar:FocusToFindbar") << false;
+    QTest::newRow("Ctrl+H find & replace") << QStringLiteral(".uno:SearchDialog") << false;
+    QTest::newRow("F5 navigator") << QStringLiteral(".uno:Navigator") << false;
+    QTest::newRow("Ctrl+F5 sidebar") << QStringLiteral(".uno:Sidebar") << false;
+    QTest::newRow("F11 styles") << QStringLiteral(".uno:DesignerDialog") << false;
+    QTest::newRow("Ctrl+F11 apply style") << QStringLiteral(".uno:ActivateStyleApply") << false;
+    QTest::newRow("Ctrl+F10 marks") << QStringLiteral(".uno:ControlCodes") << false;
+    QTest::newRow("F1 help") << QStringLiteral(".uno:HelpIndex") << false;
+    QTest::newRow("bold still works") << QStringLiteral(".uno:Bold") << true;
+}
+CF_TEST_GUARD
+
+void TestOfficeHost::officeChromeStaysShut()
+CF_TRY {
+    QFETCH(QString, command);
+    QFETCH(bool, runs);
+    host().OpenDocument(formDocument(QStringLiteral("chrome.doc")));
+    const Reference<css::frame::XModel> model(host().document(), UNO_QUERY_THROW);
+    const Reference<css::frame::XDispatchProvider> frame(model->getCurrentController()->getFrame(), UNO_QUERY_THROW);
+    css::util::URL url;
+    url.Complete = ou(command);
+    css::util::URLTransformer::create(office()->context())->parseStrict(url);
+    QCOMPARE(frame->queryDispatch(url, rtl::OUString(), 0).is(), runs);
 }
 CF_TEST_GUARD
 

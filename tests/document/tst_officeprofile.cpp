@@ -122,6 +122,25 @@ CF_TRY {
         const css::uno::Reference<css::beans::XPropertySet> sidebar(windows->getByName(rtl::OUString("swriter/10336")),
                                                                     css::uno::UNO_QUERY_THROW);
         QVERIFY(!uno::getProp<bool>(sidebar, "Visible"));
+
+        // The office's own habits stay out of the forms: no list made of a
+        // 编号 line while typing, centimetres in page set-up whatever the
+        // system's locale, and help that leads to the program's own page
+        // instead of the office's "help not installed" box.
+        const css::uno::Reference<css::beans::XPropertySet> typing(
+            node("/org.openoffice.Office.Writer/AutoFunction/Format/ByInput"), css::uno::UNO_QUERY_THROW);
+        QVERIFY(!uno::getProp<bool>(typing, "Enable"));
+        const css::uno::Reference<css::beans::XPropertySet> numbering(
+            node("/org.openoffice.Office.Writer/AutoFunction/Format/ByInput/ApplyNumbering"), css::uno::UNO_QUERY_THROW);
+        QVERIFY(!uno::getProp<bool>(numbering, "Enable"));
+        const css::uno::Reference<css::beans::XPropertySet> other(node("/org.openoffice.Office.Writer/Layout/Other"),
+                                                                  css::uno::UNO_QUERY_THROW);
+        QCOMPARE(uno::getProp<sal_Int32>(other, "MeasureUnit"), 2); // FieldUnit::CM
+        const css::uno::Reference<css::beans::XPropertySet> help(node("/org.openoffice.Office.Common/Help"),
+                                                                 css::uno::UNO_QUERY_THROW);
+        QVERIFY(!uno::getProp<bool>(help, "BuiltInHelpNotInstalledPopUp"));
+        QVERIFY2(uno::qs(uno::getProp<rtl::OUString>(help, "HelpRootURL")).startsWith(QStringLiteral("file:///")),
+                 qPrintable(uno::qs(uno::getProp<rtl::OUString>(help, "HelpRootURL"))));
     } // ended the way the office writes its settings back
     QVERIFY2(officeprofile::uiLocale(profile.path()) == QStringLiteral("zh-CN"), qPrintable(read(settings(profile.path()))));
     // The language the office did show its windows in.

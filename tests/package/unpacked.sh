@@ -32,6 +32,12 @@ for f in usr/bin/chengfeng usr/bin/chengfeng-cli \
          usr/share/man/man1/chengfeng.1.gz usr/share/man/man1/chengfeng-cli.1.gz; do
   [ -e "$root/$f" ] || fail "missing $f"
 done
+# 帮助 opens the installed manual; it covers a day's work.
+help="$root/usr/share/chengfeng/帮助/使用说明.html"
+[ -f "$help" ] || fail "missing usr/share/chengfeng/帮助/使用说明.html"
+for topic in 新建工程 新建此表格 快速增加 工程信息 一次性统计 导出PDF 批量打印 恢复; do
+  grep -q "$topic" "$help" || fail "the manual says nothing of $topic"
+done
 if command -v lintian >/dev/null; then
   lintian --fail-on error "$deb" >"$tmp/lintian.out" 2>&1 || { cat "$tmp/lintian.out" >&2; fail "lintian"; }
 fi

@@ -496,6 +496,28 @@ private slots:
     }
     CF_TEST_GUARD
 
+    // Quick add and clone number on in the group, as adding does.
+    void copiesNumberOn()
+    CF_TRY {
+        const auto added = m_addition->AddTemplateDocuments(mb(QStringLiteral("2")), nullptr,
+                                                            {QStringLiteral("一层"), QStringLiteral("二层")});
+        TreeNode *second = added.documents.back();
+        QVERIFY(row(second->id).text.endsWith(QStringLiteral("<002>")));
+        const auto quick = m_addition->QuickAddDocuments(second, {QStringLiteral("三层"), QStringLiteral("四层")});
+        QCOMPARE(quick.documents.size(), size_t(2));
+        QVERIFY2(row(quick.documents[0]->id).text.endsWith(QStringLiteral("<003>")), qPrintable(row(quick.documents[0]->id).text));
+        QVERIFY(row(quick.documents[1]->id).text.endsWith(QStringLiteral("<004>")));
+        QVERIFY(row(second->id).text.endsWith(QStringLiteral("<002>"))); // the source keeps its own
+
+        TreeNode *clone = m_addition->CloneDocument(second);
+        QVERIFY(clone);
+        QCOMPARE(m_session->CurrentDocID, clone->id.toLongLong());
+        m_cycle->StoreOpenDocument(clone->id.toLongLong());
+        QVERIFY2(row(clone->id).text.endsWith(QStringLiteral("<005>")), qPrintable(row(clone->id).text));
+        QVERIFY(row(second->id).text.endsWith(QStringLiteral("<002>")));
+    }
+    CF_TEST_GUARD
+
     // Focus moved by keyboard: the open document is stored, the copies come
     // from the focused node's own stored document.
     void quickAddOtherDocumentOpen()

@@ -103,6 +103,7 @@ private slots:
              QStringLiteral("2"), QStringLiteral("一层"), QStringLiteral("二层")});
         cli({QStringLiteral("add"), m_project, templateOf(QStringLiteral("技术交底记录")), QStringLiteral("--at"), QStringLiteral("3"),
              QStringLiteral("交底")});
+        cli({QStringLiteral("info"), m_project, QStringLiteral("--set"), QStringLiteral("工程名称=实验/教学楼")});
         m_window = new TFrmChild(m_project);
         m_window->show();
         QTRY_VERIFY_WITH_TIMEOUT(m_window->session().projectModel().tree().size() == 8, 20000);
@@ -152,7 +153,10 @@ private slots:
         for (int c = 2; c <= 5; ++c)
             QVERIFY(d.tree()->isColumnHidden(c));
         QCOMPARE(d.item(QStringLiteral("5"))->text(1), QStringLiteral("一层"));
-        QVERIFY(d.checkedDocuments().isEmpty());
+        // The whole project starts ticked.
+        QCOMPARE(d.checkedDocuments(), QStringList({QStringLiteral("5"), QStringLiteral("6"), QStringLiteral("8")}));
+        QCOMPARE(d.item(QStringLiteral("1"))->checkState(0), Qt::Checked);
+        check(d, QStringLiteral("1"), Qt::Unchecked);
 
         // A folder checks everything below; one record unchecked leaves the branch partly checked.
         check(d, QStringLiteral("2"));
@@ -183,6 +187,7 @@ private slots:
     CF_TRY {
         TFrmBatchPrint d(*m_window);
         d.fillTree();
+        check(d, QStringLiteral("1"), Qt::Unchecked);
         check(d, QStringLiteral("3"));
         check(d, QStringLiteral("6"));
         test::TestPrompter p;
@@ -191,6 +196,8 @@ private slots:
         d.BtnExportClick();
         QCOMPARE(p.dialogs.size(), 1);
         QCOMPARE(p.dialogs[0][0], QStringLiteral("导出PDF"));
+        // The PDF is offered under the project's name (made fit for a file name), beside the project file.
+        QCOMPARE(p.dialogs[0][3], m_dir.filePath(QStringLiteral("实验_教学楼.pdf")));
         QCOMPARE(p.log.size(), 1);
         QCOMPARE(p.log[0].kind, QStringLiteral("information"));
         QVERIFY2(p.log[0].text.startsWith(QStringLiteral("已导出 2 份资料，共 2 页")), qPrintable(p.log[0].text));
@@ -208,6 +215,7 @@ private slots:
     CF_TRY {
         TFrmBatchPrint d(*m_window);
         d.fillTree();
+        check(d, QStringLiteral("1"), Qt::Unchecked);
         check(d, QStringLiteral("4"));
         test::TestPrompter p;
         const QString pdf = m_dir.filePath(QStringLiteral("printed.pdf"));
@@ -279,6 +287,7 @@ private slots:
 
         TFrmBatchPrint d(*window);
         d.fillTree();
+        check(d, QStringLiteral("1"), Qt::Unchecked);
         check(d, QStringLiteral("6"));
         test::TestPrompter p;
         const QString pdf = m_dir.filePath(QStringLiteral("edited.pdf"));

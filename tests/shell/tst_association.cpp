@@ -16,6 +16,7 @@ class TestAssociation : public QObject
 private slots:
     void command_data();
     void command();
+    void folderWithSpace();
     void rewrittenOnlyWhenChanged();
     void systemEntryFromPackage_data();
     void systemEntryFromPackage();
@@ -23,12 +24,16 @@ private slots:
 
 void TestAssociation::command_data()
 {
+    // xdg-open takes the first word of Exec as the program, quotes and all:
+    // only a path that needs no quoting can stand there.
     QTest::addColumn<QString>("executable");
-    QTest::addColumn<QString>("exec");
-    QTest::newRow("plain") << "/opt/cf/chengfeng" << "\"/opt/cf/chengfeng\" %f";
-    QTest::newRow("space and Chinese") << "/home/u/澄枫 资料/chengfeng" << "\"/home/u/澄枫 资料/chengfeng\" %f";
-    QTest::newRow("dollar and quote") << "/a$b/\"c\"/x" << "\"/a\\\\$b/\\\\\"c\\\\\"/x\" %f";
-    QTest::newRow("percent") << "/a%b/x" << "\"/a%%b/x\" %f";
+    QTest::addColumn<QString>("exec"); // empty: the path cannot stand in an Exec line
+    QTest::newRow("plain") << "/opt/cf/chengfeng" << "/opt/cf/chengfeng %f";
+    QTest::newRow("Chinese") << "/home/u/澄枫资料/chengfeng" << "/home/u/澄枫资料/chengfeng %f";
+    QTest::newRow("space") << "/home/u/澄枫 资料/chengfeng" << QString();
+    QTest::newRow("dollar and quote") << "/a$b/\"c\"/x" << QString();
+    QTest::newRow("percent") << "/a%b/x" << QString();
+    QTest::newRow("backslash") << "/a\\b/x" << QString();
 }
 
 void TestAssociation::command()
@@ -36,6 +41,28 @@ void TestAssociation::command()
     QFETCH(QString, executable);
     QFETCH(QString, exec);
     QCOMPARE(FileAssociation::command(executable), exec);
+}
+
+// A program in a folder whose name needs quoting is reached through a link
+// in the user's data folder, so xdg-open can start it.
+void TestAssociation::folderWithSpace()
+{
+    QTemporaryDir tmp;
+    const QString bin = tmp.filePath(QStringLiteral("澄枫 资料/build/bin"));
+    QVERIFY(QDir().mkpath(bin));
+    const QString executable = bin + QStringLiteral("/chengfeng");
+    QFile program(executable);
+    QVERIFY(program.open(QIODevice::WriteOnly));
+    program.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    program.close();
+    FileAssociation assoc(tmp.filePath(QStringLiteral("home")), {tmp.filePath(QStringLiteral("none"))});
+    QVERIFY(assoc.update(executable));
+    const QString exec = assoc.currentCommand();
+    QVERIFY2(!exec.contains(QLatin1Char('"')), qPrintable(exec));
+    QVERIFY(exec.endsWith(QStringLiteral(" %f")));
+    const QString first = exec.section(QLatin1Char(' '), 0, 0);
+    QCOMPARE(QFileInfo(first).canonicalFilePath(), QFileInfo(executable).canonicalFilePath());
+    QVERIFY(!assoc.update(executable)); // the same again: nothing written
 }
 
 void TestAssociation::rewrittenOnlyWhenChanged()
@@ -75,19 +102,21 @@ void TestAssociation::systemEntryFromPackage_data()
 {
     // %1 is the folder of the program the entry should start.
     QTest::addColumn<QString>("exec");
-    QTest::addColumn<bool>("written");
-    QTest::newRow("found in PATH") << "chengfeng %f" << false;
-    QTest::newRow("absolute") << "%1/chengfeng %f" << false;
-    QTest::newRow("quoted") << "\"%1/chengfeng\" %f" << false;
-    QTest::newRow("quoted with escapes") << "\"%1/../系统bin/\\\\chengfeng\" %f" << false;
-    QTest::newRow("another program") << "%1/other %f" << true;
-    QTest::newRow("not in PATH") << "chengfeng-old %f" << true;
+    QTest::addColumn<bool>("startsThis");
+    QTest::newRow("found in PATH") << "chengfeng %f" << true;
+    QTest::newRow("absolute") << "%1/chengfeng %f" << true;
+    QTest::newRow("quoted") << "\"%1/chengfeng\" %f" << true;
+    QTest::newRow("quoted with escapes") << "\"%1/../系统bin/\\\\chengfeng\" %f" << true;
+    // The package's entry is the one to use whatever copy runs now (a build
+    // folder's): one of the user's own would hide it.
+    QTest::newRow("another program") << "%1/other %f" << false;
+    QTest::newRow("not in PATH") << "chengfeng-old %f" << false;
 }
 
 void TestAssociation::systemEntryFromPackage()
 {
     QFETCH(QString, exec);
-    QFETCH(bool, written);
+    QFETCH(bool, startsThis);
     QTemporaryDir tmp;
     // Chinese in the folder, as under a user's home (a space would need the quoted form).
     const QString bin = tmp.filePath(QStringLiteral("系统bin"));
@@ -110,10 +139,16 @@ void TestAssociation::systemEntryFromPackage()
     const QString home = tmp.filePath(QStringLiteral("home"));
     FileAssociation assoc(home, {tmp.filePath(QStringLiteral("none")), system});
     const QString executable = bin + QStringLiteral("/chengfeng");
-    QCOMPARE(assoc.systemEntryStarts(executable), !written);
-    QCOMPARE(assoc.update(executable), written);
-    QCOMPARE(QFileInfo::exists(assoc.desktopFilePath()), written);
-    QCOMPARE(QFileInfo::exists(assoc.mimeFilePath()), written);
+    // An entry an earlier build copy left, with the quoted Exec xdg-open cannot start, goes.
+    QVERIFY(QDir().mkpath(QFileInfo(assoc.desktopFilePath()).absolutePath()));
+    QFile stale(assoc.desktopFilePath());
+    QVERIFY(stale.open(QIODevice::WriteOnly));
+    stale.write("[Desktop Entry]\nType=Application\nName=澄枫资料软件\nExec=\"/build/bin/chengfeng\" %f\n");
+    stale.close();
+    QCOMPARE(assoc.systemEntryStarts(executable), startsThis);
+    QVERIFY(!assoc.update(executable));
+    QVERIFY(!QFileInfo::exists(assoc.desktopFilePath()));
+    QVERIFY(!QFileInfo::exists(assoc.mimeFilePath()));
     qputenv("PATH", oldPath);
 }
 

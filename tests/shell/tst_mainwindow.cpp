@@ -132,6 +132,7 @@ private slots:
     void menuOrder_data();
     void menuOrder();
     void layout();
+    void toolTips();
     void fileDialogs_data();
     void fileDialogs();
     void openAndClose();
@@ -151,6 +152,28 @@ private slots:
 private:
     QTemporaryDir m_home;
 };
+
+// Every toolbar button, of the main window and of the project window, says
+// what it does, beyond its caption.
+void TestMainWindow::toolTips()
+{
+    SampleWindow sw;
+    QVERIFY(sw.open(sw.sample.project));
+    QList<QToolBar *> bars {sw.w.findChild<QToolBar *>(QStringLiteral("工具栏")), sw.w.projectWindow()->documentToolBar()};
+    int buttons = 0;
+    for (QToolBar *bar : bars) {
+        QVERIFY(bar);
+        for (QAction *a : bar->actions()) {
+            if (a->isSeparator())
+                continue;
+            ++buttons;
+            const QString caption = QString(a->text()).remove(QLatin1Char('&')).trimmed();
+            QVERIFY2(!a->toolTip().isEmpty() && a->toolTip() != caption,
+                     qPrintable(a->objectName() + QStringLiteral(": ") + a->toolTip()));
+        }
+    }
+    QVERIFY(buttons > 15);
+}
 
 void TestMainWindow::initTestCase()
 {

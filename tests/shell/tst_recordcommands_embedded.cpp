@@ -134,12 +134,12 @@ private slots:
         QCOMPARE(session.CurrentDocID, 7);
         QCOMPARE(ordinal(host), QStringLiteral("005"));
 
-        // Quick add copies the open record beside it.
+        // Quick add copies the open record beside it, numbered on.
         answerNames(QStringLiteral("复件 五层"));
         m_window->action(QStringLiteral("dxBarQuickAdd"))->trigger();
         QCOMPARE(group->children.size(), size_t(6));
         QCOMPARE(session.CurrentDocID, 8);
-        QCOMPARE(ordinal(host), QStringLiteral("005"));
+        QCOMPARE(ordinal(host), QStringLiteral("006")); // the next in the group
 
         // A symbol into the document.
         m_window->action(QStringLiteral("ActSign"))->trigger();

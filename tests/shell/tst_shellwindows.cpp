@@ -9,11 +9,14 @@
 #include "project/Resources.h"
 #include "shell/MainWindow.h"
 #include "shell/OpenExternal.h"
+#include "shell/About.h"
 #include "shell/Option.h"
 #include "shell/Splash.h"
 #include "shell/UpdateLog.h"
 
 #include <QCheckBox>
+#include <QLabel>
+#include <QPlainTextEdit>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -52,6 +55,8 @@ private slots:
     void notesLayout_data();
     void notesLayout();
     void splashMinimum();
+    void aboutBox_data();
+    void aboutBox();
 
 private:
     void writeFile(const QString &relative, const QByteArray &bytes);
@@ -224,6 +229,41 @@ void TestShellWindows::splashMinimum()
     splash.waitMinimum();
     QVERIFY(splash.timerFired());
     QVERIFY(clock.elapsed() >= TFrmSplash::MinimumShowMs);
+}
+
+
+void TestShellWindows::aboutBox_data()
+{
+    QTest::addColumn<QByteArray>("ini");
+    QTest::addColumn<QString>("page");
+    QTest::newRow("built-in page") << QByteArray("[System]\r\nAutoDate=1\r\n")
+                                   << QStringLiteral("https://www.chengfeng-records.example/");
+    QTest::newRow("page of the settings") << QByteArray("[System]\r\nHomePage=https://records.example.org/cf\r\n")
+                                          << QStringLiteral("https://records.example.org/cf");
+}
+
+// 关于 says which program and which office this is, and where to read more.
+void TestShellWindows::aboutBox()
+{
+    QFETCH(QByteArray, ini);
+    QFETCH(QString, page);
+    writeFile(QStringLiteral("InfoConfig.ini"), ini);
+    AppSettings::current().load(iniPath());
+    QCOMPARE(AppSettings::current().HomePage, page);
+    TAboutBox box(nullptr, QStringLiteral("LibreOffice 7.4"));
+    const QString info = box.findChild<QPlainTextEdit *>()->toPlainText();
+    QVERIFY2(info.contains(QStringLiteral("版  本：") + QStringLiteral(CF_VERSION)), qPrintable(info));
+    QVERIFY2(info.contains(QStringLiteral("LibreOffice 7.4")), qPrintable(info));
+    auto *link = box.findChild<QLabel *>(QStringLiteral("LblHomePage"));
+    QVERIFY(link);
+    QVERIFY2(link->text().contains(page), qPrintable(link->text()));
+    QVERIFY(link->openExternalLinks());
+
+    UrlRecorder urls;
+    TFrmMain w;
+    w.setRegisterFileType(false);
+    w.action(QStringLiteral("dxBarHomePage"))->trigger();
+    QCOMPARE(urls.opened, QList<QUrl>{QUrl(page)});
 }
 
 QTEST_MAIN(TestShellWindows)
