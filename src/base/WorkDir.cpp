@@ -105,8 +105,16 @@ QString WorkDir::path()
 
 QString WorkDir::file(const QString &name)
 {
-    if (current().isEmpty())
+    if (current().isEmpty()) {
         create();
+    } else {
+        // Made again, privately, when something removed it: the office would
+        // otherwise make it itself when it saves there, readable by everyone.
+        const QByteArray folder = QFile::encodeName(current().chopped(1));
+        struct stat st {};
+        if (::lstat(folder.constData(), &st) != 0 && errno == ENOENT && ::mkdir(folder.constData(), 0700) != 0)
+            create();
+    }
     return current() + name;
 }
 

@@ -198,6 +198,11 @@ private slots:
         QVERIFY(WorkDir::file(QStringLiteral("TempGc.tmp")).startsWith(wd));
         // Reused when it is ours.
         QCOMPARE(WorkDir::create(), wd);
+        // Removed from outside: made again, private, before anything goes in.
+        QVERIFY(QDir(wd).removeRecursively());
+        QVERIFY(WorkDir::file(QStringLiteral("TempGc.tmp")).startsWith(wd));
+        QCOMPARE(::lstat(QFile::encodeName(wd).constData(), &st), 0);
+        QCOMPARE(int(st.st_mode & 0777), 0700);
         WorkDir::remove();
         QVERIFY(!QFileInfo::exists(wd));
 
