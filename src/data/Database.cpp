@@ -571,6 +571,12 @@ QByteArray Query::fieldBlob(const QString &name) const
     return data ? QByteArray(static_cast<const char *>(data), size) : QByteArray();
 }
 
+qint64 Query::fieldBlobSize(const QString &name) const
+{
+    const int index = column(name);
+    return sqlite3_column_blob(m_stmt, index) ? sqlite3_column_bytes(m_stmt, index) : 0;
+}
+
 QByteArray Query::fieldBlobHash(const QString &name) const
 {
     const int index = column(name);
