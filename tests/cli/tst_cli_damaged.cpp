@@ -227,6 +227,10 @@ private slots:
         QVERIFY2(dumped.err.contains(QStringLiteral("已损坏")), qPrintable(dumped.err));
         QVERIFY2(!test::hasEnglish(unexplained(dumped, QStringLiteral("dump"), path)), qPrintable(dumped.err));
         QVERIFY(!QFileInfo::exists(out));
+        const test::CliRun cloned = cli({QStringLiteral("clone"), path, QStringLiteral("3")});
+        QCOMPARE(cloned.code, 1);
+        QVERIFY2(!test::hasEnglish(unexplained(cloned, QStringLiteral("clone"), path)), qPrintable(cloned.err));
+        QCOMPARE(test::readAll(path), damaged);
 
         const test::CliRun repaired = cli({QStringLiteral("check"), path, QStringLiteral("--repair")});
         QVERIFY2(!repaired.err.contains(QStringLiteral("另存为失败")), qPrintable(repaired.err));
