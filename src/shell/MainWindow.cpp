@@ -382,6 +382,8 @@ TFrmChild *TFrmMain::createProjectWindow(const QString &path, const QString &new
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->setWindowTitle(path);
     connect(child, &TFrmChild::treeLoaded, this, &TFrmMain::updateCommandGroup);
+    // Only a project that opened goes into the recent list: a refused file would push real ones out.
+    connect(child, &TFrmChild::treeLoaded, this, [this, path] { rememberRecent(path); });
     connect(child, &TFrmChild::selectionChanged, m_panels[0], &QLabel::setText);
     connect(child, &TFrmChild::projectClosed, this, [this] {
         m_panels[0]->setText(DocumentCycle::SelectionPrefix);
@@ -447,7 +449,6 @@ void TFrmMain::Act_NewFileExecute()
     if (dialog.exec() != QDialog::Accepted)
         return;
     createProjectWindow(dialog.targetPath(), dialog.templateFileName());
-    rememberRecent(dialog.targetPath());
 }
 
 void TFrmMain::Act_OpenFileExecute()
@@ -465,8 +466,8 @@ void TFrmMain::openProjectFile(const QString &path)
         return;
     if (!closeProjectWindow())
         return;
+    // The recent list takes it once it has opened (createProjectWindow).
     createProjectWindow(path);
-    rememberRecent(path);
 }
 
 void TFrmMain::rememberRecent(const QString &path)
