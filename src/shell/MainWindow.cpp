@@ -42,6 +42,7 @@
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QTimer>
+#include <utility>
 #include <QToolBar>
 #include <QUrl>
 
@@ -638,9 +639,28 @@ void TFrmMain::restoreFromOtherCopy()
 
 void TFrmMain::openFromOtherCopy(const QString &path)
 {
-    if (!isEnabled() || QApplication::activeModalWidget())
+    // The latest request wins: the user asked for that file last.
+    m_pendingOpen = path;
+    takePendingOpen();
+}
+
+void TFrmMain::takePendingOpen()
+{
+    if (m_pendingOpen.isEmpty())
         return;
-    setCommandLineFile(path);
+    // A dialog or a long run owns the window: asked again once it is free.
+    if (!isEnabled() || QApplication::activeModalWidget()) {
+        if (!m_pendingOpenTimer) {
+            m_pendingOpenTimer = new QTimer(this);
+            m_pendingOpenTimer->setInterval(200);
+            connect(m_pendingOpenTimer, &QTimer::timeout, this, &TFrmMain::takePendingOpen);
+        }
+        m_pendingOpenTimer->start();
+        return;
+    }
+    if (m_pendingOpenTimer)
+        m_pendingOpenTimer->stop();
+    setCommandLineFile(std::exchange(m_pendingOpen, QString()));
     openCommandLineFile();
 }
 

@@ -18,6 +18,7 @@
 #include "shell/SelectMB.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QListWidget>
 #include <QProcess>
@@ -150,6 +151,7 @@ private slots:
     void closeQuery();
     void refusedOpenLeavesNoWindow_data();
     void refusedOpenLeavesNoWindow();
+    void otherCopysRequestWaitsForTheDialog();
 
 private:
     QTemporaryDir m_home;
@@ -838,6 +840,33 @@ void TestMainWindow::refusedOpenLeavesNoWindow()
     RecentList onDisk;
     onDisk.load(m_home.filePath(QStringLiteral("Info.SYS")));
     QCOMPARE(onDisk.entries(), QStringList {sound});
+}
+
+// A second start asks for a file while a dialog is up: the file opens once
+// the dialog has closed, not never.
+void TestMainWindow::otherCopysRequestWaitsForTheDialog()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("另一个.GZL"));
+    test::makeProjectFile(path, test::standardInfo(), QStringLiteral("Lib.GMB"));
+    test::TestPrompter p;
+    TFrmMain w;
+    w.setRegisterFileType(false);
+    w.show();
+    QDialog dialog(&w);
+    bool askedMeanwhile = false;
+    QTimer::singleShot(0, [&] {
+        QVERIFY(QApplication::activeModalWidget() == &dialog);
+        w.openFromOtherCopy(path);
+        QTest::qWait(300);
+        askedMeanwhile = w.projectWindow() != nullptr;
+        dialog.reject();
+    });
+    dialog.exec();
+    QVERIFY(!askedMeanwhile);
+    QTRY_VERIFY(w.projectWindow());
+    QCOMPARE(w.projectWindow()->caption(), path);
+    QVERIFY(w.pendingOpen().isEmpty());
 }
 
 #include "tst_mainwindow.moc"
