@@ -108,7 +108,7 @@ void Connection::applyKey(sqlite3 *db, const QByteArray &password, const QString
 void Connection::pinCipher(const QString &schema)
 {
     if (!m_db)
-        throw DatabaseError(QStringLiteral("database is not connected"), SQLITE_MISUSE);
+        throw DatabaseError(dbmessages::notConnected(m_path, m_kind), SQLITE_MISUSE);
     pinSettings(m_db, schema.toUtf8(), m_path, m_kind);
 }
 
@@ -176,7 +176,7 @@ void Connection::disconnect()
 void Connection::execute(const QString &sql)
 {
     if (!m_db)
-        throw DatabaseError(QStringLiteral("database is not connected"), SQLITE_MISUSE);
+        throw DatabaseError(dbmessages::notConnected(m_path, m_kind), SQLITE_MISUSE);
     const int rc = sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK)
         fail(rc);
@@ -443,7 +443,7 @@ void Query::open()
     close();
     sqlite3 *db = m_connection.handle();
     if (!db)
-        throw DatabaseError(QStringLiteral("database is not connected"), SQLITE_MISUSE);
+        throw DatabaseError(dbmessages::notConnected(m_connection.path(), m_connection.kind()), SQLITE_MISUSE);
     const QByteArray text = m_sql.toUtf8();
     int rc = sqlite3_prepare_v2(db, text.constData(), int(text.size()), &m_stmt, nullptr);
     if (rc != SQLITE_OK) {
@@ -569,6 +569,12 @@ QByteArray Query::fieldBlob(const QString &name) const
     const void *data = sqlite3_column_blob(m_stmt, index);
     const int size = sqlite3_column_bytes(m_stmt, index);
     return data ? QByteArray(static_cast<const char *>(data), size) : QByteArray();
+}
+
+qint64 Query::fieldBlobSize(const QString &name) const
+{
+    const int index = column(name);
+    return sqlite3_column_blob(m_stmt, index) ? sqlite3_column_bytes(m_stmt, index) : 0;
 }
 
 QByteArray Query::fieldBlobHash(const QString &name) const

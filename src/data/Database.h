@@ -138,6 +138,8 @@ public:
     QString fieldText(const QString &name) const;   // NULL gives empty
     qint64 fieldInt(const QString &name) const;     // NULL gives 0
     QByteArray fieldBlob(const QString &name) const;
+    // The field's size in bytes as read (NULL: 0).
+    qint64 fieldBlobSize(const QString &name) const;
     // The hash of the field's bytes (NULL hashes as no bytes), without a copy.
     QByteArray fieldBlobHash(const QString &name) const;
     static QByteArray blobHash(const QByteArray &bytes);

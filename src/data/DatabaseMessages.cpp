@@ -47,6 +47,13 @@ QString missingTable(const QString &engineText)
 
 } // namespace
 
+QString notConnected(const QString &path, FileKind kind)
+{
+    if (path.isEmpty())
+        return QStringLiteral("没有打开的%1，这个操作无法进行。").arg(kindName(kind));
+    return QStringLiteral("%1 %2 没有打开（打开时被拒绝或已经关闭），这个操作无法进行。").arg(kindName(kind), path);
+}
+
 QString needsRecovery(const QString &path, FileKind kind)
 {
     const QString what = kindName(kind);

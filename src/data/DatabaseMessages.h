@@ -18,6 +18,9 @@ QString kindName(FileKind kind);
 // engine rejects) still shows.
 QString forCode(int code, const QString &engineText, const QString &path, FileKind kind);
 
+// A command on a connection that is not open (the file was refused or closed).
+QString notConnected(const QString &path, FileKind kind);
+
 // A hot journal that a read-only file cannot roll back.
 QString needsRecovery(const QString &path, FileKind kind);
 

@@ -11,7 +11,10 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
+#include <QRegularExpression>
 #include <QTemporaryFile>
+
+#include <sqlite3.h>
 
 #include <algorithm>
 
@@ -132,29 +135,177 @@ namespace {
 void checkTree(ProjectFile &project, std::vector<Problem> &problems);
 }
 
+namespace {
+
+// The engine's integrity report, one finding a line, said in Chinese. Pages
+// the report only lists as unused are gathered into one line.
+struct PageRanges
+{
+    std::vector<qint64> pages;
+    QString text() const
+    {
+        QStringList parts;
+        for (size_t i = 0; i < pages.size();) {
+            size_t j = i;
+            while (j + 1 < pages.size() && pages[j + 1] == pages[j] + 1)
+                ++j;
+            parts << (j == i ? QString::number(pages[i]) : QStringLiteral("%1–%2").arg(pages[i]).arg(pages[j]));
+            i = j + 1;
+        }
+        return parts.join(QStringLiteral("、"));
+    }
+};
+
+QString translateFinding(QString line)
+{
+    struct Pattern
+    {
+        const char *english;
+        const char *chinese;
+    };
+    // Where in the tree the finding lies, then what it is.
+    static const Pattern places[] = {
+        {R"(^On tree page (\d+) cell (\d+): )", "第 %1 页（第 %2 个单元）："},
+        {R"(^On page (\d+) at right child: )", "第 %1 页的右子页："},
+        {R"(^Main freelist: )", "空闲页链："},
+        {R"(^Freelist: )", "空闲页链："},
+        {R"(^Page (\d+): )", "第 %1 页："},
+    };
+    static const Pattern findings[] = {
+        {R"(^btreeInitPage\(\) returns error code (\d+)$)", "页面内容已损坏，无法解读（错误代码 %1）"},
+        {R"(^unable to get the page\. error code=(\d+)$)", "无法读取这一页（错误代码 %1）"},
+        {R"(^Failed to read ptrmap key=(\d+)$)", "第 %1 页在指针映射中的记录无法读取"},
+        {R"(^Bad ptr map entry key=(\d+) expected=\((\d+),(\d+)\) got=\((\d+),(\d+)\)$)",
+         "第 %1 页在指针映射中的记录不对（应为 %2,%3，实为 %4,%5）"},
+        {R"(^(\d+) of (\d+) pages missing from overflow list starting at (\d+)$)",
+         "从第 %3 页起的溢出页链缺少 %2 页中的 %1 页"},
+        {R"(^invalid page number (\d+)$)", "引用了不存在的第 %1 页"},
+        {R"(^2nd reference to page (\d+)$)", "第 %1 页被引用了两次"},
+        {R"(^Pointer map page (\d+) is referenced$)", "指针映射页 %1 被当作数据页引用"},
+        {R"(^freelist leaf count too big on page (\d+)$)", "第 %1 页的空闲页计数过大"},
+        {R"(^Rowid (-?\d+) out of order$)", "行号 %1 的顺序错误"},
+        {R"(^Child page depth differs$)", "子页的深度不一致"},
+        {R"(^Multiple uses for byte (\d+) of page (\d+)$)", "第 %2 页的第 %1 字节被重复使用"},
+        {R"(^Fragmentation of (\d+) bytes reported as (\d+) on page (\d+)$)", "第 %3 页的碎片字节数应为 %1，记录为 %2"},
+        {R"(^Extends off end of page$)", "内容超出页尾"},
+        {R"(^Corruption detected in cell (\d+) on page (\d+)$)", "第 %2 页的第 %1 个单元已损坏"},
+        {R"(^row (\d+) missing from index (\S+)$)", "索引 %2 缺少第 %1 行"},
+        {R"(^wrong # of entries in index (\S+)$)", "索引 %1 的条目数不对"},
+        {R"(^non-unique entry in index (\S+)$)", "索引 %1 中有重复的条目"},
+        {R"(^NULL value in (\S+)$)", "%1 中有不应为空的空值"},
+        {R"(^max rootpage \((\d+)\) disagrees with header \((\d+)\)$)", "最大的根页 %1 与文件头记录的 %2 不一致"},
+        {R"(^overflow list length is (\d+) but should be (\d+)$)", "溢出页链长 %1 页，应为 %2 页"},
+    };
+    const auto apply = [](const Pattern &p, QString &text, bool whole) -> QString {
+        const QRegularExpression re(QString::fromUtf8(p.english));
+        const QRegularExpressionMatch m = re.match(text);
+        if (!m.hasMatch())
+            return QString();
+        QString out = QString::fromUtf8(p.chinese);
+        for (int i = 1; i <= m.lastCapturedIndex(); ++i)
+            out = out.arg(m.captured(i));
+        text = whole ? QString() : text.mid(m.capturedLength());
+        return out;
+    };
+    QString prefix;
+    for (bool found = true; found;) {
+        found = false;
+        for (const Pattern &p : places) {
+            const QString place = apply(p, line, false);
+            if (!place.isEmpty()) {
+                prefix += place;
+                found = true;
+                break;
+            }
+        }
+    }
+    for (const Pattern &p : findings) {
+        const QString what = apply(p, line, true);
+        if (!what.isEmpty())
+            return prefix + what;
+    }
+    // A finding this program does not know by its words: where it is, and that it is there.
+    static const QRegularExpression number(QStringLiteral("\\d+"));
+    QStringList numbers;
+    for (auto it = number.globalMatch(line); it.hasNext();)
+        numbers << it.next().captured();
+    return prefix + (numbers.isEmpty() ? QStringLiteral("数据库结构有一处错误")
+                                       : QStringLiteral("数据库结构有一处错误（涉及的数字：%1）").arg(numbers.join(QStringLiteral("、"))));
+}
+
+} // namespace
+
+QStringList integrityFindings(const QStringList &report)
+{
+    static const QRegularExpression unused(QStringLiteral("^Page (\\d+) is never used$"));
+    QStringList lines;
+    PageRanges never;
+    for (const QString &row : report)
+        for (QString line : row.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            line = line.trimmed();
+            if (line.isEmpty() || line == QLatin1String("ok") || line.startsWith(QLatin1String("*** in database")))
+                continue;
+            const QRegularExpressionMatch m = unused.match(line);
+            if (m.hasMatch())
+                never.pages.push_back(m.captured(1).toLongLong());
+            else
+                lines << translateFinding(line);
+        }
+    if (!never.pages.empty()) {
+        std::sort(never.pages.begin(), never.pages.end());
+        lines << QStringLiteral("%1 页没有被任何表使用（多半是损坏的页之后无法到达）：第 %2 页")
+                     .arg(never.pages.size())
+                     .arg(never.text());
+    }
+    if (!lines.isEmpty())
+        lines.prepend(QStringLiteral("发现 %1 处问题").arg(lines.size()));
+    return lines;
+}
+
+QString unreadableMessage(const DatabaseError &e)
+{
+    switch (e.code() & 0xff) {
+    case SQLITE_ERROR:
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+        return QStringLiteral("读到这里停止：有数据页已损坏或无法解密，之后的内容无法检查");
+    case SQLITE_IOERR:
+        return QStringLiteral("读到这里停止：读取文件时发生磁盘错误");
+    default:
+        return QStringLiteral("读到这里停止：数据库出错（错误代码 %1）").arg(e.code());
+    }
+}
+
 std::vector<Problem> check(ProjectFile &project)
 {
     Connection &db = project.connection();
     std::vector<Problem> problems;
+    const auto integrity = [&](const QString &line) {
+        problems.push_back({QStringLiteral("integrity"), QString(), QStringLiteral("数据库完整性检查：") + line});
+    };
     // A page that cannot be read stops the engine's check: that is the finding.
+    QStringList report;
     try {
         Query q(db);
         q.exec(QStringLiteral("PRAGMA integrity_check"));
         while (!q.eof()) {
-            const QString line = q.textAt(0);
-            if (line != QLatin1String("ok"))
-                problems.push_back({QStringLiteral("integrity"), QString(), QStringLiteral("数据库完整性检查：") + line});
+            report << q.textAt(0);
             q.next();
         }
+        for (const QString &line : integrityFindings(report))
+            integrity(line);
     } catch (const DatabaseError &e) {
-        problems.push_back({QStringLiteral("integrity"), QString(), QStringLiteral("数据库完整性检查：") + e.message()});
+        for (const QString &line : integrityFindings(report))
+            integrity(line);
+        integrity(unreadableMessage(e));
     }
     try {
         checkTree(project, problems);
-    } catch (const DatabaseError &) {
+    } catch (const DatabaseError &e) {
         // The rest of the file cannot be read: what was found so far stands.
         if (problems.empty())
             throw;
+        problems.push_back({QStringLiteral("integrity"), QString(), QStringLiteral("工程树检查：") + unreadableMessage(e)});
     }
     return problems;
 }

@@ -22,6 +22,10 @@ struct Problem
 
 std::vector<Problem> check(ProjectFile &project);
 
+// The engine's integrity report (its rows, each of one or more lines) as
+// findings for the user: a count first, then one finding a line; empty for "ok".
+QStringList integrityFindings(const QStringList &report);
+
 inline const QString RecoveredFolderName = QStringLiteral("恢复的节点");
 
 // In one write transaction: rows that cannot be reached from the root go under

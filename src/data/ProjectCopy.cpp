@@ -11,6 +11,7 @@
 #include "data/TemplateLibrary.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -72,6 +73,47 @@ void backup(Connection &source, const QString &target, const QByteArray &passwor
     if (rc != SQLITE_OK)
         throw Error(QStringLiteral("另存为失败：%1").arg(message));
     out.commit();
+}
+
+void copyBytes(Connection &source, const QString &target)
+{
+    if (!source.isConnected())
+        throw Error(QStringLiteral("没有打开的工程文件。"));
+    const QString path = source.path();
+    const QString failed = QStringLiteral("备份失败：无法读取工程文件 %1").arg(path);
+    // Nothing is written into the file while its bytes are copied.
+    WriteTransaction held(source);
+    QCryptographicHash read(QCryptographicHash::Sha256);
+    qint64 total = 0;
+    fs::OutputFile out(target);
+    {
+        QFile in(path);
+        if (!in.open(QIODevice::ReadOnly))
+            throw Error(failed);
+        QByteArray buffer(256 * 1024, Qt::Uninitialized);
+        for (;;) {
+            const qint64 n = in.read(buffer.data(), buffer.size());
+            if (n < 0)
+                throw Error(failed);
+            if (n == 0)
+                break;
+            read.addData(QByteArrayView(buffer.constData(), n));
+            out.write(buffer.constData(), n);
+            total += n;
+        }
+        if (total != QFileInfo(path).size())
+            throw Error(failed);
+    }
+    const QByteArray expected = read.result();
+    out.commit([&](const QString &written) {
+        QFile back(written);
+        if (!back.open(QIODevice::ReadOnly) || back.size() != total)
+            throw Error(texts::CannotWriteFile.arg(target));
+        QCryptographicHash hash(QCryptographicHash::Sha256);
+        if (!hash.addData(&back) || hash.result() != expected)
+            throw Error(texts::CannotWriteFile.arg(target));
+    });
+    held.commit();
 }
 
 QString seedPath()

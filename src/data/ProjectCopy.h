@@ -16,6 +16,11 @@ namespace projectcopy {
 // then untouched. A target that is the source file itself is left as it is.
 void backup(Connection &source, const QString &target, const QByteArray &password);
 
+// The file of source, byte for byte, into target: the backup of a file that
+// may be damaged, which the online backup would stop at. Writers are held off
+// meanwhile; the copy is read back and compared before it is put in place.
+void copyBytes(Connection &source, const QString &target);
+
 // A new project at target, made from the seed file for the template library
 // templateName (its file name): the seed's bytes go into a side file, which gets
 // the library's name, the root node and 工程名称 (both the target's name) and

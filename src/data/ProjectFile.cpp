@@ -281,14 +281,40 @@ qint64 ProjectFile::nextFreeId(qint64 lastId)
     return std::max(lastId, maxId()) + 1;
 }
 
+namespace {
+// A page whose encryption does not check out comes back from the engine
+// (SQLCipher 3) as zeros without an error: only the next page the same read
+// fetches fails. So while the document's row is still being read, one more
+// page is fetched; a failure there, or fewer bytes than the row's stored
+// length, means the bytes just read are not the document.
+void requireReadWhole(Connection &db, const Query &q, qint64 id)
+{
+    const qint64 stored = q.intAt(1);
+    const qint64 size = q.fieldBlobSize(QStringLiteral("GridFile"));
+    try {
+        Query probe(db);
+        probe.exec(QStringLiteral("Select count(*) From sqlite_master"));
+    } catch (const DatabaseError &e) {
+        throw DatabaseError(QStringLiteral("资料（ID %1）已损坏，内容无法完整读出：").arg(id) + e.message(), e.code());
+    }
+    if (size != stored)
+        throw DatabaseError(QStringLiteral("资料（ID %1）已损坏，内容无法完整读出：应有 %2 字节，只读出 %3 字节。")
+                                .arg(id)
+                                .arg(stored)
+                                .arg(size),
+                            SQLITE_CORRUPT);
+}
+} // namespace
+
 bool ProjectFile::readDocument(qint64 id, const QString &path, QByteArray *loadedHash)
 {
     Query q(m_db);
-    q.setSql(QStringLiteral("Select GridFile from ZLTable Where ID=:i"));
+    q.setSql(QStringLiteral("Select GridFile, length(GridFile) from ZLTable Where ID=:i"));
     q.setInt(QStringLiteral("i"), id);
     q.open();
     if (q.eof())
         return false;
+    requireReadWhole(m_db, q, id);
     q.fieldBlobToFile(QStringLiteral("GridFile"), path);
     if (loadedHash)
         *loadedHash = q.fieldBlobHash(QStringLiteral("GridFile"));
@@ -303,7 +329,7 @@ QByteArray ProjectFile::documentBytes(qint64 id)
 ProjectFile::StoredDocument ProjectFile::storedDocument(qint64 id)
 {
     Query q(m_db);
-    q.setSql(QStringLiteral("Select GridFile from ZLTable Where ID=:i"));
+    q.setSql(QStringLiteral("Select GridFile, length(GridFile) from ZLTable Where ID=:i"));
     q.setInt(QStringLiteral("i"), id);
     q.open();
     StoredDocument out;
@@ -311,8 +337,10 @@ ProjectFile::StoredDocument ProjectFile::storedDocument(qint64 id)
         return out;
     out.found = true;
     out.document = !q.isNull(QStringLiteral("GridFile"));
-    if (out.document)
+    if (out.document) {
+        requireReadWhole(m_db, q, id);
         out.bytes = q.fieldBlob(QStringLiteral("GridFile"));
+    }
     return out;
 }
 

@@ -348,6 +348,7 @@ public:
     {
         m_window = w;
         fit();
+        followEnabled();
     }
     void fit()
     {
@@ -380,6 +381,12 @@ protected:
         QWidget::resizeEvent(e);
         fit();
     }
+    void changeEvent(QEvent *e) override
+    {
+        QWidget::changeEvent(e);
+        if (e->type() == QEvent::EnabledChange)
+            followEnabled();
+    }
     void focusInEvent(QFocusEvent *e) override
     {
         QWidget::focusInEvent(e);
@@ -407,6 +414,29 @@ protected:
             },
             Qt::QueuedConnection);
     }
+
+private:
+    // The office's window is another program's X window: disabling ours (the
+    // progress window does while a long run owns the document) does not reach
+    // it, so the user's keys and clicks would go on into the document under the run.
+    void followEnabled()
+    {
+        if (!m_window.is())
+            return;
+        try {
+            m_window->setEnable(isEnabled());
+            // The container passes a disabled state to no child: the document's own window too.
+            if (m_component)
+                if (Reference<css::awt::XWindow> view = m_component(); view.is())
+                    view->setEnable(isEnabled());
+        } catch (const css::uno::Exception &) {
+            m_window.clear(); // the office went away; the host starts it again
+        }
+    }
+    std::function<Reference<css::awt::XWindow>()> m_component;
+
+public:
+    void onComponentWindow(std::function<Reference<css::awt::XWindow>()> f) { m_component = std::move(f); }
 
 private:
     void giveKeyboard()
@@ -730,6 +760,9 @@ QWidget *LibreOfficeHost::panel()
                 host->closeFrame();
             } catch (...) {
             }
+        });
+        p->onComponentWindow([host = QPointer<LibreOfficeHost>(this)]() -> Reference<css::awt::XWindow> {
+            return host ? host->componentWindow() : Reference<css::awt::XWindow>();
         });
         m_panel = p;
         // On a screen of another ratio the page is drawn again at its size.
@@ -1417,6 +1450,11 @@ void LibreOfficeHost::ActivateDocument()
     });
     if (auto *p = static_cast<OfficePanel *>(m_panel.data()))
         p->focusDocument();
+}
+
+css::uno::Reference<css::awt::XWindow> LibreOfficeHost::componentWindow() const
+{
+    return d->frame.is() ? d->frame->getComponentWindow() : Reference<css::awt::XWindow>();
 }
 
 void LibreOfficeHost::onDocumentClicked()

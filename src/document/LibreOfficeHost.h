@@ -163,6 +163,8 @@ private:
     Q_INVOKABLE void emitSaveRequested();
     Q_INVOKABLE void emitCloseRequested();
     Q_INVOKABLE void onDocumentClicked();
+    // The document's own window in the frame (embedded mode), if any.
+    css::uno::Reference<css::awt::XWindow> componentWindow() const;
 
     OfficeProcess *m_office;
     Mode m_mode;

@@ -804,9 +804,11 @@ void TFrmChild::TimerGcTimer()
     switch (d->session.openProject()) {
     case ProjectSession::OpenResult::ConnectFailed:
     case ProjectSession::OpenResult::ReadOnly:
-        // The window stays empty, and the user is told why (for a read-only
-        // file: nothing typed into its documents could be stored).
+        // The user is told why (for a read-only file: nothing typed into its
+        // documents could be stored), and no window is left on a file that is not open.
         prompter().information(d->session.openError);
+        emit openRefused();
+        closeWindow();
         return;
     case ProjectSession::OpenResult::LibraryMissing:
         prompter().information(d->session.missingLibraryMessage());

@@ -95,7 +95,8 @@ public:
     void TimerMBTimer();
 
 signals:
-    void treeLoaded();                          // re-evaluate dxBarGroupMain
+    void treeLoaded();                          // re-evaluate dxBarGroupMain; the project opened
+    void openRefused();                         // the file could not be opened; the window closes
     void selectionChanged(const QString &text); // status panel 1 text ("当前选择：" + name)
     void projectClosed();                       // clear panel 2, re-evaluate the group
 

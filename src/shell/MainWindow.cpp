@@ -47,6 +47,7 @@
 #include <QSettings>
 #include <QStatusBar>
 #include <QTimer>
+#include <utility>
 #include <QToolBar>
 #include <QUrl>
 
@@ -389,6 +390,8 @@ TFrmChild *TFrmMain::createProjectWindow(const QString &path, const QString &new
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->setWindowTitle(path);
     connect(child, &TFrmChild::treeLoaded, this, &TFrmMain::updateCommandGroup);
+    // Only a project that opened goes into the recent list: a refused file would push real ones out.
+    connect(child, &TFrmChild::treeLoaded, this, [this, path] { rememberRecent(path); });
     connect(child, &TFrmChild::selectionChanged, m_panels[0], &QLabel::setText);
     connect(child, &TFrmChild::projectClosed, this, [this] {
         m_panels[0]->setText(DocumentCycle::SelectionPrefix);
@@ -454,7 +457,6 @@ void TFrmMain::Act_NewFileExecute()
     if (dialog.exec() != QDialog::Accepted)
         return;
     createProjectWindow(dialog.targetPath(), dialog.templateFileName());
-    rememberRecent(dialog.targetPath());
 }
 
 void TFrmMain::Act_OpenFileExecute()
@@ -472,8 +474,8 @@ void TFrmMain::openProjectFile(const QString &path)
         return;
     if (!closeProjectWindow())
         return;
+    // The recent list takes it once it has opened (createProjectWindow).
     createProjectWindow(path);
-    rememberRecent(path);
 }
 
 void TFrmMain::rememberRecent(const QString &path)
@@ -646,9 +648,28 @@ void TFrmMain::restoreFromOtherCopy()
 
 void TFrmMain::openFromOtherCopy(const QString &path)
 {
-    if (!isEnabled() || QApplication::activeModalWidget())
+    // The latest request wins: the user asked for that file last.
+    m_pendingOpen = path;
+    takePendingOpen();
+}
+
+void TFrmMain::takePendingOpen()
+{
+    if (m_pendingOpen.isEmpty())
         return;
-    setCommandLineFile(path);
+    // A dialog or a long run owns the window: asked again once it is free.
+    if (!isEnabled() || QApplication::activeModalWidget()) {
+        if (!m_pendingOpenTimer) {
+            m_pendingOpenTimer = new QTimer(this);
+            m_pendingOpenTimer->setInterval(200);
+            connect(m_pendingOpenTimer, &QTimer::timeout, this, &TFrmMain::takePendingOpen);
+        }
+        m_pendingOpenTimer->start();
+        return;
+    }
+    if (m_pendingOpenTimer)
+        m_pendingOpenTimer->stop();
+    setCommandLineFile(std::exchange(m_pendingOpen, QString()));
     openCommandLineFile();
 }
 

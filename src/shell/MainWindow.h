@@ -4,6 +4,7 @@
 #include "shell/ShellRules.h"
 
 #include <QMainWindow>
+#include <QTimer>
 #include <QStringList>
 #include <functional>
 
@@ -62,8 +63,10 @@ public:
     // Another copy was started: restore and raise this window.
     void restoreFromOtherCopy();
     // Another copy was started with a file (a double click in the file manager):
-    // open it as the command line does, unless a dialog is up.
+    // open it as the command line does; while a dialog or a long run holds the
+    // window the request is kept and carried out once it is free.
     void openFromOtherCopy(const QString &path);
+    QString pendingOpen() const { return m_pendingOpen; }
     void updateCommandGroup();
 
 protected:
@@ -73,6 +76,9 @@ protected:
     QMenu *createPopupMenu() override;
 
 private:
+    void takePendingOpen();
+    QString m_pendingOpen;
+    QTimer *m_pendingOpenTimer = nullptr;
     QAction *addItem(QMenu *menu, const QString &name, const QString &caption, bool inGroup,
                      std::function<void()> handler, const QKeySequence &key = {});
     void buildMenus();

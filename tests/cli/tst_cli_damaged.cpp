@@ -190,6 +190,59 @@ private slots:
     }
     CF_TEST_GUARD
 
+    // A changed byte in one page: check says in Chinese, one problem a line,
+    // what the engine found; --repair backs the file up byte for byte first and
+    // goes on; a document whose bytes cannot be read whole is never written out.
+    void flippedPagesAreToldAndRepaired_data()
+    {
+        QTest::addColumn<QString>("page"); // a table's first page; empty: the middle; "last": the last
+        QTest::newRow("middle of the file") << QString();
+        QTest::newRow("ZLTable") << QStringLiteral("ZLTable");
+        QTest::newRow("last page") << QStringLiteral("last");
+    }
+    void flippedPagesAreToldAndRepaired()
+    CF_TRY {
+        QFETCH(QString, page);
+        const QString path = next();
+        if (page == QLatin1String("last")) {
+            QVERIFY(QFile::copy(m_sound, path));
+            test::flipByte(path, QFileInfo(path).size() - 1024 + 200);
+        } else {
+            test::damage(Damage::FlippedPage, m_sound, path, PasswordKind::Project, page, QString());
+        }
+        const QByteArray damaged = test::readAll(path);
+        const test::CliRun checked = cli({QStringLiteral("check"), path});
+        QCOMPARE(checked.code, 1);
+        const QStringList lines = checked.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QVERIFY2(lines.size() > 1 && lines.front().contains(QStringLiteral("发现")), qPrintable(checked.out));
+        for (const QString &line : lines) {
+            QVERIFY2(line.startsWith(QStringLiteral("integrity\t")), qPrintable(line));
+            QVERIFY2(!test::hasEnglish(test::withoutNames(line.section(QLatin1Char('\t'), 2), path)), qPrintable(line));
+            QVERIFY2(!line.contains(QStringLiteral("可以用")), qPrintable(line));
+        }
+        // The document lies across the damage: no reader writes it out.
+        const QString out = QFileInfo(path).dir().filePath(QStringLiteral("out.doc"));
+        const test::CliRun dumped = cli({QStringLiteral("dump"), path, QStringLiteral("3"), out});
+        QCOMPARE(dumped.code, 1);
+        QVERIFY2(dumped.err.contains(QStringLiteral("已损坏")), qPrintable(dumped.err));
+        QVERIFY2(!test::hasEnglish(unexplained(dumped, QStringLiteral("dump"), path)), qPrintable(dumped.err));
+        QVERIFY(!QFileInfo::exists(out));
+        const test::CliRun cloned = cli({QStringLiteral("clone"), path, QStringLiteral("3")});
+        QCOMPARE(cloned.code, 1);
+        QVERIFY2(!test::hasEnglish(unexplained(cloned, QStringLiteral("clone"), path)), qPrintable(cloned.err));
+        QCOMPARE(test::readAll(path), damaged);
+
+        const test::CliRun repaired = cli({QStringLiteral("check"), path, QStringLiteral("--repair")});
+        QVERIFY2(!repaired.err.contains(QStringLiteral("另存为失败")), qPrintable(repaired.err));
+        QVERIFY2(!repaired.err.contains(QStringLiteral("可以用 chengfeng-cli check")), qPrintable(repaired.err));
+        QVERIFY2(!test::hasEnglish(unexplained(repaired, QStringLiteral("check"), path)), qPrintable(repaired.err));
+        QVERIFY2(repaired.err.contains(QStringLiteral("备份：")), qPrintable(repaired.err));
+        const QStringList backups = QFileInfo(path).dir().entryList({QStringLiteral("*.备份")}, QDir::Files);
+        QCOMPARE(backups.size(), 1);
+        QCOMPARE(test::readAll(QFileInfo(path).dir().filePath(backups.front())), damaged);
+    }
+    CF_TEST_GUARD
+
     // A writer killed inside its transaction leaves a hot journal: every
     // reading verb rolls it back and reads the file as the last commit left it.
     void cutOffWriteIsRolledBackForReaders_data()

@@ -294,6 +294,30 @@ private slots:
         }
     }
 
+    // A connection that never opened (a refused file) says so in Chinese, naming the file.
+    void commandsWithoutAConnectionSaySo()
+    {
+        Connection db;
+        db.setPath(QStringLiteral("/p/工程.GZL"));
+        db.setKind(FileKind::Project);
+        Query q(db);
+        const auto said = [](const std::function<void()> &f) -> QString {
+            try {
+                f();
+            } catch (const DatabaseError &e) {
+                return e.message();
+            }
+            return QString();
+        };
+        for (const QString &message : {said([&] { q.exec(QStringLiteral("Select 1")); }),
+                                       said([&] { db.execute(QStringLiteral("Select 1")); }),
+                                       said([&] { db.pinCipher(QStringLiteral("main")); })}) {
+            QVERIFY2(message.contains(QStringLiteral("没有打开")) && message.contains(QStringLiteral("/p/工程.GZL")),
+                     qPrintable(message));
+            QVERIFY2(!message.contains(QLatin1String("connected")), qPrintable(message));
+        }
+    }
+
     void transactionCommitAndRollback()
     {
         Connection db;

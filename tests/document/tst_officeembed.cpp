@@ -61,6 +61,7 @@ private slots:
     void opensByItsBytes_data();
     void opensByItsBytes();
     void bookmarkNamesFollowTheDocument();
+    void disabledWindowKeepsTheDocumentFromInput();
 
 private:
     QTemporaryDir m_profile;
@@ -407,4 +408,52 @@ int main(int argc, char **argv)
     TestOfficeEmbed test;
     return QTest::qExec(&test, argc, argv);
 }
+
+// While our window is disabled (the progress window of a long run that owns
+// the document), keys typed at the page do not reach the document; once it is
+// enabled again they do.
+void TestOfficeEmbed::disabledWindowKeepsTheDocumentFromInput()
+CF_TRY {
+    QTemporaryDir dir;
+    const QString source = dir.filePath(QStringLiteral("typed.fodt"));
+    QVERIFY(writeFile(source, fodt(para(QStringLiteral("记录")))));
+    const QString file = dir.filePath(QStringLiteral("typed.doc"));
+    m_office->convert(source, file);
+    PanelWindow w(m_office.get());
+    QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+    w.host.OpenDocument(file);
+    const auto text = [&] {
+        css::uno::Reference<css::text::XTextDocument> doc(w.host.document(), css::uno::UNO_QUERY_THROW);
+        return qs(doc->getText()->getString());
+    };
+    const auto typeAtPage = [&](const QString &keys) {
+        QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--window"),
+                                                      QString::number(w.host.panel()->winId()), QStringLiteral("300"),
+                                                      QStringLiteral("200"), QStringLiteral("click"), QStringLiteral("1")});
+        QTest::qWait(300);
+        QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"),
+                                                      QStringLiteral("40"), keys});
+    };
+    // The page takes keys at all here.
+    for (int attempt = 0; attempt < 5 && !text().contains(QLatin1String("ok")); ++attempt) {
+        typeAtPage(QStringLiteral("ok"));
+        QTest::qWaitFor([&] { return text().contains(QLatin1String("ok")); }, 2000);
+    }
+    QVERIFY2(text().contains(QLatin1String("ok")), qPrintable(text()));
+
+    w.window.setEnabled(false);
+    typeAtPage(QStringLiteral("zzz"));
+    QTest::qWait(1500);
+    QVERIFY2(!text().contains(QLatin1String("zzz")), qPrintable(text()));
+
+    w.window.setEnabled(true);
+    for (int attempt = 0; attempt < 5 && !text().contains(QLatin1String("yy")); ++attempt) {
+        typeAtPage(QStringLiteral("yy"));
+        QTest::qWaitFor([&] { return text().contains(QLatin1String("yy")); }, 2000);
+    }
+    QVERIFY2(text().contains(QLatin1String("yy")), qPrintable(text()));
+    w.host.CloseDocument();
+}
+CF_TEST_GUARD
+
 #include "tst_officeembed.moc"

@@ -187,13 +187,11 @@ private slots:
         }
         QVERIFY(openWindow(path));
         QTRY_COMPARE(m_prompter.messages.size(), 1);
-        QVERIFY(m_window);
         const QString message = m_prompter.messages[0];
         QVERIFY2(message.contains(path), qPrintable(message));
         QVERIFY2(!test::hasEnglish(test::withoutNames(message, path)), qPrintable(message));
-        QCOMPARE(m_window->session().projectModel().rowCount(), 0);
-        QTest::qWait(50);
-        QCOMPARE(m_window->session().templateModel().rowCount(), 0);
+        // No window is left on a file that did not open.
+        QTRY_VERIFY(!m_window);
     }
 
     void newProjectGetsItsRoot()

@@ -1,6 +1,7 @@
 // The frame window on the offscreen platform: its menus, the command group with
 // and without a project window, opening and the already-open check, the recent
 // list's missing-file message and the close query.
+#include "DamagedFiles.h"
 #include "Fixtures.h"
 #include "RecordingPrompter.h"
 
@@ -17,6 +18,7 @@
 #include "shell/SelectMB.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QListWidget>
 #include <QProcess>
@@ -148,6 +150,9 @@ private slots:
     void selectionPanelFollowsTheProject();
     void missingRecentFile();
     void closeQuery();
+    void refusedOpenLeavesNoWindow_data();
+    void refusedOpenLeavesNoWindow();
+    void otherCopysRequestWaitsForTheDialog();
 
 private:
     QTemporaryDir m_home;
@@ -373,7 +378,7 @@ void TestMainWindow::openAndClose()
     QVERIFY(w.projectWindow());
     QCOMPARE(w.projectWindow()->caption(), path);
     QVERIFY(close->isEnabled());
-    QCOMPARE(w.recentList().entries(), QStringList {path});
+    QTRY_COMPARE(w.recentList().entries(), QStringList {path});
     QVERIFY(w.action(QStringLiteral("Recent0")));
     QCOMPARE(w.action(QStringLiteral("Recent0"))->text(), QStringLiteral("&1 ") + path);
     // On disk at once: a crash later does not lose it.
@@ -442,7 +447,7 @@ void TestMainWindow::newProject()
     QTRY_VERIFY(w.projectWindow()->session().project().isOpen());
     QCOMPARE(w.projectWindow()->session().project().templateName(), QStringLiteral("Lib.GMB"));
     // The new project heads the recent list, on disk too.
-    QCOMPARE(w.recentList().entries(), (QStringList {fresh, old}));
+    QTRY_COMPARE(w.recentList().entries(), (QStringList {fresh, old}));
     QCOMPARE(w.action(QStringLiteral("Recent0"))->text(), QStringLiteral("&1 ") + fresh);
     RecentList onDisk;
     onDisk.load(m_home.filePath(QStringLiteral("Info.SYS")));
@@ -463,7 +468,7 @@ void TestMainWindow::commandLine()
     w.show(); // the command line is opened once the window is up
     QTRY_VERIFY(w.projectWindow());
     QCOMPARE(w.projectWindow()->caption(), path);
-    QCOMPARE(w.recentList().entries(), QStringList {path});
+    QTRY_COMPARE(w.recentList().entries(), QStringList {path});
     QVERIFY(p.log.isEmpty());
 
     w.setCommandLineFile(path);
@@ -820,4 +825,71 @@ void TestMainWindow::closeQuery()
 }
 
 QTEST_MAIN(TestMainWindow)
+// A file the window cannot open: the user is told, no project window is
+// left on it (no caption, the project commands disabled), and it never enters
+// the recent list, where it would push real projects out.
+void TestMainWindow::refusedOpenLeavesNoWindow_data()
+{
+    QTest::addColumn<int>("how");
+    QTest::newRow("truncated") << int(test::Damage::Truncated);
+    QTest::newRow("bit-flipped header") << int(test::Damage::FlippedHeader);
+    QTest::newRow("zero-length") << int(test::Damage::ZeroLength);
+}
+
+void TestMainWindow::refusedOpenLeavesNoWindow()
+{
+    QFETCH(int, how);
+    QTemporaryDir dir;
+    const QString sound = dir.filePath(QStringLiteral("好的.GZL"));
+    test::makeProjectFile(sound, test::standardInfo(), QStringLiteral("Lib.GMB"));
+    const QString bad = dir.filePath(QStringLiteral("坏的.GZL"));
+    test::damage(test::Damage(how), sound, bad, PasswordKind::Project, QString(), QString());
+
+    test::TestPrompter p;
+    TFrmMain w;
+    w.setRegisterFileType(false);
+    w.show();
+    w.openProjectFile(sound);
+    QTRY_COMPARE(w.recentList().entries(), QStringList {sound});
+
+    w.openProjectFile(bad);
+    QTRY_VERIFY(!p.log.isEmpty());
+    QVERIFY2(p.log.last().text.contains(bad), qPrintable(p.log.last().text));
+    QTRY_VERIFY(!w.projectWindow());
+    QVERIFY(w.findChildren<TFrmChild *>().isEmpty());
+    QVERIFY(!w.action(QStringLiteral("Act_CloseFile"))->isEnabled());
+    QVERIFY(!w.action(QStringLiteral("Act_SaveAs"))->isEnabled());
+    QCOMPARE(w.recentList().entries(), QStringList {sound});
+    RecentList onDisk;
+    onDisk.load(m_home.filePath(QStringLiteral("Info.SYS")));
+    QCOMPARE(onDisk.entries(), QStringList {sound});
+}
+
+// A second start asks for a file while a dialog is up: the file opens once
+// the dialog has closed, not never.
+void TestMainWindow::otherCopysRequestWaitsForTheDialog()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("另一个.GZL"));
+    test::makeProjectFile(path, test::standardInfo(), QStringLiteral("Lib.GMB"));
+    test::TestPrompter p;
+    TFrmMain w;
+    w.setRegisterFileType(false);
+    w.show();
+    QDialog dialog(&w);
+    bool askedMeanwhile = false;
+    QTimer::singleShot(0, [&] {
+        QVERIFY(QApplication::activeModalWidget() == &dialog);
+        w.openFromOtherCopy(path);
+        QTest::qWait(300);
+        askedMeanwhile = w.projectWindow() != nullptr;
+        dialog.reject();
+    });
+    dialog.exec();
+    QVERIFY(!askedMeanwhile);
+    QTRY_VERIFY(w.projectWindow());
+    QCOMPARE(w.projectWindow()->caption(), path);
+    QVERIFY(w.pendingOpen().isEmpty());
+}
+
 #include "tst_mainwindow.moc"

@@ -55,10 +55,18 @@ int runCheck(const QStringList &argsIn)
         QStringLiteral("%1.%2.备份").arg(info.fileName(), QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"))));
     if (QFileInfo::exists(backup))
         throw Error(QStringLiteral("备份文件已存在：%1").arg(backup));
-    projectcopy::backup(project.connection(), backup, Passwords::password(PasswordKind::Project));
+    // Byte for byte: the engine's own copy stops at the first damaged page.
+    projectcopy::copyBytes(project.connection(), backup);
     std::fprintf(stderr, "%s\n", QStringLiteral("备份：%1").arg(backup).toLocal8Bit().constData());
-    for (const QString &line : projectcheck::repair(project))
-        std::fprintf(stderr, "%s\n", (QStringLiteral("修复：") + line).toLocal8Bit().constData());
+    try {
+        for (const QString &line : projectcheck::repair(project))
+            std::fprintf(stderr, "%s\n", (QStringLiteral("修复：") + line).toLocal8Bit().constData());
+    } catch (const DatabaseError &) {
+        // The check above has said what is damaged; pointing back to it would go round in circles.
+        throw Error(QStringLiteral("修复无法进行：%1 有数据页已损坏（见上面检查发现的问题），损坏的页无法修复，"
+                                   "修复前的文件已备份为 %2。请从更早的备份恢复，或用程序打开后把还能读出的资料导出。")
+                        .arg(args[0], backup));
+    }
     const std::vector<projectcheck::Problem> left = projectcheck::check(project);
     for (const projectcheck::Problem &p : left)
         std::fprintf(stderr, "%s\n", (QStringLiteral("仍有问题：") + p.detail).toLocal8Bit().constData());
