@@ -639,9 +639,13 @@ private slots:
     void failedOpenLeavesNoDocument()
     {
         QFile::remove(DocumentCycle::projectDocumentFile());
-        QDir(m_sample.work).removeRecursively(); // the host cannot read what cannot be written
+        // A file where the working folder was: what cannot be written cannot be read.
+        QDir(m_sample.work).removeRecursively();
+        const QString blocker = QDir::cleanPath(m_sample.work);
+        Sample::writeFile(blocker, QByteArray("not a folder"));
         QVERIFY_THROWS_EXCEPTION(Error, click(QStringLiteral("gc:5")));
         QCOMPARE(m_session->CurrentDocID, -1);
+        QFile::remove(blocker);
         QDir().mkpath(m_sample.work);
         click(QStringLiteral("gc:5"));
         QCOMPARE(m_host->text, QStringLiteral("文档B"));
