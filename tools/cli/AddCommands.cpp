@@ -39,11 +39,8 @@ int runAdd(const QStringList &argsIn)
     QStringList args = argsIn;
     const QString at = takeOption(args, QStringLiteral("--at"));
     const QString namesFile = takeOption(args, QStringLiteral("--names"));
-    for (const QString &a : args)
-        if (a.startsWith(QLatin1String("--")))
-            throw Error(QStringLiteral("未知选项：%1\n用法：chengfeng-cli add %2").arg(a, UsageAdd));
     if (args.size() < 2)
-        throw Error(QStringLiteral("参数个数不对\n用法：chengfeng-cli add %1").arg(UsageAdd));
+        throw UsageError(QStringLiteral("参数个数不对\n用法：chengfeng-cli add %1").arg(UsageAdd));
 
     // Everything is checked before the office starts and before anything is written.
     ProjectSession session;
@@ -82,11 +79,8 @@ int runAdd(const QStringList &argsIn)
 
 int runQuickAdd(const QStringList &args)
 {
-    for (const QString &a : args)
-        if (a.startsWith(QLatin1String("--")))
-            throw Error(QStringLiteral("未知选项：%1\n用法：chengfeng-cli quickadd %2").arg(a, UsageQuickAdd));
     if (args.size() < 3)
-        throw Error(QStringLiteral("参数个数不对\n用法：chengfeng-cli quickadd %1").arg(UsageQuickAdd));
+        throw UsageError(QStringLiteral("参数个数不对\n用法：chengfeng-cli quickadd %1").arg(UsageQuickAdd));
     ProjectSession session;
     openProjectWithTree(session, args[0]);
     TreeNode *document = findNode(session, args[1]);

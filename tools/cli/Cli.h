@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/Error.h"
+
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -19,6 +21,34 @@ struct Command
     std::function<int(const QStringList &)> run;
 };
 
+// The exit status of every command.
+enum Exit { ExitOk = 0, ExitFailed = 1, ExitUsage = 2 };
+
+// The command line was wrong (unknown option, missing value, wrong number of
+// arguments): exit status 2, where a failed operation is 1.
+class UsageError : public Error
+{
+public:
+    using Error::Error;
+};
+
+// Standard output's reader has gone (a closed pipe): the run ends without a message.
+struct OutputClosed
+{
+};
+
+// What a command's arguments say, read once by the one parser every command
+// uses. The options a command takes are those its usage names: "--name VALUE"
+// takes a value, "[--name]" is a flag. "--" ends the options; "-" alone is an
+// argument (standard input or output).
+struct ParsedArgs
+{
+    QStringList positional;
+    bool help = false;
+};
+// Throws UsageError. Keeps the options for takeOption and takeFlag.
+ParsedArgs parseArgs(const Command &command, const QStringList &args);
+
 // Registers a command at static initialisation (one Registrar per command file).
 struct Registrar
 {
@@ -26,6 +56,13 @@ struct Registrar
 };
 
 const std::vector<Command> &commands();
+
+// Writes to standard output, flushed (a reader at the other end of a pipe sees
+// each line as it comes); throws OutputClosed when the reader has gone, Error
+// for another failed write.
+void writeOutput(const char *data, size_t size);
+// The errno of a failed write to standard output, 0 when every write went out.
+int outputError();
 
 // Output helpers: UTF-8, one record a line, tab-separated.
 void printRow(const QStringList &fields);
@@ -54,8 +91,11 @@ private:
 
 // Writes a file whole or not at all.
 void writeFileAtomically(const QString &path, const QByteArray &bytes);
-// The value after --name in args (removed from args), or empty.
+// The first value given to option name (taken: a second call gives the next
+// one), or empty. args are the positional arguments, untouched.
 QString takeOption(QStringList &args, const QString &name);
+// Every value given to option name, in order.
+QStringList takeOptions(const QString &name);
 bool takeFlag(QStringList &args, const QString &name);
 // Throws a usage error unless args has exactly n positional values.
 void expectArgs(const QStringList &args, int n, const QString &name, const QString &usage);

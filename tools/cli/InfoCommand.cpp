@@ -19,16 +19,10 @@ int runInfo(const QStringList &argsIn)
     QStringList args = argsIn;
     const QString from = takeOption(args, QStringLiteral("--from"));
     QList<QPair<QString, QString>> changes;
-    auto hasSet = [&] {
-        return std::any_of(args.begin(), args.end(), [](const QString &a) {
-            return a == QLatin1String("--set") || a.startsWith(QLatin1String("--set="));
-        });
-    };
-    while (hasSet()) {
-        const QString set = takeOption(args, QStringLiteral("--set"));
+    for (const QString &set : takeOptions(QStringLiteral("--set"))) {
         const int eq = set.indexOf(QLatin1Char('='));
         if (eq <= 0)
-            throw Error(QStringLiteral("--set 需要 名称=值：%1").arg(set));
+            throw UsageError(QStringLiteral("--set 需要 名称=值：%1").arg(set));
         changes.append({set.left(eq), set.mid(eq + 1)});
     }
     expectArgs(args, 1, QStringLiteral("info"), Usage);

@@ -9,13 +9,9 @@
 
 namespace cf::cli {
 
-QStringList takeNodes(QStringList &args)
+QStringList takeNodes(QStringList &)
 {
-    QStringList nodes;
-    for (QString id = takeOption(args, QStringLiteral("--node")); !id.isEmpty();
-         id = takeOption(args, QStringLiteral("--node")))
-        nodes << id;
-    return nodes;
+    return takeOptions(QStringLiteral("--node"));
 }
 
 OutputLines::OutputLines()

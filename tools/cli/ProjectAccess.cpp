@@ -1,4 +1,5 @@
 #include "ProjectAccess.h"
+#include "Cli.h"
 
 #include "base/Error.h"
 #include "base/Texts.h"
@@ -36,7 +37,7 @@ qint64 parseId(const QString &text)
     bool ok = false;
     const qint64 id = text.toLongLong(&ok);
     if (!ok)
-        throw Error(QStringLiteral("ID 必须是数字：%1").arg(text));
+        throw UsageError(QStringLiteral("ID 必须是数字：%1").arg(text));
     return id;
 }
 

@@ -46,7 +46,7 @@ int runNew(const QStringList &argsIn)
     const bool force = takeFlag(args, QStringLiteral("--force"));
     expectArgs(args, 1, QStringLiteral("new"), UsageNew);
     if (library.isEmpty())
-        throw Error(QStringLiteral("缺少 --library NAME.GMB"));
+        throw UsageError(QStringLiteral("缺少 --library NAME.GMB"));
     const QString target = QFileInfo(args[0]).absoluteFilePath();
     const QString libraryName = QFileInfo(library).fileName();
     const QString libraryPath = AppFolder::templateLibrary(libraryName);

@@ -70,7 +70,7 @@ int runClauses(const QStringList &argsIn)
     expectArgs(args, 2, QStringLiteral("clauses"), UsageClauses);
     const clauses::Mode *mode = clauses::mode(args[1].toInt());
     if (!mode)
-        throw Error(QStringLiteral("模式必须是 1（条文规范库）或 2（条文评语库）：%1").arg(args[1]));
+        throw UsageError(QStringLiteral("模式必须是 1（条文规范库）或 2（条文评语库）：%1").arg(args[1]));
     ReferenceLibrary library;
     openLibrary(library, args[0]);
     try {
@@ -95,7 +95,7 @@ int runPhrases(const QStringList &argsIn)
         if (phrases::pages()[size_t(i)].table.compare(args[1], Qt::CaseInsensitive) == 0)
             page = &phrases::pages()[size_t(i)];
     if (!page)
-        throw Error(QStringLiteral("页必须是 0 到 4 或表名（%1）：%2")
+        throw UsageError(QStringLiteral("页必须是 0 到 4 或表名（%1）：%2")
                         .arg(reference::phraseTables().join(QStringLiteral("、")), args[1]));
     ReferenceLibrary library;
     openLibrary(library, args[0]);

@@ -1,0 +1,239 @@
+// The command line every chengfeng-cli verb shares: options, "--", help, exit
+// status, standard streams.
+#include "CliRunner.h"
+#include "TestGuard.h"
+#include "Fixtures.h"
+
+#include "data/ProjectFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace cf;
+
+class TestCliCommandLine : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_home;
+    QByteArray m_doc;
+    QString m_project;
+
+    using Run = test::CliRun;
+
+    Run cli(const QStringList &args) { return test::runCli(m_home.path(), args); }
+    QString lib() { return m_home.filePath(QStringLiteral("模板库")); }
+
+    // The verbs --help lists.
+    QStringList verbs()
+    {
+        const Run all = cli({QStringLiteral("--help")});
+        QStringList names;
+        static const QRegularExpression line(QStringLiteral("^  ([a-z]+) "), QRegularExpression::MultilineOption);
+        for (auto it = line.globalMatch(all.out); it.hasNext();)
+            names << it.next().captured(1);
+        return names;
+    }
+
+    // Runs a shell line with the tool as $CLI; standard error kept apart.
+    Run shell(const QString &script, const QByteArray &input = {})
+    {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("CLI"), QStringLiteral(CF_APP_DIR "/chengfeng-cli"));
+        env.insert(QStringLiteral("CHENGFENG_HOME"), m_home.path());
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral("bash"), {QStringLiteral("-c"), QStringLiteral("set -o pipefail; ") + script});
+        p.write(input);
+        p.closeWriteChannel();
+        p.waitForFinished(120000);
+        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+    }
+
+    QString nameOf(const QString &id)
+    {
+        for (const QString &line : cli({QStringLiteral("tree"), m_project}).out.split(QLatin1Char('\n'))) {
+            const QStringList f = line.split(QLatin1Char('\t'));
+            if (f.size() == 8 && f[1] == id)
+                return f[7];
+        }
+        return {};
+    }
+
+private slots:
+    void initTestCase()
+    CF_TRY {
+        QDir().mkpath(lib());
+        test::makeProjectFile(QDir(lib()).filePath(QStringLiteral("StandardFile.GDB")), test::standardInfo());
+        test::makeLibrary(QDir(lib()).filePath(QStringLiteral("建筑工程.GMB")),
+                          {{1, 0, QStringLiteral("地基与基础"), 0, {}, {}, {}}});
+        m_project = m_home.filePath(QStringLiteral("工程.GZL"));
+        const Run r = cli({QStringLiteral("new"), m_project, QStringLiteral("--library"), QStringLiteral("建筑工程.GMB")});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        // Larger than a pipe holds, so a reader that goes away is met while writing.
+        m_doc = QByteArray("a stored word file\x00\x01", 20).repeated(100000);
+        const QString docFile = m_home.filePath(QStringLiteral("doc.bin"));
+        QFile f(docFile);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(m_doc);
+        f.close();
+        ProjectFile pf;
+        pf.open(m_project);
+        NodeRow doc {QString(), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("T01"), QStringLiteral("2"),
+                     QStringLiteral("记录"), QStringLiteral("010201")};
+        pf.insertDocument(2, 1, doc, docFile);
+    }
+    CF_TEST_GUARD
+
+    void program_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("out"); // a pattern standard output matches
+        QTest::addColumn<QString>("err"); // text standard error holds
+        QTest::newRow("--version") << QStringList {"--version"} << 0 << "^chengfeng-cli \\d+\\.\\d+\\S*\\n$" << "";
+        QTest::newRow("--help lists exit status") << QStringList {"--help"} << 0 << "退出状态[^\\n]*\\n  0 [^\\n]+\\n  1 [^\\n]+\\n  2 " << "";
+        QTest::newRow("-h") << QStringList {"-h"} << 0 << "^用法：chengfeng-cli" << "";
+        QTest::newRow("no command") << QStringList {} << 2 << "^$" << "缺少命令";
+        QTest::newRow("unknown command") << QStringList {"nosuch"} << 2 << "^$" << "未知命令";
+        QTest::newRow("unknown program option") << QStringList {"--nosuch", "tree", "x"} << 2 << "^$" << "未知选项：--nosuch";
+        QTest::newRow("a failed operation") << QStringList {"tree", "/nonexistent/a.GZL"} << 1 << "^$" << "a.GZL";
+    }
+    void program()
+    CF_TRY {
+        QFETCH(QStringList, args);
+        QFETCH(int, code);
+        QFETCH(QString, out);
+        QFETCH(QString, err);
+        const Run r = cli(args);
+        QVERIFY2(r.code == code, qPrintable(QStringLiteral("%1: %2").arg(r.code).arg(r.err)));
+        QVERIFY2(QRegularExpression(out).match(r.out).hasMatch(), qPrintable(r.out));
+        QVERIFY2(r.err.contains(err), qPrintable(r.err));
+    }
+    CF_TEST_GUARD
+
+    // The same rules for every verb --help lists.
+    void everyVerb_data()
+    {
+        QTest::addColumn<QString>("verb");
+        const QStringList names = verbs();
+        QVERIFY(names.size() > 20);
+        for (const QString &v : names)
+            QTest::newRow(qPrintable(v)) << v;
+    }
+    void everyVerb()
+    CF_TRY {
+        QFETCH(QString, verb);
+        for (const QString &help : {QStringLiteral("--help"), QStringLiteral("-h")}) {
+            const Run r = cli({verb, help});
+            QCOMPARE(r.code, 0);
+            QVERIFY(r.out.startsWith(QStringLiteral("用法：chengfeng-cli ") + verb));
+            QVERIFY2(r.out.contains(QStringLiteral("退出状态")), qPrintable(r.out));
+        }
+        // Help where an option may stand, between arguments too.
+        QCOMPARE(cli({verb, QStringLiteral("x"), QStringLiteral("--help")}).code, 0);
+        // After "--" it is an argument like any other.
+        const Run asArgument = cli({verb, QStringLiteral("--"), QStringLiteral("--help")});
+        QVERIFY(asArgument.code == 1 || asArgument.code == 2);
+        QVERIFY(!asArgument.out.contains(QStringLiteral("用法")));
+
+        const QList<QStringList> wrong {
+            {QStringLiteral("--no-such-option")},
+            {QStringLiteral("x"), QStringLiteral("-q")},
+            // env takes no arguments, every other verb at least one.
+            verb == QLatin1String("env") ? QStringList {QStringLiteral("x")} : QStringList {},
+        };
+        for (const QStringList &args : wrong) {
+            const Run r = cli(QStringList {verb} + args);
+            QVERIFY2(r.code == 2, qPrintable(QStringLiteral("%1 %2: %3 %4").arg(verb, args.join(' ')).arg(r.code).arg(r.err)));
+            QVERIFY2(r.err.contains(QStringLiteral("用法：chengfeng-cli ") + verb), qPrintable(r.err));
+            QVERIFY(r.out.isEmpty());
+        }
+    }
+    CF_TEST_GUARD
+
+    void namesStartingWithADash_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("-h") << "-h";
+        QTest::newRow("--help") << "--help";
+        QTest::newRow("--") << "--";
+        QTest::newRow("-") << "-";
+    }
+    void namesStartingWithADash()
+    CF_TRY {
+        QFETCH(QString, name);
+        const QString before = nameOf(QStringLiteral("2"));
+        // Where an option may stand, -h is help and nothing is written.
+        Run r = cli({QStringLiteral("rename"), m_project, QStringLiteral("2"), QStringLiteral("-h")});
+        QCOMPARE(r.code, 0);
+        QCOMPARE(nameOf(QStringLiteral("2")), before);
+        r = cli({QStringLiteral("rename"), m_project, QStringLiteral("2"), QStringLiteral("--"), name});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        QCOMPARE(r.out, QStringLiteral("2\t%1\n").arg(name));
+        QCOMPARE(nameOf(QStringLiteral("2")), name);
+        r = cli({QStringLiteral("folder"), m_project, QStringLiteral("1"), QStringLiteral("--"), name, QStringLiteral("--beside")});
+        QCOMPARE(r.code, 2); // --beside after -- is a fourth argument
+    }
+    CF_TEST_GUARD
+
+    void optionValuesAreNotOptions()
+    CF_TRY {
+        // -h as the value of --set: not help, and not a 名称=值.
+        Run r = cli({QStringLiteral("info"), m_project, QStringLiteral("--set"), QStringLiteral("-h")});
+        QCOMPARE(r.code, 2);
+        QVERIFY2(r.err.contains(QStringLiteral("名称=值")), qPrintable(r.err));
+        r = cli({QStringLiteral("info"), m_project, QStringLiteral("--set")});
+        QCOMPARE(r.code, 2);
+        QVERIFY2(r.err.contains(QStringLiteral("缺少取值")), qPrintable(r.err));
+        r = cli({QStringLiteral("check"), m_project, QStringLiteral("--repair=yes")});
+        QCOMPARE(r.code, 2);
+    }
+    CF_TEST_GUARD
+
+    void dumpToStandardOutput()
+    CF_TRY {
+        const Run r = shell(QStringLiteral("\"$CLI\" dump '%1' 2 - | sha1sum").arg(m_project));
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        QProcess sum;
+        sum.start(QStringLiteral("sha1sum"), {});
+        sum.write(m_doc);
+        sum.closeWriteChannel();
+        sum.waitForFinished();
+        QCOMPARE(r.out, QString::fromUtf8(sum.readAllStandardOutput()));
+    }
+    CF_TEST_GUARD
+
+    void closedPipeEndsQuietly_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("dump") << "dump '@P' 2 -";
+        QTest::newRow("tree") << "tree '@P'";
+    }
+    void closedPipeEndsQuietly()
+    CF_TRY {
+        QFETCH(QString, command);
+        command.replace(QStringLiteral("@P"), m_project);
+        // The reader goes before the output is all written.
+        const Run r = shell(QStringLiteral("\"$CLI\" %1 | (exec 0<&-; true); echo \"${PIPESTATUS[0]}\"").arg(command));
+        QVERIFY2(r.err.isEmpty(), qPrintable(r.err));
+        QVERIFY2(r.out == QStringLiteral("141\n") || r.out == QStringLiteral("0\n"), qPrintable(r.out));
+    }
+    CF_TEST_GUARD
+
+    void aFullOutputIsAFailure()
+    CF_TRY {
+        const Run r = shell(QStringLiteral("\"$CLI\" tree '%1' > /dev/full").arg(m_project));
+        QCOMPARE(r.code, 1);
+        QVERIFY2(r.err.contains(QStringLiteral("标准输出")), qPrintable(r.err));
+    }
+    CF_TEST_GUARD
+};
+
+QTEST_GUILESS_MAIN(TestCliCommandLine)
+#include "tst_cli_commandline.moc"
