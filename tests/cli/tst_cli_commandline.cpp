@@ -196,6 +196,53 @@ private slots:
     }
     CF_TEST_GUARD
 
+    void nothingFound_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("err");
+        QTest::addColumn<QString>("out"); // a pattern
+        QTest::newRow("--home not there") << QStringList {"--home", "/nonexistent", "tree", "@P"} << 1 << "应用程序文件夹不存在" << "^$";
+        QTest::newRow("no such record") << QStringList {"dump", "@P", "99999", "-"} << 1 << "99999" << "^$";
+        QTest::newRow("no match is no error") << QStringList {"find", "@P", "没有这个"} << 0 << "" << "^$";
+        QTest::newRow("library by name") << QStringList {"templates", "建筑工程.GMB"} << 0 << "" << "^0\t1\t";
+        QTest::newRow("codes by name") << QStringList {"codes", "建筑工程.GMB"} << 0 << "" << "";
+        QTest::newRow("find by library name") << QStringList {"find", "建筑工程.GMB", "地基"} << 0 << "" << "^$";
+        QTest::newRow("no such library") << QStringList {"templates", "没有.GMB"} << 1 << "模板库文件不存在" << "^$";
+    }
+    void nothingFound()
+    CF_TRY {
+        QFETCH(QStringList, args);
+        QFETCH(int, code);
+        QFETCH(QString, err);
+        QFETCH(QString, out);
+        args.replaceInStrings(QStringLiteral("@P"), m_project);
+        // A --home of the row's own replaces the test's folder.
+        const Run real = args.first() == QLatin1String("--home") ? test::runCli(args[1], args.mid(2)) : cli(args);
+        QVERIFY2(real.code == code, qPrintable(QStringLiteral("%1: %2").arg(real.code).arg(real.err)));
+        QVERIFY2(real.err.contains(err), qPrintable(real.err));
+        QVERIFY2(QRegularExpression(out).match(real.out).hasMatch(), qPrintable(real.out));
+    }
+    CF_TEST_GUARD
+
+    // The README's example, run where there is no 模板库 folder yet.
+    void mkseedAsTheReadmeSaysIt()
+    CF_TRY {
+        QTemporaryDir work;
+        QDir().mkpath(work.filePath(QStringLiteral("content/seed")));
+        QVERIFY(QFile::copy(QStringLiteral(CF_SOURCE_DIR "/content/seed/StandardFile.csv"),
+                            work.filePath(QStringLiteral("content/seed/StandardFile.csv"))));
+        const Run r = shell(QStringLiteral("cd '%1' && \"$CLI\" mkseed content/seed/StandardFile.csv 模板库/StandardFile.GDB")
+                                .arg(work.path()));
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        QVERIFY(ProjectFile::isProjectFile(work.filePath(QStringLiteral("模板库/StandardFile.GDB"))));
+        // A source that is not there makes no folder.
+        const Run bad = shell(QStringLiteral("cd '%1' && \"$CLI\" mkseed none.csv 新/StandardFile.GDB").arg(work.path()));
+        QCOMPARE(bad.code, 1);
+        QVERIFY(!QFileInfo::exists(work.filePath(QStringLiteral("新"))));
+    }
+    CF_TEST_GUARD
+
     void dumpToStandardOutput()
     CF_TRY {
         const Run r = shell(QStringLiteral("\"$CLI\" dump '%1' 2 - | sha1sum").arg(m_project));

@@ -116,20 +116,22 @@ private slots:
     CF_TRY {
         QTest::addColumn<QString>("set");
         QTest::addColumn<QString>("message");
-        QTest::newRow("unknown field") << QStringLiteral("无此字段=x") << QStringLiteral("没有名为“无此字段”");
-        QTest::newRow("hidden field") << QStringLiteral("内部备注=x") << QStringLiteral("没有名为“内部备注”");
-        QTest::newRow("no equals sign") << QStringLiteral("施工单位") << QStringLiteral("名称=值");
+        QTest::addColumn<int>("code"); // 2: the command line was wrong
+        QTest::newRow("unknown field") << QStringLiteral("无此字段=x") << QStringLiteral("没有名为“无此字段”") << 1;
+        QTest::newRow("hidden field") << QStringLiteral("内部备注=x") << QStringLiteral("没有名为“内部备注”") << 1;
+        QTest::newRow("no equals sign") << QStringLiteral("施工单位") << QStringLiteral("名称=值") << 2;
     }
     CF_TEST_GUARD
     void infoSetRefusals()
     CF_TRY {
         QFETCH(QString, set);
         QFETCH(QString, message);
+        QFETCH(int, code);
         const QString project = makeProject();
         // A valid change before the bad one must not be written either.
         const Run r = cli({QStringLiteral("info"), project, QStringLiteral("--set"), QStringLiteral("监理单位=改过"),
                            QStringLiteral("--set"), set});
-        QCOMPARE(r.code, 1);
+        QCOMPARE(r.code, code);
         QVERIFY2(r.err.contains(message), qPrintable(r.err));
         QVERIFY(r.out.isEmpty());
         ProjectFile pf;

@@ -56,7 +56,9 @@ int runAdd(const QStringList &argsIn)
         throw Error(QStringLiteral("模板库节点 %1 不是模板表格").arg(args[1]));
     TreeNode *focused = at.isEmpty() ? nullptr : findNode(session, at);
     QStringList names = args.mid(2);
-    if (!namesFile.isEmpty())
+    if (isStandardStream(namesFile))
+        names += tablelist::read(standardInputFile(QStringLiteral("标准输入.GMC"), tablelist::MaxFileBytes));
+    else if (!namesFile.isEmpty())
         names += tablelist::read(namesFile);
     else if (names.isEmpty())
         names << QStringLiteral("第1份");
@@ -103,7 +105,8 @@ int runQuickAdd(const QStringList &args)
 const Registrar regAdd({QStringLiteral("add"), UsageAdd,
                         QStringLiteral("从模板新建工程文档（新建此表格）"),
                         QStringLiteral("TEMPLATE_ID 是模板库中的模板表格；--at 给出当前选中的工程节点（默认无，即根节点）。\n"
-                                       "名称依次来自 NAME 参数和 --names 的表格目录文件（.GMC）；都没有时为“第1份”。\n"
+                                       "名称依次来自 NAME 参数和 --names 的表格目录文件（.GMC，每行一个名称；- 为标准输入）；都没有时为“第1份”。\n"
+                                       "表格目录文件是有效的 UTF-8（可带 BOM）时按 UTF-8 读，否则按 GBK 读。\n"
                                        "文档放入该模板已有的表格组，没有时新建表格组。全部写入或全部不写。\n"
                                        "每个新节点输出一行：ID、SID、名称；新建的表格组在最前。"),
                         runAdd});

@@ -4,6 +4,9 @@
 #include "base/FileSystem.h"
 #include "base/Texts.h"
 #include "base/VisibleText.h"
+#include "base/WorkDir.h"
+
+#include <QFile>
 
 #include <QStringEncoder>
 
@@ -178,6 +181,46 @@ void RowWriter::flush()
     m_size = 0;
     if (size)
         writeOutput(m_buffer.get(), size);
+}
+
+QString standardInputFile(const QString &name, qint64 maxBytes)
+{
+    if (WorkDir::path().isEmpty())
+        WorkDir::create();
+    QFile in;
+    if (!in.open(stdin, QIODevice::ReadOnly))
+        throw Error(QStringLiteral("无法读取标准输入"));
+    QByteArray bytes;
+    char buffer[1 << 16];
+    for (;;) {
+        const qint64 n = in.read(buffer, sizeof buffer);
+        if (n < 0)
+            throw Error(QStringLiteral("无法读取标准输入：%1").arg(in.errorString()));
+        if (n == 0)
+            break;
+        if (bytes.size() + n > maxBytes)
+            throw Error(QStringLiteral("标准输入太大（超过 %1 字节）").arg(maxBytes));
+        bytes.append(buffer, n);
+    }
+    const QString path = WorkDir::file(name);
+    fs::writeFile(path, bytes);
+    return path;
+}
+
+void copyToOutput(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        throw Error(QStringLiteral("无法读取文件：%1\n%2").arg(path, f.errorString()));
+    char buffer[1 << 16];
+    for (;;) {
+        const qint64 n = f.read(buffer, sizeof buffer);
+        if (n < 0)
+            throw Error(QStringLiteral("无法读取文件：%1\n%2").arg(path, f.errorString()));
+        if (n == 0)
+            break;
+        writeOutput(buffer, size_t(n));
+    }
 }
 
 void writeFileAtomically(const QString &path, const QByteArray &bytes)

@@ -89,6 +89,14 @@ private:
     bool m_first = true;
 };
 
+// "-" as a file argument: standard input or output.
+inline bool isStandardStream(const QString &path) { return path == QLatin1String("-"); }
+// Standard input read to its end into a file named name in the run's work
+// folder; its path. More than maxBytes throws.
+QString standardInputFile(const QString &name, qint64 maxBytes);
+// A file's bytes to standard output.
+void copyToOutput(const QString &path);
+
 // Writes a file whole or not at all.
 void writeFileAtomically(const QString &path, const QByteArray &bytes);
 // The first value given to option name (taken: a second call gives the next

@@ -18,12 +18,10 @@ const QString UsageFind = QStringLiteral("PROJECT.GZL|LIBRARY.GMB TEXT");
 int runFind(const QStringList &args)
 {
     expectArgs(args, 2, QStringLiteral("find"), UsageFind);
-    const QString path = args[0];
     ProjectSession session;
-    const bool library = QFileInfo(path).suffix().compare(QLatin1String("GMB"), Qt::CaseInsensitive) == 0;
+    const bool library = QFileInfo(args[0]).suffix().compare(QLatin1String("GMB"), Qt::CaseInsensitive) == 0;
+    const QString path = library ? libraryPath(args[0]) : args[0];
     if (library) {
-        if (!QFileInfo(path).isFile())
-            throw Error(QStringLiteral("模板库文件不存在：%1").arg(path));
         // Its messages name the library and say what is wrong with it.
         session.library().open(path);
         session.loadTemplateTree();

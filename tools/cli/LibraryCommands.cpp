@@ -1,11 +1,13 @@
 // mklib, codes, mkseed: building template libraries and seed files from text sources.
 #include "Cli.h"
+#include "ProjectAccess.h"
 
 #include "base/Error.h"
 #include "data/Database.h"
 #include "data/LibraryBuilder.h"
 #include "data/TemplateLibrary.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include <cstdio>
@@ -18,10 +20,44 @@ const QString UsageMklib = QStringLiteral("SOURCE_DIR OUT.GMB");
 const QString UsageCodes = QStringLiteral("LIBRARY.GMB");
 const QString UsageMkseed = QStringLiteral("SOURCE.csv OUT.GDB");
 
+// A file built for the application folder (模板库/…) may be built before that
+// folder is there: it is made, and removed again when the build fails.
+class ParentFolder
+{
+public:
+    explicit ParentFolder(const QString &out)
+        : m_folder(QFileInfo(out).absolutePath())
+    {
+        if (QFileInfo::exists(m_folder))
+            return;
+        if (!QDir().mkpath(m_folder))
+            throw Error(QStringLiteral("无法建立文件夹：%1").arg(m_folder));
+        m_made = true;
+    }
+    ~ParentFolder()
+    {
+        if (m_made && !m_kept)
+            QDir().rmdir(m_folder);
+    }
+    void keep()
+    {
+        m_kept = true;
+        if (m_made)
+            std::fprintf(stderr, "%s\n", QStringLiteral("已建立文件夹：%1").arg(m_folder).toLocal8Bit().constData());
+    }
+
+private:
+    QString m_folder;
+    bool m_made = false;
+    bool m_kept = false;
+};
+
 int runMklib(const QStringList &args)
 {
     expectArgs(args, 2, QStringLiteral("mklib"), UsageMklib);
+    ParentFolder folder(args[1]);
     const LibraryBuilder::Summary s = LibraryBuilder::buildLibrary(args[0], args[1]);
+    folder.keep();
     for (const QString &link : s.skippedLinks)
         std::fprintf(stderr, "%s\n", QStringLiteral("已跳过符号链接：%1").arg(link).toLocal8Bit().constData());
     // The summary goes to stderr so stdout stays free for scripts.
@@ -35,9 +71,7 @@ int runMklib(const QStringList &args)
 int runCodes(const QStringList &args)
 {
     expectArgs(args, 1, QStringLiteral("codes"), UsageCodes);
-    const QString path = args[0];
-    if (!QFileInfo(path).isFile())
-        throw Error(QStringLiteral("模板库文件不存在：%1").arg(path));
+    const QString path = libraryPath(args[0]);
     TemplateLibrary library;
     // Its messages name the library and say what is wrong with it.
     library.open(path);
@@ -52,7 +86,9 @@ int runCodes(const QStringList &args)
 int runMkseed(const QStringList &args)
 {
     expectArgs(args, 2, QStringLiteral("mkseed"), UsageMkseed);
+    ParentFolder folder(args[1]);
     const int rows = LibraryBuilder::buildSeed(args[0], args[1]);
+    folder.keep();
     std::fprintf(stderr, "%s\n", QStringLiteral("%1: %2 个工程信息字段").arg(args[1]).arg(rows).toLocal8Bit().constData());
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "ProjectAccess.h"
 #include "Cli.h"
 
+#include "base/AppFolder.h"
 #include "base/Error.h"
 #include "base/Texts.h"
 #include "data/ProjectCheck.h"
@@ -30,6 +31,18 @@ void openProjectWithTree(ProjectSession &session, const QString &path, bool forR
     openProject(session, path, forReading);
     session.LastID = session.project().maxId();
     session.loadProjectTree();
+}
+
+QString libraryPath(const QString &argument)
+{
+    if (QFileInfo(argument).isFile())
+        return argument;
+    if (!argument.contains(QLatin1Char('/'))) {
+        const QString named = AppFolder::templateLibrary(argument);
+        if (QFileInfo(named).isFile())
+            return named;
+    }
+    throw Error(QStringLiteral("模板库文件不存在：%1").arg(argument));
 }
 
 qint64 parseId(const QString &text)

@@ -79,9 +79,7 @@ int runTree(const QStringList &args)
 int runTemplates(const QStringList &args)
 {
     expectArgs(args, 1, QStringLiteral("templates"), UsageTemplates);
-    const QString path = args[0];
-    if (!QFileInfo(path).isFile())
-        throw Error(QStringLiteral("模板库文件不存在：%1").arg(path));
+    const QString path = libraryPath(args[0]);
     ProjectSession session;
     // Its messages name the library and say what is wrong with it.
     session.library().open(path);
@@ -101,6 +99,10 @@ int runDump(const QStringList &args)
         throw Error(texts::NoSuchNode.arg(id));
     if (!stored.document)
         throw Error(QStringLiteral("节点 %1 不是文档，没有可导出的内容").arg(id));
+    if (isStandardStream(args[2])) {
+        writeOutput(stored.bytes.constData(), size_t(stored.bytes.size()));
+        return 0;
+    }
     // Written through a link or under another name, OUT would replace the project with one document.
     if (fs::sameFile(args[2], args[0]))
         throw Error(QStringLiteral("输出文件就是工程文件本身，不能覆盖：%1").arg(args[2]));
@@ -118,11 +120,12 @@ const Registrar regTree({QStringLiteral("tree"), UsageTree,
                          runTree});
 const Registrar regTemplates({QStringLiteral("templates"), UsageTemplates,
                               QStringLiteral("按显示顺序列出模板树"),
-                              QStringLiteral("每行一个节点，制表符分隔：深度、ID、ParentID、SID、TypeID、Code、Name。"),
+                              QStringLiteral("每行一个节点，制表符分隔：深度、ID、ParentID、SID、TypeID、Code、Name。\n"
+                                             "LIBRARY.GMB 是文件路径，或如 new --library 一样是模板库文件夹中的名称。"),
                               runTemplates});
 const Registrar regDump({QStringLiteral("dump"), UsageDump,
                          QStringLiteral("把工程中保存的文档原样写到文件"),
-                         QStringLiteral("OUT 只在成功时写出。"), runDump});
+                         QStringLiteral("OUT 只在成功时写出；OUT 为 - 时写到标准输出。"), runDump});
 
 } // namespace
 } // namespace cf::cli

@@ -57,7 +57,11 @@ int listOrShow(const QString &id, Titles titles, Text text)
     bool ok = false;
     const qint64 n = id.toLongLong(&ok);
     if (!ok)
-        throw Error(QStringLiteral("ID 必须是数字：%1").arg(id));
+        throw UsageError(QStringLiteral("ID 必须是数字：%1").arg(id));
+    // An ID that is not there is an error, where an empty text is not.
+    const ReferenceTree tree = titles();
+    if (std::none_of(tree.nodes().begin(), tree.nodes().end(), [&](const auto &node) { return node.row.id == n; }))
+        throw Error(QStringLiteral("没有 ID 为 %1 的条目").arg(n));
     for (const QString &line : ReferenceLibrary::lines(text(n)))
         printLine(line);
     return 0;

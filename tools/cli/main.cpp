@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -149,7 +150,11 @@ int main(int argc, char **argv)
     if (args.isEmpty())
         return usageError(QStringLiteral("缺少命令（chengfeng-cli --help 列出所有命令）\n") + ProgramUsage);
     try {
+        const bool homeGiven = programArgs.size() > 1 || qEnvironmentVariableIsSet("CHENGFENG_HOME");
         AppFolder::init(programArgs);
+        // A folder given that is not there is said, not taken for an empty one.
+        if (homeGiven && !QFileInfo(AppFolder::path()).isDir())
+            throw Error(QStringLiteral("应用程序文件夹不存在：%1").arg(AppFolder::path()));
         // The same settings file the program reads.
         Passwords::loadSettings(AppSettings::iniPath());
         AppSettings::current().load(AppSettings::iniPath());
