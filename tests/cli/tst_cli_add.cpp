@@ -8,6 +8,7 @@
 
 #include "data/ProjectFile.h"
 
+#include <QProcess>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -208,6 +209,39 @@ private slots:
         QVERIFY2(plain.code == 0, qPrintable(plain.err));
         QCOMPARE(rows(plain.out).size(), 2);
         QCOMPARE(rows(plain.out)[1][2], QStringLiteral("第1份"));
+    }
+    CF_TEST_GUARD
+
+    // A list saved as UTF-8 by another editor is read as UTF-8; "-" reads standard input.
+    void namesInUtf8_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("standardInput");
+        const QByteArray names = QStringLiteral("一层\r\n二层\r\n").toUtf8();
+        QTest::newRow("utf-8") << names << false;
+        QTest::newRow("utf-8 with bom") << QByteArray("\xEF\xBB\xBF" + names) << false;
+        QTest::newRow("standard input") << names << true;
+    }
+    void namesInUtf8()
+    CF_TRY {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, standardInput);
+        const QString project = newProject();
+        const QString list = m_dir.filePath(QStringLiteral("utf8.GMC"));
+        test::writeFile(list, bytes);
+        QProcess p;
+        p.start(QStringLiteral(CF_APP_DIR "/chengfeng-cli"),
+                {QStringLiteral("--home"), QStringLiteral(CF_APP_DIR), QStringLiteral("add"), project, lotTemplate(), QStringLiteral("--names"),
+                 standardInput ? QStringLiteral("-") : list});
+        if (standardInput)
+            p.write(bytes);
+        p.closeWriteChannel();
+        QVERIFY(p.waitForFinished(120000));
+        QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
+        const QList<QStringList> made = rows(QString::fromUtf8(p.readAllStandardOutput()));
+        QCOMPARE(made.size(), 3);
+        QCOMPARE(made[1][2], QStringLiteral("一层"));
+        QCOMPARE(made[2][2], QStringLiteral("二层"));
     }
     CF_TEST_GUARD
 

@@ -8,6 +8,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -87,6 +90,20 @@ private slots:
         NodeRow doc {QString(), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("T01"), QStringLiteral("2"),
                      QStringLiteral("记录"), QStringLiteral("010201")};
         pf.insertDocument(2, 1, doc, docFile);
+        pf.close();
+
+        // Reference libraries for clauses and phrases.
+        const auto write = [&](const QString &name, const QByteArray &bytes) {
+            QDir().mkpath(QFileInfo(m_home.filePath(name)).path());
+            QFile t(m_home.filePath(name));
+            QVERIFY(t.open(QIODevice::WriteOnly));
+            t.write(bytes);
+        };
+        write(QStringLiteral("twk/TW.txt"), "# 地基与基础\n## 土方开挖\n开挖前复核标高。\n");
+        write(QStringLiteral("twk/TWPY.txt"), "# 评语\n符合要求。\n");
+        write(QStringLiteral("pyk/P_Yanshou.txt"), "# 主控项目\n合格。\n");
+        QCOMPARE(cli({QStringLiteral("mkref"), m_home.filePath(QStringLiteral("twk")), m_home.filePath(QStringLiteral("TWK.GDB"))}).code, 0);
+        QCOMPARE(cli({QStringLiteral("mkref"), m_home.filePath(QStringLiteral("pyk")), m_home.filePath(QStringLiteral("PYK.GDB"))}).code, 0);
     }
     CF_TEST_GUARD
 
@@ -179,6 +196,7 @@ private slots:
         QCOMPARE(nameOf(QStringLiteral("2")), name);
         r = cli({QStringLiteral("folder"), m_project, QStringLiteral("1"), QStringLiteral("--"), name, QStringLiteral("--beside")});
         QCOMPARE(r.code, 2); // --beside after -- is a fourth argument
+        QCOMPARE(cli({QStringLiteral("rename"), m_project, QStringLiteral("2"), QStringLiteral("记录")}).code, 0);
     }
     CF_TEST_GUARD
 
@@ -193,6 +211,53 @@ private slots:
         QVERIFY2(r.err.contains(QStringLiteral("缺少取值")), qPrintable(r.err));
         r = cli({QStringLiteral("check"), m_project, QStringLiteral("--repair=yes")});
         QCOMPARE(r.code, 2);
+    }
+    CF_TEST_GUARD
+
+    // --json: one document, an array with an object per row the plain form prints.
+    void json_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("keys");
+        QTest::newRow("tree") << QStringList {"tree", "@P"} << "code depth id mbid name pid sid tid";
+        QTest::newRow("templates") << QStringList {"templates", "建筑工程.GMB"} << "code depth id name parentId sid typeId";
+        QTest::newRow("info") << QStringList {"info", "@P"} << "bookmark id name refFlag value";
+        QTest::newRow("find") << QStringList {"find", "@P", "记录"} << "id name";
+        QTest::newRow("codes") << QStringList {"codes", "@H/模板库/建筑工程.GMB"} << "";
+        QTest::newRow("clauses") << QStringList {"clauses", "@H/TWK.GDB", "1"} << "depth id name";
+        QTest::newRow("clause text") << QStringList {"clauses", "@H/TWK.GDB", "1", "--id", "2"} << "id text";
+        QTest::newRow("phrases") << QStringList {"phrases", "@H/PYK.GDB"} << "depth id name";
+        QTest::newRow("env") << QStringList {"env", "--no-office"} << "name value";
+        QTest::newRow("check") << QStringList {"check", "@P"} << "";
+    }
+    void json()
+    CF_TRY {
+        QFETCH(QStringList, args);
+        QFETCH(QString, keys);
+        args.replaceInStrings(QStringLiteral("@P"), m_project).replaceInStrings(QStringLiteral("@H"), m_home.path());
+        const Run plain = cli(args);
+        const Run r = cli(args + QStringList {QStringLiteral("--json")});
+        QCOMPARE(r.code, plain.code);
+        QJsonParseError error;
+        const QJsonDocument doc = QJsonDocument::fromJson(r.out.toUtf8(), &error);
+        QVERIFY2(error.error == QJsonParseError::NoError && doc.isArray(), qPrintable(r.out));
+        const QJsonArray array = doc.array();
+        const qsizetype lines = plain.out.count(QLatin1Char('\n'));
+        if (keys == QLatin1String("id text"))
+            QCOMPARE(array.size(), 1);
+        else
+            QCOMPARE(array.size(), lines);
+        if (keys.isEmpty())
+            return; // nothing to list in this fixture
+        QVERIFY(!array.isEmpty());
+        QStringList got = array.first().toObject().keys();
+        got.sort();
+        QCOMPARE(got.join(QLatin1Char(' ')), keys);
+        if (args.first() == QLatin1String("tree")) {
+            QCOMPARE(array.first()[QStringLiteral("id")].toInteger(), 1);
+            QCOMPARE(array.first()[QStringLiteral("sid")].toInteger(), -1);
+            QCOMPARE(array.last()[QStringLiteral("name")].toString(), nameOf(QStringLiteral("2")));
+        }
     }
     CF_TEST_GUARD
 

@@ -336,6 +336,24 @@ private slots:
     }
     CF_TEST_GUARD
 
+    // "-": the PDF on standard output, the record lines on standard error.
+    void toStandardOutput()
+    CF_TRY {
+        QProcess p;
+        p.start(QStringLiteral(CF_APP_DIR "/chengfeng-cli"), {QStringLiteral("--home"), QStringLiteral(CF_APP_DIR), QStringLiteral("export"),
+                                                             m_project, QStringLiteral("-"), QStringLiteral("--node"), m_doc2});
+        QVERIFY(p.waitForFinished(300000));
+        const QByteArray err = p.readAllStandardError();
+        QVERIFY2(p.exitCode() == 0, err.constData());
+        const QString pdf = m_dir.filePath(QStringLiteral("stdout.pdf"));
+        writeBytes(pdf, p.readAllStandardOutput());
+        const ReadPdf read = readPdf(pdf);
+        QVERIFY(read.ok);
+        QCOMPARE(read.pages, 1);
+        QCOMPARE(QString::fromUtf8(err), m_doc2 + QStringLiteral("\t1\n"));
+    }
+    CF_TEST_GUARD
+
     void unknownNode()
     CF_TRY {
         const QString pdf = m_dir.filePath(QStringLiteral("none.pdf"));

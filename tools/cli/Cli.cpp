@@ -4,13 +4,13 @@
 #include "base/FileSystem.h"
 #include "base/Texts.h"
 #include "base/VisibleText.h"
-#include "base/WorkDir.h"
 
-#include <QFile>
 
 #include <QStringEncoder>
 
 #include <QHash>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <charconv>
 
@@ -183,44 +183,34 @@ void RowWriter::flush()
         writeOutput(m_buffer.get(), size);
 }
 
-QString standardInputFile(const QString &name, qint64 maxBytes)
+JsonRows::JsonRows(QStringList keys)
+    : m_keys(std::move(keys))
+    , m_text("[")
 {
-    if (WorkDir::path().isEmpty())
-        WorkDir::create();
-    QFile in;
-    if (!in.open(stdin, QIODevice::ReadOnly))
-        throw Error(QStringLiteral("无法读取标准输入"));
-    QByteArray bytes;
-    char buffer[1 << 16];
-    for (;;) {
-        const qint64 n = in.read(buffer, sizeof buffer);
-        if (n < 0)
-            throw Error(QStringLiteral("无法读取标准输入：%1").arg(in.errorString()));
-        if (n == 0)
-            break;
-        if (bytes.size() + n > maxBytes)
-            throw Error(QStringLiteral("标准输入太大（超过 %1 字节）").arg(maxBytes));
-        bytes.append(buffer, n);
-    }
-    const QString path = WorkDir::file(name);
-    fs::writeFile(path, bytes);
-    return path;
 }
 
-void copyToOutput(const QString &path)
+void JsonRows::add(const QVariantList &values)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        throw Error(QStringLiteral("无法读取文件：%1\n%2").arg(path, f.errorString()));
-    char buffer[1 << 16];
-    for (;;) {
-        const qint64 n = f.read(buffer, sizeof buffer);
-        if (n < 0)
-            throw Error(QStringLiteral("无法读取文件：%1\n%2").arg(path, f.errorString()));
-        if (n == 0)
-            break;
-        writeOutput(buffer, size_t(n));
-    }
+    QJsonObject object;
+    for (qsizetype i = 0; i < m_keys.size(); ++i)
+        object.insert(m_keys[i], QJsonValue::fromVariant(values.value(i)));
+    if (!m_first)
+        m_text += ',';
+    m_first = false;
+    m_text += QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+void JsonRows::print() const
+{
+    const QByteArray text = m_text + "]\n";
+    writeOutput(text.constData(), size_t(text.size()));
+}
+
+QVariant jsonId(const QString &id)
+{
+    bool ok = false;
+    const qint64 n = id.toLongLong(&ok);
+    return ok ? QVariant(n) : QVariant();
 }
 
 void writeFileAtomically(const QString &path, const QByteArray &bytes)
@@ -306,9 +296,14 @@ QStringList takeOptions(const QString &name)
     return givenOptions().take(name);
 }
 
-bool takeFlag(QStringList &, const QString &name)
+bool takeFlag(const QString &name)
 {
     return !givenOptions().take(name).isEmpty();
+}
+
+bool takeFlag(QStringList &, const QString &name)
+{
+    return takeFlag(name);
 }
 
 void expectArgs(const QStringList &args, int n, const QString &name, const QString &usage)

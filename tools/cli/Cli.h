@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <functional>
 #include <memory>
 
@@ -97,6 +98,24 @@ QString standardInputFile(const QString &name, qint64 maxBytes);
 // A file's bytes to standard output.
 void copyToOutput(const QString &path);
 
+// --json of the listing commands: the rows as one JSON document, an array of
+// objects with these keys (English, the same in every release), on one line.
+class JsonRows
+{
+public:
+    explicit JsonRows(QStringList keys);
+    // Values in the order of the keys: QString, qint64, bool, or a null QVariant.
+    void add(const QVariantList &values);
+    void print() const;
+
+private:
+    QStringList m_keys;
+    QByteArray m_text;
+    bool m_first = true;
+};
+// A node ID kept as text, as a JSON number (null when empty or not a number).
+QVariant jsonId(const QString &id);
+
 // Writes a file whole or not at all.
 void writeFileAtomically(const QString &path, const QByteArray &bytes);
 // The first value given to option name (taken: a second call gives the next
@@ -105,6 +124,7 @@ QString takeOption(QStringList &args, const QString &name);
 // Every value given to option name, in order.
 QStringList takeOptions(const QString &name);
 bool takeFlag(QStringList &args, const QString &name);
+bool takeFlag(const QString &name);
 // Throws a usage error unless args has exactly n positional values.
 void expectArgs(const QStringList &args, int n, const QString &name, const QString &usage);
 

@@ -35,7 +35,7 @@ int runExport(const QStringList &argsIn)
     const bool toOutput = each.isEmpty() && isStandardStream(args[1]);
     if (toOutput && WorkDir::path().isEmpty())
         WorkDir::create();
-    const QString target = toOutput ? WorkDir::file(QStringLiteral("导出.pdf")) : args[1];
+    const QString target = toOutput ? WorkDir::file(QStringLiteral("导出.pdf")) : args.value(1);
     OutputLines lines(toOutput);
     const OutputRun run = each.isEmpty() ? output.exportMerged(target, pdfA, lines)
                                          : output.exportEach(each, pdfA, lines);

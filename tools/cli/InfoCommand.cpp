@@ -12,12 +12,13 @@ namespace cf::cli {
 
 namespace {
 
-const QString Usage = QStringLiteral("PROJECT.GZL [--from OTHER.GZL] [--set 名称=值 …]");
+const QString Usage = QStringLiteral("PROJECT.GZL [--from OTHER.GZL] [--set 名称=值 …] [--json]");
 
 int runInfo(const QStringList &argsIn)
 {
     QStringList args = argsIn;
     const QString from = takeOption(args, QStringLiteral("--from"));
+    const bool json = takeFlag(args, QStringLiteral("--json"));
     QList<QPair<QString, QString>> changes;
     for (const QString &set : takeOptions(QStringLiteral("--set"))) {
         const int eq = set.indexOf(QLatin1Char('='));
@@ -53,8 +54,16 @@ int runInfo(const QStringList &argsIn)
         fields = project.shownInfo();
     }
 
-    for (const InfoField &f : fields)
-        printRow({QString::number(f.id), f.name, f.value, f.refFlag, f.bookMark});
+    JsonRows rows({QStringLiteral("id"), QStringLiteral("name"), QStringLiteral("value"), QStringLiteral("refFlag"),
+                   QStringLiteral("bookmark")});
+    for (const InfoField &f : fields) {
+        if (json)
+            rows.add({qint64(f.id), f.name, f.value, f.refFlag, f.bookMark});
+        else
+            printRow({QString::number(f.id), f.name, f.value, f.refFlag, f.bookMark});
+    }
+    if (json)
+        rows.print();
     return 0;
 }
 
@@ -64,7 +73,8 @@ const Registrar reg({QStringLiteral("info"), Usage,
                                     "--set 名称=值 按字段名称修改取值，可重复；“名称=”把取值清空。全部修改在一个事务中完成，"
                                     "名称未知时什么都不改。\n"
                                     "--from OTHER.GZL 如“导入”：取另一工程中同名字段的取值（不取实时刷新标志），"
-                                    "再应用 --set，一起保存；OTHER 中没有的字段保持原值。"),
+                                    "再应用 --set，一起保存；OTHER 中没有的字段保持原值。\n"
+                                    "--json：一个 JSON 数组，每个字段一个对象 {id, name, value, refFlag, bookmark}。"),
                      runInfo});
 
 } // namespace

@@ -17,7 +17,7 @@ namespace cf::cli {
 namespace {
 
 const QString UsageMklib = QStringLiteral("SOURCE_DIR OUT.GMB");
-const QString UsageCodes = QStringLiteral("LIBRARY.GMB");
+const QString UsageCodes = QStringLiteral("LIBRARY.GMB [--json]");
 const QString UsageMkseed = QStringLiteral("SOURCE.csv OUT.GDB");
 
 // A file built for the application folder (模板库/…) may be built before that
@@ -70,16 +70,24 @@ int runMklib(const QStringList &args)
 
 int runCodes(const QStringList &args)
 {
+    const bool json = takeFlag(QStringLiteral("--json"));
     expectArgs(args, 1, QStringLiteral("codes"), UsageCodes);
     const QString path = libraryPath(args[0]);
     TemplateLibrary library;
     // Its messages name the library and say what is wrong with it.
     library.open(path);
+    JsonRows rows({QStringLiteral("table"), QStringLiteral("code"), QStringLiteral("name")});
     for (CodeTable table : {CodeTable::Division, CodeTable::SubDivision, CodeTable::SubItem}) {
         const QString name = TemplateLibrary::tableName(table);
-        for (const auto &[code, text] : library.codes(table))
-            printRow({name, code, text});
+        for (const auto &[code, text] : library.codes(table)) {
+            if (json)
+                rows.add({name, code, text});
+            else
+                printRow({name, code, text});
+        }
     }
+    if (json)
+        rows.print();
     return 0;
 }
 
@@ -102,7 +110,8 @@ const Registrar regMklib(
                     "符号链接不跟随、不存入模板库，在标准错误上列出。"),
      runMklib});
 const Registrar regCodes({QStringLiteral("codes"), UsageCodes, QStringLiteral("列出模板库的分部、子分部、分项编码"),
-                          QStringLiteral("每行一个编码，制表符分隔：表名（F_Fb、F_ZFb、F_FX）、编码、名称。"),
+                          QStringLiteral("每行一个编码，制表符分隔：表名（F_Fb、F_ZFb、F_FX）、编码、名称。\n"
+                                          "LIBRARY.GMB 也可以是模板库文件夹中的名称。--json：一个 JSON 数组，每个编码一个对象 {table, code, name}。"),
                           runCodes});
 const Registrar regMkseed({QStringLiteral("mkseed"), UsageMkseed, QStringLiteral("从工程信息字段表生成工程种子文件"),
                            QStringLiteral("SOURCE.csv 每行一个 GCInfo 字段：Name,Value,IsShow,RefFlag,BookMark（UTF-8）。\n"
