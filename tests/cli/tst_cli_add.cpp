@@ -175,7 +175,10 @@ private slots:
         test::CliRun r = cli({QStringLiteral("add"), project, lotTemplate(), QStringLiteral("原件")});
         QVERIFY2(r.code == 0, qPrintable(r.err));
         const QString source = rows(r.out)[1][0];
-        r = cli({QStringLiteral("quickadd"), project, source, QStringLiteral("复件 原件"), QStringLiteral("复件 二")});
+        // The second name from a table list (UTF-8), after the names given.
+        const QString list = m_dir.filePath(QStringLiteral("quick.GMC"));
+        test::writeFile(list, QStringLiteral("复件 二\r\n").toUtf8());
+        r = cli({QStringLiteral("quickadd"), project, source, QStringLiteral("复件 原件"), QStringLiteral("--names"), list});
         QVERIFY2(r.code == 0, qPrintable(r.err));
         const QList<QStringList> made = rows(r.out);
         QCOMPARE(made.size(), 2);

@@ -162,8 +162,8 @@ private slots:
         const QList<QStringList> wrong {
             {QStringLiteral("--no-such-option")},
             {QStringLiteral("x"), QStringLiteral("-q")},
-            // env takes no arguments, every other verb at least one.
-            verb == QLatin1String("env") ? QStringList {QStringLiteral("x")} : QStringList {},
+            // env and recovery take no arguments, every other verb at least one.
+            verb == QLatin1String("env") || verb == QLatin1String("recovery") ? QStringList {QStringLiteral("x")} : QStringList {},
         };
         for (const QStringList &args : wrong) {
             const Run r = cli(QStringList {verb} + args);
@@ -343,6 +343,57 @@ private slots:
         const Run r = shell(QStringLiteral("\"$CLI\" tree '%1' > /dev/full").arg(m_project));
         QCOMPARE(r.code, 1);
         QVERIFY2(r.err.contains(QStringLiteral("标准输出")), qPrintable(r.err));
+    }
+    CF_TEST_GUARD
+
+    // Last: it replaces the stored record. A copy a run left is listed and put
+    // back as the offer at the start does, only over what the row held.
+    void recoveryCopies()
+    CF_TRY {
+        QTemporaryDir data;
+        const QString folder = data.filePath(QStringLiteral("chengfeng/recovery"));
+        QVERIFY(QDir().mkpath(folder));
+        const QByteArray edited("{\\rtf1\\ansi 改过的记录\\par}");
+        QFile copy(folder + QStringLiteral("/auto-工程-2.rtf"));
+        QVERIFY(copy.open(QIODevice::WriteOnly));
+        copy.write(edited);
+        copy.close();
+        const auto record = [&](const QString &name, const QByteArray &hash) {
+            QFile f(folder + name);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QJsonDocument(QJsonObject {{QStringLiteral("project"), m_project}, {QStringLiteral("id"), 2},
+                                               {QStringLiteral("storedHash"), QString::fromLatin1(hash.toHex())},
+                                               {QStringLiteral("file"), QStringLiteral("auto-工程-2.rtf")},
+                                               {QStringLiteral("time"), QStringLiteral("2026-12-31T08:00:00")}})
+                        .toJson());
+        };
+        const auto run = [&](const QStringList &args) {
+            QProcess p;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("XDG_DATA_HOME"), data.path());
+            p.setProcessEnvironment(env);
+            p.start(QStringLiteral(CF_APP_DIR "/chengfeng-cli"), QStringList {QStringLiteral("--home"), m_home.path()} + args);
+            p.waitForFinished(60000);
+            return Run {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+        };
+        // Made over other bytes than the row holds: not put back.
+        record(QStringLiteral("/auto-工程-2.json"), ProjectFile::contentHash("something else"));
+        Run r = run({QStringLiteral("recovery")});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        QCOMPARE(r.out, QStringLiteral("1\t2026-12-31T08:00:00\t%1\t2\toffered\t%2\n").arg(m_project, copy.fileName()));
+        QCOMPARE(run({QStringLiteral("recovery"), QStringLiteral("--restore"), QStringLiteral("2")}).code, 1);
+        r = run({QStringLiteral("recovery"), QStringLiteral("--restore"), QStringLiteral("1")});
+        QCOMPARE(r.code, 1);
+        QCOMPARE(cli({QStringLiteral("dump"), m_project, QStringLiteral("2"), QStringLiteral("-")}).out.toUtf8(), m_doc);
+        QVERIFY(copy.exists());
+
+        record(QStringLiteral("/auto-工程-2.json"), ProjectFile::contentHash(m_doc));
+        r = run({QStringLiteral("recovery"), QStringLiteral("--restore"), QStringLiteral("1")});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        const Run dumped = shell(QStringLiteral("\"$CLI\" dump '%1' 2 -").arg(m_project));
+        QCOMPARE(dumped.out.toUtf8(), edited);
+        QVERIFY(!copy.exists());
+        QCOMPARE(run({QStringLiteral("recovery")}).out, QString());
     }
     CF_TEST_GUARD
 };

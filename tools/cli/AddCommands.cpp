@@ -24,7 +24,7 @@ namespace cf::cli {
 namespace {
 
 const QString UsageAdd = QStringLiteral("PROJECT.GZL TEMPLATE_ID [--at NODE_ID] [NAME ...] [--names FILE.GMC]");
-const QString UsageQuickAdd = QStringLiteral("PROJECT.GZL DOC_ID NAME...");
+const QString UsageQuickAdd = QStringLiteral("PROJECT.GZL DOC_ID [NAME ...] [--names FILE.GMC]");
 
 void requireWorkDir()
 {
@@ -33,6 +33,14 @@ void requireWorkDir()
 }
 
 void printNode(const TreeNode *n) { printRow({n->id, n->sid, n->name}); }
+
+// The names of --names: a table-list file, or standard input for "-".
+QStringList namesFrom(const QString &file)
+{
+    if (isStandardStream(file))
+        return tablelist::read(standardInputFile(QStringLiteral("标准输入.GMC"), tablelist::MaxFileBytes));
+    return tablelist::read(file);
+}
 
 int runAdd(const QStringList &argsIn)
 {
@@ -56,10 +64,8 @@ int runAdd(const QStringList &argsIn)
         throw Error(QStringLiteral("模板库节点 %1 不是模板表格").arg(args[1]));
     TreeNode *focused = at.isEmpty() ? nullptr : findNode(session, at);
     QStringList names = args.mid(2);
-    if (isStandardStream(namesFile))
-        names += tablelist::read(standardInputFile(QStringLiteral("标准输入.GMC"), tablelist::MaxFileBytes));
-    else if (!namesFile.isEmpty())
-        names += tablelist::read(namesFile);
+    if (!namesFile.isEmpty())
+        names += namesFrom(namesFile);
     else if (names.isEmpty())
         names << QStringLiteral("第1份");
     session.BuildInfoLists();
@@ -79,8 +85,12 @@ int runAdd(const QStringList &argsIn)
     return 0;
 }
 
-int runQuickAdd(const QStringList &args)
+int runQuickAdd(const QStringList &argsIn)
 {
+    QStringList args = argsIn;
+    const QString namesFile = takeOption(args, QStringLiteral("--names"));
+    if (!namesFile.isEmpty())
+        args += namesFrom(namesFile);
     if (args.size() < 3)
         throw UsageError(QStringLiteral("参数个数不对\n用法：chengfeng-cli quickadd %1").arg(UsageQuickAdd));
     ProjectSession session;
@@ -113,6 +123,7 @@ const Registrar regAdd({QStringLiteral("add"), UsageAdd,
 const Registrar regQuickAdd({QStringLiteral("quickadd"), UsageQuickAdd,
                              QStringLiteral("在文档旁复制出新文档（快速增加）"),
                              QStringLiteral("每个 NAME 一份 DOC_ID 文档的复件，放在它旁边，验收部位写入名称。\n"
+                                            "名称也可来自 --names 的表格目录文件（.GMC，- 为标准输入），排在 NAME 之后。\n"
                                             "全部写入或全部不写。每个新文档输出一行 ID。"),
                              runQuickAdd});
 
