@@ -346,6 +346,39 @@ private slots:
     }
     CF_TEST_GUARD
 
+    // put replaces one record's document, from a file or standard input.
+    void putReplacesTheDocument()
+    CF_TRY {
+        const QString project = m_home.filePath(QStringLiteral("put.GZL"));
+        QCOMPARE(cli({QStringLiteral("copy"), m_project, project}).code, 0);
+        const QByteArray rtf("{\\rtf1\\ansi 新的内容\\par}");
+        const QString file = m_home.filePath(QStringLiteral("新.rtf"));
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(rtf);
+        f.close();
+        Run r = cli({QStringLiteral("put"), project, QStringLiteral("2"), file});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        QCOMPARE(shell(QStringLiteral("\"$CLI\" dump '%1' 2 -").arg(project)).out.toUtf8(), rtf);
+        const QByteArray other("{\\rtf1\\ansi 从标准输入\\par}");
+        r = shell(QStringLiteral("\"$CLI\" put '%1' 2 -").arg(project), other);
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        QCOMPARE(shell(QStringLiteral("\"$CLI\" dump '%1' 2 -").arg(project)).out.toUtf8(), other);
+
+        const QString text = m_home.filePath(QStringLiteral("纯文字.txt"));
+        QFile t(text);
+        QVERIFY(t.open(QIODevice::WriteOnly));
+        t.write("plain text");
+        t.close();
+        for (const QStringList &args : {QStringList {project, QStringLiteral("1"), file}, QStringList {project, QStringLiteral("2"), text},
+                                        QStringList {project, QStringLiteral("99"), file}}) {
+            r = cli(QStringList {QStringLiteral("put")} + args);
+            QVERIFY2(r.code == 1, qPrintable(args.join(' ') + r.err));
+            QCOMPARE(shell(QStringLiteral("\"$CLI\" dump '%1' 2 -").arg(project)).out.toUtf8(), other);
+        }
+    }
+    CF_TEST_GUARD
+
     // Last: it replaces the stored record. A copy a run left is listed and put
     // back as the offer at the start does, only over what the row held.
     void recoveryCopies()
