@@ -162,8 +162,10 @@ private slots:
         const QList<QStringList> wrong {
             {QStringLiteral("--no-such-option")},
             {QStringLiteral("x"), QStringLiteral("-q")},
-            // env and recovery take no arguments, every other verb at least one.
-            verb == QLatin1String("env") || verb == QLatin1String("recovery") ? QStringList {QStringLiteral("x")} : QStringList {},
+            // env and recovery take no arguments, settings at most two, every other verb at least one.
+            verb == QLatin1String("env") || verb == QLatin1String("recovery") ? QStringList {QStringLiteral("x")}
+            : verb == QLatin1String("settings") ? QStringList {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}
+                                                : QStringList {},
         };
         for (const QStringList &args : wrong) {
             const Run r = cli(QStringList {verb} + args);
@@ -376,6 +378,41 @@ private slots:
             QVERIFY2(r.code == 1, qPrintable(args.join(' ') + r.err));
             QCOMPARE(shell(QStringLiteral("\"$CLI\" dump '%1' 2 -").arg(project)).out.toUtf8(), other);
         }
+    }
+    CF_TEST_GUARD
+
+    // settings: the options dialog's keys through the INI code that keeps every other line.
+    void settings()
+    CF_TRY {
+        const QString ini = m_home.filePath(QStringLiteral("InfoConfig.ini"));
+        const QByteArray before("; 程序设置\r\n[System]\r\nAutoDate=0\r\nHomePage = \"https://example.org/\"\r\n"
+                                "[Database]\r\nProtectPassword=123\r\n");
+        QFile f(ini);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(before);
+        f.close();
+        Run r = cli({QStringLiteral("settings")});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        QCOMPARE(r.out, QStringLiteral("System\tAutoDate\t0\nSystem\tHomePage\thttps://example.org/\n"));
+        QCOMPARE(cli({QStringLiteral("settings"), QStringLiteral("HomePage")}).out, QStringLiteral("https://example.org/\n"));
+        r = cli({QStringLiteral("settings"), QStringLiteral("AutoDate"), QStringLiteral("1")});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray(before).replace("AutoDate=0", "AutoDate=1"));
+        f.close();
+        struct Case { QStringList args; int code; };
+        for (const Case &c : {Case {{QStringLiteral("Nope")}, 1}, Case {{QStringLiteral("Database.ProtectPassword")}, 1},
+                              Case {{QStringLiteral("AutoDate"), QStringLiteral("2")}, 2},
+                              Case {{QStringLiteral("HomePage"), QStringLiteral("x")}, 2},
+                              Case {{QStringLiteral("FilePath"), QStringLiteral("/no/such/folder")}, 1}}) {
+            r = cli(QStringList {QStringLiteral("settings")} + c.args);
+            QVERIFY2(r.code == c.code, qPrintable(c.args.join(' ') + r.err));
+            QVERIFY(!r.out.contains(QStringLiteral("123")));
+        }
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray(before).replace("AutoDate=0", "AutoDate=1"));
+        f.close();
+        QVERIFY(f.remove());
     }
     CF_TEST_GUARD
 
