@@ -4,6 +4,7 @@
 #include "TestGuard.h"
 #include "Fixtures.h"
 
+#include "base/Gbk.h"
 #include "data/ProjectFile.h"
 
 #include <QDir>
@@ -162,8 +163,10 @@ private slots:
         const QList<QStringList> wrong {
             {QStringLiteral("--no-such-option")},
             {QStringLiteral("x"), QStringLiteral("-q")},
-            // env and recovery take no arguments, settings at most two, every other verb at least one.
+            // env and recovery take no arguments, symbols at most one, settings at most two,
+            // every other verb at least one.
             verb == QLatin1String("env") || verb == QLatin1String("recovery") ? QStringList {QStringLiteral("x")}
+            : verb == QLatin1String("symbols") ? QStringList {QStringLiteral("a"), QStringLiteral("b")}
             : verb == QLatin1String("settings") ? QStringList {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}
                                                 : QStringList {},
         };
@@ -412,6 +415,25 @@ private slots:
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), QByteArray(before).replace("AutoDate=0", "AutoDate=1"));
         f.close();
+        QVERIFY(f.remove());
+    }
+    CF_TEST_GUARD
+
+    // symbols: the 符号 window's sets, from the application folder's SpecialSign.ini.
+    void symbols()
+    CF_TRY {
+        QDir().mkpath(m_home.filePath(QStringLiteral("特殊字符")));
+        QFile f(m_home.filePath(QStringLiteral("特殊字符/SpecialSign.ini")));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(gbk::encode(QStringLiteral("[SpecialSign]\r\nUnitString=m;mm;\"m;2\"\r\n")));
+        f.close();
+        Run r = cli({QStringLiteral("symbols")});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        QVERIFY2(r.out.startsWith(QStringLiteral("0\t建筑轴号\tAxesSign\t0\n1\t单位符号\tUnitString\t3\n")), qPrintable(r.out));
+        for (const QString &set : {QStringLiteral("1"), QStringLiteral("单位符号"), QStringLiteral("unitstring")})
+            QCOMPARE(cli({QStringLiteral("symbols"), set}).out, QStringLiteral("m\nmm\nm;2\n"));
+        r = cli({QStringLiteral("symbols"), QStringLiteral("没有")});
+        QCOMPARE(r.code, 1);
         QVERIFY(f.remove());
     }
     CF_TEST_GUARD
