@@ -248,6 +248,28 @@ private slots:
     }
     CF_TEST_GUARD
 
+    // --library is "打开其他模板": the template from another library, the project's own kept.
+    void fromAnotherLibrary()
+    CF_TRY {
+        const QString project = newProject();
+        const QString other = m_dir.filePath(QStringLiteral("其他.GMB"));
+        QFile::remove(other);
+        QVERIFY(QFile::copy(QStringLiteral(CF_APP_DIR "/模板库/建筑工程.GMB"), other));
+        const QByteArray before = test::readFile(project);
+        test::CliRun r = cli({QStringLiteral("add"), project, lotTemplate(), QStringLiteral("--library"),
+                              m_dir.filePath(QStringLiteral("没有.GMB"))});
+        QCOMPARE(r.code, 1);
+        QVERIFY2(r.err.contains(QStringLiteral("模板库文件不存在")), qPrintable(r.err));
+        QCOMPARE(test::readFile(project), before);
+        r = cli({QStringLiteral("add"), project, lotTemplate(), QStringLiteral("一层"), QStringLiteral("--library"), other});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        QCOMPARE(rows(r.out).size(), 2);
+        ProjectFile pf;
+        pf.open(project, ProjectFile::Access::Read);
+        QCOMPARE(pf.templateName(), QStringLiteral("建筑工程.GMB"));
+    }
+    CF_TEST_GUARD
+
     // Wrong kinds and unknown IDs are refused with a message, writing nothing.
     void refusals_data()
     {

@@ -23,7 +23,7 @@ namespace cf::cli {
 
 namespace {
 
-const QString UsageAdd = QStringLiteral("PROJECT.GZL TEMPLATE_ID [--at NODE_ID] [NAME ...] [--names FILE.GMC]");
+const QString UsageAdd = QStringLiteral("PROJECT.GZL TEMPLATE_ID [--at NODE_ID] [NAME ...] [--names FILE.GMC] [--library OTHER.GMB]");
 const QString UsageQuickAdd = QStringLiteral("PROJECT.GZL DOC_ID [NAME ...] [--names FILE.GMC]");
 
 void requireWorkDir()
@@ -47,6 +47,7 @@ int runAdd(const QStringList &argsIn)
     QStringList args = argsIn;
     const QString at = takeOption(args, QStringLiteral("--at"));
     const QString namesFile = takeOption(args, QStringLiteral("--names"));
+    const QString otherLibrary = takeOption(args, QStringLiteral("--library"));
     if (args.size() < 2)
         throw UsageError(QStringLiteral("参数个数不对\n用法：chengfeng-cli add %1").arg(UsageAdd));
 
@@ -54,9 +55,14 @@ int runAdd(const QStringList &argsIn)
     ProjectSession session;
     openProjectWithTree(session, args[0]);
     session.TemplateFileName = session.project().templateName();
-    if (session.TemplateFileName.isEmpty() || !QFileInfo(session.libraryPath()).isFile() || !session.openLibrary())
-        throw Error(session.missingLibraryMessage());
-    session.loadTemplateTree();
+    if (!otherLibrary.isEmpty()) {
+        // As "打开其他模板": the templates come from OTHER, the project keeps its own library.
+        session.switchLibrary(libraryPath(otherLibrary));
+    } else {
+        if (session.TemplateFileName.isEmpty() || !QFileInfo(session.libraryPath()).isFile() || !session.openLibrary())
+            throw Error(session.missingLibraryMessage());
+        session.loadTemplateTree();
+    }
     TreeNode *templateNode = session.templateModel().tree().find(QString::number(parseId(args[1])));
     if (!templateNode)
         throw Error(QStringLiteral("模板库中没有 ID 为 %1 的节点").arg(args[1]));
@@ -114,7 +120,8 @@ int runQuickAdd(const QStringList &argsIn)
 
 const Registrar regAdd({QStringLiteral("add"), UsageAdd,
                         QStringLiteral("从模板新建工程文档（新建此表格）"),
-                        QStringLiteral("TEMPLATE_ID 是模板库中的模板表格；--at 给出当前选中的工程节点（默认无，即根节点）。\n"
+                        QStringLiteral("TEMPLATE_ID 是模板库中的模板表格；--library OTHER.GMB 如“打开其他模板”，从另一模板库取模板"
+                                       "（路径或模板库文件夹中的名称），工程的模板库不变；--at 给出当前选中的工程节点（默认无，即根节点）。\n"
                                        "名称依次来自 NAME 参数和 --names 的表格目录文件（.GMC，每行一个名称；- 为标准输入）；都没有时为“第1份”。\n"
                                        "表格目录文件是有效的 UTF-8（可带 BOM）时按 UTF-8 读，否则按 GBK 读。\n"
                                        "文档放入该模板已有的表格组，没有时新建表格组。全部写入或全部不写。\n"
