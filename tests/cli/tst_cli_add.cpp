@@ -192,6 +192,21 @@ private slots:
     }
     CF_TEST_GUARD
 
+    // clone, as 克隆表格 with the document open: the copy's CheckPosition takes its name.
+    void cloneNamesItsCheckPosition()
+    CF_TRY {
+        const QString project = newProject();
+        test::CliRun r = cli({QStringLiteral("add"), project, lotTemplate(), QStringLiteral("原件")});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        const QString source = rows(r.out)[1][0];
+        r = cli({QStringLiteral("clone"), project, source});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        const QString clone = r.out.trimmed();
+        QCOMPARE(readStored(project, clone).bookmarks.value(QStringLiteral("CheckPosition")), QStringLiteral("复件 原件"));
+        QCOMPARE(readStored(project, source).bookmarks.value(QStringLiteral("CheckPosition")), QStringLiteral("原件"));
+    }
+    CF_TEST_GUARD
+
     // Names from a table-list file: CR, LF and CR LF line ends, blank lines
     // (skipped under a new group); without names, "第1份".
     void namesFile()

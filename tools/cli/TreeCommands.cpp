@@ -2,7 +2,12 @@
 #include "Cli.h"
 #include "ProjectAccess.h"
 
+#include "HiddenOffice.h"
+
 #include "base/Error.h"
+#include "base/FileSystem.h"
+#include "base/WorkDir.h"
+#include "data/ProjectFile.h"
 #include "project/DocumentAddition.h"
 #include "project/DocumentCycle.h"
 #include "project/ProjectSession.h"
@@ -64,11 +69,24 @@ int runClone(const QStringList &args)
     TreeNode *document = findNode(session, args[1]);
     if (!document->isDocument())
         throw Error(QStringLiteral("节点 %1 不是文档").arg(args[1]));
-    // No host: the clone is its source's stored content as it is.
+    // A word-processor document gets its new name in CheckPosition, as in the
+    // window, through the hidden office; other stored content is copied as it is.
+    const ProjectFile::StoredDocument stored = session.project().storedDocument(parseId(args[1]));
     NoView documentView;
-    DocumentCycle cycle(session, nullptr, documentView);
     AdditionView view;
+    if (fs::wordSuffixOf(stored.bytes.left(80)).isEmpty()) {
+        DocumentCycle cycle(session, nullptr, documentView);
+        TreeNode *clone = DocumentAddition(session, cycle, view).CloneDocument(document);
+        printLine(clone->id);
+        return 0;
+    }
+    if (WorkDir::path().isEmpty())
+        WorkDir::create();
+    session.BuildInfoLists();
+    HiddenOffice office;
+    DocumentCycle cycle(session, &office.host(), documentView);
     TreeNode *clone = DocumentAddition(session, cycle, view).CloneDocument(document);
+    cycle.StoreAndCloseDocument(-1);
     printLine(clone->id);
     return 0;
 }
@@ -84,7 +102,8 @@ const Registrar regDelete({QStringLiteral("delete"), UsageDelete,
 const Registrar regClone({QStringLiteral("clone"), UsageClone,
                           QStringLiteral("克隆表格"),
                           QStringLiteral("在 DOC_ID 的上级末尾新增“复件 ”加原名称的文档，内容是它已保存的内容，"
-                                         "编码取上级节点的编码。输出新文档的 ID。"),
+                                         "编码取上级节点的编码；Word 文档的验收部位（CheckPosition）写入新名称\n"
+                                         "（文字处理程序在后台运行）。输出新文档的 ID。"),
                           runClone});
 
 } // namespace
