@@ -192,8 +192,8 @@ private slots:
     }
     CF_TEST_GUARD
 
-    // clone, as 克隆表格 with the document open: the copy's CheckPosition takes its name.
-    void cloneNamesItsCheckPosition()
+    // clone and rename, as 克隆表格 and 重命名 with the document open: CheckPosition takes the name.
+    void cloneAndRenameWriteCheckPosition()
     CF_TRY {
         const QString project = newProject();
         test::CliRun r = cli({QStringLiteral("add"), project, lotTemplate(), QStringLiteral("原件")});
@@ -204,6 +204,10 @@ private slots:
         const QString clone = r.out.trimmed();
         QCOMPARE(readStored(project, clone).bookmarks.value(QStringLiteral("CheckPosition")), QStringLiteral("复件 原件"));
         QCOMPARE(readStored(project, source).bookmarks.value(QStringLiteral("CheckPosition")), QStringLiteral("原件"));
+        // rename, as 重命名 with the document open.
+        r = cli({QStringLiteral("rename"), project, clone, QStringLiteral("二层")});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        QCOMPARE(readStored(project, clone).bookmarks.value(QStringLiteral("CheckPosition")), QStringLiteral("二层"));
     }
     CF_TEST_GUARD
 

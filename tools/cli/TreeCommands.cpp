@@ -8,6 +8,8 @@
 #include "base/FileSystem.h"
 #include "base/WorkDir.h"
 #include "data/ProjectFile.h"
+#include "document/BookmarkNames.h"
+#include "document/DocumentHost.h"
 #include "project/DocumentAddition.h"
 #include "project/DocumentCycle.h"
 #include "project/ProjectSession.h"
@@ -39,7 +41,22 @@ int runRename(const QStringList &args)
     ProjectSession session;
     openProjectWithTree(session, args[0]);
     TreeNode *node = findNode(session, args[1]);
+    // Read before the rename: whether the office has a document to name.
+    const bool word = node->isDocument()
+                      && !fs::wordSuffixOf(session.project().storedDocument(parseId(args[1])).bytes.left(80)).isEmpty();
     TreeEditing(session).rename(node, args[2]);
+    if (word) {
+        // As in the window with the document open: its CheckPosition takes the new name.
+        if (WorkDir::path().isEmpty())
+            WorkDir::create();
+        session.BuildInfoLists();
+        HiddenOffice office;
+        NoView documentView;
+        DocumentCycle cycle(session, &office.host(), documentView);
+        cycle.cxTreeGCClick(node);
+        office.host().SetBookmarkText(bookmarks::CheckPosition, node->name, bookmarks::ReplaceMode);
+        cycle.StoreAndCloseDocument(-1);
+    }
     printRow({node->id, node->name});
     return 0;
 }
@@ -93,7 +110,8 @@ int runClone(const QStringList &args)
 
 const Registrar regRename({QStringLiteral("rename"), UsageRename,
                            QStringLiteral("重命名工程节点"),
-                           QStringLiteral("名称去掉首尾空白，内部的换行保留。输出 ID 和新名称。"),
+                           QStringLiteral("名称去掉首尾空白，内部的换行保留。Word 文档的验收部位（CheckPosition）也写入新名称\n"
+                                          "（文字处理程序在后台运行）。输出 ID 和新名称。"),
                            runRename});
 const Registrar regDelete({QStringLiteral("delete"), UsageDelete,
                            QStringLiteral("删除工程节点及其下的所有节点"),
