@@ -244,7 +244,12 @@ private slots:
         m_damaged = cliLine({QStringLiteral("clone"), m_project, m_doc1});
         m_locked = cliLine({QStringLiteral("clone"), m_project, m_doc1});
         QVERIFY(!m_damaged.isEmpty() && !m_locked.isEmpty());
-        cliLine({QStringLiteral("rename"), m_project, m_doc2, QStringLiteral("一层")});
+        // Only the row's name: its page still says 二层, which tells the two apart.
+        {
+            ProjectFile pf;
+            pf.open(m_project);
+            pf.rename(m_doc2.toLongLong(), QStringLiteral("一层"));
+        }
         cliLine({QStringLiteral("rename"), m_project, m_doc3, QStringLiteral("交底/东:侧")});
         cliLine({QStringLiteral("rename"), m_project, m_locked, QStringLiteral("加密")});
 

@@ -15,6 +15,8 @@
 #include "project/ProjectSession.h"
 #include "project/TreeEditing.h"
 
+#include <cstdio>
+
 namespace cf::cli {
 
 namespace {
@@ -53,7 +55,14 @@ int runRename(const QStringList &args)
         HiddenOffice office;
         NoView documentView;
         DocumentCycle cycle(session, &office.host(), documentView);
-        cycle.cxTreeGCClick(node);
+        try {
+            cycle.cxTreeGCClick(node);
+        } catch (const Error &e) {
+            // As a document the window cannot show: the name is stored, the content stays.
+            std::fprintf(stderr, "%s\n", QStringLiteral("已重命名，但文档打不开，验收部位没有改：%1").arg(e.message()).toLocal8Bit().constData());
+            printRow({node->id, node->name});
+            return 0;
+        }
         office.host().SetBookmarkText(bookmarks::CheckPosition, node->name, bookmarks::ReplaceMode);
         cycle.StoreAndCloseDocument(-1);
     }
