@@ -44,7 +44,7 @@ def main():
     ]
     if commands:
         page.append(".SH COMMANDS")
-        for command in re.findall(r"^  (\S+) ", main_help, re.MULTILINE):
+        for command in re.findall(r"^  ([a-z][a-z-]*) ", main_help, re.MULTILINE):
             page += [".SS " + command, ".nf", roff(helptext([program, command, "--help"])), ".fi"]
     page += [".SH FILES", ".nf",
              "/usr/share/chengfeng                       the application folder (read-only)",

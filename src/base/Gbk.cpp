@@ -19,6 +19,18 @@ QString decode(const QByteArray &bytes)
     return decoder.decode(bytes);
 }
 
+QString decodeText(const QByteArray &bytes)
+{
+    QByteArrayView text(bytes);
+    if (text.startsWith("\xEF\xBB\xBF"))
+        text = text.sliced(3);
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString decoded = utf8.decode(text);
+    if (!utf8.hasError())
+        return decoded;
+    return decode(bytes);
+}
+
 int byteLength(const QString &text)
 {
     return int(encode(text).size());

@@ -11,6 +11,10 @@ namespace cf::gbk {
 QByteArray encode(const QString &text);
 QString decode(const QByteArray &bytes);
 
+// Text a user may have saved with another editor: UTF-8 (with or without a
+// byte order mark) when it is valid UTF-8, else GBK as the stored files are.
+QString decodeText(const QByteArray &bytes);
+
 // Number of GBK bytes of text.
 int byteLength(const QString &text);
 // The longest prefix of text that fits in maxBytes GBK bytes, never splitting a character.

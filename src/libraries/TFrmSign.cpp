@@ -38,6 +38,15 @@ const std::vector<Set> &sets()
 
 QString filePath() { return AppFolder::file(QStringLiteral("特殊字符/SpecialSign.ini")); }
 
+QStringList items(const Set &set)
+{
+    const QString path = filePath();
+    if (!QFileInfo(path).isFile())
+        return {};
+    const IniFile ini(path);
+    return splitItems(ini.value(Section, set.key)).mid(0, MaxItems);
+}
+
 QStringList splitItems(const QString &value)
 {
     const QChar quote = QLatin1Char('"');
@@ -245,11 +254,9 @@ void TFrmSign::loadSet(int index)
 {
     if (index < 0 || size_t(index) >= signs::sets().size())
         return;
-    const QString path = signs::filePath();
-    if (!QFileInfo(path).isFile())
+    if (!QFileInfo(signs::filePath()).isFile())
         return;
-    const IniFile ini(path);
-    const QStringList items = signs::splitItems(ini.value(signs::Section, signs::sets()[size_t(index)].key));
+    const QStringList items = signs::items(signs::sets()[size_t(index)]);
     for (int r = 0; r < signs::Rows; ++r)
         for (int c = 0; c < signs::Columns; ++c)
             GridSign->item(r, c)->setText(QString());

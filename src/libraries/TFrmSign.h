@@ -36,6 +36,8 @@ QString filePath();
 // separate them, a quoted item runs to the next lone quote (a doubled quote
 // stands for one), and a semicolon ending the value gives one more empty item.
 QStringList splitItems(const QString &value);
+// The symbols of a set as the grid shows them (at most MaxItems); none when the file is missing.
+QStringList items(const Set &set);
 
 } // namespace signs
 

@@ -42,7 +42,7 @@ QStringList read(const QString &path)
         throw Error(QStringLiteral("文件太大，不是表格目录文件：%1").arg(path));
     if (bytes.contains('\0'))
         throw Error(QStringLiteral("不是表格目录文件（不是文本）：%1").arg(path));
-    return splitLines(gbk::decode(bytes));
+    return splitLines(gbk::decodeText(bytes));
 }
 
 void write(const QString &path, const QStringList &lines)

@@ -58,6 +58,22 @@ private slots:
         QCOMPARE(gbk::encode(QStringLiteral("工")), QByteArray("\xb9\xa4"));
     }
 
+    // Lists a user saved elsewhere: UTF-8 when the bytes are valid UTF-8, else GBK.
+    void textOfEitherEncoding_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        const QString names = QStringLiteral("一层\r\n二层 A 区\r\n");
+        QTest::newRow("utf-8") << names.toUtf8();
+        QTest::newRow("utf-8 with bom") << (QByteArray("\xEF\xBB\xBF") + names.toUtf8());
+        QTest::newRow("gbk") << gbk::encode(names);
+    }
+    void textOfEitherEncoding()
+    {
+        QFETCH(QByteArray, bytes);
+        QCOMPARE(gbk::decodeText(bytes), QStringLiteral("一层\r\n二层 A 区\r\n"));
+        QCOMPARE(gbk::decodeText("plain"), QStringLiteral("plain"));
+    }
+
     void iniValues_data()
     {
         QTest::addColumn<QByteArray>("line");

@@ -8,6 +8,7 @@
 
 #include "data/ProjectFile.h"
 
+#include <QProcess>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -174,7 +175,10 @@ private slots:
         test::CliRun r = cli({QStringLiteral("add"), project, lotTemplate(), QStringLiteral("原件")});
         QVERIFY2(r.code == 0, qPrintable(r.err));
         const QString source = rows(r.out)[1][0];
-        r = cli({QStringLiteral("quickadd"), project, source, QStringLiteral("复件 原件"), QStringLiteral("复件 二")});
+        // The second name from a table list (UTF-8), after the names given.
+        const QString list = m_dir.filePath(QStringLiteral("quick.GMC"));
+        test::writeFile(list, QStringLiteral("复件 二\r\n").toUtf8());
+        r = cli({QStringLiteral("quickadd"), project, source, QStringLiteral("复件 原件"), QStringLiteral("--names"), list});
         QVERIFY2(r.code == 0, qPrintable(r.err));
         const QList<QStringList> made = rows(r.out);
         QCOMPARE(made.size(), 2);
@@ -185,6 +189,25 @@ private slots:
             QCOMPARE(ordinal(d), QStringLiteral("00%1").arg(i + 2)); // numbered on in the group
         }
         QCOMPARE(readStored(project, source).bookmarks.value(QStringLiteral("CheckPosition")), QStringLiteral("原件"));
+    }
+    CF_TEST_GUARD
+
+    // clone and rename, as 克隆表格 and 重命名 with the document open: CheckPosition takes the name.
+    void cloneAndRenameWriteCheckPosition()
+    CF_TRY {
+        const QString project = newProject();
+        test::CliRun r = cli({QStringLiteral("add"), project, lotTemplate(), QStringLiteral("原件")});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        const QString source = rows(r.out)[1][0];
+        r = cli({QStringLiteral("clone"), project, source});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        const QString clone = r.out.trimmed();
+        QCOMPARE(readStored(project, clone).bookmarks.value(QStringLiteral("CheckPosition")), QStringLiteral("复件 原件"));
+        QCOMPARE(readStored(project, source).bookmarks.value(QStringLiteral("CheckPosition")), QStringLiteral("原件"));
+        // rename, as 重命名 with the document open.
+        r = cli({QStringLiteral("rename"), project, clone, QStringLiteral("二层")});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        QCOMPARE(readStored(project, clone).bookmarks.value(QStringLiteral("CheckPosition")), QStringLiteral("二层"));
     }
     CF_TEST_GUARD
 
@@ -208,6 +231,61 @@ private slots:
         QVERIFY2(plain.code == 0, qPrintable(plain.err));
         QCOMPARE(rows(plain.out).size(), 2);
         QCOMPARE(rows(plain.out)[1][2], QStringLiteral("第1份"));
+    }
+    CF_TEST_GUARD
+
+    // A list saved as UTF-8 by another editor is read as UTF-8; "-" reads standard input.
+    void namesInUtf8_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("standardInput");
+        const QByteArray names = QStringLiteral("一层\r\n二层\r\n").toUtf8();
+        QTest::newRow("utf-8") << names << false;
+        QTest::newRow("utf-8 with bom") << QByteArray("\xEF\xBB\xBF" + names) << false;
+        QTest::newRow("standard input") << names << true;
+    }
+    void namesInUtf8()
+    CF_TRY {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, standardInput);
+        const QString project = newProject();
+        const QString list = m_dir.filePath(QStringLiteral("utf8.GMC"));
+        test::writeFile(list, bytes);
+        QProcess p;
+        p.start(QStringLiteral(CF_APP_DIR "/chengfeng-cli"),
+                {QStringLiteral("--home"), QStringLiteral(CF_APP_DIR), QStringLiteral("add"), project, lotTemplate(), QStringLiteral("--names"),
+                 standardInput ? QStringLiteral("-") : list});
+        if (standardInput)
+            p.write(bytes);
+        p.closeWriteChannel();
+        QVERIFY(p.waitForFinished(120000));
+        QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
+        const QList<QStringList> made = rows(QString::fromUtf8(p.readAllStandardOutput()));
+        QCOMPARE(made.size(), 3);
+        QCOMPARE(made[1][2], QStringLiteral("一层"));
+        QCOMPARE(made[2][2], QStringLiteral("二层"));
+    }
+    CF_TEST_GUARD
+
+    // --library is "打开其他模板": the template from another library, the project's own kept.
+    void fromAnotherLibrary()
+    CF_TRY {
+        const QString project = newProject();
+        const QString other = m_dir.filePath(QStringLiteral("其他.GMB"));
+        QFile::remove(other);
+        QVERIFY(QFile::copy(QStringLiteral(CF_APP_DIR "/模板库/建筑工程.GMB"), other));
+        const QByteArray before = test::readFile(project);
+        test::CliRun r = cli({QStringLiteral("add"), project, lotTemplate(), QStringLiteral("--library"),
+                              m_dir.filePath(QStringLiteral("没有.GMB"))});
+        QCOMPARE(r.code, 1);
+        QVERIFY2(r.err.contains(QStringLiteral("模板库文件不存在")), qPrintable(r.err));
+        QCOMPARE(test::readFile(project), before);
+        r = cli({QStringLiteral("add"), project, lotTemplate(), QStringLiteral("一层"), QStringLiteral("--library"), other});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        QCOMPARE(rows(r.out).size(), 2);
+        ProjectFile pf;
+        pf.open(project, ProjectFile::Access::Read);
+        QCOMPARE(pf.templateName(), QStringLiteral("建筑工程.GMB"));
     }
     CF_TEST_GUARD
 

@@ -112,24 +112,56 @@ private slots:
     }
     CF_TEST_GUARD
 
+    // --flag is the dialog's 实时刷新 box: stored with the values, in one save.
+    void infoFlags()
+    CF_TRY {
+        const QString project = makeProject();
+        Run r = cli({QStringLiteral("info"), project, QStringLiteral("--flag"), QStringLiteral("监理单位=-1"),
+                     QStringLiteral("--flag=工程名称=0"), QStringLiteral("--set"), QStringLiteral("施工单位=新")});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        QVERIFY2(r.out.contains(QStringLiteral("2\t监理单位\t某监理公司\t-1\tJLDW\n")), qPrintable(r.out));
+        {
+            ProjectFile pf;
+            pf.open(project);
+            const std::vector<InfoField> fields = pf.shownInfo();
+            QCOMPARE(fields[0].refFlag, QStringLiteral("0"));
+            QCOMPARE(fields[1].refFlag, QStringLiteral("-1"));
+            QCOMPARE(fields[2].refFlag, QStringLiteral("-1"));
+            QCOMPARE(fields[2].value, QStringLiteral("新"));
+        }
+        for (const QString &bad : {QStringLiteral("监理单位=1"), QStringLiteral("监理单位"), QStringLiteral("无此字段=0")}) {
+            const auto bytes = [&] {
+                QFile f(project);
+                return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+            };
+            const QByteArray before = bytes();
+            r = cli({QStringLiteral("info"), project, QStringLiteral("--flag"), bad});
+            QVERIFY2(r.code == (bad.startsWith(QStringLiteral("无此")) ? 1 : 2), qPrintable(bad + r.err));
+            QCOMPARE(bytes(), before);
+        }
+    }
+    CF_TEST_GUARD
+
     void infoSetRefusals_data()
     CF_TRY {
         QTest::addColumn<QString>("set");
         QTest::addColumn<QString>("message");
-        QTest::newRow("unknown field") << QStringLiteral("无此字段=x") << QStringLiteral("没有名为“无此字段”");
-        QTest::newRow("hidden field") << QStringLiteral("内部备注=x") << QStringLiteral("没有名为“内部备注”");
-        QTest::newRow("no equals sign") << QStringLiteral("施工单位") << QStringLiteral("名称=值");
+        QTest::addColumn<int>("code"); // 2: the command line was wrong
+        QTest::newRow("unknown field") << QStringLiteral("无此字段=x") << QStringLiteral("没有名为“无此字段”") << 1;
+        QTest::newRow("hidden field") << QStringLiteral("内部备注=x") << QStringLiteral("没有名为“内部备注”") << 1;
+        QTest::newRow("no equals sign") << QStringLiteral("施工单位") << QStringLiteral("名称=值") << 2;
     }
     CF_TEST_GUARD
     void infoSetRefusals()
     CF_TRY {
         QFETCH(QString, set);
         QFETCH(QString, message);
+        QFETCH(int, code);
         const QString project = makeProject();
         // A valid change before the bad one must not be written either.
         const Run r = cli({QStringLiteral("info"), project, QStringLiteral("--set"), QStringLiteral("监理单位=改过"),
                            QStringLiteral("--set"), set});
-        QCOMPARE(r.code, 1);
+        QCOMPARE(r.code, code);
         QVERIFY2(r.err.contains(message), qPrintable(r.err));
         QVERIFY(r.out.isEmpty());
         ProjectFile pf;

@@ -244,7 +244,12 @@ private slots:
         m_damaged = cliLine({QStringLiteral("clone"), m_project, m_doc1});
         m_locked = cliLine({QStringLiteral("clone"), m_project, m_doc1});
         QVERIFY(!m_damaged.isEmpty() && !m_locked.isEmpty());
-        cliLine({QStringLiteral("rename"), m_project, m_doc2, QStringLiteral("一层")});
+        // Only the row's name: its page still says 二层, which tells the two apart.
+        {
+            ProjectFile pf;
+            pf.open(m_project);
+            pf.rename(m_doc2.toLongLong(), QStringLiteral("一层"));
+        }
         cliLine({QStringLiteral("rename"), m_project, m_doc3, QStringLiteral("交底/东:侧")});
         cliLine({QStringLiteral("rename"), m_project, m_locked, QStringLiteral("加密")});
 
@@ -333,6 +338,24 @@ private slots:
         QVERIFY(read.ok);
         QCOMPARE(read.pages, records); // the sample forms are one page each
         QCOMPARE(describe(read.outline), outline);
+    }
+    CF_TEST_GUARD
+
+    // "-": the PDF on standard output, the record lines on standard error.
+    void toStandardOutput()
+    CF_TRY {
+        QProcess p;
+        p.start(QStringLiteral(CF_APP_DIR "/chengfeng-cli"), {QStringLiteral("--home"), QStringLiteral(CF_APP_DIR), QStringLiteral("export"),
+                                                             m_project, QStringLiteral("-"), QStringLiteral("--node"), m_doc2});
+        QVERIFY(p.waitForFinished(300000));
+        const QByteArray err = p.readAllStandardError();
+        QVERIFY2(p.exitCode() == 0, err.constData());
+        const QString pdf = m_dir.filePath(QStringLiteral("stdout.pdf"));
+        writeBytes(pdf, p.readAllStandardOutput());
+        const ReadPdf read = readPdf(pdf);
+        QVERIFY(read.ok);
+        QCOMPARE(read.pages, 1);
+        QCOMPARE(QString::fromUtf8(err), m_doc2 + QStringLiteral("\t1\n"));
     }
     CF_TEST_GUARD
 

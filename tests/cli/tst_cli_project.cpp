@@ -450,6 +450,37 @@ private slots:
     }
     CF_TEST_GUARD
 
+    // copy is 另存为: the same tree and information in a file of its own.
+    void copyAsSaveAs()
+    CF_TRY {
+        const QString source = m_home.filePath(QStringLiteral("源.GZL"));
+        QCOMPARE(cli({QStringLiteral("new"), source, QStringLiteral("--library"), QStringLiteral("建筑工程.GMB")}).code, 0);
+        QCOMPARE(cli({QStringLiteral("info"), source, QStringLiteral("--set"), QStringLiteral("工程名称=副本之源")}).code, 0);
+        const QString copy = m_home.filePath(QStringLiteral("副本.GZL"));
+        Run r = cli({QStringLiteral("copy"), source, copy});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        QCOMPARE(cli({QStringLiteral("tree"), copy}).out, cli({QStringLiteral("tree"), source}).out);
+        QCOMPARE(cli({QStringLiteral("info"), copy}).out, cli({QStringLiteral("info"), source}).out);
+
+        const QString other = m_home.filePath(QStringLiteral("别的.txt"));
+        QFile f(other);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("keep");
+        f.close();
+        struct Refusal { QStringList args; QString message; };
+        for (const Refusal &c : {Refusal {{copy}, QStringLiteral("已存在")},
+                                 Refusal {{other, QStringLiteral("--force")}, QStringLiteral("不是工程文件")},
+                                 Refusal {{source, QStringLiteral("--force")}, QStringLiteral("工程文件本身")}}) {
+            r = cli(QStringList {QStringLiteral("copy"), source} + c.args);
+            QCOMPARE(r.code, 1);
+            QVERIFY2(r.err.contains(c.message), qPrintable(r.err));
+        }
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("keep"));
+        QCOMPARE(cli({QStringLiteral("copy"), source, copy, QStringLiteral("--force")}).code, 0);
+    }
+    CF_TEST_GUARD
+
     void everyCommandHasHelp()
     CF_TRY {
         const Run all = cli({QStringLiteral("--help")});

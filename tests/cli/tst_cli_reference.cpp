@@ -57,7 +57,6 @@ private slots:
         QTest::newRow("clause titles") << QStringList {"clauses", "@twk", "1"} << "0\t1\t地基与基础\n1\t2\t土方开挖\n0\t3\t主体结构\n";
         QTest::newRow("clause text") << QStringList {"clauses", "@twk", "1", "--id", "2"} << "开挖前复核标高。\n\n分层开挖。\n";
         QTest::newRow("clause comments") << QStringList {"clauses", "@twk", "2"} << "0\t1\t评语\n";
-        QTest::newRow("no such ID") << QStringList {"clauses", "@twk", "1", "--id", "99"} << "";
         QTest::newRow("first page by default") << QStringList {"phrases", "@pyk"} << "0\t1\t主控项目\n1\t2\t合格\n";
         QTest::newRow("phrase with blanks") << QStringList {"phrases", "@pyk", "0", "--id", "2"} << "  主控项目全部合格。\n";
         QTest::newRow("page by number") << QStringList {"phrases", "@pyk", "4"} << "0\t1\t方案\n";
@@ -78,25 +77,29 @@ private slots:
     {
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QString>("err");
-        QTest::newRow("mode 3") << QStringList {"clauses", "@twk", "3"} << "模式必须是 1";
-        QTest::newRow("page 5") << QStringList {"phrases", "@pyk", "5"} << "页必须是 0 到 4";
-        QTest::newRow("missing file") << QStringList {"clauses", "@dir/none.GDB", "1"} << "文件不存在";
-        QTest::newRow("other library's tables") << QStringList {"phrases", "@twk"} << "缺少表 P_Yanshou";
+        QTest::addColumn<int>("code"); // 2: the command line was wrong
+        QTest::newRow("mode 3") << QStringList {"clauses", "@twk", "3"} << "模式必须是 1" << 2;
+        QTest::newRow("page 5") << QStringList {"phrases", "@pyk", "5"} << "页必须是 0 到 4" << 2;
+        QTest::newRow("missing file") << QStringList {"clauses", "@dir/none.GDB", "1"} << "文件不存在" << 1;
+        QTest::newRow("other library's tables") << QStringList {"phrases", "@twk"} << "缺少表 P_Yanshou" << 1;
         QTest::newRow("not a reference library") << QStringList {"clauses", "@dir/home/x.GZL", "1"}
-                                                 << "或者密码不对";
-        QTest::newRow("ID not a number") << QStringList {"clauses", "@twk", "1", "--id", "x"} << "ID 必须是数字";
-        QTest::newRow("bad source") << QStringList {"mkref", "@dir/home", "@dir/out.GDB"} << "文件夹中没有表文件";
+                                                 << "或者密码不对" << 1;
+        QTest::newRow("ID not a number") << QStringList {"clauses", "@twk", "1", "--id", "x"} << "ID 必须是数字" << 2;
+        QTest::newRow("no such clause") << QStringList {"clauses", "@twk", "1", "--id", "99"} << "没有 ID 为 99" << 1;
+        QTest::newRow("no such phrase") << QStringList {"phrases", "@pyk", "0", "--id", "99"} << "没有 ID 为 99" << 1;
+        QTest::newRow("bad source") << QStringList {"mkref", "@dir/home", "@dir/out.GDB"} << "文件夹中没有表文件" << 1;
     }
     void refuses()
     {
         QFETCH(QStringList, args);
         QFETCH(QString, err);
+        QFETCH(int, code);
         writeFile(m_dir.filePath("home/x.GZL"), QByteArray(4096, 'x'));
         args.replaceInStrings(QStringLiteral("@twk"), m_twk)
             .replaceInStrings(QStringLiteral("@pyk"), m_pyk)
             .replaceInStrings(QStringLiteral("@dir"), m_dir.path());
         const test::CliRun r = cli(args);
-        QCOMPARE(r.code, 1);
+        QCOMPARE(r.code, code);
         QVERIFY2(r.err.contains(err), qPrintable(r.err));
         QCOMPARE(r.out, QString());
         QVERIFY(!QFileInfo::exists(m_dir.filePath("out.GDB")));

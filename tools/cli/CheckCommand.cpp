@@ -19,12 +19,19 @@ namespace cf::cli {
 
 namespace {
 
-const QString Usage = QStringLiteral("PROJECT.GZL [--repair]");
+const QString Usage = QStringLiteral("PROJECT.GZL [--repair] [--json]");
 
-void printProblems(const std::vector<projectcheck::Problem> &problems)
+void printProblems(const std::vector<projectcheck::Problem> &problems, bool json)
 {
-    for (const projectcheck::Problem &p : problems)
-        printRow({p.kind, p.id, p.detail});
+    JsonRows rows({QStringLiteral("kind"), QStringLiteral("id"), QStringLiteral("detail")});
+    for (const projectcheck::Problem &p : problems) {
+        if (json)
+            rows.add({p.kind, p.id.isEmpty() ? QVariant() : QVariant(p.id), p.detail});
+        else
+            printRow({p.kind, p.id, p.detail});
+    }
+    if (json)
+        rows.print();
 }
 
 const QString OpenInWindowMessage = QStringLiteral("工程正在程序的窗口中打开，不能修复：%1\n请先在窗口中关闭这个工程，再修复。");
@@ -33,6 +40,7 @@ int runCheck(const QStringList &argsIn)
 {
     QStringList args = argsIn;
     const bool repair = takeFlag(args, QStringLiteral("--repair"));
+    const bool json = takeFlag(args, QStringLiteral("--json"));
     expectArgs(args, 1, QStringLiteral("check"), Usage);
     // A repair replaces the file: a window that has it open would go on
     // writing into the one replaced, and its edits would be lost.
@@ -45,7 +53,7 @@ int runCheck(const QStringList &argsIn)
         openProject(session, args[0], true);
     ProjectFile &project = session.project();
     std::vector<projectcheck::Problem> problems = projectcheck::check(project);
-    printProblems(problems);
+    printProblems(problems, json);
     if (!repair || problems.empty())
         return problems.empty() ? 0 : 1;
 
@@ -82,7 +90,8 @@ const Registrar reg({QStringLiteral("check"), Usage, QStringLiteral("检查工�
                                     "无法从根节点到达的节点移到根节点下的文件夹“恢复的节点”，多余的统计文件夹改为普通文件夹，\n"
                                     "以文字保存的数字 ID 改存为数字，重建索引；没有启用自动清理的文件复制为启用自动清理的副本\n"
                                     "（同一密码），再一步替换原文件（转换时不要在程序窗口中打开这个工程）。\n"
-                                    "修复的内容和剩下的问题写在标准错误上；全部修复时退出码为 0。"),
+                                    "修复的内容和剩下的问题写在标准错误上；全部修复时退出码为 0。\n"
+                                    "--json：一个 JSON 数组，每个问题一个对象 {kind, id, detail}（id 是文字，没有时为 null）。"),
                      runCheck});
 
 } // namespace

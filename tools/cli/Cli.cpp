@@ -5,11 +5,18 @@
 #include "base/Texts.h"
 #include "base/VisibleText.h"
 
+
 #include <QStringEncoder>
+
+#include <QHash>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <charconv>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace cf::cli {
 
@@ -31,11 +38,39 @@ const std::vector<Command> &commands()
     return registry();
 }
 
+namespace {
+int &outputErrno()
+{
+    static int error = 0;
+    return error;
+}
+} // namespace
+
+void writeOutput(const char *data, size_t size)
+{
+    if (outputErrno() == EPIPE)
+        throw OutputClosed();
+    if (size && std::fwrite(data, 1, size, stdout) == size && std::fflush(stdout) == 0)
+        return;
+    if (!size && std::fflush(stdout) == 0)
+        return;
+    outputErrno() = errno ? errno : EIO;
+    if (outputErrno() == EPIPE)
+        throw OutputClosed();
+    throw Error(QStringLiteral("写入标准输出失败：%1").arg(QString::fromLocal8Bit(std::strerror(outputErrno()))));
+}
+
+int outputError()
+{
+    if (!outputErrno() && std::fflush(stdout) != 0)
+        outputErrno() = errno ? errno : EIO;
+    return outputErrno();
+}
+
 void printLine(const QString &line)
 {
-    const QByteArray bytes = line.toUtf8();
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
-    std::fputc('\n', stdout);
+    const QByteArray bytes = line.toUtf8() + '\n';
+    writeOutput(bytes.constData(), size_t(bytes.size()));
 }
 
 namespace {
@@ -78,7 +113,11 @@ RowWriter::RowWriter()
 
 RowWriter::~RowWriter()
 {
-    flush();
+    // A closed pipe or a failed write is kept for the end of the run (outputError).
+    try {
+        flush();
+    } catch (...) {
+    }
 }
 
 char *RowWriter::room(size_t bytes)
@@ -138,9 +177,40 @@ void RowWriter::endRow()
 
 void RowWriter::flush()
 {
-    if (m_size)
-        std::fwrite(m_buffer.get(), 1, m_size, stdout);
+    const size_t size = m_size;
     m_size = 0;
+    if (size)
+        writeOutput(m_buffer.get(), size);
+}
+
+JsonRows::JsonRows(QStringList keys)
+    : m_keys(std::move(keys))
+    , m_text("[")
+{
+}
+
+void JsonRows::add(const QVariantList &values)
+{
+    QJsonObject object;
+    for (qsizetype i = 0; i < m_keys.size(); ++i)
+        object.insert(m_keys[i], QJsonValue::fromVariant(values.value(i)));
+    if (!m_first)
+        m_text += ',';
+    m_first = false;
+    m_text += QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+void JsonRows::print() const
+{
+    const QByteArray text = m_text + "]\n";
+    writeOutput(text.constData(), size_t(text.size()));
+}
+
+QVariant jsonId(const QString &id)
+{
+    bool ok = false;
+    const qint64 n = id.toLongLong(&ok);
+    return ok ? QVariant(n) : QVariant();
 }
 
 void writeFileAtomically(const QString &path, const QByteArray &bytes)
@@ -148,37 +218,98 @@ void writeFileAtomically(const QString &path, const QByteArray &bytes)
     fs::writeFile(path, bytes);
 }
 
-QString takeOption(QStringList &args, const QString &name)
+namespace {
+// The options of the command being run, as parseArgs read them.
+QHash<QString, QStringList> &givenOptions()
 {
-    for (int i = 0; i < args.size(); ++i) {
-        if (args[i] == name) {
-            if (i + 1 >= args.size())
-                throw Error(QStringLiteral("选项 %1 缺少取值").arg(name));
-            const QString value = args[i + 1];
-            args.remove(i, 2);
-            return value;
-        }
-        if (args[i].startsWith(name + QLatin1Char('='))) {
-            const QString value = args[i].mid(name.size() + 1);
-            args.removeAt(i);
-            return value;
-        }
-    }
-    return {};
+    static QHash<QString, QStringList> options;
+    return options;
 }
 
-bool takeFlag(QStringList &args, const QString &name)
+// The options a usage line names, and whether each takes a value: "--at NODE_ID"
+// does, "[--force]" and "[--all | --flagged]" do not.
+QHash<QString, bool> optionsOf(const QString &usage)
 {
-    return args.removeAll(name) > 0;
+    QString spaced = usage;
+    spaced.replace(QLatin1Char('['), QLatin1Char(' ')).replace(QLatin1Char('('), QLatin1Char(' '));
+    const QStringList tokens = spaced.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    QHash<QString, bool> options;
+    for (qsizetype i = 0; i < tokens.size(); ++i) {
+        QString name = tokens[i];
+        if (!name.startsWith(QLatin1String("--")))
+            continue;
+        const bool closed = name.endsWith(QLatin1Char(']')) || name.endsWith(QLatin1Char(')'));
+        while (name.endsWith(QLatin1Char(']')) || name.endsWith(QLatin1Char(')')))
+            name.chop(1);
+        const QString next = i + 1 < tokens.size() ? tokens[i + 1] : QString();
+        options[name] = !closed && !next.isEmpty() && !next.startsWith(QLatin1Char('-')) && next != QLatin1String("|");
+    }
+    return options;
+}
+} // namespace
+
+ParsedArgs parseArgs(const Command &command, const QStringList &args)
+{
+    const QHash<QString, bool> known = optionsOf(command.usage);
+    const QString usage = QStringLiteral("\n用法：chengfeng-cli %1 %2").arg(command.name, command.usage);
+    givenOptions().clear();
+    ParsedArgs parsed;
+    bool optionsEnd = false;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString &a = args[i];
+        if (optionsEnd || a == QLatin1String("-") || !a.startsWith(QLatin1Char('-'))) {
+            parsed.positional << a;
+        } else if (a == QLatin1String("--")) {
+            optionsEnd = true;
+        } else if (a == QLatin1String("-h") || a == QLatin1String("--help")) {
+            parsed.help = true;
+        } else {
+            const qsizetype eq = a.indexOf(QLatin1Char('='));
+            const QString name = eq < 0 ? a : a.left(eq);
+            const auto option = known.constFind(name);
+            if (option == known.constEnd())
+                throw UsageError(QStringLiteral("未知选项：%1%2").arg(name, usage));
+            if (!*option) {
+                if (eq >= 0)
+                    throw UsageError(QStringLiteral("选项 %1 不带取值%2").arg(name, usage));
+                givenOptions()[name] << QString();
+            } else if (eq >= 0) {
+                givenOptions()[name] << a.mid(eq + 1);
+            } else {
+                if (i + 1 >= args.size())
+                    throw UsageError(QStringLiteral("选项 %1 缺少取值%2").arg(name, usage));
+                givenOptions()[name] << args[++i];
+            }
+        }
+    }
+    return parsed;
+}
+
+QString takeOption(QStringList &, const QString &name)
+{
+    QStringList &values = givenOptions()[name];
+    return values.isEmpty() ? QString() : values.takeFirst();
+}
+
+QStringList takeOptions(const QString &name)
+{
+    return givenOptions().take(name);
+}
+
+bool takeFlag(const QString &name)
+{
+    return !givenOptions().take(name).isEmpty();
+}
+
+bool takeFlag(QStringList &, const QString &name)
+{
+    return takeFlag(name);
 }
 
 void expectArgs(const QStringList &args, int n, const QString &name, const QString &usage)
 {
-    for (const QString &a : args)
-        if (a.startsWith(QLatin1String("--")))
-            throw Error(QStringLiteral("未知选项：%1\n用法：chengfeng-cli %2 %3").arg(a, name, usage));
     if (args.size() != n)
-        throw Error(QStringLiteral("参数个数不对\n用法：chengfeng-cli %1 %2").arg(name, usage));
+        throw UsageError(QStringLiteral("参数个数不对\n用法：chengfeng-cli %1 %2").arg(name, usage));
 }
 
 } // namespace cf::cli

@@ -5,8 +5,11 @@
 #include "ProjectAccess.h"
 
 #include "base/Error.h"
+#include "base/WorkDir.h"
 #include "project/ProjectSession.h"
 #include "records/ProjectOutput.h"
+
+#include <QFileInfo>
 
 namespace cf::cli {
 
@@ -28,15 +31,23 @@ int runExport(const QStringList &argsIn)
     HiddenOffice office;
     ProjectOutput output(session, office.office());
     output.select(nodes);
-    OutputLines lines;
-    const OutputRun run = each.isEmpty() ? output.exportMerged(args[1], pdfA, lines)
+    // "-": the PDF goes to standard output, the record lines to standard error.
+    const bool toOutput = each.isEmpty() && isStandardStream(args[1]);
+    if (toOutput && WorkDir::path().isEmpty())
+        WorkDir::create();
+    const QString target = toOutput ? WorkDir::file(QStringLiteral("导出.pdf")) : args.value(1);
+    OutputLines lines(toOutput);
+    const OutputRun run = each.isEmpty() ? output.exportMerged(target, pdfA, lines)
                                          : output.exportEach(each, pdfA, lines);
-    return lines.end(run);
+    const int code = lines.end(run);
+    if (toOutput && QFileInfo(target).isFile())
+        copyToOutput(target);
+    return code;
 }
 
 const Registrar reg({QStringLiteral("export"), Usage,
                      QStringLiteral("把工程（或所选节点下）的资料导出为 PDF（在隐藏的文字处理器中）"),
-                     QStringLiteral("OUT.pdf：合并为一个 PDF，书签与工程树相同（文件夹和分组为书签，\n"
+                     QStringLiteral("OUT.pdf：合并为一个 PDF（OUT.pdf 为 - 时写到标准输出，每个资料的一行改写到标准错误），书签与工程树相同（文件夹和分组为书签，\n"
                                     "每个资料指向它的第一页），文档标题为工程名称；\n"
                                     "--each DIR：每个资料一个 PDF，放在与工程树相同的文件夹结构中；\n"
                                     "--node ID：只导出这些节点及其下的资料（可重复）；--pdfa：PDF/A-2b。\n"

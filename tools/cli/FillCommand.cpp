@@ -27,9 +27,9 @@ int runFill(const QStringList &argsIn)
     const bool date = takeFlag(args, QStringLiteral("--date"));
     expectArgs(args, 2, QStringLiteral("fill"), Usage);
     if (all && flagged)
-        throw Error(QStringLiteral("--all 和 --flagged 只能选一个"));
+        throw UsageError(QStringLiteral("--all 和 --flagged 只能选一个"));
     if (!all && !flagged && !date)
-        throw Error(QStringLiteral("请指定 --all、--flagged 或 --date"));
+        throw UsageError(QStringLiteral("请指定 --all、--flagged 或 --date"));
 
     ProjectSession session;
     openProjectWithTree(session, args[0]);

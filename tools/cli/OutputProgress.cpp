@@ -9,17 +9,14 @@
 
 namespace cf::cli {
 
-QStringList takeNodes(QStringList &args)
+QStringList takeNodes(QStringList &)
 {
-    QStringList nodes;
-    for (QString id = takeOption(args, QStringLiteral("--node")); !id.isEmpty();
-         id = takeOption(args, QStringLiteral("--node")))
-        nodes << id;
-    return nodes;
+    return takeOptions(QStringLiteral("--node"));
 }
 
-OutputLines::OutputLines()
+OutputLines::OutputLines(bool rowsToError)
     : m_terminal(isatty(STDERR_FILENO) == 1)
+    , m_rowsToError(rowsToError)
 {
 }
 
@@ -37,11 +34,14 @@ bool OutputLines::starting(int index, int total, const QString &name)
 void OutputLines::finished(const OutputResult &r)
 {
     clearLine();
-    if (r.error.isEmpty())
-        printRow({QString::number(r.id), QString::number(r.pages)});
-    else
-        printRow({QString::number(r.id), QStringLiteral("error"), r.error});
-    std::fflush(stdout);
+    const QStringList row = r.error.isEmpty() ? QStringList {QString::number(r.id), QString::number(r.pages)}
+                                              : QStringList {QString::number(r.id), QStringLiteral("error"), r.error};
+    if (m_rowsToError) {
+        const QByteArray line = row.join(QLatin1Char('\t')).toUtf8() + '\n';
+        std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
+    } else {
+        printRow(row);
+    }
 }
 
 void OutputLines::merging()

@@ -14,7 +14,8 @@ QStringList takeNodes(QStringList &args);
 class OutputLines : public OutputObserver
 {
 public:
-    OutputLines();
+    // rowsToError: the record lines go to standard error (standard output carries a file).
+    explicit OutputLines(bool rowsToError = false);
     bool starting(int index, int total, const QString &name) override;
     void finished(const OutputResult &result) override;
     void merging() override;
@@ -24,6 +25,7 @@ public:
 private:
     void clearLine();
     bool m_terminal;
+    bool m_rowsToError;
     bool m_lineShown = false;
 };
 

@@ -27,7 +27,7 @@ int runPrint(const QStringList &argsIn)
         bool ok = false;
         options.copies = copies.toInt(&ok);
         if (!ok || options.copies < 1 || options.copies > 999)
-            throw Error(QStringLiteral("份数不对：%1").arg(copies));
+            throw UsageError(QStringLiteral("份数不对：%1").arg(copies));
     }
 
     ProjectSession session;

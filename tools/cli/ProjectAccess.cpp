@@ -1,5 +1,7 @@
 #include "ProjectAccess.h"
+#include "Cli.h"
 
+#include "base/AppFolder.h"
 #include "base/Error.h"
 #include "base/Texts.h"
 #include "data/ProjectCheck.h"
@@ -31,12 +33,24 @@ void openProjectWithTree(ProjectSession &session, const QString &path, bool forR
     session.loadProjectTree();
 }
 
+QString libraryPath(const QString &argument)
+{
+    if (QFileInfo(argument).isFile())
+        return argument;
+    if (!argument.contains(QLatin1Char('/'))) {
+        const QString named = AppFolder::templateLibrary(argument);
+        if (QFileInfo(named).isFile())
+            return named;
+    }
+    throw Error(QStringLiteral("模板库文件不存在：%1").arg(argument));
+}
+
 qint64 parseId(const QString &text)
 {
     bool ok = false;
     const qint64 id = text.toLongLong(&ok);
     if (!ok)
-        throw Error(QStringLiteral("ID 必须是数字：%1").arg(text));
+        throw UsageError(QStringLiteral("ID 必须是数字：%1").arg(text));
     return id;
 }
 

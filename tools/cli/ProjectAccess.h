@@ -18,6 +18,10 @@ void openProject(ProjectSession &session, const QString &path, bool forReading =
 void openProjectToRepair(ProjectSession &session, const QString &path);
 // The same, then LastID from MAX(ID) and the project tree, as the window has them.
 void openProjectWithTree(ProjectSession &session, const QString &path, bool forReading = false);
+// A template library given on the command line: a path to the file, or the
+// name of one in the application's or the user's template folder (as new
+// --library takes it). Throws when there is none.
+QString libraryPath(const QString &argument);
 // A node ID given on the command line.
 qint64 parseId(const QString &text);
 // The project tree node with that ID; throws when there is none.

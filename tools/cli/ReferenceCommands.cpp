@@ -14,8 +14,8 @@ namespace cf::cli {
 namespace {
 
 const QString UsageMkref = QStringLiteral("SOURCE_DIR OUT.GDB");
-const QString UsageClauses = QStringLiteral("TWK.GDB 1|2 [--id N]");
-const QString UsagePhrases = QStringLiteral("PYK.GDB [PAGE] [--id N]");
+const QString UsageClauses = QStringLiteral("TWK.GDB 1|2 [--id N] [--json]");
+const QString UsagePhrases = QStringLiteral("PYK.GDB [PAGE] [--id N] [--json]");
 
 int runMkref(const QStringList &args)
 {
@@ -45,20 +45,38 @@ void openLibrary(ReferenceLibrary &library, const QString &path)
 
 // Titles as "depth, ID, Name" in display order, or with an ID the text of that row.
 template<typename Titles, typename Text>
-int listOrShow(const QString &id, Titles titles, Text text)
+int listOrShow(const QString &id, bool json, Titles titles, Text text)
 {
     if (id.isEmpty()) {
         const ReferenceTree tree = titles();
-        for (int i : tree.displayOrder())
-            printRow({QString::number(tree.depth(i)), QString::number(tree.nodes()[size_t(i)].row.id),
-                      tree.nodes()[size_t(i)].row.name});
+        JsonRows rows({QStringLiteral("depth"), QStringLiteral("id"), QStringLiteral("name")});
+        for (int i : tree.displayOrder()) {
+            const auto &row = tree.nodes()[size_t(i)].row;
+            if (json)
+                rows.add({qint64(tree.depth(i)), qint64(row.id), row.name});
+            else
+                printRow({QString::number(tree.depth(i)), QString::number(row.id), row.name});
+        }
+        if (json)
+            rows.print();
         return 0;
     }
     bool ok = false;
     const qint64 n = id.toLongLong(&ok);
     if (!ok)
-        throw Error(QStringLiteral("ID 必须是数字：%1").arg(id));
-    for (const QString &line : ReferenceLibrary::lines(text(n)))
+        throw UsageError(QStringLiteral("ID 必须是数字：%1").arg(id));
+    // An ID that is not there is an error, where an empty text is not.
+    const ReferenceTree tree = titles();
+    if (std::none_of(tree.nodes().begin(), tree.nodes().end(), [&](const auto &node) { return node.row.id == n; }))
+        throw Error(QStringLiteral("没有 ID 为 %1 的条目").arg(n));
+    const QStringList lines = ReferenceLibrary::lines(text(n));
+    if (json) {
+        JsonRows rows({QStringLiteral("id"), QStringLiteral("text")});
+        rows.add({n, lines.join(QLatin1Char('\n'))});
+        rows.print();
+        return 0;
+    }
+    for (const QString &line : lines)
         printLine(line);
     return 0;
 }
@@ -67,14 +85,15 @@ int runClauses(const QStringList &argsIn)
 {
     QStringList args = argsIn;
     const QString id = takeOption(args, QStringLiteral("--id"));
+    const bool json = takeFlag(args, QStringLiteral("--json"));
     expectArgs(args, 2, QStringLiteral("clauses"), UsageClauses);
     const clauses::Mode *mode = clauses::mode(args[1].toInt());
     if (!mode)
-        throw Error(QStringLiteral("模式必须是 1（条文规范库）或 2（条文评语库）：%1").arg(args[1]));
+        throw UsageError(QStringLiteral("模式必须是 1（条文规范库）或 2（条文评语库）：%1").arg(args[1]));
     ReferenceLibrary library;
     openLibrary(library, args[0]);
     try {
-        return listOrShow(id, [&] { return clauses::titles(library, *mode); },
+        return listOrShow(id, json, [&] { return clauses::titles(library, *mode); },
                           [&](qint64 n) { return clauses::text(library, *mode, n); });
     } catch (const DatabaseError &e) {
         throw Error(QStringLiteral("无法读取 %1：%2").arg(args[0], e.message()));
@@ -85,6 +104,7 @@ int runPhrases(const QStringList &argsIn)
 {
     QStringList args = argsIn;
     const QString id = takeOption(args, QStringLiteral("--id"));
+    const bool json = takeFlag(args, QStringLiteral("--json"));
     if (args.size() == 1)
         args << QStringLiteral("0");
     expectArgs(args, 2, QStringLiteral("phrases"), UsagePhrases);
@@ -95,12 +115,12 @@ int runPhrases(const QStringList &argsIn)
         if (phrases::pages()[size_t(i)].table.compare(args[1], Qt::CaseInsensitive) == 0)
             page = &phrases::pages()[size_t(i)];
     if (!page)
-        throw Error(QStringLiteral("页必须是 0 到 4 或表名（%1）：%2")
+        throw UsageError(QStringLiteral("页必须是 0 到 4 或表名（%1）：%2")
                         .arg(reference::phraseTables().join(QStringLiteral("、")), args[1]));
     ReferenceLibrary library;
     openLibrary(library, args[0]);
     try {
-        return listOrShow(id, [&] { return phrases::titles(library, *page); },
+        return listOrShow(id, json, [&] { return phrases::titles(library, *page); },
                           [&](qint64 n) { return phrases::text(library, *page, n); });
     } catch (const DatabaseError &e) {
         throw Error(QStringLiteral("无法读取 %1：%2").arg(args[0], e.message()));
@@ -117,13 +137,15 @@ const Registrar regMkref(
 const Registrar regClauses({QStringLiteral("clauses"), UsageClauses,
                             QStringLiteral("列出条文规范库（1）或条文评语库（2）的标题，或显示一条的正文"),
                             QStringLiteral("每行一个标题，按显示顺序，制表符分隔：深度、ID、名称。\n"
-                                           "--id N 时输出 ID 为 N 的正文，每行一行。"),
+                                           "--id N 时输出 ID 为 N 的正文，每行一行。\n"
+                                           "--json：一个 JSON 数组，每个标题一个对象 {depth, id, name}；--id 时一个对象 {id, text}。"),
                             runClauses});
 const Registrar regPhrases({QStringLiteral("phrases"), UsagePhrases,
                             QStringLiteral("列出评语库一页的标题，或显示一条的评语"),
                             QStringLiteral("PAGE：0 验收评语（默认）、1 方案评语、2 常用信息、3 常用词语、4 常用方案，或表名。\n"
                                            "每行一个标题，按显示顺序，制表符分隔：深度、ID、名称。\n"
-                                           "--id N 时输出 ID 为 N 的评语，每行一条。"),
+                                           "--id N 时输出 ID 为 N 的评语，每行一条。\n"
+                                           "--json：一个 JSON 数组，每个标题一个对象 {depth, id, name}；--id 时一个对象 {id, text}。"),
                             runPhrases});
 
 } // namespace

@@ -2,11 +2,20 @@
 #include "Cli.h"
 #include "ProjectAccess.h"
 
+#include "HiddenOffice.h"
+
 #include "base/Error.h"
+#include "base/FileSystem.h"
+#include "base/WorkDir.h"
+#include "data/ProjectFile.h"
+#include "document/BookmarkNames.h"
+#include "document/DocumentHost.h"
 #include "project/DocumentAddition.h"
 #include "project/DocumentCycle.h"
 #include "project/ProjectSession.h"
 #include "project/TreeEditing.h"
+
+#include <cstdio>
 
 namespace cf::cli {
 
@@ -34,7 +43,29 @@ int runRename(const QStringList &args)
     ProjectSession session;
     openProjectWithTree(session, args[0]);
     TreeNode *node = findNode(session, args[1]);
+    // Read before the rename: whether the office has a document to name.
+    const bool word = node->isDocument()
+                      && !fs::wordSuffixOf(session.project().storedDocument(parseId(args[1])).bytes.left(80)).isEmpty();
     TreeEditing(session).rename(node, args[2]);
+    if (word) {
+        // As in the window with the document open: its CheckPosition takes the new name.
+        if (WorkDir::path().isEmpty())
+            WorkDir::create();
+        session.BuildInfoLists();
+        HiddenOffice office;
+        NoView documentView;
+        DocumentCycle cycle(session, &office.host(), documentView);
+        try {
+            cycle.cxTreeGCClick(node);
+        } catch (const Error &e) {
+            // As a document the window cannot show: the name is stored, the content stays.
+            std::fprintf(stderr, "%s\n", QStringLiteral("已重命名，但文档打不开，验收部位没有改：%1").arg(e.message()).toLocal8Bit().constData());
+            printRow({node->id, node->name});
+            return 0;
+        }
+        office.host().SetBookmarkText(bookmarks::CheckPosition, node->name, bookmarks::ReplaceMode);
+        cycle.StoreAndCloseDocument(-1);
+    }
     printRow({node->id, node->name});
     return 0;
 }
@@ -64,18 +95,32 @@ int runClone(const QStringList &args)
     TreeNode *document = findNode(session, args[1]);
     if (!document->isDocument())
         throw Error(QStringLiteral("节点 %1 不是文档").arg(args[1]));
-    // No host: the clone is its source's stored content as it is.
+    // A word-processor document gets its new name in CheckPosition, as in the
+    // window, through the hidden office; other stored content is copied as it is.
+    const ProjectFile::StoredDocument stored = session.project().storedDocument(parseId(args[1]));
     NoView documentView;
-    DocumentCycle cycle(session, nullptr, documentView);
     AdditionView view;
+    if (fs::wordSuffixOf(stored.bytes.left(80)).isEmpty()) {
+        DocumentCycle cycle(session, nullptr, documentView);
+        TreeNode *clone = DocumentAddition(session, cycle, view).CloneDocument(document);
+        printLine(clone->id);
+        return 0;
+    }
+    if (WorkDir::path().isEmpty())
+        WorkDir::create();
+    session.BuildInfoLists();
+    HiddenOffice office;
+    DocumentCycle cycle(session, &office.host(), documentView);
     TreeNode *clone = DocumentAddition(session, cycle, view).CloneDocument(document);
+    cycle.StoreAndCloseDocument(-1);
     printLine(clone->id);
     return 0;
 }
 
 const Registrar regRename({QStringLiteral("rename"), UsageRename,
                            QStringLiteral("重命名工程节点"),
-                           QStringLiteral("名称去掉首尾空白，内部的换行保留。输出 ID 和新名称。"),
+                           QStringLiteral("名称去掉首尾空白，内部的换行保留。Word 文档的验收部位（CheckPosition）也写入新名称\n"
+                                          "（文字处理程序在后台运行）。输出 ID 和新名称。"),
                            runRename});
 const Registrar regDelete({QStringLiteral("delete"), UsageDelete,
                            QStringLiteral("删除工程节点及其下的所有节点"),
@@ -84,7 +129,8 @@ const Registrar regDelete({QStringLiteral("delete"), UsageDelete,
 const Registrar regClone({QStringLiteral("clone"), UsageClone,
                           QStringLiteral("克隆表格"),
                           QStringLiteral("在 DOC_ID 的上级末尾新增“复件 ”加原名称的文档，内容是它已保存的内容，"
-                                         "编码取上级节点的编码。输出新文档的 ID。"),
+                                         "编码取上级节点的编码；Word 文档的验收部位（CheckPosition）写入新名称\n"
+                                         "（文字处理程序在后台运行）。输出新文档的 ID。"),
                           runClone});
 
 } // namespace

@@ -14,11 +14,14 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string_view>
 
@@ -37,7 +40,7 @@ void quietHandler(QtMsgType type, const QMessageLogContext &, const QString &mes
 // process starts without the platform plugin and its font set-up.
 bool isReadingCommand(int argc, char **argv)
 {
-    static const std::string_view plain[] = {"tree", "templates", "codes", "dump", "find", "check"};
+    static const std::string_view plain[] = {"tree", "templates", "codes", "dump", "find", "check", "--version", "--help", "-h"};
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (arg == "--home") {
@@ -51,12 +54,59 @@ bool isReadingCommand(int argc, char **argv)
     return false;
 }
 
+const QString ProgramUsage = QStringLiteral("用法：chengfeng-cli [--home DIR] COMMAND [ARGS]\n"
+                                           "      chengfeng-cli --version | --help");
+
 void printUsage()
 {
-    cli::printLine(QStringLiteral("用法：chengfeng-cli [--home DIR] COMMAND [ARGS]\n\n命令："));
+    cli::printLine(ProgramUsage + QStringLiteral("\n\n命令："));
     for (const cli::Command &c : cli::commands())
         cli::printLine(QStringLiteral("  %1 %2\n      %3").arg(c.name, c.usage, c.summary));
-    cli::printLine(QStringLiteral("\n每个命令都有 --help。"));
+    cli::printLine(QStringLiteral(
+        "\n选项：\n"
+        "  --home DIR   另用一个应用程序文件夹（也可用环境变量 CHENGFENG_HOME）\n"
+        "  --version    显示版本\n"
+        "  -h, --help   显示本帮助；COMMAND --help 显示该命令的帮助\n"
+        "\n"
+        "每个命令的选项可放在参数之间；-- 之后的参数都不作选项（名称以 - 开头时用）。\n"
+        "文件参数为 - 时表示标准输入或标准输出（dump、export、put、--names）。\n"
+        "表格目录（.GMC）等文字文件：是有效的 UTF-8（可带 BOM）时按 UTF-8 读，否则按 GBK 读。\n"
+        "模板库参数可以是路径，也可以是应用程序或用户“模板库”文件夹中的名称。\n"
+        "列表命令的 --json 输出一个 JSON 数组，键为英文，各命令的 --help 列出。\n"
+        "\n"
+        "退出状态（每个命令相同）：\n"
+        "  0  成功\n"
+        "  1  操作失败（原因写到标准错误）\n"
+        "  2  命令行有误（未知的命令或选项、缺少取值、参数个数不对）\n"
+        "读输出的一方先关闭管道时安静地结束（与被 SIGPIPE 结束相同，状态 141）。"));
+}
+
+void printCommandHelp(const cli::Command &c)
+{
+    cli::printLine(QStringLiteral("用法：chengfeng-cli %1 %2\n\n%3\n%4\n\n"
+                                  "-h、--help 显示本帮助；-- 之后的参数都不作选项。\n"
+                                  "退出状态：0 成功，1 操作失败，2 命令行有误。")
+                       .arg(c.name, c.usage, c.summary, c.help));
+}
+
+int usageError(const QString &message)
+{
+    std::fprintf(stderr, "chengfeng-cli: %s\n", message.toLocal8Bit().constData());
+    return cli::ExitUsage;
+}
+
+// The end of a run: what could not be written to standard output is a failure,
+// except a reader that has gone, which ends the run quietly.
+int finish(int code)
+{
+    const int error = cli::outputError();
+    if (error == EPIPE)
+        return 128 + SIGPIPE;
+    if (error) {
+        std::fprintf(stderr, "chengfeng-cli: 写入标准输出失败：%s\n", std::strerror(error));
+        return cli::ExitFailed;
+    }
+    return code;
 }
 } // namespace
 
@@ -76,15 +126,47 @@ int main(int argc, char **argv)
     initResources();
     SetProgressWindowEnabled(false);
     QStringList args = QCoreApplication::arguments();
+    // The program's own options stand before the command.
+    QStringList programArgs{args.value(0)};
+    args.removeFirst();
+    bool help = false;
+    while (!args.isEmpty() && args.first().startsWith(QLatin1Char('-'))) {
+        const QString a = args.takeFirst();
+        if (a == QLatin1String("--version")) {
+            cli::printLine(QStringLiteral("chengfeng-cli %1").arg(QStringLiteral(CF_VERSION)));
+            return finish(cli::ExitOk);
+        }
+        if (a == QLatin1String("-h") || a == QLatin1String("--help")) {
+            help = true;
+        } else if (a == QLatin1String("--home")) {
+            if (args.isEmpty())
+                return usageError(QStringLiteral("选项 --home 缺少取值\n") + ProgramUsage);
+            programArgs << a << args.takeFirst();
+        } else if (a.startsWith(QLatin1String("--home="))) {
+            programArgs << a;
+        } else {
+            return usageError(QStringLiteral("未知选项：%1\n").arg(a) + ProgramUsage);
+        }
+    }
+    if (help || (!args.isEmpty() && args.first() == QLatin1String("help"))) {
+        printUsage();
+        return finish(cli::ExitOk);
+    }
+    if (args.isEmpty())
+        return usageError(QStringLiteral("缺少命令（chengfeng-cli --help 列出所有命令）\n") + ProgramUsage);
     try {
-        AppFolder::init(args);
+        const bool homeGiven = programArgs.size() > 1 || qEnvironmentVariableIsSet("CHENGFENG_HOME");
+        AppFolder::init(programArgs);
+        // A folder given that is not there is said, not taken for an empty one.
+        if (homeGiven && !QFileInfo(AppFolder::path()).isDir())
+            throw Error(QStringLiteral("应用程序文件夹不存在：%1").arg(AppFolder::path()));
         // The same settings file the program reads.
         Passwords::loadSettings(AppSettings::iniPath());
         AppSettings::current().load(AppSettings::iniPath());
         setProtectionPassword(AppSettings::current().ProtectPassword);
     } catch (const Error &e) {
         std::fprintf(stderr, "chengfeng-cli: %s\n", e.message().toLocal8Bit().constData());
-        return 2;
+        return cli::ExitFailed;
     }
     // Working files of this run in a private folder of its own: the program
     // removes its CFTemp folder when it exits, which must not take a running
@@ -96,31 +178,33 @@ int main(int argc, char **argv)
                        + QString::number(QCoreApplication::applicationPid()) + QStringLiteral("-XXXXXX"));
     if (work.isValid())
         WorkDir::setPath(work.path());
-    args.removeFirst();
-    if (args.isEmpty() || args.first() == QLatin1String("--help") || args.first() == QLatin1String("-h")
-        || args.first() == QLatin1String("help")) {
-        printUsage();
-        return args.isEmpty() ? 2 : 0;
-    }
     const QString name = args.takeFirst();
     for (const cli::Command &c : cli::commands()) {
         if (c.name != name)
             continue;
-        if (args.contains(QLatin1String("--help")) || args.contains(QLatin1String("-h"))) {
-            cli::printLine(QStringLiteral("用法：chengfeng-cli %1 %2\n\n%3\n%4").arg(c.name, c.usage, c.summary, c.help));
-            return 0;
-        }
+        const auto failed = [&](const char *message) {
+            std::fprintf(stderr, "chengfeng-cli %s: %s\n", name.toLocal8Bit().constData(), message);
+        };
         try {
-            return c.run(args);
+            const cli::ParsedArgs parsed = cli::parseArgs(c, args);
+            if (parsed.help) {
+                printCommandHelp(c);
+                return finish(cli::ExitOk);
+            }
+            return finish(c.run(parsed.positional));
+        } catch (const cli::OutputClosed &) {
+            return finish(cli::ExitFailed);
+        } catch (const cli::UsageError &e) {
+            failed(e.message().toLocal8Bit().constData());
+            return cli::ExitUsage;
         } catch (const Error &e) {
-            std::fprintf(stderr, "chengfeng-cli %s: %s\n", name.toLocal8Bit().constData(),
-                         e.message().toLocal8Bit().constData());
-            return 1;
+            failed(e.message().toLocal8Bit().constData());
+            return finish(cli::ExitFailed);
         } catch (const std::exception &e) {
-            std::fprintf(stderr, "chengfeng-cli %s: %s\n", name.toLocal8Bit().constData(), e.what());
-            return 1;
+            failed(e.what());
+            return finish(cli::ExitFailed);
         }
     }
     std::fprintf(stderr, "chengfeng-cli: 未知命令 %s（chengfeng-cli --help 列出所有命令）\n", name.toLocal8Bit().constData());
-    return 2;
+    return cli::ExitUsage;
 }
