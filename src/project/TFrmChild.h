@@ -7,6 +7,7 @@
 #include <memory>
 
 class QAction;
+class QKeyEvent;
 class QMenu;
 class QTabWidget;
 class QTimer;
@@ -89,6 +90,10 @@ public:
     void cxTreeMBClick();
     void expandAll(QTreeView *tree);
     void collapseAll(QTreeView *tree);
+    // The keyboard into the shown document (Enter, a double click, F6), and
+    // back to the tree it was shown from (F6, Esc in the document).
+    void enterDocument();
+    void leaveDocument();
 
     // The deferred opening steps; the window starts TimerGc when first shown.
     void TimerGcTimer();
@@ -115,6 +120,8 @@ private:
     void wireBuiltCommands();
     void closeWindow();
     void treeExpanded(QTreeView *tree, const QModelIndex &index, bool expanded);
+    bool treeKeyPressed(QTreeView *tree, QKeyEvent *event);
+    void documentKeyPressed(int key);
 
     std::unique_ptr<Private> d;
     QTreeView *m_treeGC = nullptr;

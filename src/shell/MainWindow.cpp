@@ -156,9 +156,9 @@ void TFrmMain::buildMenus()
     addItem(file, QStringLiteral("dxBarPageSetup"), QStringLiteral("页面设置(&U)"), true,
             [this] { showHostDialog(DocumentHost::DlgPageSetup); });
     addItem(file, QStringLiteral("dxBarPrintPreview"), QStringLiteral("打印预览(&V)"), true,
-            [this] { showHostDialog(DocumentHost::DlgPrintPreview); });
+            [this] { showHostDialog(DocumentHost::DlgPrintPreview); }, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P));
     addItem(file, QStringLiteral("dxBarPrint"), QStringLiteral("打印(&P)"), true,
-            [this] { showHostDialog(DocumentHost::DlgPrint); });
+            [this] { showHostDialog(DocumentHost::DlgPrint); }, QKeySequence(Qt::CTRL | Qt::Key_P));
     file->addSeparator();
     addItem(file, QStringLiteral("dxBarBatchPrint"), QStringLiteral("批量打印(&L)"), true, [this] { runBatchPrint(); });
     addItem(file, QStringLiteral("dxBarExportPdf"), QStringLiteral("导出PDF(&D)…"), true, [this] {
@@ -172,7 +172,8 @@ void TFrmMain::buildMenus()
 
     // 编辑
     QMenu *edit = bar->addMenu(QStringLiteral("编辑(&E)"));
-    addItem(edit, QStringLiteral("dxBarFind"), QStringLiteral("查找(&F)"), true, [this] { runFind(); });
+    addItem(edit, QStringLiteral("dxBarFind"), QStringLiteral("查找(&F)"), true, [this] { runFind(); },
+            QKeySequence(Qt::CTRL | Qt::Key_F));
     addItem(edit, QStringLiteral("dxBarSign"), QStringLiteral("符号(&S)"), true,
             [this] { onDocumentPage([this](TFrmChild &c) { runChildCommand(c, QStringLiteral("ActSign")); }); });
     QMenu *picture = edit->addMenu(QStringLiteral("插入图片(&I)"));
@@ -233,7 +234,8 @@ void TFrmMain::buildMenus()
 
     // 帮助
     QMenu *help = bar->addMenu(QStringLiteral("帮助(&H)"));
-    addItem(help, QStringLiteral("dxBarHelp"), QStringLiteral("帮助(&H)"), false, [this] { openHelp(); });
+    addItem(help, QStringLiteral("dxBarHelp"), QStringLiteral("帮助(&H)"), false, [this] { openHelp(); },
+            QKeySequence(Qt::Key_F1));
     help->addSeparator();
     addItem(help, QStringLiteral("dxBarUpdateLog"), QStringLiteral("更新说明(&U)"), false, [this] {
         TFrmUpdateLog notes(this);
