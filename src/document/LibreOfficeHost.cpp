@@ -409,7 +409,14 @@ protected:
         if (e->reason() == Qt::ActiveWindowFocusReason || e->reason() == Qt::PopupFocusReason)
             return;
         if (isActiveWindow() && nativefocus::embeddedHasFocus(this))
-            nativefocus::focusWidget(QApplication::focusWidget() ? QApplication::focusWidget() : window());
+            nativefocus::focusTopLevel(this);
+        // To the window of the widget that took our focus, once it has it.
+        QMetaObject::invokeMethod(
+            this, [this] {
+                if (!hasFocus() && isActiveWindow() && QApplication::focusWidget())
+                    nativefocus::focusWidget(QApplication::focusWidget());
+            },
+            Qt::QueuedConnection);
     }
     void showEvent(QShowEvent *e) override
     {
