@@ -133,6 +133,16 @@ bool embeddedHasFocus(const QWidget *panel)
     return false;
 }
 
+bool holdsFocus(const QWidget *widget)
+{
+    xcb_connection_t *c = connection();
+    const xcb_window_t window = nativeWindow(widget);
+    if (!c || window == XCB_WINDOW_NONE)
+        return false;
+    Reply<xcb_get_input_focus_reply_t> focus(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    return focus && focus->focus == window;
+}
+
 void focusWidget(const QWidget *widget)
 {
     // The nearest window of its own: a top-level is an ancestor of the office's
@@ -206,6 +216,7 @@ bool focusEmbedded(const QWidget *) { return false; }
 bool embeddedHasFocus(const QWidget *) { return false; }
 void focusTopLevel(const QWidget *) {}
 void focusWidget(const QWidget *) {}
+bool holdsFocus(const QWidget *) { return false; }
 
 #endif
 

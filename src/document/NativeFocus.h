@@ -20,6 +20,9 @@ bool focusEmbedded(const QWidget *panel);
 // True while the keyboard is on a window inside panel (not on the panel's own).
 bool embeddedHasFocus(const QWidget *panel);
 
+// True while the X focus is on widget's own native window.
+bool holdsFocus(const QWidget *widget);
+
 // Gives the keyboard to the top-level window of widget.
 void focusTopLevel(const QWidget *widget);
 // Gives the keyboard to the nearest window of widget's own (its top-level

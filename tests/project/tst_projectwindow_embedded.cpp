@@ -9,6 +9,7 @@
 #include "base/WorkDir.h"
 #include "data/ProjectFile.h"
 #include "document/LibreOfficeHost.h"
+#include "document/NativeFocus.h"
 #include "document/OfficeProcess.h"
 #include "document/UnoSupport.h"
 #include "project/DocumentCycle.h"
@@ -183,6 +184,7 @@ private slots:
              QString::number(over.x()), QString::number(over.y())});
         QTRY_VERIFY(tree->hasFocus());
         QVERIFY(!host->documentHasKeyboard());
+        QTRY_VERIFY_WITH_TIMEOUT(nativefocus::holdsFocus(tree), 10000);
 
         xdo({QStringLiteral("key"), QStringLiteral("Down")});
         QTRY_COMPARE_WITH_TIMEOUT(m_window->session().CurrentDocID, second.toLongLong(), 10000);
@@ -196,11 +198,11 @@ private slots:
         xdo({QStringLiteral("key"), QStringLiteral("Escape")});
         QTRY_VERIFY_WITH_TIMEOUT(tree->hasFocus(), 10000);
         QVERIFY(!host->documentHasKeyboard());
+        // The X focus follows Qt's from the event loop.
+        QTRY_VERIFY_WITH_TIMEOUT(nativefocus::holdsFocus(tree), 10000);
         xdo({QStringLiteral("key"), QStringLiteral("Up")});
-        QTest::qWaitFor([&] { return m_window->session().CurrentDocID == 3; }, 10000);
-        // Without a window manager the office keeps the X focus after Esc.
-        QEXPECT_FAIL("", "the X focus stays with the office after Esc on a bare X server", Continue);
-        QCOMPARE(m_window->session().CurrentDocID, 3);
+        QTRY_COMPARE_WITH_TIMEOUT(m_window->session().CurrentDocID, 3, 10000);
+        QVERIFY(!host->IsModified());
 
         m_window->close();
         QTRY_VERIFY(m_window.isNull());
