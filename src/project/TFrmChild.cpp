@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QHash>
 #include <QLabel>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMdiSubWindow>
 #include <QMenuBar>
@@ -357,8 +358,10 @@ QTreeView *TFrmChild::makeTree(bool projectTree)
     // A window of its own takes the X keyboard focus while the tree has ours:
     // the top-level's would send the keys to the document whenever the
     // pointer rests over it.
-    tree->setAttribute(Qt::WA_NativeWindow);
-    tree->setAttribute(Qt::WA_DontCreateNativeAncestors);
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        tree->setAttribute(Qt::WA_NativeWindow);
+        tree->setAttribute(Qt::WA_DontCreateNativeAncestors);
+    }
     // The selected row keeps its colour when the tree loses the focus.
     QPalette p = tree->palette();
     if (projectTree) {

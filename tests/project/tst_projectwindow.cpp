@@ -11,6 +11,7 @@
 #include "project/TFrmChild.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QMenu>
 #include <QSet>
 #include <QPointer>
@@ -279,6 +280,65 @@ private slots:
                           QPoint(rect.left() - tree->indentation() / 2, rect.center().y()));
         QVERIFY(!tree->isExpanded(folder));
         QCOMPARE(TreeModel::imageFor(TreeModel::ProjectTree, *model.node(folder)), NodeImage::FolderClosed);
+    }
+
+    // The keyboard stays in the project tree after a click: arrow keys walk it
+    // and show each node as a click does, Enter and F6 hand the keyboard to the
+    // document, Delete and F2 are the tree's own, never the document's.
+    void keysInTheProjectTree_data()
+    {
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<qint64>("docId");     // shown afterwards
+        QTest::addColumn<int>("activations"); // keyboard handed to the document
+        QTest::addColumn<QString>("asked");   // the question, empty when none
+        QTest::newRow("down shows the next") << "4" << int(Qt::Key_Down) << qint64(5) << 0 << "";
+        QTest::newRow("up to a group shows none") << "4" << int(Qt::Key_Up) << qint64(-1) << 0 << "";
+        QTest::newRow("enter") << "4" << int(Qt::Key_Return) << qint64(4) << 1 << "";
+        QTest::newRow("F6") << "4" << int(Qt::Key_F6) << qint64(4) << 1 << "";
+        QTest::newRow("delete asks") << "6" << int(Qt::Key_Delete) << qint64(6) << 0
+                                     << "当前选择的表格：<文档C> ，您真的要删除此表格吗？";
+    }
+    void keysInTheProjectTree()
+    {
+        QFETCH(QString, start);
+        QFETCH(int, key);
+        QFETCH(qint64, docId);
+        QFETCH(int, activations);
+        QFETCH(QString, asked);
+        QVERIFY(openWindow(m_sample.project));
+        QVERIFY(waitLoaded());
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window));
+        QTreeView *tree = m_window->projectTree();
+        m_window->expandAll(tree);
+        clickAt(tree, gc(start), Qt::LeftButton);
+        QCOMPARE(m_window->session().CurrentDocID, start.toLongLong());
+        QCOMPARE(QApplication::focusWidget(), tree);
+        m_prompter.answer = false;
+        QTest::keyClick(tree, Qt::Key(key));
+        QTRY_COMPARE(m_window->session().CurrentDocID, docId);
+        QCOMPARE(host().activations, activations);
+        QCOMPARE(m_prompter.questions.join(QString()), asked);
+        QVERIFY(host().calls.isEmpty());
+        QVERIFY(m_window->session().projectModel().tree().find(start));
+    }
+
+    // F2 renames the node the keyboard is on.
+    void f2Renames()
+    {
+        QVERIFY(openWindow(m_sample.project));
+        QVERIFY(waitLoaded());
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window));
+        QTreeView *tree = m_window->projectTree();
+        m_window->expandAll(tree);
+        clickAt(tree, gc(QStringLiteral("2")), Qt::LeftButton);
+        m_prompter.answers << QStringLiteral("基础");
+        QTest::keyClick(tree, Qt::Key_F2);
+        QCOMPARE(m_window->session().projectModel().tree().find(QStringLiteral("2"))->name, QStringLiteral("基础"));
+        QCOMPARE(m_window->action(QStringLiteral("dxBarReName"))->shortcut(), QKeySequence(Qt::Key_F2));
+        QCOMPARE(m_window->action(QStringLiteral("dxBarDeleteNode"))->shortcut(), QKeySequence(QKeySequence::Delete));
     }
 
     void expandAllAndCollapseAll()
