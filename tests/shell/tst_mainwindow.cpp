@@ -204,10 +204,10 @@ void TestMainWindow::menus_data()
     const Row rows[] = {
         {f, "新建(&N)", "Ctrl+N", false, true}, {f, "打开(&O)", "Ctrl+O", false, true},
         {f, "关闭(&C)", "", true, true}, {f, "另存为(&A)...", "", true, true},
-        {f, "页面设置(&U)", "", true, true}, {f, "打印预览(&V)", "", true, true}, {f, "打印(&P)", "", true, true},
+        {f, "页面设置(&U)", "", true, true}, {f, "打印预览(&V)", "Ctrl+Shift+P", true, true}, {f, "打印(&P)", "Ctrl+P", true, true},
         {f, "批量打印(&L)", "", true, true}, {f, "导出PDF(&D)…", "", true, true},
         {f, "退出(&X)", "Ctrl+X", false, true},
-        {e, "查找(&F)", "", true, true}, {e, "符号(&S)", "", true, true}, {e, "插入图片(&I)", "", true, true},
+        {e, "查找(&F)", "Ctrl+F", true, true}, {e, "符号(&S)", "", true, true}, {e, "插入图片(&I)", "", true, true},
         {e, "来自文件(&F)", "", true, true}, {e, "捕捉图片(&B)", "", true, true},
         {e, "Word查找(&W)", "", true, true}, {e, "字体(&O)", "", true, true}, {e, "段落(&P)", "", true, true},
         {e, "边框和底纹(&B)", "", true, true}, {e, "项目符号和编号(&N)", "", true, true},
@@ -218,7 +218,7 @@ void TestMainWindow::menus_data()
         {s, "施工工艺(Y)", "", false, true}, {s, "施工交底(&T)", "", false, false},
         {s, "法规资料(&F)", "", false, true}, {s, "管理规程(&M)", "", false, true},
         {s, "施工组织设计(&Z)", "", false, true}, {s, "平台工作环境(&E)", "", false, true},
-        {h, "帮助(&H)", "", false, true}, {h, "更新说明(&U)", "", false, true},
+        {h, "帮助(&H)", "F1", false, true}, {h, "更新说明(&U)", "", false, true},
         {h, "软件主页(&W)", "", false, true}, {h, "关于(&A)", "", false, true},
     };
     for (const Row &r : rows)
