@@ -21,7 +21,11 @@
 #include <QHash>
 #include <QLabel>
 #include <QGuiApplication>
+#include <QApplication>
+#include <QDrag>
 #include <QKeyEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QMenu>
@@ -236,6 +240,8 @@ struct TFrmChild::Private : DocumentView
     bool shown = false;
     bool closed = false;
     int programmaticExpand = 0; // expansions the window makes itself move no focus
+    QPoint dragStart;                 // where the left button went down on the project tree
+    QPersistentModelIndex dragIndex;  // and on which node
 
     QWidget *hostPanel = nullptr;
     QSplitter *leftSplitter = nullptr;
@@ -379,6 +385,8 @@ QTreeView *TFrmChild::makeTree(bool projectTree)
         projectTree ? cxTreeGCClick() : cxTreeMBClick();
     });
     connect(tree, &QTreeView::doubleClicked, this, [this] { enterDocument(); });
+    if (projectTree)
+        tree->viewport()->setAcceptDrops(true);
     connect(tree, &QTreeView::expanded, this, [this, tree](const QModelIndex &i) { treeExpanded(tree, i, true); });
     connect(tree, &QTreeView::collapsed, this, [this, tree](const QModelIndex &i) { treeExpanded(tree, i, false); });
     connect(tree, &QWidget::customContextMenuRequested, this, [this, tree, projectTree](const QPoint &pos) {
@@ -674,20 +682,7 @@ void TFrmChild::wireBuiltCommands()
                                                      QStringLiteral("Word 文档 (*.doc *.docx *.odt)"), QString());
         if (path.isEmpty())
             return;
-        // A refused target leaves the open document as it was.
-        TreeEditing editing(d->session);
-        TreeNode *parent = editing.importParent(focused);
-        if (!parent)
-            return;
-        // A file that is plainly no document leaves the open one as it was.
-        editing.checkImportFile(path, nullptr);
-        // Whatever edits the open document has go back before it is closed.
-        d->cycle->StoreAndCloseDocument(-1);
-        // The office the window's host drives checks that the file is a text document.
-        auto *office = dynamic_cast<LibreOfficeHost *>(d->host.get());
-        TreeNode *document = editing.ImportWordFile(parent, path, office ? office->office() : nullptr);
-        focusProjectNode(document);
-        cxTreeGCClick();
+        importWordInto(focused, path);
     });
 
     installTreeCommands(*this);
@@ -709,6 +704,25 @@ void TFrmChild::wireBuiltCommands()
             if (auto dialog = infoDialogSlot())
                 dialog(*this);
         });
+}
+
+bool TFrmChild::importWordInto(TreeNode *focused, const QString &path)
+{
+    // A refused target leaves the open document as it was.
+    TreeEditing editing(d->session);
+    TreeNode *parent = editing.importParent(focused);
+    if (!parent)
+        return false;
+    // A file that is plainly no document leaves the open one as it was.
+    editing.checkImportFile(path, nullptr);
+    // Whatever edits the open document has go back before it is closed.
+    d->cycle->StoreAndCloseDocument(-1);
+    // The office the window's host drives checks that the file is a text document.
+    auto *office = dynamic_cast<LibreOfficeHost *>(d->host.get());
+    TreeNode *document = editing.ImportWordFile(parent, path, office ? office->office() : nullptr);
+    focusProjectNode(document);
+    cxTreeGCClick();
+    return true;
 }
 
 void TFrmChild::setNewProject(const QString &templateFileName)
@@ -894,10 +908,103 @@ bool TFrmChild::treeKeyPressed(QTreeView *tree, QKeyEvent *event)
     return false;
 }
 
+QString TFrmChild::nodeMimeType() { return QStringLiteral("application/x-chengfeng-node"); }
+
+bool TFrmChild::dropOnProjectTree(const QMimeData &data, const QPoint &pos)
+{
+    TreeModel &model = d->session.projectModel();
+    TreeNode *target = model.node(m_treeGC->indexAt(pos));
+    if (!target)
+        return false;
+    if (data.hasFormat(nodeMimeType())) {
+        TreeNode *node = model.tree().find(QString::fromUtf8(data.data(nodeMimeType())));
+        TreeEditing editing(d->session);
+        if (!node || !editing.moveNode(node, target))
+            return false;
+        expandProjectNode(target);
+        focusProjectNode(node);
+        cxTreeGCClick();
+        return true;
+    }
+    bool any = false;
+    for (const QUrl &url : data.urls()) {
+        if (!url.isLocalFile())
+            continue;
+        // One file at a time, as the menu imports it; a refused one stops the rest.
+        if (!importWordInto(target, url.toLocalFile()))
+            break;
+        any = true;
+    }
+    return any;
+}
+
+bool TFrmChild::projectTreeDragEvent(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        if (mouse->button() == Qt::LeftButton) {
+            d->dragStart = mouse->position().toPoint();
+            d->dragIndex = m_treeGC->indexAt(d->dragStart);
+        }
+        return false;
+    }
+    case QEvent::MouseMove: {
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        if (!(mouse->buttons() & Qt::LeftButton) || !d->dragIndex.isValid()
+            || (mouse->position().toPoint() - d->dragStart).manhattanLength() < QApplication::startDragDistance())
+            return false;
+        TreeNode *node = d->session.projectModel().node(d->dragIndex);
+        d->dragIndex = QPersistentModelIndex();
+        if (!node || node->sid == QLatin1String("-1"))
+            return false;
+        auto *drag = new QDrag(m_treeGC);
+        auto *data = new QMimeData;
+        data->setData(nodeMimeType(), node->id.toUtf8());
+        drag->setMimeData(data);
+        drag->exec(Qt::MoveAction);
+        return true;
+    }
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+        auto *drag = static_cast<QDragMoveEvent *>(event);
+        const QMimeData *data = drag->mimeData();
+        const bool ours = data->hasFormat(nodeMimeType()) && drag->source() == m_treeGC;
+        const bool files = data->hasUrls() && !data->hasFormat(nodeMimeType());
+        const bool onNode = m_treeGC->indexAt(drag->position().toPoint()).isValid();
+        if ((ours || files) && (onNode || event->type() == QEvent::DragEnter))
+            drag->acceptProposedAction();
+        else
+            drag->ignore();
+        return true;
+    }
+    case QEvent::Drop: {
+        auto *drop = static_cast<QDropEvent *>(event);
+        const QMimeData *data = drop->mimeData();
+        if (data->hasFormat(nodeMimeType()) && drop->source() != m_treeGC) {
+            drop->ignore();
+            return true;
+        }
+        // Taken before the work: a message box inside the drop would hold the drag's source.
+        drop->acceptProposedAction();
+        auto copy = std::make_shared<QMimeData>();
+        for (const QString &format : data->formats())
+            copy->setData(format, data->data(format));
+        const QPoint at = drop->position().toPoint();
+        QMetaObject::invokeMethod(this, [this, copy, at] { dropOnProjectTree(*copy, at); }, Qt::QueuedConnection);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
 bool TFrmChild::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::KeyPress && (watched == m_treeGC || watched == m_treeMB))
+    if (event->type() == QEvent::KeyPress && watched && (watched == m_treeGC || watched == m_treeMB))
         return treeKeyPressed(static_cast<QTreeView *>(watched), static_cast<QKeyEvent *>(event));
+    if (m_treeGC && watched == m_treeGC->viewport() && projectTreeDragEvent(event))
+        return true;
     if (event->type() == QEvent::MouseButtonPress) {
         auto *mouse = static_cast<QMouseEvent *>(event);
         const bool gc = watched == m_treeGC->viewport();

@@ -13,6 +13,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
+#include <QMimeData>
+#include <QUrl>
 #include <QSet>
 #include <QPointer>
 #include <QSignalSpy>
@@ -562,6 +564,52 @@ private slots:
 
     // "导入WORD文档(&I)" beside the open document: the open document's edits
     // go back first, then the imported one opens.
+    // Word files dropped from the file manager onto a node are imported there,
+    // as "导入WORD文档(&I)" imports them; on the root they are refused.
+    void droppedFilesAreImported_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("parent"); // of the new documents, empty when refused
+        QTest::newRow("folder") << "2" << "2";
+        QTest::newRow("document") << "6" << "2";
+        QTest::newRow("root") << "1" << "";
+    }
+    void droppedFilesAreImported()
+    {
+        QFETCH(QString, target);
+        QFETCH(QString, parent);
+        QVERIFY(openWindow(m_sample.project));
+        QVERIFY(waitLoaded());
+        QTreeView *tree = m_window->projectTree();
+        m_window->expandAll(tree);
+        QList<QUrl> urls;
+        for (const char *name : {"甲.doc", "乙.doc"}) {
+            const QString file = m_dir->filePath(QString::fromUtf8(name));
+            Sample::writeFile(file, QByteArray("{\\rtf1 外来内容}"));
+            urls << QUrl::fromLocalFile(file);
+        }
+        QMimeData data;
+        data.setUrls(urls);
+        const QPoint at = tree->visualRect(gc(target)).center();
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(tree->viewport(), &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(tree->viewport(), &drop);
+        QVERIFY(drop.isAccepted());
+        TreeModel &model = m_window->session().projectModel();
+        if (parent.isEmpty()) {
+            QTRY_COMPARE(m_prompter.messages.size(), 1);
+            QVERIFY(!model.tree().find(QStringLiteral("7")));
+            return;
+        }
+        QTRY_VERIFY(model.tree().find(QStringLiteral("8")));
+        QCOMPARE(model.tree().find(QStringLiteral("7"))->name, QStringLiteral("甲"));
+        QCOMPARE(model.tree().find(QStringLiteral("8"))->name, QStringLiteral("乙"));
+        QCOMPARE(model.tree().find(QStringLiteral("8"))->parent->id, parent);
+        QCOMPARE(m_window->session().CurrentDocID, 8);
+    }
+
     void importKeepsTheOpenDocumentsEdits()
     {
         QVERIFY(openWindow(m_sample.project));
