@@ -970,7 +970,11 @@ bool TFrmChild::projectTreeDragEvent(QEvent *event)
         auto *drag = static_cast<QDragMoveEvent *>(event);
         const QMimeData *data = drag->mimeData();
         const bool ours = data->hasFormat(nodeMimeType()) && drag->source() == m_treeGC;
-        const bool files = data->hasUrls() && !data->hasFormat(nodeMimeType());
+        // Project files go on to the main window, which opens them.
+        const QList<QUrl> urls = data->urls();
+        const bool files = !data->hasFormat(nodeMimeType()) && std::any_of(urls.begin(), urls.end(), [](const QUrl &u) {
+            return u.isLocalFile() && !u.toLocalFile().endsWith(QLatin1String(".GZL"), Qt::CaseInsensitive);
+        });
         const bool onNode = m_treeGC->indexAt(drag->position().toPoint()).isValid();
         if ((ours || files) && (onNode || event->type() == QEvent::DragEnter))
             drag->acceptProposedAction();
@@ -981,7 +985,11 @@ bool TFrmChild::projectTreeDragEvent(QEvent *event)
     case QEvent::Drop: {
         auto *drop = static_cast<QDropEvent *>(event);
         const QMimeData *data = drop->mimeData();
-        if (data->hasFormat(nodeMimeType()) && drop->source() != m_treeGC) {
+        const QList<QUrl> urls = data->urls();
+        const bool files = std::any_of(urls.begin(), urls.end(), [](const QUrl &u) {
+            return u.isLocalFile() && !u.toLocalFile().endsWith(QLatin1String(".GZL"), Qt::CaseInsensitive);
+        });
+        if (data->hasFormat(nodeMimeType()) ? drop->source() != m_treeGC : !files) {
             drop->ignore();
             return true;
         }

@@ -41,6 +41,9 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMdiArea>
+#include <QMimeData>
+#include <QDropEvent>
+#include <QDragEnterEvent>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -88,6 +91,7 @@ TFrmMain::TFrmMain(QWidget *parent)
     InstallProgressWindow();
     setObjectName(QStringLiteral("TFrmMain"));
     setWindowTitle(texts::ProductCaption);
+    setAcceptDrops(true);
     QFont f(QStringLiteral("宋体"));
     f.setPixelSize(12);
     setFont(f);
@@ -476,6 +480,33 @@ void TFrmMain::openProjectFile(const QString &path)
         return;
     createProjectWindow(path);
     rememberRecent(path);
+}
+
+namespace {
+// The first project file among the dropped files, empty when none.
+QString droppedProject(const QMimeData *data)
+{
+    for (const QUrl &url : data->urls())
+        if (url.isLocalFile() && url.toLocalFile().endsWith(QLatin1String(".GZL"), Qt::CaseInsensitive))
+            return url.toLocalFile();
+    return {};
+}
+} // namespace
+
+void TFrmMain::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (!droppedProject(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void TFrmMain::dropEvent(QDropEvent *event)
+{
+    const QString path = droppedProject(event->mimeData());
+    if (path.isEmpty())
+        return;
+    event->acceptProposedAction();
+    // After the drop has returned to the file manager: the opening may ask.
+    QMetaObject::invokeMethod(this, [this, path] { openProjectFile(path); }, Qt::QueuedConnection);
 }
 
 void TFrmMain::rememberRecent(const QString &path)

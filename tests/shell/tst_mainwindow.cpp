@@ -23,6 +23,10 @@
 #include <QTimer>
 #include <QTabWidget>
 #include <QMenu>
+#include <QTreeView>
+#include <QDropEvent>
+#include <QUrl>
+#include <QMimeData>
 #include <QMenuBar>
 #include <QTemporaryDir>
 #include <QToolBar>
@@ -136,6 +140,7 @@ private slots:
     void fileDialogs_data();
     void fileDialogs();
     void openAndClose();
+    void droppedProjectOpens();
     void newProject();
     void commandLine();
     void documentCommandsRouting();
@@ -354,6 +359,32 @@ void TestMainWindow::fileDialogs()
     QCOMPARE(p.dialogs[0], (QStringList {title, QStringLiteral("澄枫资料软件(*.GZL)|*.GZL"), suffix, start}));
     QCOMPARE(w.projectWindow()->caption(), path);
     w.Act_CloseFileExecute();
+}
+
+// A project file dropped from the file manager onto the window, the project
+// tree included, opens as 打开 opens it.
+void TestMainWindow::droppedProjectOpens()
+{
+    SampleWindow sw;
+    test::TestPrompter p;
+    QVERIFY(sw.open(sw.sample.project));
+    const QString other = sw.dir.filePath(QStringLiteral("拖入.GZL"));
+    test::makeProjectFile(other, test::standardInfo(), QStringLiteral("lib.GMB"));
+    QWidget *tree = sw.w.projectWindow()->projectTree()->viewport();
+    const QPoint at = tree->rect().center();
+
+    auto drop = [&](const QString &file) {
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(file)});
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(tree, &enter);
+        const bool accepted = enter.isAccepted();
+        QDropEvent dropped(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(tree, &dropped);
+        return accepted && dropped.isAccepted();
+    };
+    QVERIFY(drop(other));
+    QTRY_VERIFY(sw.w.projectWindow() && sw.w.projectWindow()->caption() == other);
 }
 
 void TestMainWindow::openAndClose()
