@@ -196,7 +196,8 @@ private slots:
         QCOMPARE(bool(node(QStringLiteral("7"))), adds);
         QCOMPARE(row(7).exists, adds);
         QCOMPARE(m_prompter.answers.isEmpty(), adds); // the box is shown only when it applies
-        QVERIFY(m_prompter.messages.isEmpty());
+        // Where it does not apply it says so.
+        QCOMPARE(m_prompter.messages, adds ? QStringList() : QStringList {QStringLiteral("提示|请先选择一个文件夹，再新增同级目录。")});
         if (adds) {
             QCOMPARE(node(QStringLiteral("7"))->parent, node(QStringLiteral("1")));
             QCOMPARE(row(7).name, QStringLiteral("旁边"));
@@ -477,6 +478,17 @@ private slots:
 
     // Focus moved by keyboard: the open document is stored into its own row,
     // and the clone is of the focused document's stored content.
+    // On anything but a record the clone says it needs one, and makes nothing.
+    void cloneOnAFolderSaysSo()
+    CF_TRY {
+        open();
+        m_window->focusProjectNode(node(QStringLiteral("2")));
+        run("dxBarCloneGrid");
+        QVERIFY(!node(QStringLiteral("7")));
+        QCOMPARE(m_prompter.messages, QStringList {QStringLiteral("提示|请先选择一张表格，再克隆。")});
+    }
+    CF_TEST_GUARD
+
     void cloneOfAKeyboardFocusedDocument()
     CF_TRY {
         open();
