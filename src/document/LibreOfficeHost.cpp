@@ -339,7 +339,8 @@ public:
                   // the keys would follow the pointer into the document).
                   if (hasFocus())
                       giveKeyboard();
-                  else if (isActiveWindow() && QApplication::focusWidget())
+                  else if (isActiveWindow() && QApplication::focusWidget()
+                           && nativefocus::hasOwnWindow(QApplication::focusWidget()))
                       nativefocus::focusWidget(QApplication::focusWidget());
               },
               [this] {

@@ -220,4 +220,12 @@ bool holdsFocus(const QWidget *) { return false; }
 
 #endif
 
+bool hasOwnWindow(const QWidget *widget)
+{
+    for (const QWidget *w = widget; w && !w->isWindow(); w = w->parentWidget())
+        if (w->internalWinId())
+            return true;
+    return false;
+}
+
 } // namespace cf::nativefocus

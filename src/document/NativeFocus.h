@@ -20,6 +20,9 @@ bool focusEmbedded(const QWidget *panel);
 // True while the keyboard is on a window inside panel (not on the panel's own).
 bool embeddedHasFocus(const QWidget *panel);
 
+// True when widget, or an ancestor below its top-level, has a native window.
+bool hasOwnWindow(const QWidget *widget);
+
 // True while the X focus is on widget's own native window.
 bool holdsFocus(const QWidget *widget);
 
