@@ -381,6 +381,18 @@ void ProjectFile::rename(qint64 id, const QString &name)
     q.open();
 }
 
+void ProjectFile::moveRow(qint64 id, const QString &pid, qint64 nodeIndex)
+{
+    Query q(m_db);
+    q.setSql(QStringLiteral("Update ZLTable Set PID=:p, NodeIndex=:a Where ID=:i"));
+    q.setText(QStringLiteral("p"), pid);
+    q.setInt(QStringLiteral("a"), nodeIndex);
+    q.setInt(QStringLiteral("i"), id);
+    q.open();
+    if (m_db.changes() != 1)
+        throw Error(QStringLiteral("要移动的节点（ID %1）已被删除。").arg(id));
+}
+
 void ProjectFile::deleteRow(qint64 id)
 {
     Query q(m_db);

@@ -133,6 +133,9 @@ public:
     QByteArray storeDocument(qint64 id, const QString &filePath, const QByteArray &loadedHash);
     static QByteArray contentHash(const QByteArray &bytes) { return Query::blobHash(bytes); }
     void rename(qint64 id, const QString &name);
+    // The row goes under parent pid at display position nodeIndex; throws when
+    // the row is gone (deleted by another writer since it was read).
+    void moveRow(qint64 id, const QString &pid, qint64 nodeIndex);
     void deleteRow(qint64 id);
     // Deletes those rows, one bound statement each. Opens no transaction: the
     // caller holds one, so a failure can roll all of them back.

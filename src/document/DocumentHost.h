@@ -6,6 +6,7 @@
 #include <QSet>
 #include <QString>
 
+#include <mutex>
 #include <optional>
 
 namespace cf {
@@ -93,6 +94,27 @@ public:
     void setDocumentName(const QString &name) { m_documentName = name; }
     QString documentName() const { return m_documentName; }
 
+    // Whether opening a document for editing gives it the keyboard (the
+    // default); a window whose trees keep the keyboard turns it off and
+    // hands it over with ActivateDocument.
+    virtual void setOpenTakesKeyboard(bool on) { Q_UNUSED(on); }
+    // True while the keyboard is in the document.
+    virtual bool documentHasKeyboard() const { return false; }
+    // Keys (QKeyCombination::toCombined()) that, typed into the document,
+    // go to keyForwarded() instead. Esc only while nothing but text is
+    // selected, so the document keeps it for its own selections.
+    void setForwardedKeys(const QSet<int> &keys)
+    {
+        std::lock_guard lock(m_keysMutex);
+        m_forwardedKeys = keys;
+    }
+    // Any thread: the office asks on its own.
+    bool forwardsKey(int key) const
+    {
+        std::lock_guard lock(m_keysMutex);
+        return m_forwardedKeys.contains(key);
+    }
+
 signals:
     // The office process died and was restarted; message says what the user lost, empty when nothing.
     void officeRestarted(const QString &message);
@@ -102,9 +124,13 @@ signals:
     void closeRequested();
     // The print preview was entered or left (also by the office itself, Esc in it).
     void printPreviewChanged(bool on);
+    // A forwarded key was typed into the document (QKeyCombination::toCombined()).
+    void keyForwarded(int key);
 
 private:
     QString m_documentName;
+    mutable std::mutex m_keysMutex;
+    QSet<int> m_forwardedKeys;
 };
 
 } // namespace cf

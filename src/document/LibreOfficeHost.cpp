@@ -21,6 +21,9 @@
 #include <QTimer>
 
 #include <com/sun/star/awt/FontStrikeout.hpp>
+#include <com/sun/star/awt/Key.hpp>
+#include <com/sun/star/awt/KeyModifier.hpp>
+#include <com/sun/star/awt/XKeyHandler.hpp>
 #include <com/sun/star/awt/PosSize.hpp>
 #include <com/sun/star/awt/Toolkit.hpp>
 #include <com/sun/star/awt/XMouseClickHandler.hpp>
@@ -104,10 +107,12 @@
 #include <com/sun/star/util/XModifiable2.hpp>
 #include <com/sun/star/util/XURLTransformer.hpp>
 #include <com/sun/star/view/DocumentZoomType.hpp>
+#include <com/sun/star/view/XSelectionSupplier.hpp>
 #include <com/sun/star/view/XViewCursor.hpp>
 #include <com/sun/star/view/XViewSettingsSupplier.hpp>
 #include <cppuhelper/implbase1.hxx>
 #include <cppuhelper/implbase2.hxx>
+#include <cppuhelper/weakref.hxx>
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -326,11 +331,24 @@ class OfficePanel : public QWidget
 public:
     explicit OfficePanel(QWidget *parent = nullptr)
         : QWidget(parent)
-        , m_arrivals(this, [this] {
-            // While the document holds our focus, the keyboard belongs to it.
-            if (hasFocus())
-                giveKeyboard();
-        })
+        , m_arrivals(
+              this,
+              [this] {
+                  // While the document holds our focus, the keyboard belongs to it;
+                  // else to the window of the widget that has it (on the top-level
+                  // the keys would follow the pointer into the document).
+                  if (hasFocus())
+                      giveKeyboard();
+                  else if (isActiveWindow() && QApplication::focusWidget()
+                           && nativefocus::hasOwnWindow(QApplication::focusWidget()))
+                      nativefocus::focusWidget(QApplication::focusWidget());
+              },
+              [this] {
+                  // The office took the keyboard while one of our widgets has it:
+                  // keys typed now would go to the document, unseen by Qt.
+                  if (!hasFocus() && isActiveWindow() && nativefocus::embeddedHasFocus(this))
+                      nativefocus::focusWidget(QApplication::focusWidget() ? QApplication::focusWidget() : window());
+              })
     {
         setAttribute(Qt::WA_NativeWindow);
         setAttribute(Qt::WA_DontCreateNativeAncestors);
@@ -400,6 +418,13 @@ protected:
             return;
         if (isActiveWindow() && nativefocus::embeddedHasFocus(this))
             nativefocus::focusTopLevel(this);
+        // To the window of the widget that took our focus, once it has it.
+        QMetaObject::invokeMethod(
+            this, [this] {
+                if (!hasFocus() && isActiveWindow() && QApplication::focusWidget())
+                    nativefocus::focusWidget(QApplication::focusWidget());
+            },
+            Qt::QueuedConnection);
     }
     void showEvent(QShowEvent *e) override
     {
@@ -473,6 +498,77 @@ public:
 
 private:
     QPointer<LibreOfficeHost> m_host;
+};
+
+// The office's key as Qt names it (QKeyCombination::toCombined()); 0 for a
+// key no shortcut of ours uses.
+int qtKey(const css::awt::KeyEvent &e)
+{
+    int key = 0;
+    if (e.KeyCode >= css::awt::Key::A && e.KeyCode <= css::awt::Key::Z)
+        key = Qt::Key_A + (e.KeyCode - css::awt::Key::A);
+    else if (e.KeyCode >= css::awt::Key::NUM0 && e.KeyCode <= css::awt::Key::NUM9)
+        key = Qt::Key_0 + (e.KeyCode - css::awt::Key::NUM0);
+    else if (e.KeyCode >= css::awt::Key::F1 && e.KeyCode <= css::awt::Key::F12)
+        key = Qt::Key_F1 + (e.KeyCode - css::awt::Key::F1);
+    else if (e.KeyCode == css::awt::Key::ESCAPE)
+        key = Qt::Key_Escape;
+    else
+        return 0;
+    int modifiers = 0;
+    if (e.Modifiers & css::awt::KeyModifier::SHIFT)
+        modifiers |= Qt::ShiftModifier;
+    if (e.Modifiers & css::awt::KeyModifier::MOD1)
+        modifiers |= Qt::ControlModifier;
+    if (e.Modifiers & css::awt::KeyModifier::MOD2)
+        modifiers |= Qt::AltModifier;
+    return key | modifiers;
+}
+
+// Keys typed into the page reach the office only: those the window claims
+// for itself (its menus, moving between tree and page) go to the host's
+// keyForwarded() instead, and the office never sees them.
+class KeyRelay : public ::cppu::WeakImplHelper1<css::awt::XKeyHandler>
+{
+public:
+    KeyRelay(QPointer<LibreOfficeHost> host, const Reference<css::frame::XController> &controller)
+        : m_host(std::move(host))
+        , m_controller(controller)
+    {
+    }
+    sal_Bool SAL_CALL keyPressed(const css::awt::KeyEvent &e) override
+    {
+        // On a bridge thread, while the office waits for the answer.
+        const int key = qtKey(e);
+        LibreOfficeHost *host = m_host.data();
+        if (!key || !host || !host->forwardsKey(key))
+            return false;
+        if (key == Qt::Key_Escape && !textOnlySelected())
+            return false;
+        QMetaObject::invokeMethod(host, "emitKeyForwarded", Qt::QueuedConnection, Q_ARG(int, key));
+        return true;
+    }
+    sal_Bool SAL_CALL keyReleased(const css::awt::KeyEvent &) override { return false; }
+    void SAL_CALL disposing(const css::lang::EventObject &) override {}
+
+private:
+    // A picture, a frame or a drawing selected keeps Esc for the office.
+    bool textOnlySelected()
+    {
+        try {
+            const Reference<css::frame::XController> controller(m_controller.get(), UNO_QUERY);
+            const Reference<css::view::XSelectionSupplier> selection(controller, UNO_QUERY);
+            if (!selection.is())
+                return false;
+            const Reference<css::lang::XServiceInfo> info(selection->getSelection(), UNO_QUERY);
+            return info.is() && info->supportsService(rtl::OUString("com.sun.star.text.TextRanges"));
+        } catch (const css::uno::Exception &) {
+            return false;
+        }
+    }
+
+    QPointer<LibreOfficeHost> m_host;
+    css::uno::WeakReference<css::frame::XController> m_controller;
 };
 
 // Told by the frame when a loaded document's view is put in. During a load of
@@ -914,8 +1010,8 @@ void LibreOfficeHost::openDocument(const QString &path, bool locked, const QStri
     // A document shown for editing takes the keyboard, so that the office's
     // input method context is there before the first key.
     if (auto *p = static_cast<OfficePanel *>(m_panel.data())) {
-        p->setFocusOnShow(!locked);
-        if (!locked)
+        p->setFocusOnShow(!locked && m_openTakesKeyboard);
+        if (!locked && m_openTakesKeyboard)
             p->focusDocument();
     }
 }
@@ -1218,8 +1314,10 @@ void LibreOfficeHost::setUpView(const Reference<css::frame::XController> &contro
     if (!d->attached.relayed) {
         officeCall(m_office, QStringLiteral("无法设置文档视图"), [&] {
             const Reference<css::awt::XUserInputInterception> input(controller, UNO_QUERY);
-            if (input.is())
+            if (input.is()) {
                 input->addMouseClickHandler(new ClickRelay(QPointer<LibreOfficeHost>(this)));
+                input->addKeyHandler(new KeyRelay(QPointer<LibreOfficeHost>(this), controller));
+            }
         });
         d->attached.relayed = true;
     }
@@ -1457,6 +1555,13 @@ css::uno::Reference<css::awt::XWindow> LibreOfficeHost::componentWindow() const
     return d->frame.is() ? d->frame->getComponentWindow() : Reference<css::awt::XWindow>();
 }
 
+void LibreOfficeHost::emitKeyForwarded(int key) { emit keyForwarded(key); }
+
+bool LibreOfficeHost::documentHasKeyboard() const
+{
+    return m_panel && m_panel->hasFocus() && d->doc.is();
+}
+
 void LibreOfficeHost::onDocumentClicked()
 {
     if (auto *p = static_cast<OfficePanel *>(m_panel.data()); p && d->doc.is())
@@ -1603,7 +1708,7 @@ void LibreOfficeHost::ProtectDocument(int on, int kind, const QString &password)
     updateGate();
     // Shown again in a new window: the keyboard goes along if it was there.
     if (auto *p = static_cast<OfficePanel *>(m_panel.data())) {
-        p->setFocusOnShow(!lock);
+        p->setFocusOnShow(!lock && m_openTakesKeyboard);
         if (p->hasFocus())
             p->focusDocument();
     }
@@ -2241,8 +2346,10 @@ void LibreOfficeHost::restoreViewAfterPreview()
     hideSidebar(controller);
     officeCall(m_office, QStringLiteral("无法设置文档视图"), [&] {
         Reference<css::awt::XUserInputInterception> input(controller, UNO_QUERY);
-        if (input.is())
+        if (input.is()) {
             input->addMouseClickHandler(new ClickRelay(QPointer<LibreOfficeHost>(this)));
+            input->addKeyHandler(new KeyRelay(QPointer<LibreOfficeHost>(this), controller));
+        }
     });
     ActivateDocument();
 }

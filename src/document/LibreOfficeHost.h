@@ -73,6 +73,8 @@ public:
     void CloseDocument() override;
     bool IsModified() override;
     void ActivateDocument() override;
+    void setOpenTakesKeyboard(bool on) override { m_openTakesKeyboard = on; }
+    bool documentHasKeyboard() const override;
     // The office's own Save (Ctrl+S) never writes the file: it always becomes
     // saveRequested(); its Close (Ctrl+F4) becomes closeRequested(). Disabled
     // commands do nothing; the office's Quit never runs.
@@ -165,6 +167,7 @@ private:
     Q_INVOKABLE void onDocumentClicked();
     // The document's own window in the frame (embedded mode), if any.
     css::uno::Reference<css::awt::XWindow> componentWindow() const;
+    Q_INVOKABLE void emitKeyForwarded(int key);
 
     OfficeProcess *m_office;
     Mode m_mode;
@@ -180,6 +183,7 @@ private:
     QString shownName(const QString &path) const;
     QString m_shownName; // of the document loaded last
     bool m_locked = false;
+    bool m_openTakesKeyboard = true;
     bool m_restartPending = false;
     QString m_lockPassword;
     int m_updatesOff = 0;

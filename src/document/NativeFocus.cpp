@@ -133,6 +133,29 @@ bool embeddedHasFocus(const QWidget *panel)
     return false;
 }
 
+bool holdsFocus(const QWidget *widget)
+{
+    xcb_connection_t *c = connection();
+    const xcb_window_t window = nativeWindow(widget);
+    if (!c || window == XCB_WINDOW_NONE)
+        return false;
+    Reply<xcb_get_input_focus_reply_t> focus(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    return focus && focus->focus == window;
+}
+
+void focusWidget(const QWidget *widget)
+{
+    // The nearest window of its own: a top-level is an ancestor of the office's
+    // window, and keys then go to whichever window the pointer rests on.
+    const QWidget *w = widget;
+    while (w && !w->isWindow() && !w->internalWinId())
+        w = w->parentWidget();
+    xcb_connection_t *c = connection();
+    const xcb_window_t window = w ? nativeWindow(w) : XCB_WINDOW_NONE;
+    if (c && window != XCB_WINDOW_NONE)
+        setFocus(c, window);
+}
+
 void focusTopLevel(const QWidget *widget)
 {
     xcb_connection_t *c = connection();
@@ -141,9 +164,10 @@ void focusTopLevel(const QWidget *widget)
         setFocus(c, top);
 }
 
-FocusArrivals::FocusArrivals(QWidget *panel, std::function<void()> arrived)
+FocusArrivals::FocusArrivals(QWidget *panel, std::function<void()> arrived, std::function<void()> takenBelow)
     : m_panel(panel)
     , m_arrived(std::move(arrived))
+    , m_takenBelow(std::move(takenBelow))
 {
     if (connection())
         QCoreApplication::instance()->installNativeEventFilter(this);
@@ -160,6 +184,12 @@ bool FocusArrivals::nativeEventFilter(const QByteArray &eventType, void *message
     if (eventType != "xcb_generic_event_t" || !m_panel)
         return false;
     const auto *event = static_cast<const xcb_generic_event_t *>(message);
+    if ((event->response_type & ~0x80) == XCB_FOCUS_OUT && m_takenBelow) {
+        const auto *out = static_cast<const xcb_focus_out_event_t *>(message);
+        if (out->mode == XCB_NOTIFY_MODE_NORMAL && out->detail != XCB_NOTIFY_DETAIL_POINTER)
+            QMetaObject::invokeMethod(m_panel.data(), [taken = m_takenBelow] { taken(); }, Qt::QueuedConnection);
+        return false;
+    }
     if ((event->response_type & ~0x80) != XCB_FOCUS_IN)
         return false;
     const auto *in = static_cast<const xcb_focus_in_event_t *>(message);
@@ -178,14 +208,24 @@ bool FocusArrivals::nativeEventFilter(const QByteArray &eventType, void *message
 
 Curtain::Curtain(const QWidget *) {}
 Curtain::~Curtain() {}
-FocusArrivals::FocusArrivals(QWidget *, std::function<void()>) {}
+FocusArrivals::FocusArrivals(QWidget *, std::function<void()>, std::function<void()>) {}
 FocusArrivals::~FocusArrivals() = default;
 bool FocusArrivals::nativeEventFilter(const QByteArray &, void *, qintptr *) { return false; }
 
 bool focusEmbedded(const QWidget *) { return false; }
 bool embeddedHasFocus(const QWidget *) { return false; }
 void focusTopLevel(const QWidget *) {}
+void focusWidget(const QWidget *) {}
+bool holdsFocus(const QWidget *) { return false; }
 
 #endif
+
+bool hasOwnWindow(const QWidget *widget)
+{
+    for (const QWidget *w = widget; w && !w->isWindow(); w = w->parentWidget())
+        if (w->internalWinId())
+            return true;
+    return false;
+}
 
 } // namespace cf::nativefocus

@@ -20,8 +20,17 @@ bool focusEmbedded(const QWidget *panel);
 // True while the keyboard is on a window inside panel (not on the panel's own).
 bool embeddedHasFocus(const QWidget *panel);
 
+// True when widget, or an ancestor below its top-level, has a native window.
+bool hasOwnWindow(const QWidget *widget);
+
+// True while the X focus is on widget's own native window.
+bool holdsFocus(const QWidget *widget);
+
 // Gives the keyboard to the top-level window of widget.
 void focusTopLevel(const QWidget *widget);
+// Gives the keyboard to the nearest window of widget's own (its top-level
+// when it has none).
+void focusWidget(const QWidget *widget);
 
 // While it lives, a window of ours lies over the office's inside panel and is
 // never painted: the screen keeps showing what it showed when the curtain came,
@@ -41,16 +50,19 @@ private:
 // Calls arrived() from the event loop whenever the X focus comes to, or passes
 // through, panel's top-level window or panel's own window: the office hands its
 // focus to our top-level when it wants the keyboard but believes it has none.
+// Calls takenBelow() (when given) whenever the X focus leaves a window of
+// ours: the office takes it by itself when it maps a document's window.
 class FocusArrivals : public QAbstractNativeEventFilter
 {
 public:
-    FocusArrivals(QWidget *panel, std::function<void()> arrived);
+    FocusArrivals(QWidget *panel, std::function<void()> arrived, std::function<void()> takenBelow = {});
     ~FocusArrivals() override;
     bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
 
 private:
     QPointer<QWidget> m_panel;
     std::function<void()> m_arrived;
+    std::function<void()> m_takenBelow;
 };
 
 } // namespace cf::nativefocus

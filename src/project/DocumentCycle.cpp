@@ -449,6 +449,8 @@ void DocumentCycle::cxTreeMBClick(TreeNode *focused)
     m_host->SetZoom(100);
     setUpHost();
     m_session.CurrentTemplateID = focused->id;
+    // A template shown, however it was reached, offers a record made from it.
+    m_view.setNewTableVisible(true);
 }
 
 void DocumentCycle::StoreAndCloseDocument(qint64 newId)

@@ -196,6 +196,29 @@ TreeNode *NodeTree::append(TreeNode *parent, TreeNode cells)
     return node;
 }
 
+void NodeTree::move(TreeNode *node, TreeNode *parent, int row)
+{
+    linkPending();
+    std::vector<TreeNode *> &from = node->parent ? node->parent->children : m_top;
+    from.erase(from.begin() + node->row);
+    for (size_t i = size_t(node->row); i < from.size(); ++i)
+        from[i]->row = int(i);
+    std::vector<TreeNode *> &to = parent ? parent->children : m_top;
+    row = std::clamp(row, 0, int(to.size()));
+    to.insert(to.begin() + row, node);
+    for (size_t i = size_t(row); i < to.size(); ++i)
+        to[i]->row = int(i);
+    node->parent = parent;
+    node->pid = parent ? parent->id : QStringLiteral("0");
+    std::vector<TreeNode *> stack {node};
+    while (!stack.empty()) {
+        TreeNode *n = stack.back();
+        stack.pop_back();
+        n->level = n->parent ? n->parent->level + 1 : 0;
+        stack.insert(stack.end(), n->children.begin(), n->children.end());
+    }
+}
+
 std::vector<QString> NodeTree::remove(TreeNode *node)
 {
     std::vector<QString> ids;

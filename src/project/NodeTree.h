@@ -20,7 +20,7 @@ struct TreeNode
     TreeNode *parent = nullptr;
     std::vector<TreeNode *> children;
     int row = 0;           // position among its siblings
-    int level = 0;         // number of ancestors (rows are never re-parented)
+    int level = 0;         // number of ancestors
     bool expanded = false; // kept by the view; drives the open-folder image
     std::uint32_t loadCount = 0; // NodeTree's own: children read but not linked yet
 
@@ -45,6 +45,8 @@ public:
 
     // Appends a new node as the last child of parent (nullptr: a new top-level node).
     TreeNode *append(TreeNode *parent, TreeNode cells);
+    // Moves node with everything below it to be child number row of parent.
+    void move(TreeNode *node, TreeNode *parent, int row);
     // Removes node and everything below it; returns the removed nodes' IDs, parents first.
     std::vector<QString> remove(TreeNode *node);
 

@@ -20,7 +20,14 @@
 #include <QFile>
 #include <QHash>
 #include <QLabel>
+#include <QGuiApplication>
+#include <QApplication>
+#include <QDrag>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QMdiSubWindow>
+#include <QMenuBar>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -193,6 +200,30 @@ MenuGroups insertingMenu(const QString &menu, const QList<QStringList> &texts)
     return groups;
 }
 
+// Keys typed into the document that belong to the window: F6 and Esc back to
+// the tree, the menus' Alt+letter, and the shortcuts of the main menu the
+// office would otherwise take (its find bar, its print, its new document).
+QSet<int> documentForwardedKeys()
+{
+    QSet<int> keys {Qt::Key_F6, Qt::Key_Escape, Qt::Key_F1,
+                    Qt::CTRL | Qt::Key_N, Qt::CTRL | Qt::Key_O, Qt::CTRL | Qt::Key_F,
+                    Qt::CTRL | Qt::Key_P, Qt::CTRL | Qt::SHIFT | Qt::Key_P};
+    for (int k = Qt::Key_A; k <= Qt::Key_Z; ++k)
+        keys.insert(Qt::ALT | k);
+    return keys;
+}
+
+bool isNavigationKey(int key)
+{
+    switch (key) {
+    case Qt::Key_Up: case Qt::Key_Down: case Qt::Key_Left: case Qt::Key_Right:
+    case Qt::Key_PageUp: case Qt::Key_PageDown: case Qt::Key_Home: case Qt::Key_End:
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 struct TFrmChild::Private : DocumentView
@@ -209,6 +240,8 @@ struct TFrmChild::Private : DocumentView
     bool shown = false;
     bool closed = false;
     int programmaticExpand = 0; // expansions the window makes itself move no focus
+    QPoint dragStart;                 // where the left button went down on the project tree
+    QPersistentModelIndex dragIndex;  // and on which node
 
     QWidget *hostPanel = nullptr;
     QSplitter *leftSplitter = nullptr;
@@ -281,6 +314,11 @@ TFrmChild::TFrmChild(const QString &projectPath, QWidget *parent)
         d->host = factory(d->hostPanel);
     d->cycle = std::make_unique<DocumentCycle>(d->session, d->host.get(), *d);
     if (d->host) {
+        // A record shown from a tree leaves the keyboard there until the user
+        // moves into the page; our own keys come back from the page.
+        d->host->setOpenTakesKeyboard(false);
+        d->host->setForwardedKeys(documentForwardedKeys());
+        connect(d->host.get(), &DocumentHost::keyForwarded, this, &TFrmChild::documentKeyPressed);
         connect(d->host.get(), &DocumentHost::saveRequested, this, [this] { d->cycle->saveRequested(); });
         // Ctrl+F4 typed into the document closes this window, as it does elsewhere in it.
         connect(d->host.get(), &DocumentHost::closeRequested, this, [this] { closeWindow(); });
@@ -323,6 +361,13 @@ QTreeView *TFrmChild::makeTree(bool projectTree)
     tree->setUniformRowHeights(true);
     tree->setItemDelegate(new RowHeightDelegate(tree));
     tree->setContextMenuPolicy(Qt::CustomContextMenu);
+    // A window of its own takes the X keyboard focus while the tree has ours:
+    // the top-level's would send the keys to the document whenever the
+    // pointer rests over it.
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        tree->setAttribute(Qt::WA_NativeWindow);
+        tree->setAttribute(Qt::WA_DontCreateNativeAncestors);
+    }
     // The selected row keeps its colour when the tree loses the focus.
     QPalette p = tree->palette();
     if (projectTree) {
@@ -334,10 +379,14 @@ QTreeView *TFrmChild::makeTree(bool projectTree)
     }
     tree->setPalette(p);
     tree->viewport()->installEventFilter(this);
+    tree->installEventFilter(this);
 
     connect(tree, &QTreeView::clicked, this, [this, projectTree] {
         projectTree ? cxTreeGCClick() : cxTreeMBClick();
     });
+    connect(tree, &QTreeView::doubleClicked, this, [this] { enterDocument(); });
+    if (projectTree)
+        tree->viewport()->setAcceptDrops(true);
     connect(tree, &QTreeView::expanded, this, [this, tree](const QModelIndex &i) { treeExpanded(tree, i, true); });
     connect(tree, &QTreeView::collapsed, this, [this, tree](const QModelIndex &i) { treeExpanded(tree, i, false); });
     connect(tree, &QWidget::customContextMenuRequested, this, [this, tree, projectTree](const QPoint &pos) {
@@ -527,6 +576,19 @@ void TFrmChild::buildMenus()
     m_menuGC->addSeparator();
     gc(QStringLiteral("dxBarGcInfo"), QStringLiteral("工程信息(&I)"));
 
+    // Keys of the tree's items work while the tree has the keyboard.
+    auto treeKey = [this](QTreeView *tree, const QString &name, const QKeySequence &key) {
+        QAction *a = d->actions.value(name);
+        a->setShortcut(key);
+        a->setShortcutContext(Qt::WidgetShortcut);
+        tree->addAction(a);
+    };
+    treeKey(m_treeGC, QStringLiteral("dxBarReName"), QKeySequence(Qt::Key_F2));
+    treeKey(m_treeGC, QStringLiteral("dxBarDeleteNode"), QKeySequence(QKeySequence::Delete));
+    // Shown only: the main menu's 查找 (Ctrl+F) finds in the tree with the keyboard.
+    d->actions.value(QStringLiteral("dxBarFindUserDoc"))->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+    d->actions.value(QStringLiteral("dxBarFindUserDoc"))->setShortcutContext(Qt::WidgetShortcut);
+
     m_menuMB = new QMenu(this);
     m_menuMB->setObjectName(QStringLiteral("dxBarPopupMenuMB"));
     auto mb = [&](const QString &name, const QString &text) { m_menuMB->addAction(notYet(d->add(m_menuMB, name, text))); };
@@ -534,6 +596,8 @@ void TFrmChild::buildMenus()
     m_menuMB->addSeparator();
     mb(QStringLiteral("dxBarOpenOtherMB"), QStringLiteral("打开其他模板(&O)"));
     mb(QStringLiteral("dxBarFindMB"), QStringLiteral("查询表格(&F)"));
+    d->actions.value(QStringLiteral("dxBarFindMB"))->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+    d->actions.value(QStringLiteral("dxBarFindMB"))->setShortcutContext(Qt::WidgetShortcut);
     m_menuMB->addSeparator();
     mb(QStringLiteral("dxBarMBExpand"), QStringLiteral("全部展开(&E)"));
     mb(QStringLiteral("dxBarMBCollapse"), QStringLiteral("全部收缩(&C)"));
@@ -618,20 +682,7 @@ void TFrmChild::wireBuiltCommands()
                                                      QStringLiteral("Word 文档 (*.doc *.docx *.odt)"), QString());
         if (path.isEmpty())
             return;
-        // A refused target leaves the open document as it was.
-        TreeEditing editing(d->session);
-        TreeNode *parent = editing.importParent(focused);
-        if (!parent)
-            return;
-        // A file that is plainly no document leaves the open one as it was.
-        editing.checkImportFile(path, nullptr);
-        // Whatever edits the open document has go back before it is closed.
-        d->cycle->StoreAndCloseDocument(-1);
-        // The office the window's host drives checks that the file is a text document.
-        auto *office = dynamic_cast<LibreOfficeHost *>(d->host.get());
-        TreeNode *document = editing.ImportWordFile(parent, path, office ? office->office() : nullptr);
-        focusProjectNode(document);
-        cxTreeGCClick();
+        importWordInto(focused, path);
     });
 
     installTreeCommands(*this);
@@ -653,6 +704,25 @@ void TFrmChild::wireBuiltCommands()
             if (auto dialog = infoDialogSlot())
                 dialog(*this);
         });
+}
+
+bool TFrmChild::importWordInto(TreeNode *focused, const QString &path)
+{
+    // A refused target leaves the open document as it was.
+    TreeEditing editing(d->session);
+    TreeNode *parent = editing.importParent(focused);
+    if (!parent)
+        return false;
+    // A file that is plainly no document leaves the open one as it was.
+    editing.checkImportFile(path, nullptr);
+    // Whatever edits the open document has go back before it is closed.
+    d->cycle->StoreAndCloseDocument(-1);
+    // The office the window's host drives checks that the file is a text document.
+    auto *office = dynamic_cast<LibreOfficeHost *>(d->host.get());
+    TreeNode *document = editing.ImportWordFile(parent, path, office ? office->office() : nullptr);
+    focusProjectNode(document);
+    cxTreeGCClick();
+    return true;
 }
 
 void TFrmChild::setNewProject(const QString &templateFileName)
@@ -759,8 +829,190 @@ void TFrmChild::collapseAll(QTreeView *tree)
     setAllExpanded(*static_cast<TreeModel *>(tree->model()), false);
 }
 
+void TFrmChild::enterDocument()
+{
+    if (d->host && d->host->HasDocument() && isDocumentPageActive())
+        d->host->ActivateDocument();
+}
+
+void TFrmChild::leaveDocument()
+{
+    // Back to the tree the shown document came from.
+    QTreeView *tree = d->session.CurrentDocID == -1 && focusedTemplateNode() ? m_treeMB : m_treeGC;
+    tree->setFocus(Qt::OtherFocusReason);
+}
+
+void TFrmChild::documentKeyPressed(int key)
+{
+    if (key == Qt::Key_F6 || key == Qt::Key_Escape) {
+        leaveDocument();
+        return;
+    }
+    if (key == (Qt::CTRL | Qt::Key_F)) {
+        runCommand(commands::WordFind);
+        return;
+    }
+    QWidget *top = window();
+    const QKeySequence sequence(key);
+    if ((key & Qt::KeyboardModifierMask) == Qt::AltModifier) {
+        if (auto *bar = top->findChild<QMenuBar *>()) {
+            for (QAction *a : bar->actions())
+                if (a->isVisible() && a->isEnabled() && QKeySequence::mnemonic(a->text()) == sequence) {
+                    bar->setActiveAction(a);
+                    return;
+                }
+        }
+        return;
+    }
+    // The main window's own item for the key, as if typed outside the document.
+    for (QAction *a : top->findChildren<QAction *>())
+        if (a->isEnabled() && a->shortcuts().contains(sequence)
+            && (a->shortcutContext() == Qt::WindowShortcut || a->shortcutContext() == Qt::ApplicationShortcut)) {
+            a->trigger();
+            return;
+        }
+}
+
+bool TFrmChild::treeKeyPressed(QTreeView *tree, QKeyEvent *event)
+{
+    const bool gc = tree == m_treeGC;
+    const int key = event->key();
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && modifiers == Qt::NoModifier) {
+        if (!tree->currentIndex().isValid())
+            return false;
+        gc ? cxTreeGCClick() : cxTreeMBClick();
+        enterDocument();
+        return true;
+    }
+    if (key == Qt::Key_F6 && modifiers == Qt::NoModifier) {
+        enterDocument();
+        return true;
+    }
+    if ((key == Qt::Key_Menu && modifiers == Qt::NoModifier) || (key == Qt::Key_F10 && modifiers == Qt::ShiftModifier)) {
+        const QRect row = tree->visualRect(tree->currentIndex());
+        const QPoint at = row.isValid() ? row.bottomLeft() + QPoint(row.height(), 0) : QPoint(0, 0);
+        (gc ? m_menuGC : m_menuMB)->popup(tree->viewport()->mapToGlobal(at));
+        return true;
+    }
+    if (isNavigationKey(key)) {
+        // Each step shows its node, as a click on it does, once the view has moved.
+        const QPersistentModelIndex before = tree->currentIndex();
+        QMetaObject::invokeMethod(
+            this, [this, tree, before, gc] {
+                if (tree->currentIndex() != before && tree->hasFocus())
+                    gc ? cxTreeGCClick() : cxTreeMBClick();
+            },
+            Qt::QueuedConnection);
+    }
+    return false;
+}
+
+QString TFrmChild::nodeMimeType() { return QStringLiteral("application/x-chengfeng-node"); }
+
+bool TFrmChild::dropOnProjectTree(const QMimeData &data, const QPoint &pos)
+{
+    TreeModel &model = d->session.projectModel();
+    TreeNode *target = model.node(m_treeGC->indexAt(pos));
+    if (!target)
+        return false;
+    if (data.hasFormat(nodeMimeType())) {
+        TreeNode *node = model.tree().find(QString::fromUtf8(data.data(nodeMimeType())));
+        TreeEditing editing(d->session);
+        if (!node || !editing.moveNode(node, target))
+            return false;
+        expandProjectNode(target);
+        focusProjectNode(node);
+        cxTreeGCClick();
+        return true;
+    }
+    bool any = false;
+    for (const QUrl &url : data.urls()) {
+        if (!url.isLocalFile())
+            continue;
+        // One file at a time, as the menu imports it; a refused one stops the rest.
+        if (!importWordInto(target, url.toLocalFile()))
+            break;
+        any = true;
+    }
+    return any;
+}
+
+bool TFrmChild::projectTreeDragEvent(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        if (mouse->button() == Qt::LeftButton) {
+            d->dragStart = mouse->position().toPoint();
+            d->dragIndex = m_treeGC->indexAt(d->dragStart);
+        }
+        return false;
+    }
+    case QEvent::MouseMove: {
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        if (!(mouse->buttons() & Qt::LeftButton) || !d->dragIndex.isValid()
+            || (mouse->position().toPoint() - d->dragStart).manhattanLength() < QApplication::startDragDistance())
+            return false;
+        TreeNode *node = d->session.projectModel().node(d->dragIndex);
+        d->dragIndex = QPersistentModelIndex();
+        if (!node || node->sid == QLatin1String("-1"))
+            return false;
+        auto *drag = new QDrag(m_treeGC);
+        auto *data = new QMimeData;
+        data->setData(nodeMimeType(), node->id.toUtf8());
+        drag->setMimeData(data);
+        drag->exec(Qt::MoveAction);
+        return true;
+    }
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+        auto *drag = static_cast<QDragMoveEvent *>(event);
+        const QMimeData *data = drag->mimeData();
+        const bool ours = data->hasFormat(nodeMimeType()) && drag->source() == m_treeGC;
+        // Project files go on to the main window, which opens them.
+        const QList<QUrl> urls = data->urls();
+        const bool files = !data->hasFormat(nodeMimeType()) && std::any_of(urls.begin(), urls.end(), [](const QUrl &u) {
+            return u.isLocalFile() && !u.toLocalFile().endsWith(QLatin1String(".GZL"), Qt::CaseInsensitive);
+        });
+        const bool onNode = m_treeGC->indexAt(drag->position().toPoint()).isValid();
+        if ((ours || files) && (onNode || event->type() == QEvent::DragEnter))
+            drag->acceptProposedAction();
+        else
+            drag->ignore();
+        return true;
+    }
+    case QEvent::Drop: {
+        auto *drop = static_cast<QDropEvent *>(event);
+        const QMimeData *data = drop->mimeData();
+        const QList<QUrl> urls = data->urls();
+        const bool files = std::any_of(urls.begin(), urls.end(), [](const QUrl &u) {
+            return u.isLocalFile() && !u.toLocalFile().endsWith(QLatin1String(".GZL"), Qt::CaseInsensitive);
+        });
+        if (data->hasFormat(nodeMimeType()) ? drop->source() != m_treeGC : !files) {
+            drop->ignore();
+            return true;
+        }
+        // Taken before the work: a message box inside the drop would hold the drag's source.
+        drop->acceptProposedAction();
+        auto copy = std::make_shared<QMimeData>();
+        for (const QString &format : data->formats())
+            copy->setData(format, data->data(format));
+        const QPoint at = drop->position().toPoint();
+        QMetaObject::invokeMethod(this, [this, copy, at] { dropOnProjectTree(*copy, at); }, Qt::QueuedConnection);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
 bool TFrmChild::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::KeyPress && watched && (watched == m_treeGC || watched == m_treeMB))
+        return treeKeyPressed(static_cast<QTreeView *>(watched), static_cast<QKeyEvent *>(event));
+    if (m_treeGC && watched == m_treeGC->viewport() && projectTreeDragEvent(event))
+        return true;
     if (event->type() == QEvent::MouseButtonPress) {
         auto *mouse = static_cast<QMouseEvent *>(event);
         const bool gc = watched == m_treeGC->viewport();

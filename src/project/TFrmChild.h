@@ -7,6 +7,8 @@
 #include <memory>
 
 class QAction;
+class QKeyEvent;
+class QMimeData;
 class QMenu;
 class QTabWidget;
 class QTimer;
@@ -89,6 +91,14 @@ public:
     void cxTreeMBClick();
     void expandAll(QTreeView *tree);
     void collapseAll(QTreeView *tree);
+    // The keyboard into the shown document (Enter, a double click, F6), and
+    // back to the tree it was shown from (F6, Esc in the document).
+    void enterDocument();
+    void leaveDocument();
+    // A drop on the project tree at pos (viewport coordinates): a node of the
+    // tree moves there, Word files are imported there. False when refused.
+    bool dropOnProjectTree(const QMimeData &data, const QPoint &pos);
+    static QString nodeMimeType();
 
     // The deferred opening steps; the window starts TimerGc when first shown.
     void TimerGcTimer();
@@ -116,6 +126,12 @@ private:
     void wireBuiltCommands();
     void closeWindow();
     void treeExpanded(QTreeView *tree, const QModelIndex &index, bool expanded);
+    bool treeKeyPressed(QTreeView *tree, QKeyEvent *event);
+    bool projectTreeDragEvent(QEvent *event);
+    // "导入WORD文档" of path with focused as the node it was asked on; false
+    // when the node refuses it.
+    bool importWordInto(TreeNode *focused, const QString &path);
+    void documentKeyPressed(int key);
 
     std::unique_ptr<Private> d;
     QTreeView *m_treeGC = nullptr;

@@ -34,8 +34,10 @@ private:
 void dxBarAddNodeDirClick(TFrmChild &window)
 {
     TreeNode *focused = window.focusedProjectNode();
-    if (!TreeEditing::canAddSiblingFolder(focused))
+    if (!TreeEditing::canAddSiblingFolder(focused)) {
+        prompter().information(QStringLiteral("请先选择一个文件夹，再新增同级目录。"));
         return;
+    }
     const QString id = focused->id;
     QString text;
     if (!prompter().inputText(QStringLiteral("新增同级文件夹"), QStringLiteral("请输入新增的文件夹名称"), text))
@@ -101,8 +103,10 @@ void dxBarDeleteNodeClick(TFrmChild &window)
 void dxBarCloneGridClick(TFrmChild &window)
 {
     TreeNode *focused = window.focusedProjectNode();
-    if (!focused || !focused->isDocument())
+    if (!focused || !focused->isDocument()) {
+        prompter().information(QStringLiteral("请先选择一张表格，再克隆。"));
         return;
+    }
     CloneView view(window);
     DocumentAddition(window.session(), window.cycle(), view).CloneDocument(focused);
 }

@@ -170,6 +170,67 @@ QList<qint64> TreeEditing::DeleteSubtree(TreeNode *node, TreeNode **parent)
     return ids;
 }
 
+bool TreeEditing::canMove(const TreeNode *node, const TreeNode *target)
+{
+    if (!node || !target || node == target || node->parent == target)
+        return false;
+    const QString &kind = node->sid;
+    const QString &into = target->sid;
+    if (kind == QLatin1String("-1")) {
+        prompter().information(QStringLiteral("系统不允许移动工程名称节点？"));
+        return false;
+    }
+    for (const TreeNode *t = target; t; t = t->parent)
+        if (t == node)
+            return false;
+    if (kind == QLatin1String("2")) {
+        if (into == QLatin1String("0") || into == QLatin1String("1"))
+            return true;
+        prompter().information(QStringLiteral("表格只能移到文件夹或表格组中？"));
+        return false;
+    }
+    if (kind == QLatin1String("0") || kind == QLatin1String("1")) {
+        if (into == QLatin1String("-1") || into == QLatin1String("0") || into == QLatin1String("1"))
+            return true;
+        prompter().information(QStringLiteral("系统不允许把文件夹移到用户表格中？"));
+        return false;
+    }
+    return false;
+}
+
+bool TreeEditing::moveNode(TreeNode *node, TreeNode *target)
+{
+    if (!canMove(node, target))
+        return false;
+    bool ok = false;
+    const qint64 id = node->id.toLongLong(&ok);
+    if (!ok)
+        throw Error(QStringLiteral("节点 ID 无效：%1").arg(node->id));
+    // Siblings stand in ID order after the next load: the node takes its place there now.
+    int row = 0;
+    while (row < int(target->children.size()) && target->children[size_t(row)]->id.toLongLong() < id)
+        ++row;
+    TreeModel &model = m_session.projectModel();
+    TreeNode *oldParent = node->parent;
+    const int oldRow = node->row;
+    Connection &db = m_session.project().connection();
+    db.execute(QStringLiteral("BEGIN IMMEDIATE"));
+    try {
+        model.moveNode(node, target, row);
+        m_session.project().moveRow(id, target->id, model.tree().nodeIndex(node));
+        db.commit();
+    } catch (...) {
+        try {
+            db.rollback();
+        } catch (...) {
+        }
+        if (node->parent != oldParent)
+            model.moveNode(node, oldParent, oldRow);
+        throw;
+    }
+    return true;
+}
+
 TreeNode *TreeEditing::importParent(TreeNode *focused)
 {
     if (!focused)

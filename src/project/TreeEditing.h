@@ -62,6 +62,16 @@ public:
     // and the tree changes at once: a caller that rolls back reloads the tree.
     QList<qint64> DeleteSubtree(TreeNode *node, TreeNode **parent = nullptr);
 
+    // Whether node may go under target, as the menus' rules for what each
+    // kind holds say: documents into folders and groups, folders and groups
+    // into the root, folders and groups; never the root, nor into its own
+    // subtree. A refused kind says why; a move to where it is says nothing.
+    static bool canMove(const TreeNode *node, const TreeNode *target);
+    // Moves node with everything below it under target, among target's
+    // children where its ID puts it (as the next load shows it), in one
+    // transaction; the tree follows once the row is written.
+    bool moveNode(TreeNode *node, TreeNode *target);
+
     // Where "导入WORD文档" on focused puts the new document: inside a folder or
     // group, beside a document. The root is refused with the message; other
     // kinds give nullptr without one.

@@ -56,6 +56,18 @@ void TreeModel::removeNode(TreeNode *node)
     endRemoveRows();
 }
 
+void TreeModel::moveNode(TreeNode *node, TreeNode *parent, int row)
+{
+    const QModelIndex from = indexOf(node->parent);
+    const QModelIndex to = indexOf(parent);
+    // Qt counts the destination before the node leaves its place.
+    const int destination = node->parent == parent && row > node->row ? row + 1 : row;
+    if (!beginMoveRows(from, node->row, node->row, to, destination))
+        return;
+    m_tree.move(node, parent, row);
+    endMoveRows();
+}
+
 void TreeModel::renameNode(TreeNode *node, const QString &name)
 {
     node->name = name;

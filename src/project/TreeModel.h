@@ -44,6 +44,8 @@ public:
     // Structural changes made through the model keep the views in step.
     TreeNode *appendNode(TreeNode *parent, TreeNode cells);
     void removeNode(TreeNode *node);
+    // node with its subtree becomes child number row of parent.
+    void moveNode(TreeNode *node, TreeNode *parent, int row);
     void renameNode(TreeNode *node, const QString &name);
     void setExpanded(const QModelIndex &index, bool expanded);
 

@@ -41,6 +41,9 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMdiArea>
+#include <QMimeData>
+#include <QDropEvent>
+#include <QDragEnterEvent>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -89,6 +92,7 @@ TFrmMain::TFrmMain(QWidget *parent)
     InstallProgressWindow();
     setObjectName(QStringLiteral("TFrmMain"));
     setWindowTitle(texts::ProductCaption);
+    setAcceptDrops(true);
     QFont f(QStringLiteral("宋体"));
     f.setPixelSize(12);
     setFont(f);
@@ -157,9 +161,9 @@ void TFrmMain::buildMenus()
     addItem(file, QStringLiteral("dxBarPageSetup"), QStringLiteral("页面设置(&U)"), true,
             [this] { showHostDialog(DocumentHost::DlgPageSetup); });
     addItem(file, QStringLiteral("dxBarPrintPreview"), QStringLiteral("打印预览(&V)"), true,
-            [this] { showHostDialog(DocumentHost::DlgPrintPreview); });
+            [this] { showHostDialog(DocumentHost::DlgPrintPreview); }, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P));
     addItem(file, QStringLiteral("dxBarPrint"), QStringLiteral("打印(&P)"), true,
-            [this] { showHostDialog(DocumentHost::DlgPrint); });
+            [this] { showHostDialog(DocumentHost::DlgPrint); }, QKeySequence(Qt::CTRL | Qt::Key_P));
     file->addSeparator();
     addItem(file, QStringLiteral("dxBarBatchPrint"), QStringLiteral("批量打印(&L)"), true, [this] { runBatchPrint(); });
     addItem(file, QStringLiteral("dxBarExportPdf"), QStringLiteral("导出PDF(&D)…"), true, [this] {
@@ -173,7 +177,8 @@ void TFrmMain::buildMenus()
 
     // 编辑
     QMenu *edit = bar->addMenu(QStringLiteral("编辑(&E)"));
-    addItem(edit, QStringLiteral("dxBarFind"), QStringLiteral("查找(&F)"), true, [this] { runFind(); });
+    addItem(edit, QStringLiteral("dxBarFind"), QStringLiteral("查找(&F)"), true, [this] { runFind(); },
+            QKeySequence(Qt::CTRL | Qt::Key_F));
     addItem(edit, QStringLiteral("dxBarSign"), QStringLiteral("符号(&S)"), true,
             [this] { onDocumentPage([this](TFrmChild &c) { runChildCommand(c, QStringLiteral("ActSign")); }); });
     QMenu *picture = edit->addMenu(QStringLiteral("插入图片(&I)"));
@@ -234,7 +239,8 @@ void TFrmMain::buildMenus()
 
     // 帮助
     QMenu *help = bar->addMenu(QStringLiteral("帮助(&H)"));
-    addItem(help, QStringLiteral("dxBarHelp"), QStringLiteral("帮助(&H)"), false, [this] { openHelp(); });
+    addItem(help, QStringLiteral("dxBarHelp"), QStringLiteral("帮助(&H)"), false, [this] { openHelp(); },
+            QKeySequence(Qt::Key_F1));
     help->addSeparator();
     addItem(help, QStringLiteral("dxBarUpdateLog"), QStringLiteral("更新说明(&U)"), false, [this] {
         TFrmUpdateLog notes(this);
@@ -476,6 +482,33 @@ void TFrmMain::openProjectFile(const QString &path)
         return;
     // The recent list takes it once it has opened (createProjectWindow).
     createProjectWindow(path);
+}
+
+namespace {
+// The first project file among the dropped files, empty when none.
+QString droppedProject(const QMimeData *data)
+{
+    for (const QUrl &url : data->urls())
+        if (url.isLocalFile() && url.toLocalFile().endsWith(QLatin1String(".GZL"), Qt::CaseInsensitive))
+            return url.toLocalFile();
+    return {};
+}
+} // namespace
+
+void TFrmMain::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (!droppedProject(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void TFrmMain::dropEvent(QDropEvent *event)
+{
+    const QString path = droppedProject(event->mimeData());
+    if (path.isEmpty())
+        return;
+    event->acceptProposedAction();
+    // After the drop has returned to the file manager: the opening may ask.
+    QMetaObject::invokeMethod(this, [this, path] { openProjectFile(path); }, Qt::QueuedConnection);
 }
 
 void TFrmMain::rememberRecent(const QString &path)

@@ -73,6 +73,9 @@ protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;
+    // A project file (.GZL) dropped from the file manager opens as 打开 opens it.
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
     QMenu *createPopupMenu() override;
 
 private:

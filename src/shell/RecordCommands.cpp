@@ -1,5 +1,6 @@
 #include "shell/RecordCommands.h"
 
+#include "base/Prompter.h"
 #include "base/Settings.h"
 #include "document/DocumentHost.h"
 #include "libraries/TFrmSign.h"
@@ -42,8 +43,10 @@ void pickSignForNames(TFrmCreateGrid &dialog)
 void dxBarMBAddGridClick(TFrmChild &window)
 {
     TreeNode *templateNode = window.focusedTemplateNode();
-    if (!templateNode || templateNode->sid != QLatin1String("1"))
+    if (!templateNode || templateNode->sid != QLatin1String("1")) {
+        prompter().information(QStringLiteral("请先在系统模板中选择一张表格。"));
         return;
+    }
     const QString templateId = templateNode->id;
     QStringList names;
     if (!TFrmCreateGrid::run(TFrmCreateGrid::Mode::Template, QString(), &window, names))
@@ -60,8 +63,10 @@ void dxBarMBAddGridClick(TFrmChild &window)
 void dxBarQuickAddClick(TFrmChild &window)
 {
     TreeNode *focused = window.focusedProjectNode();
-    if (!focused || focused->sid != QLatin1String("2"))
+    if (!focused || focused->sid != QLatin1String("2")) {
+        prompter().information(QStringLiteral("请先选择一张表格，再快速增加。"));
         return;
+    }
     ProjectSession &session = window.session();
     if (session.CurrentDocID != -1)
         window.cycle().StoreOpenDocument(session.CurrentDocID);

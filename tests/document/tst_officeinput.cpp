@@ -284,6 +284,67 @@ private slots:
     }
     CF_TEST_GUARD
 
+    // A host that leaves the keyboard where it is on opening (the project
+    // window's trees keep it): pinyin works at once once the keyboard is
+    // handed over, by ActivateDocument (Enter, F6) or a click into the page;
+    // the keys the window claims come back from the document unseen by it.
+    void typesChineseOnceHandedTheKeyboard_data()
+    {
+        QTest::addColumn<bool>("byClick");
+        QTest::newRow("activated") << false;
+        QTest::newRow("clicked into") << true;
+    }
+    void typesChineseOnceHandedTheKeyboard()
+    CF_TRY {
+        QFETCH(bool, byClick);
+        QWidget window;
+        window.resize(900, 700);
+        auto *layout = new QVBoxLayout(&window);
+        auto *edit = new QLineEdit(&window);
+        layout->addWidget(edit);
+        LibreOfficeHost host(m_office.get(), LibreOfficeHost::Mode::Embedded);
+        host.setOpenTakesKeyboard(false);
+        host.setForwardedKeys({Qt::Key_F6, Qt::ALT | Qt::Key_F});
+        layout->addWidget(host.panel());
+        QSignalSpy forwarded(&host, &DocumentHost::keyForwarded);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        edit->setFocus();
+        host.OpenDocument(newDocument());
+        QTest::qWait(500); // the office maps its window and would take the keyboard then
+        pointerOff(&window);
+        // Digits: pinyin passes them through as they are.
+        type(QStringLiteral("12"));
+        QTRY_COMPARE(edit->text(), QStringLiteral("12"));
+        QVERIFY(!host.documentHasKeyboard());
+
+        if (byClick)
+            clickAt(host.panel(), QPoint(300, 200));
+        else
+            host.ActivateDocument();
+        QTRY_VERIFY(host.documentHasKeyboard());
+        QTRY_VERIFY2_WITH_TIMEOUT(InputMethod::officeContext(), qPrintable(why(host)), 10000);
+        pointerOff(&window);
+        for (int attempt = 0; attempt < 2 && !documentText(host).contains(QStringLiteral("资料")); ++attempt) {
+            type(QStringLiteral("ziliao "));
+            QTest::qWaitFor([&] { return documentText(host).contains(QStringLiteral("资料")); }, 5000);
+        }
+        QVERIFY2(documentText(host).contains(QStringLiteral("资料")), qPrintable(why(host)));
+        QCOMPARE(edit->text(), QStringLiteral("12"));
+
+        const QString before = documentText(host);
+        xdo({QStringLiteral("key"), QStringLiteral("F6")});
+        QTRY_COMPARE(forwarded.count(), 1);
+        QCOMPARE(forwarded.at(0).at(0).toInt(), int(Qt::Key_F6));
+        xdo({QStringLiteral("key"), QStringLiteral("alt+f")});
+        QTRY_COMPARE(forwarded.count(), 2);
+        QCOMPARE(forwarded.at(1).at(0).toInt(), int(Qt::ALT | Qt::Key_F));
+        QCOMPARE(documentText(host), before);
+        host.CloseDocument();
+    }
+    CF_TEST_GUARD
+
     // The keyboard goes back to our own widgets when one is clicked, and to
     // the document when the page is clicked; our shortcuts work on either
     // side, pinyin in the document.

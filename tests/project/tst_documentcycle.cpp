@@ -202,6 +202,16 @@ private slots:
         QVERIFY(!m_view.newTableVisible);
     }
 
+    // A template shown offers to make a record from it, whatever was shown before.
+    void templateShowsNewTable()
+    {
+        click(QStringLiteral("gc:4"));
+        QVERIFY(!m_view.newTableVisible);
+        click(QStringLiteral("mb:2"));
+        QCOMPARE(m_session->CurrentTemplateID, QStringLiteral("2"));
+        QVERIFY(m_view.newTableVisible);
+    }
+
     // The close step stores the loaded document whatever node has the focus.
     void closeStepStores()
     {

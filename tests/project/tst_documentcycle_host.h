@@ -29,6 +29,7 @@ public:
     QList<int> disabledCommands;
     int opens = 0, saves = 0, closes = 0;
     QStringList calls; // the editing members, one line each
+    int activations = 0; // ActivateDocument: the keyboard handed to the document
 
     // What a user's typing does.
     void type(const QString &more)
@@ -105,7 +106,7 @@ public:
     void SetShowParagraphs(bool show) override { paragraphsShown = show; }
     void SetZoom(int percentage) override { zoom = percentage; }
 
-    void ActivateDocument() override {}
+    void ActivateDocument() override { ++activations; }
     void InsertFile(const QString &, int) override {}
     void SeekFooter() override { calls << QStringLiteral("footer"); }
     void InsertAfter(const QString &t) override

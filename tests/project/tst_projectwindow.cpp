@@ -11,7 +11,10 @@
 #include "project/TFrmChild.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QMenu>
+#include <QMimeData>
+#include <QUrl>
 #include <QSet>
 #include <QPointer>
 #include <QSignalSpy>
@@ -279,6 +282,65 @@ private slots:
         QCOMPARE(TreeModel::imageFor(TreeModel::ProjectTree, *model.node(folder)), NodeImage::FolderClosed);
     }
 
+    // The keyboard stays in the project tree after a click: arrow keys walk it
+    // and show each node as a click does, Enter and F6 hand the keyboard to the
+    // document, Delete and F2 are the tree's own, never the document's.
+    void keysInTheProjectTree_data()
+    {
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<qint64>("docId");     // shown afterwards
+        QTest::addColumn<int>("activations"); // keyboard handed to the document
+        QTest::addColumn<QString>("asked");   // the question, empty when none
+        QTest::newRow("down shows the next") << "4" << int(Qt::Key_Down) << qint64(5) << 0 << "";
+        QTest::newRow("up to a group shows none") << "4" << int(Qt::Key_Up) << qint64(-1) << 0 << "";
+        QTest::newRow("enter") << "4" << int(Qt::Key_Return) << qint64(4) << 1 << "";
+        QTest::newRow("F6") << "4" << int(Qt::Key_F6) << qint64(4) << 1 << "";
+        QTest::newRow("delete asks") << "6" << int(Qt::Key_Delete) << qint64(6) << 0
+                                     << "当前选择的表格：<文档C> ，您真的要删除此表格吗？";
+    }
+    void keysInTheProjectTree()
+    {
+        QFETCH(QString, start);
+        QFETCH(int, key);
+        QFETCH(qint64, docId);
+        QFETCH(int, activations);
+        QFETCH(QString, asked);
+        QVERIFY(openWindow(m_sample.project));
+        QVERIFY(waitLoaded());
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window));
+        QTreeView *tree = m_window->projectTree();
+        m_window->expandAll(tree);
+        clickAt(tree, gc(start), Qt::LeftButton);
+        QCOMPARE(m_window->session().CurrentDocID, start.toLongLong());
+        QCOMPARE(QApplication::focusWidget(), tree);
+        m_prompter.answer = false;
+        QTest::keyClick(tree, Qt::Key(key));
+        QTRY_COMPARE(m_window->session().CurrentDocID, docId);
+        QCOMPARE(host().activations, activations);
+        QCOMPARE(m_prompter.questions.join(QString()), asked);
+        QVERIFY(host().calls.isEmpty());
+        QVERIFY(m_window->session().projectModel().tree().find(start));
+    }
+
+    // F2 renames the node the keyboard is on.
+    void f2Renames()
+    {
+        QVERIFY(openWindow(m_sample.project));
+        QVERIFY(waitLoaded());
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window));
+        QTreeView *tree = m_window->projectTree();
+        m_window->expandAll(tree);
+        clickAt(tree, gc(QStringLiteral("2")), Qt::LeftButton);
+        m_prompter.answers << QStringLiteral("基础");
+        QTest::keyClick(tree, Qt::Key_F2);
+        QCOMPARE(m_window->session().projectModel().tree().find(QStringLiteral("2"))->name, QStringLiteral("基础"));
+        QCOMPARE(m_window->action(QStringLiteral("dxBarReName"))->shortcut(), QKeySequence(Qt::Key_F2));
+        QCOMPARE(m_window->action(QStringLiteral("dxBarDeleteNode"))->shortcut(), QKeySequence(QKeySequence::Delete));
+    }
+
     void expandAllAndCollapseAll()
     {
         QVERIFY(openWindow(m_sample.project));
@@ -500,6 +562,52 @@ private slots:
 
     // "导入WORD文档(&I)" beside the open document: the open document's edits
     // go back first, then the imported one opens.
+    // Word files dropped from the file manager onto a node are imported there,
+    // as "导入WORD文档(&I)" imports them; on the root they are refused.
+    void droppedFilesAreImported_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("parent"); // of the new documents, empty when refused
+        QTest::newRow("folder") << "2" << "2";
+        QTest::newRow("document") << "6" << "2";
+        QTest::newRow("root") << "1" << "";
+    }
+    void droppedFilesAreImported()
+    {
+        QFETCH(QString, target);
+        QFETCH(QString, parent);
+        QVERIFY(openWindow(m_sample.project));
+        QVERIFY(waitLoaded());
+        QTreeView *tree = m_window->projectTree();
+        m_window->expandAll(tree);
+        QList<QUrl> urls;
+        for (const char *name : {"甲.doc", "乙.doc"}) {
+            const QString file = m_dir->filePath(QString::fromUtf8(name));
+            Sample::writeFile(file, QByteArray("{\\rtf1 外来内容}"));
+            urls << QUrl::fromLocalFile(file);
+        }
+        QMimeData data;
+        data.setUrls(urls);
+        const QPoint at = tree->visualRect(gc(target)).center();
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(tree->viewport(), &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(tree->viewport(), &drop);
+        QVERIFY(drop.isAccepted());
+        TreeModel &model = m_window->session().projectModel();
+        if (parent.isEmpty()) {
+            QTRY_COMPARE(m_prompter.messages.size(), 1);
+            QVERIFY(!model.tree().find(QStringLiteral("7")));
+            return;
+        }
+        QTRY_VERIFY(model.tree().find(QStringLiteral("8")));
+        QCOMPARE(model.tree().find(QStringLiteral("7"))->name, QStringLiteral("甲"));
+        QCOMPARE(model.tree().find(QStringLiteral("8"))->name, QStringLiteral("乙"));
+        QCOMPARE(model.tree().find(QStringLiteral("8"))->parent->id, parent);
+        QCOMPARE(m_window->session().CurrentDocID, 8);
+    }
+
     void importKeepsTheOpenDocumentsEdits()
     {
         QVERIFY(openWindow(m_sample.project));

@@ -9,6 +9,7 @@
 #include "base/WorkDir.h"
 #include "data/ProjectFile.h"
 #include "document/LibreOfficeHost.h"
+#include "document/NativeFocus.h"
 #include "document/OfficeProcess.h"
 #include "document/UnoSupport.h"
 #include "project/DocumentCycle.h"
@@ -152,6 +153,59 @@ private slots:
         QVERIFY(file.readDocument(3, stored));
         m_office->convert(stored, flat);
         QVERIFY(QString::fromUtf8(test::readFile(flat)).contains(QStringLiteral("嵌入编辑")));
+    }
+    CF_TEST_GUARD
+
+    // A record shown from the tree leaves the keyboard there, with the pointer
+    // resting over the page: arrow keys walk the tree and show each record;
+    // Enter moves the keyboard into the page and Esc brings it back.
+    void keyboardStaysInTheTreeUntilTheUserMovesIntoThePage()
+    CF_TRY {
+        const QString second = cli({QStringLiteral("import"), m_project, QStringLiteral("2"),
+                                    QStringLiteral(CF_APP_DIR "/模板库/报验表.doc")});
+        m_window = new TFrmChild(m_project);
+        m_window->resize(1100, 760);
+        m_window->show();
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window));
+        QTRY_VERIFY_WITH_TIMEOUT(m_window->session().templateModel().rowCount() > 0, 10000);
+        auto *host = static_cast<LibreOfficeHost *>(m_window->host());
+        QTreeView *tree = m_window->projectTree();
+        m_window->expandAll(tree);
+        tree->setFocus();
+        m_window->focusProjectNode(m_window->session().projectModel().tree().find(QStringLiteral("3")));
+        m_window->cxTreeGCClick();
+        QCOMPARE(m_window->session().CurrentDocID, 3);
+        QTRY_VERIFY_WITH_TIMEOUT(coloursOnScreen(host->panel()) > 8, 10000);
+        QTest::qWait(500); // the office maps its window and takes the X focus then
+        const QPoint over = host->panel()->mapTo(m_window, host->panel()->rect().center());
+        auto xdo = [](const QStringList &args) { QProcess::execute(QStringLiteral("xdotool"), args); };
+        xdo({QStringLiteral("mousemove"), QStringLiteral("--window"), QString::number(m_window->winId()),
+             QString::number(over.x()), QString::number(over.y())});
+        QTRY_VERIFY(tree->hasFocus());
+        QVERIFY(!host->documentHasKeyboard());
+        QTRY_VERIFY_WITH_TIMEOUT(nativefocus::holdsFocus(tree), 10000);
+
+        xdo({QStringLiteral("key"), QStringLiteral("Down")});
+        QTRY_COMPARE_WITH_TIMEOUT(m_window->session().CurrentDocID, second.toLongLong(), 10000);
+        QVERIFY(tree->hasFocus());
+        QVERIFY(!host->IsModified());
+
+        xdo({QStringLiteral("key"), QStringLiteral("Return")});
+        QTRY_VERIFY_WITH_TIMEOUT(host->documentHasKeyboard(), 10000);
+        xdo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), QStringLiteral("abc")});
+        QTRY_VERIFY_WITH_TIMEOUT(host->IsModified(), 10000);
+        xdo({QStringLiteral("key"), QStringLiteral("Escape")});
+        QTRY_VERIFY_WITH_TIMEOUT(tree->hasFocus(), 10000);
+        QVERIFY(!host->documentHasKeyboard());
+        // The X focus follows Qt's from the event loop.
+        QTRY_VERIFY_WITH_TIMEOUT(nativefocus::holdsFocus(tree), 10000);
+        xdo({QStringLiteral("key"), QStringLiteral("Up")});
+        QTRY_COMPARE_WITH_TIMEOUT(m_window->session().CurrentDocID, 3, 10000);
+        QVERIFY(!host->IsModified());
+
+        m_window->close();
+        QTRY_VERIFY(m_window.isNull());
     }
     CF_TEST_GUARD
 

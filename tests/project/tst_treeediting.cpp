@@ -128,6 +128,53 @@ private slots:
         m_dir.reset();
     }
 
+    // Moving a node (a drop in the tree) follows the kinds' rules of the menus:
+    // the row's parent changes, the subtree goes along; a refusal writes nothing.
+    void moveNode_data()
+    {
+        QTest::addColumn<QString>("node");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<bool>("moved");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("document into a folder") << "4" << "2" << true << "";
+        QTest::newRow("group to the root") << "3" << "1" << true << "";
+        QTest::newRow("folder into its own group") << "2" << "3" << false << "";
+        QTest::newRow("document under a document") << "4" << "6" << false << "提示|表格只能移到文件夹或表格组中？";
+        QTest::newRow("document to the root") << "6" << "1" << false << "提示|表格只能移到文件夹或表格组中？";
+        QTest::newRow("the root") << "1" << "2" << false << "提示|系统不允许移动工程名称节点？";
+        QTest::newRow("where it is") << "6" << "2" << false << "";
+    }
+    void moveNode()
+    {
+        QFETCH(QString, node);
+        QFETCH(QString, target);
+        QFETCH(bool, moved);
+        QFETCH(QString, message);
+        open();
+        const QString before = row(node.toLongLong()).pid;
+        QCOMPARE(TreeEditing(session()).moveNode(this->node(node), this->node(target)), moved);
+        QCOMPARE(row(node.toLongLong()).pid, moved ? target : before);
+        QCOMPARE(this->node(node)->pid, moved ? target : before);
+        QCOMPARE(this->node(node)->parent == this->node(target), moved || this->node(node)->parent == this->node(target));
+        QCOMPARE(m_prompter.messages.join(QString()), message);
+        if (node == QLatin1String("3") && moved) {
+            // The group's documents go along, still its children.
+            QCOMPARE(row(4).pid, QStringLiteral("3"));
+            QCOMPARE(this->node(QStringLiteral("4"))->level, this->node(QStringLiteral("3"))->level + 1);
+            QCOMPARE(this->node(QStringLiteral("3"))->level, 1);
+        }
+        // What the next opening shows is what the tree shows now.
+        std::vector<QString> shown;
+        for (TreeNode *n : session().projectModel().tree().displayOrder())
+            shown.push_back(n->id);
+        m_window->close();
+        open();
+        std::vector<QString> reloaded;
+        for (TreeNode *n : session().projectModel().tree().displayOrder())
+            reloaded.push_back(n->id);
+        QCOMPARE(reloaded, shown);
+    }
+
     // "新增同级目录" adds beside a folder only; on every other kind it asks nothing.
     void siblingFolderOnlyBesideAFolder_data()
     {
@@ -149,7 +196,8 @@ private slots:
         QCOMPARE(bool(node(QStringLiteral("7"))), adds);
         QCOMPARE(row(7).exists, adds);
         QCOMPARE(m_prompter.answers.isEmpty(), adds); // the box is shown only when it applies
-        QVERIFY(m_prompter.messages.isEmpty());
+        // Where it does not apply it says so.
+        QCOMPARE(m_prompter.messages, adds ? QStringList() : QStringList {QStringLiteral("提示|请先选择一个文件夹，再新增同级目录。")});
         if (adds) {
             QCOMPARE(node(QStringLiteral("7"))->parent, node(QStringLiteral("1")));
             QCOMPARE(row(7).name, QStringLiteral("旁边"));
@@ -430,6 +478,17 @@ private slots:
 
     // Focus moved by keyboard: the open document is stored into its own row,
     // and the clone is of the focused document's stored content.
+    // On anything but a record the clone says it needs one, and makes nothing.
+    void cloneOnAFolderSaysSo()
+    CF_TRY {
+        open();
+        m_window->focusProjectNode(node(QStringLiteral("2")));
+        run("dxBarCloneGrid");
+        QVERIFY(!node(QStringLiteral("7")));
+        QCOMPARE(m_prompter.messages, QStringList {QStringLiteral("提示|请先选择一张表格，再克隆。")});
+    }
+    CF_TEST_GUARD
+
     void cloneOfAKeyboardFocusedDocument()
     CF_TRY {
         open();

@@ -25,6 +25,10 @@
 #include <QTimer>
 #include <QTabWidget>
 #include <QMenu>
+#include <QTreeView>
+#include <QDropEvent>
+#include <QUrl>
+#include <QMimeData>
 #include <QMenuBar>
 #include <QTemporaryDir>
 #include <QToolBar>
@@ -138,6 +142,7 @@ private slots:
     void fileDialogs_data();
     void fileDialogs();
     void openAndClose();
+    void droppedProjectOpens();
     void newProject();
     void commandLine();
     void documentCommandsRouting();
@@ -209,10 +214,10 @@ void TestMainWindow::menus_data()
     const Row rows[] = {
         {f, "新建(&N)", "Ctrl+N", false, true}, {f, "打开(&O)", "Ctrl+O", false, true},
         {f, "关闭(&C)", "", true, true}, {f, "另存为(&A)...", "", true, true},
-        {f, "页面设置(&U)", "", true, true}, {f, "打印预览(&V)", "", true, true}, {f, "打印(&P)", "", true, true},
+        {f, "页面设置(&U)", "", true, true}, {f, "打印预览(&V)", "Ctrl+Shift+P", true, true}, {f, "打印(&P)", "Ctrl+P", true, true},
         {f, "批量打印(&L)", "", true, true}, {f, "导出PDF(&D)…", "", true, true},
         {f, "退出(&X)", "Ctrl+X", false, true},
-        {e, "查找(&F)", "", true, true}, {e, "符号(&S)", "", true, true}, {e, "插入图片(&I)", "", true, true},
+        {e, "查找(&F)", "Ctrl+F", true, true}, {e, "符号(&S)", "", true, true}, {e, "插入图片(&I)", "", true, true},
         {e, "来自文件(&F)", "", true, true}, {e, "捕捉图片(&B)", "", true, true},
         {e, "Word查找(&W)", "", true, true}, {e, "字体(&O)", "", true, true}, {e, "段落(&P)", "", true, true},
         {e, "边框和底纹(&B)", "", true, true}, {e, "项目符号和编号(&N)", "", true, true},
@@ -223,7 +228,7 @@ void TestMainWindow::menus_data()
         {s, "施工工艺(Y)", "", false, true}, {s, "施工交底(&T)", "", false, false},
         {s, "法规资料(&F)", "", false, true}, {s, "管理规程(&M)", "", false, true},
         {s, "施工组织设计(&Z)", "", false, true}, {s, "平台工作环境(&E)", "", false, true},
-        {h, "帮助(&H)", "", false, true}, {h, "更新说明(&U)", "", false, true},
+        {h, "帮助(&H)", "F1", false, true}, {h, "更新说明(&U)", "", false, true},
         {h, "软件主页(&W)", "", false, true}, {h, "关于(&A)", "", false, true},
     };
     for (const Row &r : rows)
@@ -359,6 +364,32 @@ void TestMainWindow::fileDialogs()
     QCOMPARE(p.dialogs[0], (QStringList {title, QStringLiteral("澄枫资料软件(*.GZL)|*.GZL"), suffix, start}));
     QCOMPARE(w.projectWindow()->caption(), path);
     w.Act_CloseFileExecute();
+}
+
+// A project file dropped from the file manager onto the window, the project
+// tree included, opens as 打开 opens it.
+void TestMainWindow::droppedProjectOpens()
+{
+    SampleWindow sw;
+    test::TestPrompter p;
+    QVERIFY(sw.open(sw.sample.project));
+    const QString other = sw.dir.filePath(QStringLiteral("拖入.GZL"));
+    test::makeProjectFile(other, test::standardInfo(), QStringLiteral("lib.GMB"));
+    QWidget *tree = sw.w.projectWindow()->projectTree()->viewport();
+    const QPoint at = tree->rect().center();
+
+    auto drop = [&](const QString &file) {
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(file)});
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(tree, &enter);
+        const bool accepted = enter.isAccepted();
+        QDropEvent dropped(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(tree, &dropped);
+        return accepted && dropped.isAccepted();
+    };
+    QVERIFY(drop(other));
+    QTRY_VERIFY(sw.w.projectWindow() && sw.w.projectWindow()->caption() == other);
 }
 
 void TestMainWindow::openAndClose()

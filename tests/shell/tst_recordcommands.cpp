@@ -156,10 +156,11 @@ private slots:
         QCOMPARE(group->children.size(), size_t(4));
         QCOMPARE(stored(QStringLiteral("8")), stored(QStringLiteral("4")));
         QCOMPARE(m_window->session().CurrentDocID, 8);
-        // On a folder the command does nothing.
+        // On a folder the command says it needs a record.
         clickAt(m_window->projectTree(), gcIndex(QStringLiteral("2")));
         m_window->action(QStringLiteral("dxBarQuickAdd"))->trigger();
         QVERIFY(!TFrmCreateGrid::instance());
+        QVERIFY(m_prompter.messages.join(QString()).contains(QStringLiteral("请先选择一张表格，再快速增加。")));
     }
 
     // "符号" on the document toolbar: one modeless window inserting into the document.
