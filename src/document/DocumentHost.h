@@ -105,6 +105,10 @@ public:
         }
     }
     virtual void SetScreenUpdating(bool on) = 0;
+    // Between documents of a long run on an office of that run alone: the
+    // office is started anew to give back the memory it keeps of documents
+    // closed long ago. A host without such an office does nothing.
+    virtual void RenewOffice() {}
     virtual void ShowDialog(int dialog) = 0;
     // The print preview, shown in place of the page by ShowDialog(DlgPrintPreview).
     virtual bool InPrintPreview() const { return false; }

@@ -1874,6 +1874,17 @@ void LibreOfficeHost::FillTableAtBookmark(const QString &bookmark, const std::ve
         DocumentHost::FillTableAtBookmark(bookmark, rows);
 }
 
+void LibreOfficeHost::RenewOffice()
+{
+    if (!m_office->isRenewable() || d->doc.is())
+        return;
+    m_preview->detach();
+    m_dialogs->officeLost();
+    d->reset();
+    if (!m_office->renew())
+        throw Error(m_office->errorString().isEmpty() ? OfficeProcess::notRunningMessage() : m_office->errorString());
+}
+
 void LibreOfficeHost::SetScreenUpdating(bool on)
 {
     if (!on) {

@@ -104,6 +104,7 @@ public:
     QString TableCellText(int table, int row, int column) override;
     void FillTableAtBookmark(const QString &bookmark, const std::vector<QStringList> &rows) override;
     void SetScreenUpdating(bool on) override;
+    void RenewOffice() override;
     void ShowDialog(int dialog) override;
     bool InPrintPreview() const override;
     void ClosePrintPreview() override;

@@ -369,6 +369,9 @@ TreeNode *StatisticsRun::dxBarFBFxSumClick()
             SetProgressTitleMax(QStringLiteral("开始统计...."), counts.steps());
             std::vector<Record> records;
             auto build = [&](Kind kind, const QString &code, int parent) {
+                // The office of a long run gives back what it keeps of the records made.
+                if (!records.empty() && records.size() % RenewEvery == 0)
+                    host().RenewOffice();
                 records.push_back({kind, code, QString(), parent, QString()});
                 BuildAcceptanceRecord(records.back(), counts,
                                       staging.filePath(QString::number(records.size()) + QStringLiteral(".doc")));
