@@ -5,9 +5,11 @@
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <mutex>
 #include <optional>
+#include <vector>
 
 namespace cf {
 
@@ -82,7 +84,32 @@ public:
     // Table n (1-based, document order), row and column 1-based.
     virtual void SetTableCellText(int table, int row, int column, const QString &text) = 0;
     virtual QString TableCellText(int table, int row, int column) = 0;
+    // Writes rows into the table that holds bookmark, from the bookmark's
+    // cell rightwards and downwards, as the cursor would type them cell by
+    // cell (selecting the bookmark, then InsertAfter, MoveRightCell, back with
+    // MoveLeftCell, MoveDown); rows past the table's end are left out. A host
+    // that can writes a table in a few calls; this one goes cell by cell.
+    virtual void FillTableAtBookmark(const QString &bookmark, const std::vector<QStringList> &rows)
+    {
+        SetBookmarkText(bookmark, QString(), GetMarkMode);
+        for (const QStringList &cells : rows) {
+            if (SelectionTablesCount() == 0)
+                break;
+            for (qsizetype c = 0; c < cells.size(); ++c) {
+                InsertAfter(cells[c]);
+                if (c + 1 < cells.size())
+                    MoveRightCell();
+            }
+            for (qsizetype c = 1; c < cells.size(); ++c)
+                MoveLeftCell();
+            MoveDown();
+        }
+    }
     virtual void SetScreenUpdating(bool on) = 0;
+    // Between documents of a long run on an office of that run alone: the
+    // office is started anew to give back the memory it keeps of documents
+    // closed long ago. A host without such an office does nothing.
+    virtual void RenewOffice() {}
     virtual void ShowDialog(int dialog) = 0;
     // The print preview, shown in place of the page by ShowDialog(DlgPrintPreview).
     virtual bool InPrintPreview() const { return false; }

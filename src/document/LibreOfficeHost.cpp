@@ -77,6 +77,8 @@
 #include <com/sun/star/text/TableColumnSeparator.hpp>
 #include <com/sun/star/table/XCell.hpp>
 #include <com/sun/star/table/XCellRange.hpp>
+#include <com/sun/star/table/XTableColumns.hpp>
+#include <com/sun/star/sheet/XCellRangeData.hpp>
 #include <com/sun/star/table/XTableRows.hpp>
 #include <com/sun/star/text/HoriOrientation.hpp>
 #include <com/sun/star/text/RelOrientation.hpp>
@@ -1925,6 +1927,105 @@ QString LibreOfficeHost::TableCellText(int table, int row, int column)
     return officeCall(m_office, QStringLiteral("无法读取表格"), [&] {
         return qs(Reference<css::text::XText>(d->cell(table, row, column), UNO_QUERY_THROW)->getString());
     });
+}
+
+// The column and row (0-based) of a cell named as in a table without merged
+// or split cells ("B3"); false for any other name.
+static bool cellPosition(const OUString &name, sal_Int32 &column, sal_Int32 &row)
+{
+    sal_Int32 i = 0, c = 0, r = 0;
+    for (; i < name.getLength(); ++i) {
+        const sal_Unicode ch = name[i];
+        if (ch >= 'A' && ch <= 'Z')
+            c = c * 52 + (ch - 'A') + 1;
+        else if (ch >= 'a' && ch <= 'z')
+            c = c * 52 + (ch - 'a') + 27;
+        else
+            break;
+    }
+    if (i == 0 || i == name.getLength())
+        return false;
+    for (; i < name.getLength(); ++i) {
+        if (name[i] < '0' || name[i] > '9' || r > 100000)
+            return false;
+        r = r * 10 + (name[i] - '0');
+    }
+    if (r < 1)
+        return false;
+    column = c - 1;
+    row = r - 1;
+    return true;
+}
+
+// The rows written in one call over the cell range they fill, which is what
+// the cursor's cell-by-cell path gives in a plain grid whose target cells are
+// empty. False, with nothing written, in any other table.
+static bool fillTableAt(LibreOfficeHost::Impl &d, const QString &bookmark, const std::vector<QStringList> &rows)
+{
+    const OUString name = ou(bookmark);
+    if (d.loadedNames ? !d.loadedNames->contains(bookmark) : !d.bookmarks()->hasByName(name))
+        return false;
+    const qsizetype width = rows.empty() ? 0 : rows.front().size();
+    for (const QStringList &cells : rows)
+        if (cells.size() != width)
+            return false;
+    Reference<css::text::XTextContent> mark(d.bookmarks()->getByName(name), UNO_QUERY_THROW);
+    const Reference<css::beans::XPropertySet> at = propsOf(mark->getAnchor());
+    const Reference<css::text::XTextTable> table = getProp<Reference<css::text::XTextTable>>(at, "TextTable");
+    const Reference<css::table::XCell> cell = getProp<Reference<css::table::XCell>>(at, "Cell");
+    if (!table.is() || !cell.is())
+        return false;
+    if (width == 0)
+        return true;
+    sal_Int32 column = 0, row = 0;
+    if (!cellPosition(getProp<OUString>(propsOf(cell), "CellName"), column, row))
+        return false;
+    // Merged or split cells: the cursor's moves follow another order.
+    const sal_Int32 rowCount = table->getRows()->getCount();
+    const sal_Int32 columnCount = table->getColumns()->getCount();
+    if (table->getCellNames().getLength() != rowCount * columnCount || column + width > columnCount)
+        return false;
+    const sal_Int32 count = sal_Int32(std::min<qint64>(qint64(rows.size()), rowCount - row));
+    if (count <= 0)
+        return true;
+    const Reference<css::sheet::XCellRangeData> range(
+        Reference<css::table::XCellRange>(table, UNO_QUERY_THROW)
+            ->getCellRangeByPosition(column, row, column + sal_Int32(width) - 1, row + count - 1),
+        UNO_QUERY_THROW);
+    // Text already there would be kept before what the cursor types.
+    for (const Sequence<css::uno::Any> &cells : range->getDataArray())
+        for (const css::uno::Any &value : cells) {
+            OUString text;
+            if (value.hasValue() && !((value >>= text) && text.isEmpty()))
+                return false;
+        }
+    Sequence<Sequence<css::uno::Any>> data(count);
+    for (sal_Int32 r = 0; r < count; ++r) {
+        Sequence<css::uno::Any> cells(static_cast<sal_Int32>(width));
+        for (sal_Int32 c = 0; c < sal_Int32(width); ++c)
+            cells.getArray()[c] <<= ou(rows[size_t(r)][c]);
+        data.getArray()[r] = cells;
+    }
+    range->setDataArray(data);
+    return true;
+}
+
+void LibreOfficeHost::FillTableAtBookmark(const QString &bookmark, const std::vector<QStringList> &rows)
+{
+    requireEditable();
+    if (!officeCall(m_office, QStringLiteral("无法写入表格"), [&] { return fillTableAt(*d, bookmark, rows); }))
+        DocumentHost::FillTableAtBookmark(bookmark, rows);
+}
+
+void LibreOfficeHost::RenewOffice()
+{
+    if (!m_office->isRenewable() || d->doc.is())
+        return;
+    m_preview->detach();
+    m_dialogs->officeLost();
+    d->reset();
+    if (!m_office->renew())
+        throw Error(m_office->errorString().isEmpty() ? OfficeProcess::notRunningMessage() : m_office->errorString());
 }
 
 void LibreOfficeHost::SetScreenUpdating(bool on)

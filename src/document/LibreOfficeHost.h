@@ -104,7 +104,9 @@ public:
     bool BookmarkExists(const QString &name) override;
     void SetTableCellText(int table, int row, int column, const QString &text) override;
     QString TableCellText(int table, int row, int column) override;
+    void FillTableAtBookmark(const QString &bookmark, const std::vector<QStringList> &rows) override;
     void SetScreenUpdating(bool on) override;
+    void RenewOffice() override;
     void ShowDialog(int dialog) override;
     bool InPrintPreview() const override;
     void ClosePrintPreview() override;

@@ -456,6 +456,17 @@ void OfficeProcess::connectionLost()
     start();
 }
 
+bool OfficeProcess::renew()
+{
+    m_pollTimer.stop();
+    m_state = State::Idle; // the end asked for is no loss
+    endThroughDesktop();
+    dropBridge();
+    stopProcess();
+    start();
+    return waitUntilReady(m_options.startTimeoutMs);
+}
+
 void OfficeProcess::fail(const QString &message)
 {
     m_pollTimer.stop();

@@ -37,6 +37,9 @@ public:
         int startTimeoutMs = 60000;
         // Upper bound for one call into the office (see CallGuard).
         int callTimeoutMs = 60000;
+        // Used by one run only, document after document: it may be started
+        // anew between documents (see renew) to give back what it keeps of them.
+        bool renewable = false;
     };
 
     // Put around every call into the office. A call that has not returned
@@ -85,6 +88,13 @@ public:
     // Called by users of the bridge when a call failed with a disposed bridge:
     // the office is treated as dead and started again.
     void connectionLost();
+
+    // Ends the office the way it cleans up after itself and starts it again,
+    // waiting for it: the memory it keeps of documents long closed goes with
+    // it. No loss is signalled. Only for a renewable office, between
+    // documents. False, with errorString(), when it does not come back.
+    bool isRenewable() const { return m_options.renewable; }
+    bool renew();
 
     // Loads from hidden and stores it as to, the filter taken from to's suffix
     // (.doc Word 97, .docx Word 2007, .odt, .fodt, .rtf, .pdf). For tools and tests.

@@ -214,6 +214,11 @@ OutputRun ProjectOutput::run(QTemporaryDir &folder, OutputObserver &observer, Wo
         r.name = node->name;
         const QString document = folder.filePath(QString::number(r.id));
         try {
+            // The office's memory grows with every document it converts, closed
+            // or not; an office of this run alone is started anew now and then.
+            if (m_office && m_office->isRenewable() && i > 0 && i % RenewEvery == 0 && !m_office->renew())
+                throw Error(m_office->errorString().isEmpty() ? OfficeProcess::notRunningMessage()
+                                                              : m_office->errorString());
             ensureOffice(m_office);
             // The stored bytes as they are, into a private file; the row is only read.
             if (!m_session.project().readDocument(r.id, document))

@@ -84,6 +84,9 @@ public:
     // characters, no reserved device names, not too long, never empty.
     static QString safeFileName(const QString &name);
 
+    // Records between two starts of a renewable office.
+    static constexpr int RenewEvery = 250;
+
 private:
     template<typename Work>
     OutputRun run(QTemporaryDir &folder, OutputObserver &observer, Work &&work);

@@ -301,23 +301,12 @@ void StatisticsRun::BuildAcceptanceRecord(Record &record, const StatisticsCounts
             h.SetBookmarkText(bookmarks::InspectionLotCount, QString::number(rows.size()), bookmarks::ReplaceMode);
         }
 
-        if (!h.BookmarkExists(bookmarks::TJTable))
+        const std::optional<QSet<QString>> marks = h.BookmarkNames();
+        if (marks ? !marks->contains(bookmarks::TJTable) : !h.BookmarkExists(bookmarks::TJTable))
             throw Error(QStringLiteral("固定表格中没有书签 TJTable：") + QDir::toNativeSeparators(form));
-        h.SetBookmarkText(bookmarks::TJTable, QString(), bookmarks::GetMarkMode);
-        for (const QStringList &cells : rows) {
-            // A form with fewer rows than the record needs shows the rows that
-            // fit; the counts above still count them all.
-            if (h.SelectionTablesCount() == 0)
-                break;
-            for (qsizetype c = 0; c < cells.size(); ++c) {
-                h.InsertAfter(cells[c]);
-                if (c + 1 < cells.size())
-                    h.MoveRightCell();
-            }
-            for (qsizetype c = 1; c < cells.size(); ++c)
-                h.MoveLeftCell();
-            h.MoveDown();
-        }
+        // A form with fewer rows than the record needs shows the rows that
+        // fit; the counts above still count them all.
+        h.FillTableAtBookmark(bookmarks::TJTable, rows);
         saved::requireRoom(work);
         h.SaveDocument();
         open = false;
@@ -380,6 +369,9 @@ TreeNode *StatisticsRun::dxBarFBFxSumClick()
             SetProgressTitleMax(QStringLiteral("开始统计...."), counts.steps());
             std::vector<Record> records;
             auto build = [&](Kind kind, const QString &code, int parent) {
+                // The office of a long run gives back what it keeps of the records made.
+                if (!records.empty() && records.size() % RenewEvery == 0)
+                    host().RenewOffice();
                 records.push_back({kind, code, QString(), parent, QString()});
                 BuildAcceptanceRecord(records.back(), counts,
                                       staging.filePath(QString::number(records.size()) + QStringLiteral(".doc")));

@@ -93,6 +93,9 @@ public:
     // project has no document group with a code (then nothing changes).
     TreeNode *dxBarFBFxSumClick();
 
+    // Records between two starts of an office the run has alone.
+    static constexpr size_t RenewEvery = 250;
+
     static QString formPath(Kind kind);
     static QString tabSuffix(Kind kind);
     static QString tidOf(Kind kind);

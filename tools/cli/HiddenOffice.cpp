@@ -27,6 +27,7 @@ HiddenOffice::HiddenOffice()
     OfficeProcess::Options options;
     options.profileDir = profile;
     options.headless = true;
+    options.renewable = true;
     m_office = std::make_unique<OfficeProcess>(options);
     m_office->start();
     if (!m_office->waitUntilReady(options.startTimeoutMs))

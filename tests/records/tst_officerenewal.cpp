@@ -1,0 +1,156 @@
+// A long run on an office of its own (the command-line tool's): the office is
+// started anew every so many records, and the run goes on across it — an
+// export of every record, and 一次性统计 with its records all made.
+#include "OfficeFixture.h"
+#include "TestGuard.h"
+
+#include "base/AppFolder.h"
+#include "base/WorkDir.h"
+#include "data/ProjectFile.h"
+#include "document/LibreOfficeHost.h"
+#include "document/OfficeProcess.h"
+#include "project/DocumentCycle.h"
+#include "project/ProjectSession.h"
+#include "records/Progress.h"
+#include "records/ProjectOutput.h"
+#include "records/StatisticsRun.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace cf;
+
+namespace {
+
+class NoView : public DocumentView
+{
+public:
+    void hideDocumentTab() override {}
+    void showDocumentTab(const QString &) override {}
+    void setOfficeGroupEnabled(bool) override {}
+    void setNewTableVisible(bool) override {}
+    void setSelectionText(const QString &) override {}
+};
+
+// One group of each of the first sub-item codes of the sample library, a record under each.
+QString makeProject(const QString &folder, int groups)
+{
+    TemplateLibrary library;
+    library.open(AppFolder::file(QStringLiteral("模板库/建筑工程.GMB")));
+    const auto codes = library.codes(CodeTable::SubItem);
+    const QString path = QDir(folder).filePath(QStringLiteral("p.GZL"));
+    QFile::copy(AppFolder::file(QStringLiteral("模板库/StandardFile.GDB")), path);
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    ProjectFile pf;
+    pf.open(path);
+    pf.setTemplateName(QStringLiteral("建筑工程.GMB"));
+    pf.connection().beginTransaction();
+    NodeRow root;
+    root.pid = QStringLiteral("0");
+    root.sid = QStringLiteral("-1");
+    root.name = QStringLiteral("工程");
+    pf.insertNode(1, 0, root);
+    qint64 id = 1;
+    for (int g = 0; g < groups && size_t(g) < codes.size(); ++g) {
+        NodeRow group;
+        group.pid = QStringLiteral("1");
+        group.sid = QStringLiteral("1");
+        group.mbid = QStringLiteral("0");
+        group.name = QStringLiteral("表格组%1").arg(g);
+        group.code = codes[size_t(g)].first;
+        const qint64 groupId = ++id;
+        pf.insertNode(groupId, id - 1, group);
+        NodeRow doc = group;
+        doc.pid = QString::number(groupId);
+        doc.sid = QStringLiteral("2");
+        doc.name = QStringLiteral("一层");
+        pf.insertDocument(++id, id - 1, doc, AppFolder::file(QStringLiteral("模板库/分项工程质量验收表.doc")));
+    }
+    pf.connection().commit();
+    return path;
+}
+
+} // namespace
+
+class TestOfficeRenewal : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        SetProgressWindowEnabled(false);
+        AppFolder::setPath(QStringLiteral(CF_APP_DIR));
+        WorkDir::setPath(m_dir.filePath(QStringLiteral("work/")));
+        QVERIFY(QDir().mkpath(WorkDir::path()));
+        OfficeProcess::Options options;
+        options.profileDir = m_dir.filePath(QStringLiteral("profile"));
+        options.renewable = true;
+        m_office = std::make_unique<OfficeProcess>(options);
+        m_office->start();
+        QVERIFY2(m_office->waitUntilReady(120000), qPrintable(m_office->errorString()));
+        m_session.projectPath = makeProject(m_dir.path(), int(ProjectOutput::RenewEvery) + 10);
+        QCOMPARE(m_session.openProject(), ProjectSession::OpenResult::Opened);
+        QVERIFY(m_session.openLibrary());
+        m_session.loadProjectTree();
+    }
+
+    void exportGoesOnAcrossRenewal()
+    CF_TRY {
+        const qint64 before = m_office->processId();
+        ProjectOutput output(m_session, m_office.get());
+        output.select({});
+        QVERIFY(output.records().size() > size_t(ProjectOutput::RenewEvery));
+        OutputObserver observer;
+        const OutputRun run = output.exportEach(m_dir.filePath(QStringLiteral("out")), false, observer);
+        QCOMPARE(run.results.size(), output.records().size());
+        QVERIFY2(run.failures().empty(), qPrintable(run.failureReport()));
+        for (const OutputResult &r : run.results)
+            QVERIFY(r.pages > 0 && QFileInfo(r.file).size() > 0);
+        QVERIFY(m_office->processId() != before);
+    }
+    CF_TEST_GUARD
+
+    void statisticsGoOnAcrossRenewal()
+    CF_TRY {
+        const qint64 before = m_office->processId();
+        LibreOfficeHost host(m_office.get(), LibreOfficeHost::Mode::Hidden);
+        NoView documentView;
+        DocumentCycle cycle(m_session, &host, documentView);
+        StatisticsView view;
+        StatisticsRun run(m_session, cycle, view);
+        TreeNode *folder = run.dxBarFBFxSumClick();
+        QVERIFY(folder);
+        size_t records = 0;
+        std::vector<const TreeNode *> stack {folder};
+        while (!stack.empty()) {
+            const TreeNode *n = stack.back();
+            stack.pop_back();
+            stack.insert(stack.end(), n->children.begin(), n->children.end());
+            if (n != folder) {
+                ++records;
+                QVERIFY(!m_session.project().documentBytes(n->id.toLongLong()).isEmpty());
+            }
+        }
+        QVERIFY(records > StatisticsRun::RenewEvery);
+        QVERIFY(m_office->processId() != before);
+        QVERIFY(m_office->isReady());
+    }
+    CF_TEST_GUARD
+
+    void cleanupTestCase()
+    {
+        m_session.project().close();
+        m_office.reset();
+    }
+
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<OfficeProcess> m_office;
+    ProjectSession m_session;
+};
+
+QTEST_MAIN(TestOfficeRenewal)
+#include "tst_officerenewal.moc"
