@@ -575,6 +575,15 @@ void DocumentCycle::closeStep()
             // The host's save itself failed: only its own save elsewhere can hold the edit.
             kept = keepRunningCopy(QString());
         }
+        // The window goes now: the advice to free space and try again no longer fits.
+        QStringList lines = (failed ? failed->reason() : e.message()).split(QLatin1Char('\n'));
+        lines.removeIf([](const QString &line) { return line.contains(QStringLiteral("腾出空间后再试")); });
+        const QString reason = lines.join(QLatin1Char('\n'));
+        // No copy holds the latest edit: it lives only in the open document,
+        // and closing must not drop it unasked.
+        if ((kept.path.isEmpty() || kept.time.isValid())
+            && !prompter().question(reason + copyText(kept) + LatestOnlyInWindowQuestion))
+            throw Error(KeptOpenMessage);
         if (!kept.path.isEmpty()) {
             try {
                 kept.path = detachRecoveryCopy(kept.path);
@@ -582,7 +591,8 @@ void DocumentCycle::closeStep()
             }
         }
         abandonDocument();
-        prompter().information((failed ? failed->reason() : e.message()) + copyText(kept) + ClosingMessage);
+        if (!kept.path.isEmpty() && !kept.time.isValid())
+            prompter().information(reason + copyText(kept) + ClosingMessage);
     }
     m_session.CurrentTemplateID.clear();
 }

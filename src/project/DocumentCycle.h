@@ -122,6 +122,11 @@ public:
     static inline const QString OlderCopyMessage = QStringLiteral(
         "\n\n最新的修改无法另存；最近一份完整的副本（%1 保存）在：\n");
     static inline const QString NoCopyMessage = QStringLiteral("\n\n修改也无法另存为副本（恢复文件夹所在的磁盘可能也已满）。");
+    static inline const QString LatestOnlyInWindowQuestion = QStringLiteral(
+        "\n\n最新的修改只在打开的窗口中。关闭窗口，这些修改就会丢失。\n\n"
+        "要关闭窗口并放弃最新的修改吗？\n（选“否”窗口保持打开：腾出空间后再切换节点或关闭，修改会再存一次。）");
+    static inline const QString KeptOpenMessage = QStringLiteral(
+        "窗口没有关闭，最新的修改仍在打开的文档中。腾出空间后再切换节点或关闭窗口，修改会再存一次。");
     static inline const QString ClosingMessage = QStringLiteral("\n\n工程中保留的是原来的文档，窗口现在关闭。");
 
     // While a project document is open and modified: how often its recovery copy is renewed.

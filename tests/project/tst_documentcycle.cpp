@@ -496,6 +496,7 @@ private slots:
         const QString message = m_prompter.messages.first();
         QVERIFY2(message.contains(QStringLiteral("磁盘已满")), qPrintable(message));
         QVERIFY2(message.contains(QStringLiteral("窗口现在关闭")), qPrintable(message));
+        QVERIFY2(!message.contains(QStringLiteral("腾出空间后再试")), qPrintable(message));
         const QString copy = message.section(QLatin1Char('\n'), -3, -3);
         QCOMPARE(contentOf(copy), QByteArray("文档B 关闭前"));
         QVERIFY(!m_host->HasDocument());
@@ -514,6 +515,53 @@ private slots:
         QCOMPARE(copies.size(), size_t(1));
         QCOMPARE(copies.front().file, copy);
         QCOMPARE(copies.front().id, 5);
+    }
+    CF_TEST_GUARD
+
+    // No copy holds the latest edit (the office's save elsewhere fails too):
+    // closing asks before the edit goes; No keeps the window and its document.
+    void latestEditOnlyInTheWindow_data()
+    {
+        QTest::addColumn<bool>("olderCopy");
+        QTest::addColumn<bool>("close");
+        QTest::newRow("no copy, kept open") << false << false;
+        QTest::newRow("no copy, closed") << false << true;
+        QTest::newRow("older copy, kept open") << true << false;
+        QTest::newRow("older copy, closed") << true << true;
+    }
+    void latestEditOnlyInTheWindow()
+    CF_TRY {
+        QFETCH(bool, olderCopy);
+        QFETCH(bool, close);
+        click(QStringLiteral("gc:5"));
+        m_host->type(QStringLiteral(" 上午"));
+        if (olderCopy)
+            m_cycle->keepRecoveryNow();
+        m_host->type(QStringLiteral(" 下午"));
+        m_host->cutSave = cutWordFile();
+        m_host->copiesFail = true;
+        QVERIFY_THROWS_EXCEPTION(StoreFailed, click(QStringLiteral("gc:2")));
+        m_prompter.replies = {close};
+        if (close) {
+            m_cycle->closeStep();
+            QVERIFY(!m_host->HasDocument());
+        } else {
+            QVERIFY_THROWS_EXCEPTION(Error, m_cycle->closeStep());
+            QCOMPARE(m_session->CurrentDocID, 5);
+            QVERIFY(m_host->HasDocument());
+        }
+        QCOMPARE(m_prompter.questions.size(), 1);
+        const QString question = m_prompter.questions.first();
+        QVERIFY2(question.contains(QStringLiteral("最新的修改只在打开的窗口中")), qPrintable(question));
+        QCOMPARE(question.contains(QStringLiteral("最近一份完整的副本")), olderCopy);
+        QVERIFY(m_prompter.messages.isEmpty());
+        QCOMPARE(m_sample.stored(5), QByteArray("文档B"));
+        if (!close) {
+            // Room again: the kept window stores the edit.
+            m_host->cutSave.clear();
+            m_cycle->closeStep();
+            QCOMPARE(m_sample.stored(5), QByteArray("文档B 上午 下午"));
+        }
     }
     CF_TEST_GUARD
 
