@@ -1,6 +1,7 @@
 #include "project/TFrmChild.h"
 
 #include "base/AppFolder.h"
+#include "base/OpenWindows.h"
 #include "base/Gbk.h"
 #include "base/Prompter.h"
 #include "base/Settings.h"
@@ -203,6 +204,8 @@ struct TFrmChild::Private : DocumentView
     ProjectSession session;
     std::unique_ptr<DocumentHost> host;
     std::unique_ptr<DocumentCycle> cycle;
+    // Keeps a repair from outside from replacing the file under the window.
+    std::unique_ptr<instance::ProjectHold> hold;
 
     QTimer timerGc;
     QTimer timerMB;
@@ -817,6 +820,8 @@ void TFrmChild::TimerGcTimer()
     case ProjectSession::OpenResult::Opened:
         break;
     }
+    d->hold = std::make_unique<instance::ProjectHold>(d->session.openPath.isEmpty() ? d->session.projectPath
+                                                                                    : d->session.openPath);
     auto finish = [this] {
         m_treeGC->setFocus(Qt::OtherFocusReason);
         if (TreeNode *root = d->session.projectModel().tree().first()) {
@@ -862,6 +867,7 @@ void TFrmChild::closeProject()
 {
     windowlayout::save(*this);
     d->cycle->closeStep();
+    d->hold.reset();
     d->closed = true;
     emit projectClosed();
 }

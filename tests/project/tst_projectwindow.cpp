@@ -4,6 +4,7 @@
 
 #include "DamagedFiles.h"
 
+#include "base/OpenWindows.h"
 #include "base/Gbk.h"
 #include "project/DocumentCycle.h"
 #include "project/ProjectSession.h"
@@ -313,6 +314,19 @@ private slots:
         QCOMPARE(closed.count(), 1);
         QTRY_VERIFY(m_window.isNull());
         QCOMPARE(m_sample.stored(5), QByteArray("文档B 关窗前"));
+    }
+
+    // While the project is open the window holds its file: nothing that
+    // replaces it in place gets the file to itself, whatever its environment.
+    void openProjectIsHeld()
+    {
+        QVERIFY(instance::ExclusiveHold(m_sample.project).held());
+        QVERIFY(openWindow(m_sample.project));
+        QVERIFY(waitLoaded());
+        QVERIFY(!instance::ExclusiveHold(m_sample.project).held());
+        m_window->close();
+        QTRY_VERIFY(m_window.isNull());
+        QVERIFY(instance::ExclusiveHold(m_sample.project).held());
     }
 
     // Ctrl+S in the editor stores into the project file at once and says nothing;
