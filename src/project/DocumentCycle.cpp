@@ -67,13 +67,6 @@ void refuseUnreadable(const QString &file, const QString &name, bool passwordOnl
         throw Error(word::describe(verdict == word::Verdict::Short ? word::Verdict::Damaged : verdict, name));
 }
 
-void writeEmptyFile(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw Error(disk::writeFailure(path));
-}
-
 } // namespace
 
 QString protectionPassword()
@@ -375,6 +368,12 @@ void DocumentCycle::cxTreeGCClick(TreeNode *focused)
     if (sid == QLatin1String("-1") || sid == QLatin1String("0") || sid == QLatin1String("1")) {
         // Stored first: when that fails the document stays in view.
         StoreAndCloseDocument(-1);
+        if (sid != QLatin1String("-1") && id != -1 && !m_session.project().storedDocument(id).found) {
+            m_view.hideDocumentTab();
+            m_session.CurrentTemplateID.clear();
+            dropGoneNode(focused);
+            return;
+        }
         m_view.hideDocumentTab();
         // Whatever template was shown is gone from the host now.
         m_session.CurrentTemplateID.clear();
@@ -389,10 +388,13 @@ void DocumentCycle::cxTreeGCClick(TreeNode *focused)
     // The tab names the document at once; its page follows when loaded.
     ShowDocumentTab(focused->name);
     try {
-        // A row that has gone must not show the previous document's bytes.
+        // A row that has gone (deleted or replaced by another writer) opens
+        // nothing: a blank page would be stored as a new row's content.
         if (!m_session.project().readDocument(id, file, &m_loadedHash)) {
-            writeEmptyFile(file);
-            m_loadedHash = ProjectFile::contentHash({});
+            m_session.CurrentDocID = -1;
+            m_view.hideDocumentTab();
+            dropGoneNode(focused);
+            return;
         }
         refuseUnreadable(file, focused->name);
         m_host->setDocumentName(focused->name);
@@ -410,6 +412,13 @@ void DocumentCycle::cxTreeGCClick(TreeNode *focused)
     m_view.setOfficeGroupEnabled(true);
     m_view.setNewTableVisible(false);
     m_view.setSelectionText(SelectionPrefix + focused->name);
+}
+
+void DocumentCycle::dropGoneNode(TreeNode *node)
+{
+    const QString message = GoneNodeMessage.arg(text::withoutBidi(node->name), node->id);
+    m_session.projectModel().removeNode(node);
+    prompter().information(message);
 }
 
 void DocumentCycle::cxTreeMBClick(TreeNode *focused)

@@ -127,6 +127,8 @@ public:
         "要关闭窗口并放弃最新的修改吗？\n（选“否”窗口保持打开：腾出空间后再切换节点或关闭，修改会再存一次。）");
     static inline const QString KeptOpenMessage = QStringLiteral(
         "窗口没有关闭，最新的修改仍在打开的文档中。腾出空间后再切换节点或关闭窗口，修改会再存一次。");
+    static inline const QString GoneNodeMessage = QStringLiteral(
+        "“%1”（ID %2）已不在工程文件中，可能已被其他程序删除或替换。\n它（连同下级节点）已从树中移去，没有打开任何文档。");
     static inline const QString ClosingMessage = QStringLiteral("\n\n工程中保留的是原来的文档，窗口现在关闭。");
 
     // While a project document is open and modified: how often its recovery copy is renewed.
@@ -150,6 +152,9 @@ public:
 private:
     void setUpHost();
     void pourFlaggedInfo();
+    // A node whose row another writer took out of the file: said once, and it
+    // goes from the tree with its subtree.
+    void dropGoneNode(TreeNode *node);
     // Stores file as the document id over what was loaded; when someone else
     // stored it meanwhile, keeps file as a recovery copy and says where.
     void store(qint64 id, const QString &file);

@@ -254,6 +254,42 @@ private slots:
         QCOMPARE(QFileInfo(DocumentCycle::projectDocumentFile()).size(), 0);
     }
 
+    // A node whose row another writer deleted: a click opens nothing, says so
+    // once, and takes the node and its subtree out of the tree; the document
+    // that was open is stored as usual.
+    void goneNodeLeavesTheTree_data()
+    {
+        QTest::addColumn<QString>("gone");
+        QTest::addColumn<QStringList>("leaving");
+        QTest::newRow("document") << QStringLiteral("5") << QStringList{QStringLiteral("5")};
+        QTest::newRow("folder") << QStringLiteral("3")
+                                << QStringList{QStringLiteral("3"), QStringLiteral("4"), QStringLiteral("5")};
+    }
+    void goneNodeLeavesTheTree()
+    CF_TRY {
+        QFETCH(QString, gone);
+        QFETCH(QStringList, leaving);
+        QVERIFY(gc(QStringLiteral("5")) && gc(QStringLiteral("5"))->parent == gc(QStringLiteral("3")));
+        click(QStringLiteral("gc:6"));
+        m_host->type(QStringLiteral(" 之前"));
+        {
+            ProjectFile other;
+            other.open(m_sample.project);
+            other.deleteRow(gone.toLongLong());
+        }
+        click(QStringLiteral("gc:") + gone);
+        QCOMPARE(m_sample.stored(6), QByteArray(" 之前"));
+        QCOMPARE(m_prompter.messages.size(), 1);
+        QVERIFY2(m_prompter.messages.first().contains(QStringLiteral("已不在工程文件中")), qPrintable(m_prompter.messages.first()));
+        QVERIFY(!m_host->HasDocument());
+        QCOMPARE(m_session->CurrentDocID, -1);
+        QVERIFY(!m_view.tabVisible);
+        for (const QString &id : leaving)
+            QVERIFY2(!gc(id), qPrintable(id));
+        QVERIFY(gc(QStringLiteral("6")));
+    }
+    CF_TEST_GUARD
+
     // When the write into the file fails the edited document stays open, so the
     // user loses nothing and can try again.
     void failedStoreKeepsTheDocument()
