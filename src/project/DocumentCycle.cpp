@@ -353,7 +353,7 @@ QString DocumentCycle::saveCopyFile() { return WorkDir::file(QStringLiteral("Tem
 
 QString DocumentCycle::documentTabCaption(const QString &name)
 {
-    return QLatin1Char(' ') + name + QStringLiteral("  ");
+    return QLatin1Char(' ') + text::withoutBidi(name) + QStringLiteral("  ");
 }
 
 void DocumentCycle::cxTreeGCClick(TreeNode *focused)
@@ -411,7 +411,7 @@ void DocumentCycle::cxTreeGCClick(TreeNode *focused)
     setUpHost();
     m_view.setOfficeGroupEnabled(true);
     m_view.setNewTableVisible(false);
-    m_view.setSelectionText(SelectionPrefix + focused->name);
+    m_view.setSelectionText(SelectionPrefix + text::withoutBidi(focused->name));
 }
 
 void DocumentCycle::dropGoneNode(TreeNode *node)

@@ -254,6 +254,22 @@ private slots:
         QCOMPARE(QFileInfo(DocumentCycle::projectDocumentFile()).size(), 0);
     }
 
+    // A received name with bidi controls is shown without them in the tree,
+    // the tab caption and the status bar; the node keeps its name.
+    void namesShowWithoutBidiControls()
+    CF_TRY {
+        const QString name = QStringLiteral("记录\u202efdp.exe");
+        m_session->projectModel().renameNode(gc(QStringLiteral("5")), name);
+        click(QStringLiteral("gc:5"));
+        QCOMPARE(m_view.tabCaption, QStringLiteral(" 记录fdp.exe  "));
+        QCOMPARE(m_view.selection, DocumentCycle::SelectionPrefix + QStringLiteral("记录fdp.exe"));
+        const QModelIndex index = m_session->projectModel().indexOf(gc(QStringLiteral("5")));
+        for (int role : {int(Qt::DisplayRole), int(Qt::ToolTipRole)})
+            QCOMPARE(index.data(role).toString(), QStringLiteral("记录fdp.exe"));
+        QCOMPARE(gc(QStringLiteral("5"))->name, name);
+    }
+    CF_TEST_GUARD
+
     // A node whose row another writer deleted: a click opens nothing, says so
     // once, and takes the node and its subtree out of the tree; the document
     // that was open is stored as usual.
