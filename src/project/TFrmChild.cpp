@@ -728,7 +728,18 @@ void TFrmChild::expandProjectNode(TreeNode *node)
 
 DocumentView &TFrmChild::documentView() { return *d; }
 
-void TFrmChild::cxTreeGCClick() { d->cycle->cxTreeGCClick(focusedProjectNode()); }
+void TFrmChild::cxTreeGCClick()
+{
+    try {
+        d->cycle->cxTreeGCClick(focusedProjectNode());
+    } catch (...) {
+        // A refused store keeps the old document open: the tree shows that one again.
+        if (d->session.CurrentDocID != -1)
+            if (TreeNode *shown = d->session.projectModel().tree().find(QString::number(d->session.CurrentDocID)))
+                focusProjectNode(shown);
+        throw;
+    }
+}
 void TFrmChild::cxTreeMBClick() { d->cycle->cxTreeMBClick(focusedTemplateNode()); }
 
 void TFrmChild::treeExpanded(QTreeView *tree, const QModelIndex &index, bool expanded)
