@@ -198,7 +198,7 @@ QString DocumentCycle::copyText(const KeptCopy &kept)
     return RecoveryCopyMessage + kept.path;
 }
 
-QString DocumentCycle::detachRecoveryCopy(const QString &path)
+QString DocumentCycle::detachRecoveryCopy(const QString &path, const QString &because)
 {
     const QString folder = WorkDir::recoveryFolder();
     const QString stem = recoveryStem();
@@ -215,6 +215,7 @@ QString DocumentCycle::detachRecoveryCopy(const QString &path)
         record = QJsonDocument::fromJson(in.readAll()).object();
     in.close();
     record[QStringLiteral("file")] = own + QStringLiteral(".doc");
+    record[QStringLiteral("keptBecause")] = because;
     QSaveFile out(folder + own + QStringLiteral(".json"));
     if (out.open(QIODevice::WriteOnly) && out.write(QJsonDocument(record).toJson()) >= 0 && out.commit())
         in.remove();
@@ -282,6 +283,7 @@ std::vector<RecoveryCopy> DocumentCycle::recoveryCopies()
         c.storedHash = QByteArray::fromHex(o.value(QStringLiteral("storedHash")).toString().toLatin1());
         c.time = QDateTime::fromString(o.value(QStringLiteral("time")).toString(), Qt::ISODate);
         c.declined = o.value(QStringLiteral("declined")).toBool();
+        c.keptBecause = o.value(QStringLiteral("keptBecause")).toString();
         const qint64 pid = o.value(QStringLiteral("pid")).toInteger(0);
         // A copy that a running program keeps is not left over.
         if (pid > 0 && pid != QCoreApplication::applicationPid() && (::kill(pid_t(pid), 0) == 0 || errno != ESRCH))
@@ -330,7 +332,11 @@ void DocumentCycle::offerRecoveryCopies()
                                   .arg(copy.projectPath)
                                   .arg(copy.id)
                                   .arg(copy.time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
-        if (!prompter().question(QStringLiteral("程序上次没有正常结束，有一份文档的修改没有保存进工程：\n\n") + where
+        const QString what = copy.keptBecause.isEmpty()
+                                 ? QStringLiteral("程序上次没有正常结束，有一份文档的修改没有保存进工程：\n\n")
+                                 : QStringLiteral("上次关闭窗口时，有一份文档的修改没能存入工程：\n") + copy.keptBecause
+                                       + QStringLiteral("\n\n");
+        if (!prompter().question(what + where
                                  + QStringLiteral("\n\n要把恢复的内容写回这个节点吗？"))) {
             declineRecoveryCopy(copy);
             prompter().information(QStringLiteral("恢复的文档保留在：\n") + copy.file
@@ -595,7 +601,7 @@ void DocumentCycle::closeStep()
             throw Error(KeptOpenMessage);
         if (!kept.path.isEmpty()) {
             try {
-                kept.path = detachRecoveryCopy(kept.path);
+                kept.path = detachRecoveryCopy(kept.path, reason);
             } catch (const Error &) {
             }
         }

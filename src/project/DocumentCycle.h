@@ -48,6 +48,7 @@ struct RecoveryCopy
     QByteArray storedHash; // what the row held when the edits began
     QDateTime time;
     bool declined = false;
+    QString keptBecause; // a store that failed at a normal close: why; empty after a crash
 };
 
 // A store that did not go through (a full disk, a failing disk or engine):
@@ -172,7 +173,8 @@ private:
     static QString copyText(const KeptCopy &kept);
     // The running copy under a name of its own, so nothing later in this run
     // renews or drops it; it is offered at the next start.
-    QString detachRecoveryCopy(const QString &path);
+    // because: why the store failed, kept in its record for the offer.
+    QString detachRecoveryCopy(const QString &path, const QString &because);
     // Whether the working folder has room for the host's save of the document.
     bool roomToSave() const;
     // The host's save into the working file; StoreFailed (the edit kept) when there is no room.

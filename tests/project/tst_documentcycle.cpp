@@ -494,7 +494,7 @@ private slots:
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(missing: ") + file.toUtf8() + ')';
     }
 
-    // A cut save never replaces the row: the store says the disk is full and
+    // A cut save never replaces the row: the store says it is cut and
     // names a copy that holds the edit, the office's own save into the
     // recovery folder, or, when that fails too, the last whole copy.
     void cutSaveKeepsTheRow_data()
@@ -518,7 +518,7 @@ private slots:
             QFAIL("a cut save was stored");
         } catch (const StoreFailed &e) {
             const QString message = e.message();
-            QVERIFY2(message.contains(QStringLiteral("磁盘已满")), qPrintable(message));
+            QVERIFY2(message.contains(QStringLiteral("不完整")), qPrintable(message));
             QCOMPARE(contentOf(namedCopy(message)),
                      copiesFail ? QByteArray("文档B 上午") : QByteArray("文档B 上午 下午"));
             QCOMPARE(message.contains(QStringLiteral("最近一份完整的副本")), copiesFail);
@@ -546,7 +546,7 @@ private slots:
         m_cycle->closeStep();
         QCOMPARE(m_prompter.messages.size(), 1);
         const QString message = m_prompter.messages.first();
-        QVERIFY2(message.contains(QStringLiteral("磁盘已满")), qPrintable(message));
+        QVERIFY2(message.contains(QStringLiteral("不完整")), qPrintable(message));
         QVERIFY2(message.contains(QStringLiteral("窗口现在关闭")), qPrintable(message));
         QVERIFY2(!message.contains(QStringLiteral("腾出空间后再试")), qPrintable(message));
         const QString copy = message.section(QLatin1Char('\n'), -3, -3);
@@ -567,6 +567,14 @@ private slots:
         QCOMPARE(copies.size(), size_t(1));
         QCOMPARE(copies.front().file, copy);
         QCOMPARE(copies.front().id, 5);
+        // Offered at the next start for what it is: no crash, a refused store.
+        m_prompter.replies = {false};
+        DocumentCycle::offerRecoveryCopies();
+        QCOMPARE(m_prompter.questions.size(), 1);
+        const QString offer = m_prompter.questions.first();
+        QVERIFY2(!offer.contains(QStringLiteral("没有正常结束")), qPrintable(offer));
+        QVERIFY2(offer.contains(QStringLiteral("上次关闭窗口时")) && offer.contains(QStringLiteral("不完整")),
+                 qPrintable(offer));
     }
     CF_TEST_GUARD
 
