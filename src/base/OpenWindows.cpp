@@ -7,6 +7,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -114,6 +116,41 @@ bool sameFile(const QString &a, const QString &b)
     if (::stat(QFile::encodeName(a).constData(), &sa) != 0 || ::stat(QFile::encodeName(b).constData(), &sb) != 0)
         return QFileInfo(a).absoluteFilePath() == QFileInfo(b).absoluteFilePath();
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+ProjectHold::ProjectHold(const QString &path)
+{
+    m_fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    // Never waits: a repair running at this moment holds it exclusively, and
+    // the window still opens (its socket still answers for it).
+    if (m_fd >= 0 && ::flock(m_fd, LOCK_SH | LOCK_NB) != 0) {
+        ::close(m_fd);
+        m_fd = -1;
+    }
+}
+
+ProjectHold::~ProjectHold()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+ExclusiveHold::ExclusiveHold(const QString &path)
+{
+    m_fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (m_fd < 0)
+        return;
+    int rc;
+    do
+        rc = ::flock(m_fd, LOCK_EX | LOCK_NB);
+    while (rc != 0 && errno == EINTR);
+    m_held = rc == 0;
+}
+
+ExclusiveHold::~ExclusiveHold()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
 }
 
 } // namespace cf::instance

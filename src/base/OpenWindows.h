@@ -23,6 +23,40 @@ inline const QByteArray ClosedAnswer = "closed\n";
 // path open. False when none runs or it does not answer in time.
 bool isProjectOpen(const QString &path, const QString &socket = socketName());
 
+// The window's shared hold on the project file it has open (a BSD flock on a
+// descriptor of its own, for as long as the project is open). It does not
+// touch the engine's own locks, and it is seen whatever the environment of
+// whoever asks: the socket is found through HOME and XDG_RUNTIME_DIR, the
+// hold through the file.
+class ProjectHold
+{
+public:
+    explicit ProjectHold(const QString &path);
+    ~ProjectHold();
+    ProjectHold(const ProjectHold &) = delete;
+    ProjectHold &operator=(const ProjectHold &) = delete;
+
+private:
+    int m_fd = -1;
+};
+
+// Taken by whatever replaces a project file in place: an exclusive hold, kept
+// until it goes. held() is false when another process holds the file (a
+// window has it open); a path that is no file yet counts as free.
+class ExclusiveHold
+{
+public:
+    explicit ExclusiveHold(const QString &path);
+    ~ExclusiveHold();
+    ExclusiveHold(const ExclusiveHold &) = delete;
+    ExclusiveHold &operator=(const ExclusiveHold &) = delete;
+    bool held() const { return m_held; }
+
+private:
+    int m_fd = -1;
+    bool m_held = true;
+};
+
 // Whether a and b are one file (the same file system object; paths need not match).
 bool sameFile(const QString &a, const QString &b);
 

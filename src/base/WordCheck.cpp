@@ -267,13 +267,16 @@ Check checkFile(const QString &path, qint64 expectedSize)
     return check;
 }
 
-QString describe(Verdict verdict, const QString &what)
+QString describe(Verdict verdict, const QString &what, qint64 size, bool diskFull)
 {
+    if (size == 0 && verdict != Verdict::Whole)
+        return QStringLiteral("“%1”是空文件（0 字节）。").arg(what);
     switch (verdict) {
     case Verdict::Whole:
         return {};
     case Verdict::Short:
-        return QStringLiteral("“%1”不完整（写入时被截断，可能是磁盘已满）。").arg(what);
+        return diskFull ? QStringLiteral("“%1”不完整（写入时被截断，可能是磁盘已满）。").arg(what)
+                        : QStringLiteral("“%1”不完整（写入时被截断）。").arg(what);
     case Verdict::Damaged:
         return QStringLiteral("“%1”已损坏，无法读取。").arg(what);
     case Verdict::Encrypted:

@@ -25,7 +25,9 @@ struct Check {
 // writer reported; a file of another size is Short.
 Check checkFile(const QString &path, qint64 expectedSize = -1);
 
-// Chinese text for a verdict other than Whole, naming what (a record's name or a file).
-QString describe(Verdict verdict, const QString &what);
+// Chinese text for a verdict other than Whole, naming what (a record's name or
+// a file). size: the file's bytes when known (0 is said to be empty); diskFull:
+// whether its disk is short of room, the likely cause of a cut file.
+QString describe(Verdict verdict, const QString &what, qint64 size = -1, bool diskFull = true);
 
 } // namespace cf::word

@@ -49,7 +49,10 @@ void requireWhole(const QString &path)
     if (v == word::Verdict::Whole)
         return;
     const QFileInfo info(path);
-    throw IncompleteSave(DiskFullMessage.arg(word::describe(v, info.fileName()), info.absolutePath()));
+    // A disk with room did not cut it: that is not said to be the cause.
+    if (roomToSave(path))
+        throw IncompleteSave(IncompleteMessage.arg(word::describe(v, info.fileName(), info.size(), false)));
+    throw IncompleteSave(DiskFullMessage.arg(word::describe(v, info.fileName(), info.size()), info.absolutePath()));
 }
 
 bool isWhole(const QString &path)

@@ -19,6 +19,8 @@ namespace saved {
 inline const QString DiskFullMessage = QStringLiteral(
     "磁盘已满，文档没有存入工程：文字处理器保存的%1工程中原有的内容保持不变。\n"
     "请在“%2”所在的磁盘上腾出空间后再试。");
+inline const QString IncompleteMessage = QStringLiteral(
+    "文档没有存入工程：文字处理器保存的%1工程中原有的内容保持不变。");
 inline const QString ProjectDiskFullMessage = QStringLiteral(
     "磁盘已满，文档没有存入工程：工程文件所在的磁盘没有空间了。工程中原来的文档保持不变。\n"
     "请在“%1”所在的磁盘上腾出空间后再试。");

@@ -33,6 +33,7 @@
 #include <QStandardPaths>
 #include <QThread>
 
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -248,6 +249,32 @@ OfficeProcess::~OfficeProcess()
     endThroughDesktop();
     dropBridge();
     stopProcess();
+    // The working folder's goes with it; the one beside the recovery copies goes here.
+    if (m_tempFolderOwn)
+        QDir(m_tempFolder).removeRecursively();
+}
+
+QString OfficeProcess::officeTempFolder()
+{
+    if (!m_tempFolder.isEmpty())
+        return m_tempFolder;
+    try {
+        const QDir recovery(WorkDir::recoveryFolder());
+        // What offices of ended runs left there goes.
+        for (const QString &name : recovery.entryList({QStringLiteral("office-tmp-*")}, QDir::Dirs | QDir::Hidden)) {
+            bool ok = false;
+            const qint64 pid = name.section(QLatin1Char('-'), 2, 2).toLongLong(&ok);
+            if (ok && pid > 0 && pid != QCoreApplication::applicationPid() && ::kill(pid_t(pid), 0) != 0 && errno == ESRCH)
+                QDir(recovery.filePath(name)).removeRecursively();
+        }
+        m_tempFolder = recovery.filePath(QStringLiteral("office-tmp-%1-%2")
+                                             .arg(QCoreApplication::applicationPid())
+                                             .arg(quintptr(this), 0, 16));
+        m_tempFolderOwn = true;
+    } catch (const Error &) {
+        m_tempFolder = WorkDir::file(QStringLiteral("office-tmp"));
+    }
+    return m_tempFolder;
 }
 
 void OfficeProcess::endThroughDesktop()
@@ -300,8 +327,11 @@ void OfficeProcess::launch()
         QStringLiteral("--nolockcheck"), QStringLiteral("--invisible"),
     };
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    // The office's own temporary files go into our private working folder.
-    const QString officeTemp = WorkDir::file(QStringLiteral("office-tmp"));
+    // The office writes every save through a temporary file of its own and
+    // copies it to the target afterwards: in the working folder, a full disk
+    // there would cut its save into the recovery folder too. So it works in a
+    // private folder beside the recovery copies, where that save goes.
+    const QString officeTemp = officeTempFolder();
     QDir().mkpath(officeTemp);
     env.insert(QStringLiteral("TMPDIR"), officeTemp);
     m_interfaceScale = 1;

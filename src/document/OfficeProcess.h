@@ -128,6 +128,9 @@ private:
 
     Options m_options;
     QString m_profileDir;
+    QString m_tempFolder; // the office's TMPDIR
+    bool m_tempFolderOwn = false;
+    QString officeTempFolder();
     QString m_pipeName;
     qreal m_interfaceScale = 1;
     State m_state = State::Idle;

@@ -67,13 +67,6 @@ void refuseUnreadable(const QString &file, const QString &name, bool passwordOnl
         throw Error(word::describe(verdict == word::Verdict::Short ? word::Verdict::Damaged : verdict, name));
 }
 
-void writeEmptyFile(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw Error(disk::writeFailure(path));
-}
-
 } // namespace
 
 QString protectionPassword()
@@ -205,7 +198,7 @@ QString DocumentCycle::copyText(const KeptCopy &kept)
     return RecoveryCopyMessage + kept.path;
 }
 
-QString DocumentCycle::detachRecoveryCopy(const QString &path)
+QString DocumentCycle::detachRecoveryCopy(const QString &path, const QString &because)
 {
     const QString folder = WorkDir::recoveryFolder();
     const QString stem = recoveryStem();
@@ -222,6 +215,7 @@ QString DocumentCycle::detachRecoveryCopy(const QString &path)
         record = QJsonDocument::fromJson(in.readAll()).object();
     in.close();
     record[QStringLiteral("file")] = own + QStringLiteral(".doc");
+    record[QStringLiteral("keptBecause")] = because;
     QSaveFile out(folder + own + QStringLiteral(".json"));
     if (out.open(QIODevice::WriteOnly) && out.write(QJsonDocument(record).toJson()) >= 0 && out.commit())
         in.remove();
@@ -289,6 +283,7 @@ std::vector<RecoveryCopy> DocumentCycle::recoveryCopies()
         c.storedHash = QByteArray::fromHex(o.value(QStringLiteral("storedHash")).toString().toLatin1());
         c.time = QDateTime::fromString(o.value(QStringLiteral("time")).toString(), Qt::ISODate);
         c.declined = o.value(QStringLiteral("declined")).toBool();
+        c.keptBecause = o.value(QStringLiteral("keptBecause")).toString();
         const qint64 pid = o.value(QStringLiteral("pid")).toInteger(0);
         // A copy that a running program keeps is not left over.
         if (pid > 0 && pid != QCoreApplication::applicationPid() && (::kill(pid_t(pid), 0) == 0 || errno != ESRCH))
@@ -337,7 +332,11 @@ void DocumentCycle::offerRecoveryCopies()
                                   .arg(copy.projectPath)
                                   .arg(copy.id)
                                   .arg(copy.time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
-        if (!prompter().question(QStringLiteral("程序上次没有正常结束，有一份文档的修改没有保存进工程：\n\n") + where
+        const QString what = copy.keptBecause.isEmpty()
+                                 ? QStringLiteral("程序上次没有正常结束，有一份文档的修改没有保存进工程：\n\n")
+                                 : QStringLiteral("上次关闭窗口时，有一份文档的修改没能存入工程：\n") + copy.keptBecause
+                                       + QStringLiteral("\n\n");
+        if (!prompter().question(what + where
                                  + QStringLiteral("\n\n要把恢复的内容写回这个节点吗？"))) {
             declineRecoveryCopy(copy);
             prompter().information(QStringLiteral("恢复的文档保留在：\n") + copy.file
@@ -360,7 +359,7 @@ QString DocumentCycle::saveCopyFile() { return WorkDir::file(QStringLiteral("Tem
 
 QString DocumentCycle::documentTabCaption(const QString &name)
 {
-    return QLatin1Char(' ') + name + QStringLiteral("  ");
+    return QLatin1Char(' ') + text::withoutBidi(name) + QStringLiteral("  ");
 }
 
 void DocumentCycle::cxTreeGCClick(TreeNode *focused)
@@ -375,6 +374,12 @@ void DocumentCycle::cxTreeGCClick(TreeNode *focused)
     if (sid == QLatin1String("-1") || sid == QLatin1String("0") || sid == QLatin1String("1")) {
         // Stored first: when that fails the document stays in view.
         StoreAndCloseDocument(-1);
+        if (sid != QLatin1String("-1") && id != -1 && !m_session.project().storedDocument(id).found) {
+            m_view.hideDocumentTab();
+            m_session.CurrentTemplateID.clear();
+            dropGoneNode(focused);
+            return;
+        }
         m_view.hideDocumentTab();
         // Whatever template was shown is gone from the host now.
         m_session.CurrentTemplateID.clear();
@@ -389,10 +394,13 @@ void DocumentCycle::cxTreeGCClick(TreeNode *focused)
     // The tab names the document at once; its page follows when loaded.
     ShowDocumentTab(focused->name);
     try {
-        // A row that has gone must not show the previous document's bytes.
+        // A row that has gone (deleted or replaced by another writer) opens
+        // nothing: a blank page would be stored as a new row's content.
         if (!m_session.project().readDocument(id, file, &m_loadedHash)) {
-            writeEmptyFile(file);
-            m_loadedHash = ProjectFile::contentHash({});
+            m_session.CurrentDocID = -1;
+            m_view.hideDocumentTab();
+            dropGoneNode(focused);
+            return;
         }
         refuseUnreadable(file, focused->name);
         m_host->setDocumentName(focused->name);
@@ -409,7 +417,14 @@ void DocumentCycle::cxTreeGCClick(TreeNode *focused)
     setUpHost();
     m_view.setOfficeGroupEnabled(true);
     m_view.setNewTableVisible(false);
-    m_view.setSelectionText(SelectionPrefix + focused->name);
+    m_view.setSelectionText(SelectionPrefix + text::withoutBidi(focused->name));
+}
+
+void DocumentCycle::dropGoneNode(TreeNode *node)
+{
+    const QString message = GoneNodeMessage.arg(text::withoutBidi(node->name), node->id);
+    m_session.projectModel().removeNode(node);
+    prompter().information(message);
 }
 
 void DocumentCycle::cxTreeMBClick(TreeNode *focused)
@@ -577,14 +592,24 @@ void DocumentCycle::closeStep()
             // The host's save itself failed: only its own save elsewhere can hold the edit.
             kept = keepRunningCopy(QString());
         }
+        // The window goes now: the advice to free space and try again no longer fits.
+        QStringList lines = (failed ? failed->reason() : e.message()).split(QLatin1Char('\n'));
+        lines.removeIf([](const QString &line) { return line.contains(QStringLiteral("腾出空间后再试")); });
+        const QString reason = lines.join(QLatin1Char('\n'));
+        // No copy holds the latest edit: it lives only in the open document,
+        // and closing must not drop it unasked.
+        if ((kept.path.isEmpty() || kept.time.isValid())
+            && !prompter().question(reason + copyText(kept) + LatestOnlyInWindowQuestion))
+            throw Error(KeptOpenMessage);
         if (!kept.path.isEmpty()) {
             try {
-                kept.path = detachRecoveryCopy(kept.path);
+                kept.path = detachRecoveryCopy(kept.path, reason);
             } catch (const Error &) {
             }
         }
         abandonDocument();
-        prompter().information((failed ? failed->reason() : e.message()) + copyText(kept) + ClosingMessage);
+        if (!kept.path.isEmpty() && !kept.time.isValid())
+            prompter().information(reason + copyText(kept) + ClosingMessage);
     }
     m_session.CurrentTemplateID.clear();
 }

@@ -48,6 +48,7 @@ struct RecoveryCopy
     QByteArray storedHash; // what the row held when the edits began
     QDateTime time;
     bool declined = false;
+    QString keptBecause; // a store that failed at a normal close: why; empty after a crash
 };
 
 // A store that did not go through (a full disk, a failing disk or engine):
@@ -122,6 +123,13 @@ public:
     static inline const QString OlderCopyMessage = QStringLiteral(
         "\n\n最新的修改无法另存；最近一份完整的副本（%1 保存）在：\n");
     static inline const QString NoCopyMessage = QStringLiteral("\n\n修改也无法另存为副本（恢复文件夹所在的磁盘可能也已满）。");
+    static inline const QString LatestOnlyInWindowQuestion = QStringLiteral(
+        "\n\n最新的修改只在打开的窗口中。关闭窗口，这些修改就会丢失。\n\n"
+        "要关闭窗口并放弃最新的修改吗？\n（选“否”窗口保持打开：腾出空间后再切换节点或关闭，修改会再存一次。）");
+    static inline const QString KeptOpenMessage = QStringLiteral(
+        "窗口没有关闭，最新的修改仍在打开的文档中。腾出空间后再切换节点或关闭窗口，修改会再存一次。");
+    static inline const QString GoneNodeMessage = QStringLiteral(
+        "“%1”（ID %2）已不在工程文件中，可能已被其他程序删除或替换。\n它（连同下级节点）已从树中移去，没有打开任何文档。");
     static inline const QString ClosingMessage = QStringLiteral("\n\n工程中保留的是原来的文档，窗口现在关闭。");
 
     // While a project document is open and modified: how often its recovery copy is renewed.
@@ -145,6 +153,9 @@ public:
 private:
     void setUpHost();
     void pourFlaggedInfo();
+    // A node whose row another writer took out of the file: said once, and it
+    // goes from the tree with its subtree.
+    void dropGoneNode(TreeNode *node);
     // Stores file as the document id over what was loaded; when someone else
     // stored it meanwhile, keeps file as a recovery copy and says where.
     void store(qint64 id, const QString &file);
@@ -162,7 +173,8 @@ private:
     static QString copyText(const KeptCopy &kept);
     // The running copy under a name of its own, so nothing later in this run
     // renews or drops it; it is offered at the next start.
-    QString detachRecoveryCopy(const QString &path);
+    // because: why the store failed, kept in its record for the offer.
+    QString detachRecoveryCopy(const QString &path, const QString &because);
     // Whether the working folder has room for the host's save of the document.
     bool roomToSave() const;
     // The host's save into the working file; StoreFailed (the edit kept) when there is no room.

@@ -1,6 +1,7 @@
 #include "project/TFrmChild.h"
 
 #include "base/AppFolder.h"
+#include "base/OpenWindows.h"
 #include "base/Gbk.h"
 #include "base/Prompter.h"
 #include "base/Settings.h"
@@ -234,6 +235,8 @@ struct TFrmChild::Private : DocumentView
     ProjectSession session;
     std::unique_ptr<DocumentHost> host;
     std::unique_ptr<DocumentCycle> cycle;
+    // Keeps a repair from outside from replacing the file under the window.
+    std::unique_ptr<instance::ProjectHold> hold;
 
     QTimer timerGc;
     QTimer timerMB;
@@ -795,7 +798,18 @@ void TFrmChild::expandProjectNode(TreeNode *node)
 
 DocumentView &TFrmChild::documentView() { return *d; }
 
-void TFrmChild::cxTreeGCClick() { d->cycle->cxTreeGCClick(focusedProjectNode()); }
+void TFrmChild::cxTreeGCClick()
+{
+    try {
+        d->cycle->cxTreeGCClick(focusedProjectNode());
+    } catch (...) {
+        // A refused store keeps the old document open: the tree shows that one again.
+        if (d->session.CurrentDocID != -1)
+            if (TreeNode *shown = d->session.projectModel().tree().find(QString::number(d->session.CurrentDocID)))
+                focusProjectNode(shown);
+        throw;
+    }
+}
 void TFrmChild::cxTreeMBClick() { d->cycle->cxTreeMBClick(focusedTemplateNode()); }
 
 void TFrmChild::treeExpanded(QTreeView *tree, const QModelIndex &index, bool expanded)
@@ -1069,6 +1083,8 @@ void TFrmChild::TimerGcTimer()
     case ProjectSession::OpenResult::Opened:
         break;
     }
+    d->hold = std::make_unique<instance::ProjectHold>(d->session.openPath.isEmpty() ? d->session.projectPath
+                                                                                    : d->session.openPath);
     auto finish = [this] {
         m_treeGC->setFocus(Qt::OtherFocusReason);
         if (TreeNode *root = d->session.projectModel().tree().first()) {
@@ -1114,6 +1130,7 @@ void TFrmChild::closeProject()
 {
     windowlayout::save(*this);
     d->cycle->closeStep();
+    d->hold.reset();
     d->closed = true;
     emit projectClosed();
 }

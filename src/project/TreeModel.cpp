@@ -1,5 +1,7 @@
 #include "project/TreeModel.h"
 
+#include "base/VisibleText.h"
+
 namespace cf {
 
 QIcon nodeIcon(NodeImage image)
@@ -157,10 +159,11 @@ QVariant TreeModel::data(const QModelIndex &index, int role) const
     if (!n)
         return {};
     switch (role) {
+    // A received name must not turn itself around on screen ("记录\u202efdp.exe"
+    // shown as "记录exe.pdf"); the name itself stays as stored.
     case Qt::DisplayRole:
-        return n->name;
     case Qt::ToolTipRole:
-        return n->name;
+        return text::withoutBidi(n->name);
     case Qt::DecorationRole:
         return nodeIcon(imageFor(m_kind, *n));
     case NodeRole:

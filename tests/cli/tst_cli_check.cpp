@@ -310,6 +310,46 @@ private slots:
     }
     CF_TEST_GUARD
 
+    // The window also holds the file itself (a shared flock): a window whose
+    // socket is not found, under another HOME and runtime folder, still stops
+    // a repair; a reading check goes on.
+    void repairWaitsForAHeldFile_data()
+    {
+        QTest::addColumn<bool>("repair");
+        QTest::newRow("repair") << true;
+        QTest::newRow("check only") << false;
+    }
+    void repairWaitsForAHeldFile()
+    CF_TRY {
+        QFETCH(bool, repair);
+        const QString path = next();
+        craft(path, {Root, {2, 9, 0, {}, QStringLiteral("失去父节点"), {}}});
+        const QByteArray before = fileBytes(path);
+        QTemporaryDir elsewhere;
+        QProcess holder;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), elsewhere.path());
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), elsewhere.path());
+        holder.setProcessEnvironment(env);
+        holder.start(QStringLiteral("flock"), {QStringLiteral("--shared"), path, QStringLiteral("sh"), QStringLiteral("-c"),
+                                               QStringLiteral("echo held; sleep 120")});
+        QVERIFY(holder.waitForReadyRead(20000));
+        QStringList args = {QStringLiteral("check"), path};
+        if (repair)
+            args << QStringLiteral("--repair");
+        const test::CliRun r = cli(args);
+        holder.kill();
+        holder.waitForFinished(20000);
+        QCOMPARE(r.code, 1);
+        if (repair)
+            QVERIFY2(r.err.contains(QStringLiteral("窗口中关闭")), qPrintable(r.err));
+        else
+            QVERIFY2(r.out.contains(QStringLiteral("missing-parent")), qPrintable(r.out));
+        QCOMPARE(fileBytes(path), before);
+        QVERIFY(QDir(m_dir.path()).entryList({QFileInfo(path).fileName() + QStringLiteral(".*.备份")}).isEmpty());
+    }
+    CF_TEST_GUARD
+
     // A file without the pointer map is said to be slow, and --repair converts
     // it: the same rows, values and schema, the same key, now with auto-vacuum.
     void repairConvertsAFileWithoutAutoVacuum()

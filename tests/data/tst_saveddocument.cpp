@@ -86,8 +86,11 @@ private slots:
             saved::requireWhole(path);
             QFAIL("a save that is not whole passed");
         } catch (const IncompleteSave &e) {
-            QVERIFY2(e.message().contains(QStringLiteral("磁盘已满")), qPrintable(e.message()));
+            // This disk has room: a full disk is not given as the cause.
+            QVERIFY2(!e.message().contains(QStringLiteral("磁盘已满")), qPrintable(e.message()));
+            QVERIFY2(e.message().contains(QStringLiteral("没有存入工程")), qPrintable(e.message()));
             QVERIFY2(e.message().contains(QStringLiteral("TempGc.tmp")), qPrintable(e.message()));
+            QVERIFY2(e.message().contains(QStringLiteral("空文件")) == bytes.isEmpty(), qPrintable(e.message()));
         }
     }
     CF_TEST_GUARD

@@ -264,6 +264,58 @@ private slots:
         QCOMPARE(QFileInfo(DocumentCycle::projectDocumentFile()).size(), 0);
     }
 
+    // A received name with bidi controls is shown without them in the tree,
+    // the tab caption and the status bar; the node keeps its name.
+    void namesShowWithoutBidiControls()
+    CF_TRY {
+        const QString name = QStringLiteral("记录\u202efdp.exe");
+        m_session->projectModel().renameNode(gc(QStringLiteral("5")), name);
+        click(QStringLiteral("gc:5"));
+        QCOMPARE(m_view.tabCaption, QStringLiteral(" 记录fdp.exe  "));
+        QCOMPARE(m_view.selection, DocumentCycle::SelectionPrefix + QStringLiteral("记录fdp.exe"));
+        const QModelIndex index = m_session->projectModel().indexOf(gc(QStringLiteral("5")));
+        for (int role : {int(Qt::DisplayRole), int(Qt::ToolTipRole)})
+            QCOMPARE(index.data(role).toString(), QStringLiteral("记录fdp.exe"));
+        QCOMPARE(gc(QStringLiteral("5"))->name, name);
+    }
+    CF_TEST_GUARD
+
+    // A node whose row another writer deleted: a click opens nothing, says so
+    // once, and takes the node and its subtree out of the tree; the document
+    // that was open is stored as usual.
+    void goneNodeLeavesTheTree_data()
+    {
+        QTest::addColumn<QString>("gone");
+        QTest::addColumn<QStringList>("leaving");
+        QTest::newRow("document") << QStringLiteral("5") << QStringList{QStringLiteral("5")};
+        QTest::newRow("folder") << QStringLiteral("3")
+                                << QStringList{QStringLiteral("3"), QStringLiteral("4"), QStringLiteral("5")};
+    }
+    void goneNodeLeavesTheTree()
+    CF_TRY {
+        QFETCH(QString, gone);
+        QFETCH(QStringList, leaving);
+        QVERIFY(gc(QStringLiteral("5")) && gc(QStringLiteral("5"))->parent == gc(QStringLiteral("3")));
+        click(QStringLiteral("gc:6"));
+        m_host->type(QStringLiteral(" 之前"));
+        {
+            ProjectFile other;
+            other.open(m_sample.project);
+            other.deleteRow(gone.toLongLong());
+        }
+        click(QStringLiteral("gc:") + gone);
+        QCOMPARE(m_sample.stored(6), QByteArray(" 之前"));
+        QCOMPARE(m_prompter.messages.size(), 1);
+        QVERIFY2(m_prompter.messages.first().contains(QStringLiteral("已不在工程文件中")), qPrintable(m_prompter.messages.first()));
+        QVERIFY(!m_host->HasDocument());
+        QCOMPARE(m_session->CurrentDocID, -1);
+        QVERIFY(!m_view.tabVisible);
+        for (const QString &id : leaving)
+            QVERIFY2(!gc(id), qPrintable(id));
+        QVERIFY(gc(QStringLiteral("6")));
+    }
+    CF_TEST_GUARD
+
     // When the write into the file fails the edited document stays open, so the
     // user loses nothing and can try again.
     void failedStoreKeepsTheDocument()
@@ -452,7 +504,7 @@ private slots:
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(missing: ") + file.toUtf8() + ')';
     }
 
-    // A cut save never replaces the row: the store says the disk is full and
+    // A cut save never replaces the row: the store says it is cut and
     // names a copy that holds the edit, the office's own save into the
     // recovery folder, or, when that fails too, the last whole copy.
     void cutSaveKeepsTheRow_data()
@@ -476,7 +528,7 @@ private slots:
             QFAIL("a cut save was stored");
         } catch (const StoreFailed &e) {
             const QString message = e.message();
-            QVERIFY2(message.contains(QStringLiteral("磁盘已满")), qPrintable(message));
+            QVERIFY2(message.contains(QStringLiteral("不完整")), qPrintable(message));
             QCOMPARE(contentOf(namedCopy(message)),
                      copiesFail ? QByteArray("文档B 上午") : QByteArray("文档B 上午 下午"));
             QCOMPARE(message.contains(QStringLiteral("最近一份完整的副本")), copiesFail);
@@ -504,8 +556,9 @@ private slots:
         m_cycle->closeStep();
         QCOMPARE(m_prompter.messages.size(), 1);
         const QString message = m_prompter.messages.first();
-        QVERIFY2(message.contains(QStringLiteral("磁盘已满")), qPrintable(message));
+        QVERIFY2(message.contains(QStringLiteral("不完整")), qPrintable(message));
         QVERIFY2(message.contains(QStringLiteral("窗口现在关闭")), qPrintable(message));
+        QVERIFY2(!message.contains(QStringLiteral("腾出空间后再试")), qPrintable(message));
         const QString copy = message.section(QLatin1Char('\n'), -3, -3);
         QCOMPARE(contentOf(copy), QByteArray("文档B 关闭前"));
         QVERIFY(!m_host->HasDocument());
@@ -524,6 +577,61 @@ private slots:
         QCOMPARE(copies.size(), size_t(1));
         QCOMPARE(copies.front().file, copy);
         QCOMPARE(copies.front().id, 5);
+        // Offered at the next start for what it is: no crash, a refused store.
+        m_prompter.replies = {false};
+        DocumentCycle::offerRecoveryCopies();
+        QCOMPARE(m_prompter.questions.size(), 1);
+        const QString offer = m_prompter.questions.first();
+        QVERIFY2(!offer.contains(QStringLiteral("没有正常结束")), qPrintable(offer));
+        QVERIFY2(offer.contains(QStringLiteral("上次关闭窗口时")) && offer.contains(QStringLiteral("不完整")),
+                 qPrintable(offer));
+    }
+    CF_TEST_GUARD
+
+    // No copy holds the latest edit (the office's save elsewhere fails too):
+    // closing asks before the edit goes; No keeps the window and its document.
+    void latestEditOnlyInTheWindow_data()
+    {
+        QTest::addColumn<bool>("olderCopy");
+        QTest::addColumn<bool>("close");
+        QTest::newRow("no copy, kept open") << false << false;
+        QTest::newRow("no copy, closed") << false << true;
+        QTest::newRow("older copy, kept open") << true << false;
+        QTest::newRow("older copy, closed") << true << true;
+    }
+    void latestEditOnlyInTheWindow()
+    CF_TRY {
+        QFETCH(bool, olderCopy);
+        QFETCH(bool, close);
+        click(QStringLiteral("gc:5"));
+        m_host->type(QStringLiteral(" 上午"));
+        if (olderCopy)
+            m_cycle->keepRecoveryNow();
+        m_host->type(QStringLiteral(" 下午"));
+        m_host->cutSave = cutWordFile();
+        m_host->copiesFail = true;
+        QVERIFY_THROWS_EXCEPTION(StoreFailed, click(QStringLiteral("gc:2")));
+        m_prompter.replies = {close};
+        if (close) {
+            m_cycle->closeStep();
+            QVERIFY(!m_host->HasDocument());
+        } else {
+            QVERIFY_THROWS_EXCEPTION(Error, m_cycle->closeStep());
+            QCOMPARE(m_session->CurrentDocID, 5);
+            QVERIFY(m_host->HasDocument());
+        }
+        QCOMPARE(m_prompter.questions.size(), 1);
+        const QString question = m_prompter.questions.first();
+        QVERIFY2(question.contains(QStringLiteral("最新的修改只在打开的窗口中")), qPrintable(question));
+        QCOMPARE(question.contains(QStringLiteral("最近一份完整的副本")), olderCopy);
+        QVERIFY(m_prompter.messages.isEmpty());
+        QCOMPARE(m_sample.stored(5), QByteArray("文档B"));
+        if (!close) {
+            // Room again: the kept window stores the edit.
+            m_host->cutSave.clear();
+            m_cycle->closeStep();
+            QCOMPARE(m_sample.stored(5), QByteArray("文档B 上午 下午"));
+        }
     }
     CF_TEST_GUARD
 

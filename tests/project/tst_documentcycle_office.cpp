@@ -3,6 +3,7 @@
 // from what the project file holds afterwards.
 #include "OfficeFixture.h"
 #include "TestGuard.h"
+#include "SmallDisk.h"
 #include "tst_documentcycle_host.h"
 
 #include "base/WorkDir.h"
@@ -108,6 +109,51 @@ private slots:
         m_host.reset();
         m_session.reset();
         m_dir.reset();
+    }
+    CF_TEST_GUARD
+
+    // The working folder (and the office's own temporary folder in it) nearly
+    // full: the cut save is refused, and the copy named holds the latest edit,
+    // saved by the office into the recovery folder on another disk.
+    void cutSaveInAFullWorkFolder()
+    CF_TRY {
+        test::SmallDisk disk(m_dir->filePath(QStringLiteral("smallwork")), 3072);
+        if (!disk.mounted())
+            QSKIP(qPrintable(QStringLiteral("no small file system for a full disk: ") + disk.failure()));
+        QDir(WorkDir::recoveryFolder()).removeRecursively();
+        const QString work = WorkDir::path();
+        {
+            OfficeProcess::Options options;
+            QTemporaryDir profile;
+            options.profileDir = profile.path();
+            options.headless = true;
+            WorkDir::setPath(disk.path() + QLatin1Char('/'));
+            OfficeProcess office(options);
+            QVERIFY(office.waitUntilReady(120000));
+            m_cycle.reset();
+            LibreOfficeHost host(&office, LibreOfficeHost::Mode::Hidden);
+            m_cycle = std::make_unique<DocumentCycle>(*m_session, &host, m_view);
+            click(QStringLiteral("gc:5"));
+            QString more;
+            for (int i = 0; more.size() < 400000; ++i)
+                more += QString::number(i * 7919 % 100003) + QLatin1Char(' ');
+            host.InsertAfter(more + QStringLiteral("最后的字"));
+            {
+                QFile filler(disk.path() + QStringLiteral("/.filler"));
+                QVERIFY(filler.open(QIODevice::WriteOnly));
+                filler.write(QByteArray(disk.freeBytes() - 600 * 1024, '\0'));
+            }
+            try {
+                click(QStringLiteral("gc:4"));
+                QFAIL("a cut save was stored");
+            } catch (const StoreFailed &e) {
+                QVERIFY2(!e.message().contains(QStringLiteral("最近一份完整的副本")), qPrintable(e.message()));
+                QVERIFY2(!e.copy().isEmpty(), qPrintable(e.message()));
+            }
+            QFile::remove(disk.path() + QStringLiteral("/.filler"));
+            m_cycle.reset();
+        }
+        WorkDir::setPath(work);
     }
     CF_TEST_GUARD
 

@@ -4,6 +4,7 @@
 
 #include "DamagedFiles.h"
 
+#include "base/OpenWindows.h"
 #include "base/Gbk.h"
 #include "project/DocumentCycle.h"
 #include "project/ProjectSession.h"
@@ -375,6 +376,40 @@ private slots:
         QCOMPARE(closed.count(), 1);
         QTRY_VERIFY(m_window.isNull());
         QCOMPARE(m_sample.stored(5), QByteArray("文档B 关窗前"));
+    }
+
+    // A store refused on leaving the document leaves it open, and the tree's
+    // current node goes back to it rather than staying on the one clicked.
+    void refusedStoreKeepsTheTreeOnTheDocument()
+    {
+        QVERIFY(openWindow(m_sample.project));
+        QVERIFY(waitLoaded());
+        m_window->expandAll(m_window->projectTree());
+        clickAt(m_window->projectTree(), gc(QStringLiteral("5")), Qt::LeftButton);
+        QCOMPARE(m_window->session().CurrentDocID, 5);
+        host().type(QStringLiteral(" 存不进"));
+        QFile cut(QStringLiteral(CF_APP_DIR "/模板库/报验表.doc"));
+        QVERIFY(cut.open(QIODevice::ReadOnly));
+        host().cutSave = cut.read(10240);
+        m_window->focusProjectNode(m_window->session().projectModel().tree().find(QStringLiteral("6")));
+        QVERIFY_THROWS_EXCEPTION(StoreFailed, m_window->cxTreeGCClick());
+        QCOMPARE(m_window->session().CurrentDocID, 5);
+        QCOMPARE(m_window->projectTree()->currentIndex(), gc(QStringLiteral("5")));
+        QVERIFY(m_window->projectTree()->selectionModel()->isSelected(gc(QStringLiteral("5"))));
+        host().cutSave.clear();
+    }
+
+    // While the project is open the window holds its file: nothing that
+    // replaces it in place gets the file to itself, whatever its environment.
+    void openProjectIsHeld()
+    {
+        QVERIFY(instance::ExclusiveHold(m_sample.project).held());
+        QVERIFY(openWindow(m_sample.project));
+        QVERIFY(waitLoaded());
+        QVERIFY(!instance::ExclusiveHold(m_sample.project).held());
+        m_window->close();
+        QTRY_VERIFY(m_window.isNull());
+        QVERIFY(instance::ExclusiveHold(m_sample.project).held());
     }
 
     // Ctrl+S in the editor stores into the project file at once and says nothing;

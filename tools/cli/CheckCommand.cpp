@@ -14,6 +14,7 @@
 #include <QFileInfo>
 
 #include <cstdio>
+#include <optional>
 
 namespace cf::cli {
 
@@ -46,6 +47,14 @@ int runCheck(const QStringList &argsIn)
     // writing into the one replaced, and its edits would be lost.
     if (repair && instance::isProjectOpen(args[0]))
         throw Error(OpenInWindowMessage.arg(args[0]));
+    // Also when the window runs under another HOME or runtime folder, where
+    // its socket is not found: it holds the file itself.
+    std::optional<instance::ExclusiveHold> hold;
+    if (repair) {
+        hold.emplace(args[0]);
+        if (!hold->held())
+            throw Error(OpenInWindowMessage.arg(args[0]));
+    }
     ProjectSession session;
     if (repair)
         openProjectToRepair(session, args[0]);
