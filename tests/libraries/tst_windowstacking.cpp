@@ -1,6 +1,7 @@
 // The small windows used beside the page on a real X server: each tells the
 // window manager whose it is (WM_TRANSIENT_FOR), so a click into the page does
 // not send it under the main window; Esc closes each.
+#include "XWindowProps.h"
 #include "base/AppFolder.h"
 #include "document/FindTextDialog.h"
 #include "libraries/TFrmPingYu.h"
@@ -15,19 +16,7 @@
 #include <QtTest>
 
 using namespace cf;
-
-namespace {
-WId transientFor(WId window)
-{
-    QProcess xprop;
-    xprop.start(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(window), QStringLiteral("WM_TRANSIENT_FOR")});
-    if (!xprop.waitForFinished(10000))
-        return 0;
-    const QString out = QString::fromLatin1(xprop.readAllStandardOutput());
-    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("window id # (0x[0-9a-fA-F]+)")).match(out);
-    return m.hasMatch() ? WId(m.captured(1).toULongLong(nullptr, 16)) : 0;
-}
-} // namespace
+using test::transientFor;
 
 class TestWindowStacking : public QObject
 {

@@ -1,5 +1,6 @@
 // The progress window on a real X server: the window manager is told whose it
 // is (WM_TRANSIENT_FOR), so it stays above that window and not under it.
+#include "XWindowProps.h"
 #include "records/Progress.h"
 
 #include <QApplication>
@@ -11,6 +12,7 @@
 #include <QtTest>
 
 using namespace cf;
+using test::transientFor;
 
 namespace {
 QWidget *progressWindow()
@@ -22,17 +24,6 @@ QWidget *progressWindow()
     return nullptr;
 }
 
-// The window WM_TRANSIENT_FOR of window id names, 0 when none.
-WId transientFor(WId window)
-{
-    QProcess xprop;
-    xprop.start(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(window), QStringLiteral("WM_TRANSIENT_FOR")});
-    if (!xprop.waitForFinished(10000))
-        return 0;
-    const QString out = QString::fromLatin1(xprop.readAllStandardOutput());
-    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("window id # (0x[0-9a-fA-F]+)")).match(out);
-    return m.hasMatch() ? WId(m.captured(1).toULongLong(nullptr, 16)) : 0;
-}
 } // namespace
 
 class TestProgressStacking : public QObject
