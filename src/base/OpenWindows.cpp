@@ -1,5 +1,7 @@
 #include "base/OpenWindows.h"
 
+#include "base/FileSystem.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -112,10 +114,11 @@ bool isProjectOpen(const QString &path, const QString &socket)
 
 bool sameFile(const QString &a, const QString &b)
 {
-    struct stat sa {}, sb {};
-    if (::stat(QFile::encodeName(a).constData(), &sa) != 0 || ::stat(QFile::encodeName(b).constData(), &sb) != 0)
-        return QFileInfo(a).absoluteFilePath() == QFileInfo(b).absoluteFilePath();
-    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    if (fs::sameFile(a, b))
+        return true;
+    // A name that is not there yet is one file with another only when spelled alike.
+    return (!QFileInfo::exists(a) || !QFileInfo::exists(b))
+           && QFileInfo(a).absoluteFilePath() == QFileInfo(b).absoluteFilePath();
 }
 
 ProjectHold::ProjectHold(const QString &path)
