@@ -1,8 +1,8 @@
 // A click in a project window's trees until the document is shown, against the
 // office loading the same file into an embedded frame that already exists.
-//   project document: cxTreeGCClick (read from the project file, loaded, the
+//   project document: openProjectNode (read from the project file, loaded, the
 //                     flagged pour, shown) vs a load of the same bytes
-//   template:         cxTreeMBClick (unpacked, loaded locked, shown) vs a
+//   template:         showTemplateNode (unpacked, loaded locked, shown) vs a
 //                     read-only load of the same bytes
 // Each pair runs in turns, A B A B, on the same office. Needs an X server:
 //   tests/xvfb-run.sh build/bin/bench_documentclick [rounds]
@@ -216,11 +216,11 @@ try {
     const QString gcFile = dir.filePath(QStringLiteral("gc.doc"));
     const QString mbFile1 = dir.filePath(QStringLiteral("mb1.doc"));
     const QString mbFile2 = dir.filePath(QStringLiteral("mb2.doc"));
-    window->cycle().cxTreeGCClick(doc1);
+    window->cycle().openProjectNode(doc1);
     QFile::copy(DocumentCycle::projectDocumentFile(), gcFile);
-    window->cycle().cxTreeMBClick(mb1);
+    window->cycle().showTemplateNode(mb1);
     QFile::copy(DocumentCycle::templateDocumentFile(), mbFile1);
-    window->cycle().cxTreeMBClick(mb2);
+    window->cycle().showTemplateNode(mb2);
     QFile::copy(DocumentCycle::templateDocumentFile(), mbFile2);
 
     QWidget floorWindow;
@@ -250,9 +250,9 @@ try {
     // One warm-up round of each, then the measured rounds.
     for (int i = -1; i < rounds; ++i) {
         window->activateWindow();
-        const auto a = timed([&] { window->cycle().cxTreeGCClick(i % 2 ? doc1 : doc2); }, ours);
+        const auto a = timed([&] { window->cycle().openProjectNode(i % 2 ? doc1 : doc2); }, ours);
         const auto b = timed([&] { raw.load(gcFile, false); }, theirs);
-        const auto c = timed([&] { window->cycle().cxTreeMBClick(i % 2 ? mb1 : mb2); }, ours);
+        const auto c = timed([&] { window->cycle().showTemplateNode(i % 2 ? mb1 : mb2); }, ours);
         const auto d = timed([&] { raw.load(i % 2 ? mbFile1 : mbFile2, true); }, theirs);
         if (i < 0)
             continue;

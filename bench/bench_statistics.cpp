@@ -352,7 +352,7 @@ int main(int argc, char **argv)
         QElapsedTimer t;
         t.start();
         StatisticsRun run(session, cycle, view);
-        TreeNode *folder = run.dxBarFBFxSumClick();
+        TreeNode *folder = run.run();
         const double runMs = t.nsecsElapsed() / 1e6;
         std::vector<const TreeNode *> records;
         std::vector<const TreeNode *> stack(folder->children.rbegin(), folder->children.rend());

@@ -90,17 +90,17 @@ public:
 
     // A click on the project tree (also a right-button press and the callers
     // that changed the tree): focused is the focused node or null.
-    void cxTreeGCClick(TreeNode *focused);
+    void openProjectNode(TreeNode *focused);
     // A click on the template tree.
-    void cxTreeMBClick(TreeNode *focused);
+    void showTemplateNode(TreeNode *focused);
 
     // Writes the loaded project document back when it changed, closes the
     // host's document and makes newId the CurrentDocID.
-    void StoreAndCloseDocument(qint64 newId);
+    void storeAndCloseDocument(qint64 newId);
     // Writes the loaded project document back when it changed; it stays open.
-    void StoreOpenDocument(qint64 id);
+    void storeOpenDocument(qint64 id);
     // The document tab becomes " name  ", visible and active.
-    void ShowDocumentTab(const QString &name);
+    void showNamedDocumentTab(const QString &name);
     // Inflates blob into TempMB.tmp; false (after the message) when it is damaged.
     bool UnpackTemplate(const QByteArray &blob);
 

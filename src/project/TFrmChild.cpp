@@ -335,10 +335,10 @@ TFrmChild::TFrmChild(const QString &projectPath, QWidget *parent)
 
     d->timerGc.setSingleShot(true);
     d->timerGc.setInterval(1);
-    connect(&d->timerGc, &QTimer::timeout, this, &TFrmChild::TimerGcTimer);
+    connect(&d->timerGc, &QTimer::timeout, this, &TFrmChild::openProjectTree);
     d->timerMB.setSingleShot(true);
     d->timerMB.setInterval(1);
-    connect(&d->timerMB, &QTimer::timeout, this, &TFrmChild::TimerMBTimer);
+    connect(&d->timerMB, &QTimer::timeout, this, &TFrmChild::openTemplateTree);
 }
 
 TFrmChild::~TFrmChild()
@@ -385,7 +385,7 @@ QTreeView *TFrmChild::makeTree(bool projectTree)
     tree->installEventFilter(this);
 
     connect(tree, &QTreeView::clicked, this, [this, projectTree] {
-        projectTree ? cxTreeGCClick() : cxTreeMBClick();
+        projectTree ? openProjectNode() : showTemplateNode();
     });
     connect(tree, &QTreeView::doubleClicked, this, [this] { enterDocument(); });
     if (projectTree)
@@ -699,8 +699,8 @@ void TFrmChild::wireBuiltCommands()
         connect(host, &DocumentHost::printPreviewChanged, this,
                 [this](bool on) { d->actions.value(QStringLiteral("dxBarClosePreview"))->setVisible(on); });
         setActionHandler(QStringLiteral("dxBarRefGcInfo"), [this] { refreshInfo(); });
-        setActionHandler(QStringLiteral("dxBarWriteDate"), [this] { dxBarWriteDateClick(*d->host); });
-        setActionHandler(QStringLiteral("dxBarPingDing"), [this] { dxBarPingDingClick(*d->host); });
+        setActionHandler(QStringLiteral("dxBarWriteDate"), [this] { writeDates(*d->host); });
+        setActionHandler(QStringLiteral("dxBarPingDing"), [this] { writeResultMark(*d->host); });
     }
     if (infoDialogSlot())
         setActionHandler(QStringLiteral("dxBarGcInfo"), [this] {
@@ -719,12 +719,12 @@ bool TFrmChild::importWordInto(TreeNode *focused, const QString &path)
     // A file that is plainly no document leaves the open one as it was.
     editing.checkImportFile(path, nullptr);
     // Whatever edits the open document has go back before it is closed.
-    d->cycle->StoreAndCloseDocument(-1);
+    d->cycle->storeAndCloseDocument(-1);
     // The office the window's host drives checks that the file is a text document.
     auto *office = dynamic_cast<LibreOfficeHost *>(d->host.get());
     TreeNode *document = editing.ImportWordFile(parent, path, office ? office->office() : nullptr);
     focusProjectNode(document);
-    cxTreeGCClick();
+    openProjectNode();
     return true;
 }
 
@@ -751,7 +751,7 @@ void TFrmChild::refreshInfo()
 {
     if (!d->host || !isDocumentPageActive() || !d->host->HasDocument())
         return;
-    dxBarRefGcInfoClick(*d->host, d->session.InfoBookmarks, AppSettings::current().AutoDate);
+    refreshProjectInfo(*d->host, d->session.InfoBookmarks, AppSettings::current().AutoDate);
 }
 
 TreeNode *TFrmChild::focusedProjectNode() const
@@ -798,10 +798,10 @@ void TFrmChild::expandProjectNode(TreeNode *node)
 
 DocumentView &TFrmChild::documentView() { return *d; }
 
-void TFrmChild::cxTreeGCClick()
+void TFrmChild::openProjectNode()
 {
     try {
-        d->cycle->cxTreeGCClick(focusedProjectNode());
+        d->cycle->openProjectNode(focusedProjectNode());
     } catch (...) {
         // A refused store keeps the old document open: the tree shows that one again.
         if (d->session.CurrentDocID != -1)
@@ -810,7 +810,7 @@ void TFrmChild::cxTreeGCClick()
         throw;
     }
 }
-void TFrmChild::cxTreeMBClick() { d->cycle->cxTreeMBClick(focusedTemplateNode()); }
+void TFrmChild::showTemplateNode() { d->cycle->showTemplateNode(focusedTemplateNode()); }
 
 void TFrmChild::treeExpanded(QTreeView *tree, const QModelIndex &index, bool expanded)
 {
@@ -895,7 +895,7 @@ bool TFrmChild::treeKeyPressed(QTreeView *tree, QKeyEvent *event)
     if ((key == Qt::Key_Return || key == Qt::Key_Enter) && modifiers == Qt::NoModifier) {
         if (!tree->currentIndex().isValid())
             return false;
-        gc ? cxTreeGCClick() : cxTreeMBClick();
+        gc ? openProjectNode() : showTemplateNode();
         enterDocument();
         return true;
     }
@@ -915,7 +915,7 @@ bool TFrmChild::treeKeyPressed(QTreeView *tree, QKeyEvent *event)
         QMetaObject::invokeMethod(
             this, [this, tree, before, gc] {
                 if (tree->currentIndex() != before && tree->hasFocus())
-                    gc ? cxTreeGCClick() : cxTreeMBClick();
+                    gc ? openProjectNode() : showTemplateNode();
             },
             Qt::QueuedConnection);
     }
@@ -937,7 +937,7 @@ bool TFrmChild::dropOnProjectTree(const QMimeData &data, const QPoint &pos)
             return false;
         expandProjectNode(target);
         focusProjectNode(node);
-        cxTreeGCClick();
+        openProjectNode();
         return true;
     }
     bool any = false;
@@ -1037,7 +1037,7 @@ bool TFrmChild::eventFilter(QObject *watched, QEvent *event)
             if (index.isValid()) {
                 tree->setFocus(Qt::MouseFocusReason);
                 tree->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
-                gc ? cxTreeGCClick() : cxTreeMBClick();
+                gc ? openProjectNode() : showTemplateNode();
             }
             return true;
         }
@@ -1064,7 +1064,7 @@ void TFrmChild::showEvent(QShowEvent *event)
     d->timerGc.start();
 }
 
-void TFrmChild::TimerGcTimer()
+void TFrmChild::openProjectTree()
 {
     d->timerGc.stop();
     switch (d->session.openProject()) {
@@ -1105,7 +1105,7 @@ void TFrmChild::TimerGcTimer()
     emit treeLoaded();
 }
 
-void TFrmChild::TimerMBTimer()
+void TFrmChild::openTemplateTree()
 {
     d->timerMB.stop();
     if (!d->session.openLibrary())
@@ -1122,7 +1122,7 @@ void TFrmChild::TimerMBTimer()
     } else if (TreeNode *record = windowlayout::lastRecord(*this)) {
         // The record shown when the project was last closed comes back.
         focusProjectNode(record);
-        cxTreeGCClick();
+        openProjectNode();
     }
 }
 

@@ -87,8 +87,8 @@ public:
     DocumentView &documentView();
 
     // The click actions of both trees, as a mouse click runs them.
-    void cxTreeGCClick();
-    void cxTreeMBClick();
+    void openProjectNode();
+    void showTemplateNode();
     void expandAll(QTreeView *tree);
     void collapseAll(QTreeView *tree);
     // The keyboard into the shown document (Enter, a double click, F6), and
@@ -101,8 +101,8 @@ public:
     static QString nodeMimeType();
 
     // The deferred opening steps; the window starts TimerGc when first shown.
-    void TimerGcTimer();
-    void TimerMBTimer();
+    void openProjectTree();
+    void openTemplateTree();
 
 signals:
     void treeLoaded();                          // re-evaluate dxBarGroupMain; the project opened

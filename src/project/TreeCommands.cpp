@@ -31,7 +31,7 @@ private:
 
 } // namespace
 
-void dxBarAddNodeDirClick(TFrmChild &window)
+void addSiblingFolder(TFrmChild &window)
 {
     TreeNode *focused = window.focusedProjectNode();
     if (!TreeEditing::canAddSiblingFolder(focused)) {
@@ -49,7 +49,7 @@ void dxBarAddNodeDirClick(TFrmChild &window)
     TreeEditing(window.session()).addSiblingFolder(node, text);
 }
 
-void dxBarReNameClick(TFrmChild &window)
+void renameNode(TFrmChild &window)
 {
     TreeNode *focused = window.focusedProjectNode();
     if (!focused)
@@ -69,7 +69,7 @@ void dxBarReNameClick(TFrmChild &window)
         host->SetBookmarkText(bookmarks::CheckPosition, node->name, bookmarks::ReplaceMode);
 }
 
-void dxBarDeleteNodeClick(TFrmChild &window)
+void deleteNode(TFrmChild &window)
 {
     TreeNode *focused = window.focusedProjectNode();
     if (!TreeEditing::canDelete(focused))
@@ -85,7 +85,7 @@ void dxBarDeleteNodeClick(TFrmChild &window)
     const bool openInside = session.CurrentDocID != -1 && ids.contains(session.CurrentDocID);
     // A document outside the deleted part keeps its edits.
     if (!openInside && session.CurrentDocID != -1)
-        window.cycle().StoreOpenDocument(session.CurrentDocID);
+        window.cycle().storeOpenDocument(session.CurrentDocID);
     TreeNode *parent = nullptr;
     TreeEditing(session).DeleteSubtree(node, &parent);
     if (openInside) {
@@ -96,11 +96,11 @@ void dxBarDeleteNodeClick(TFrmChild &window)
     }
     if (parent) {
         window.focusProjectNode(parent);
-        window.cxTreeGCClick();
+        window.openProjectNode();
     }
 }
 
-void dxBarCloneGridClick(TFrmChild &window)
+void cloneDocument(TFrmChild &window)
 {
     TreeNode *focused = window.focusedProjectNode();
     if (!focused || !focused->isDocument()) {
@@ -111,7 +111,7 @@ void dxBarCloneGridClick(TFrmChild &window)
     DocumentAddition(window.session(), window.cycle(), view).CloneDocument(focused);
 }
 
-void OpenOtherTemplateLibrary(TFrmChild &window)
+void openOtherTemplateLibrary(TFrmChild &window)
 {
     const QString path = prompter().openFileName(QStringLiteral("打开模板文件"), QStringLiteral("澄枫资料模板软件 (*.GMB)"),
                                                  AppFolder::templateFolder());
@@ -123,11 +123,11 @@ void OpenOtherTemplateLibrary(TFrmChild &window)
 void installTreeCommands(TFrmChild &window)
 {
     TFrmChild *w = &window;
-    window.setActionHandler(QStringLiteral("dxBarAddNodeDir"), [w] { dxBarAddNodeDirClick(*w); });
-    window.setActionHandler(QStringLiteral("dxBarReName"), [w] { dxBarReNameClick(*w); });
-    window.setActionHandler(QStringLiteral("dxBarDeleteNode"), [w] { dxBarDeleteNodeClick(*w); });
-    window.setActionHandler(QStringLiteral("dxBarCloneGrid"), [w] { dxBarCloneGridClick(*w); });
-    window.setActionHandler(QStringLiteral("dxBarOpenOtherMB"), [w] { OpenOtherTemplateLibrary(*w); });
+    window.setActionHandler(QStringLiteral("dxBarAddNodeDir"), [w] { addSiblingFolder(*w); });
+    window.setActionHandler(QStringLiteral("dxBarReName"), [w] { renameNode(*w); });
+    window.setActionHandler(QStringLiteral("dxBarDeleteNode"), [w] { deleteNode(*w); });
+    window.setActionHandler(QStringLiteral("dxBarCloneGrid"), [w] { cloneDocument(*w); });
+    window.setActionHandler(QStringLiteral("dxBarOpenOtherMB"), [w] { openOtherTemplateLibrary(*w); });
 }
 
 } // namespace cf

@@ -9,10 +9,10 @@ class TFrmChild;
 void installTreeCommands(TFrmChild &window);
 
 // The commands themselves, as the menu items run them.
-void dxBarAddNodeDirClick(TFrmChild &window);
-void dxBarReNameClick(TFrmChild &window);
-void dxBarDeleteNodeClick(TFrmChild &window);
-void dxBarCloneGridClick(TFrmChild &window);
-void OpenOtherTemplateLibrary(TFrmChild &window);
+void addSiblingFolder(TFrmChild &window);
+void renameNode(TFrmChild &window);
+void deleteNode(TFrmChild &window);
+void cloneDocument(TFrmChild &window);
+void openOtherTemplateLibrary(TFrmChild &window);
 
 } // namespace cf

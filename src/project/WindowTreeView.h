@@ -33,7 +33,7 @@ public:
         if (!node)
             return;
         m_window.focusProjectNode(node);
-        m_window.cxTreeGCClick();
+        m_window.openProjectNode();
     }
 
 protected:

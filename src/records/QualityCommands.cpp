@@ -13,18 +13,18 @@ namespace cf {
 
 using WindowStatisticsView = WindowTreeView<StatisticsView>;
 
-void dxBarFBFxSumClick(TFrmChild &window, bool autoDate)
+void runStatistics(TFrmChild &window, bool autoDate)
 {
     WindowStatisticsView view(window);
     StatisticsRun run(window.session(), window.cycle(), view);
     run.setAutoDate(autoDate);
-    run.dxBarFBFxSumClick();
+    run.run();
 }
 
-void dxBarBuildBYBClick(TFrmChild &window)
+void buildInspectionApplication(TFrmChild &window)
 {
     if (window.host())
-        dxBarBuildBYBClick(window.session(), window.cycle(), window.focusedProjectNode());
+        buildInspectionApplication(window.session(), window.cycle(), window.focusedProjectNode());
 }
 
 void installQualityCommands(TFrmChild &window, std::function<bool()> autoDate)
@@ -33,8 +33,8 @@ void installQualityCommands(TFrmChild &window, std::function<bool()> autoDate)
     TFrmChild::setProjectInfoDialog([](TFrmChild &c) { TFrmGcInfo::run(c.session(), &c); });
     window.setActionHandler(QStringLiteral("dxBarGcInfo"), [w] { TFrmGcInfo::run(w->session(), w); });
     if (window.host()) {
-        window.setActionHandler(QStringLiteral("dxBarFBFxSum"), [w, autoDate] { dxBarFBFxSumClick(*w, autoDate && autoDate()); });
-        window.setActionHandler(QStringLiteral("dxBarBuildBYB"), [w] { dxBarBuildBYBClick(*w); });
+        window.setActionHandler(QStringLiteral("dxBarFBFxSum"), [w, autoDate] { runStatistics(*w, autoDate && autoDate()); });
+        window.setActionHandler(QStringLiteral("dxBarBuildBYB"), [w] { buildInspectionApplication(*w); });
     }
 }
 

@@ -12,7 +12,7 @@ class TFrmChild;
 void installQualityCommands(TFrmChild &window, std::function<bool()> autoDate);
 
 // The same commands as the window runs them, for the main window and tests.
-void dxBarFBFxSumClick(TFrmChild &window, bool autoDate);
-void dxBarBuildBYBClick(TFrmChild &window);
+void runStatistics(TFrmChild &window, bool autoDate);
+void buildInspectionApplication(TFrmChild &window);
 
 } // namespace cf

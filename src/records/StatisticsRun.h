@@ -91,7 +91,7 @@ public:
 
     // The whole run. Returns the new statistics folder, or null when the
     // project has no document group with a code (then nothing changes).
-    TreeNode *dxBarFBFxSumClick();
+    TreeNode *run();
 
     // Records between two starts of an office the run has alone.
     static constexpr size_t RenewEvery = 250;

@@ -150,13 +150,13 @@ void TFrmMain::buildMenus()
     // 文件
     QMenu *file = bar->addMenu(QStringLiteral("文件(&F)"));
     m_fileMenu = file;
-    addItem(file, QStringLiteral("Act_NewFile"), QStringLiteral("新建(&N)"), false, [this] { Act_NewFileExecute(); },
+    addItem(file, QStringLiteral("Act_NewFile"), QStringLiteral("新建(&N)"), false, [this] { newFile(); },
             QKeySequence(Qt::CTRL | Qt::Key_N));
-    addItem(file, QStringLiteral("Act_OpenFile"), QStringLiteral("打开(&O)"), false, [this] { Act_OpenFileExecute(); },
+    addItem(file, QStringLiteral("Act_OpenFile"), QStringLiteral("打开(&O)"), false, [this] { openFile(); },
             QKeySequence(Qt::CTRL | Qt::Key_O));
-    addItem(file, QStringLiteral("Act_CloseFile"), QStringLiteral("关闭(&C)"), true, [this] { Act_CloseFileExecute(); });
+    addItem(file, QStringLiteral("Act_CloseFile"), QStringLiteral("关闭(&C)"), true, [this] { closeFile(); });
     file->addSeparator();
-    addItem(file, QStringLiteral("Act_SaveAs"), QStringLiteral("另存为(&A)..."), true, [this] { Act_SaveAsExecute(); });
+    addItem(file, QStringLiteral("Act_SaveAs"), QStringLiteral("另存为(&A)..."), true, [this] { saveFileAs(); });
     file->addSeparator();
     addItem(file, QStringLiteral("dxBarPageSetup"), QStringLiteral("页面设置(&U)"), true,
             [this] { showHostDialog(DocumentHost::DlgPageSetup); });
@@ -172,7 +172,7 @@ void TFrmMain::buildMenus()
     });
     file->addSeparator();
     m_recentEnd = file->addSeparator();
-    addItem(file, QStringLiteral("Act_Exit"), QStringLiteral("退出(&X)"), false, [this] { Act_ExitExecute(); },
+    addItem(file, QStringLiteral("Act_Exit"), QStringLiteral("退出(&X)"), false, [this] { exitProgram(); },
             QKeySequence(Qt::CTRL | Qt::Key_X));
 
     // 编辑
@@ -268,8 +268,8 @@ void TFrmMain::buildToolBar()
         a->setIcon(QIcon(QStringLiteral(":/toolbar/%1.svg").arg(icon)));
         m_toolBar->addAction(a);
     };
-    button(QStringLiteral("BtnNew"), QStringLiteral("新建"), QStringLiteral("new"), false, [this] { Act_NewFileExecute(); });
-    button(QStringLiteral("BtnOpen"), QStringLiteral("打开"), QStringLiteral("open"), false, [this] { Act_OpenFileExecute(); });
+    button(QStringLiteral("BtnNew"), QStringLiteral("新建"), QStringLiteral("new"), false, [this] { newFile(); });
+    button(QStringLiteral("BtnOpen"), QStringLiteral("打开"), QStringLiteral("open"), false, [this] { openFile(); });
     m_toolBar->addSeparator();
     button(QStringLiteral("BtnPreview"), QStringLiteral("预览"), QStringLiteral("preview"), true,
            [this] { showHostDialog(DocumentHost::DlgPrintPreview); });
@@ -282,7 +282,7 @@ void TFrmMain::buildToolBar()
     m_toolBar->addSeparator();
     button(QStringLiteral("BtnTemplate"), QStringLiteral("模板"), QStringLiteral("template"), false, {});
     m_toolBar->addSeparator();
-    button(QStringLiteral("BtnExit"), QStringLiteral("退出"), QStringLiteral("exit"), false, [this] { Act_ExitExecute(); });
+    button(QStringLiteral("BtnExit"), QStringLiteral("退出"), QStringLiteral("exit"), false, [this] { exitProgram(); });
     tooltips::apply(*m_toolBar);
 }
 
@@ -387,7 +387,7 @@ TFrmChild *TFrmMain::createProjectWindow(const QString &path, const QString &new
         child->setNewProject(newTemplate);
     child->setActionHandler(QStringLiteral("dxBarPingYu"), [this] { TFrmPingYu::open(this); });
     child->setActionHandler(commands::CaptureImage, [this] {
-        ScreenCapture::ActCatchImagesExecute(this, [this]() -> DocumentHost * {
+        ScreenCapture::captureImages(this, [this]() -> DocumentHost * {
             TFrmChild *c = projectWindow();
             return c ? c->host() : nullptr;
         });
@@ -451,7 +451,7 @@ bool TFrmMain::activateIfOpen(const QString &path)
 
 // ---------------------------------------------------------------- file commands
 
-void TFrmMain::Act_NewFileExecute()
+void TFrmMain::newFile()
 {
     const QString path = prompter().saveFileName(QStringLiteral("另保存"), texts::ProjectFileFilter, QStringLiteral("GZL"),
                                                  AppSettings::current().projectFolder());
@@ -465,7 +465,7 @@ void TFrmMain::Act_NewFileExecute()
     createProjectWindow(dialog.targetPath(), dialog.templateFileName());
 }
 
-void TFrmMain::Act_OpenFileExecute()
+void TFrmMain::openFile()
 {
     const QString path = prompter().openFileName(QStringLiteral("打开工程"), texts::ProjectFileFilter,
                                                  AppSettings::current().projectFolder());
@@ -551,12 +551,12 @@ void TFrmMain::openCommandLineFile()
     }
 }
 
-void TFrmMain::Act_CloseFileExecute()
+void TFrmMain::closeFile()
 {
     closeProjectWindow();
 }
 
-void TFrmMain::Act_SaveAsExecute()
+void TFrmMain::saveFileAs()
 {
     TFrmChild *child = projectWindow();
     if (!child)
@@ -566,11 +566,11 @@ void TFrmMain::Act_SaveAsExecute()
         return;
     // The copy holds what is being typed as well.
     if (child->session().CurrentDocID != -1)
-        child->cycle().StoreOpenDocument(child->session().CurrentDocID);
+        child->cycle().storeOpenDocument(child->session().CurrentDocID);
     projectcopy::backup(child->session().project().connection(), path, Passwords::password(PasswordKind::Project));
 }
 
-void TFrmMain::Act_ExitExecute()
+void TFrmMain::exitProgram()
 {
     close();
 }

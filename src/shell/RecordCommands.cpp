@@ -40,7 +40,7 @@ void pickSignForNames(TFrmCreateGrid &dialog)
         &dialog);
 }
 
-void dxBarMBAddGridClick(TFrmChild &window)
+void addFromTemplate(TFrmChild &window)
 {
     TreeNode *templateNode = window.focusedTemplateNode();
     if (!templateNode || templateNode->sid != QLatin1String("1")) {
@@ -60,7 +60,7 @@ void dxBarMBAddGridClick(TFrmChild &window)
     addition.AddTemplateDocuments(templateNode, window.focusedProjectNode(), names);
 }
 
-void dxBarQuickAddClick(TFrmChild &window)
+void quickAddDocuments(TFrmChild &window)
 {
     TreeNode *focused = window.focusedProjectNode();
     if (!focused || focused->sid != QLatin1String("2")) {
@@ -69,7 +69,7 @@ void dxBarQuickAddClick(TFrmChild &window)
     }
     ProjectSession &session = window.session();
     if (session.CurrentDocID != -1)
-        window.cycle().StoreOpenDocument(session.CurrentDocID);
+        window.cycle().storeOpenDocument(session.CurrentDocID);
     const QString id = focused->id;
     QStringList names;
     if (!TFrmCreateGrid::run(TFrmCreateGrid::Mode::QuickAdd, focused->name, &window, names))
@@ -82,7 +82,7 @@ void dxBarQuickAddClick(TFrmChild &window)
     addition.QuickAddDocuments(document, names);
 }
 
-void ActSignExecute(TFrmChild &window)
+void pickSignForDocument(TFrmChild &window)
 {
     const QPointer<TFrmChild> target(&window);
     TFrmSign::showForDocument(
@@ -99,12 +99,12 @@ void installRecordCommands(TFrmChild &window)
 {
     TFrmCreateGrid::setSignPicker(pickSignForNames);
     TFrmChild *w = &window;
-    window.setActionHandler(QStringLiteral("dxBarMBAddNew"), [w] { dxBarMBAddGridClick(*w); });
-    window.setActionHandler(QStringLiteral("dxBarMBAddGrid"), [w] { dxBarMBAddGridClick(*w); });
-    window.setActionHandler(QStringLiteral("dxBarQuickAdd"), [w] { dxBarQuickAddClick(*w); });
+    window.setActionHandler(QStringLiteral("dxBarMBAddNew"), [w] { addFromTemplate(*w); });
+    window.setActionHandler(QStringLiteral("dxBarMBAddGrid"), [w] { addFromTemplate(*w); });
+    window.setActionHandler(QStringLiteral("dxBarQuickAdd"), [w] { quickAddDocuments(*w); });
     if (window.host())
-        window.setActionHandler(QStringLiteral("ActSign"), [w] { ActSignExecute(*w); });
-    QObject::connect(window.templateTree(), &QTreeView::doubleClicked, &window, [w] { dxBarMBAddGridClick(*w); });
+        window.setActionHandler(QStringLiteral("ActSign"), [w] { pickSignForDocument(*w); });
+    QObject::connect(window.templateTree(), &QTreeView::doubleClicked, &window, [w] { addFromTemplate(*w); });
 }
 
 } // namespace cf

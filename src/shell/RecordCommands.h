@@ -11,9 +11,9 @@ class TFrmCreateGrid;
 void installRecordCommands(TFrmChild &window);
 
 // The same commands as the window runs them, for the main window and tests.
-void dxBarMBAddGridClick(TFrmChild &window);
-void dxBarQuickAddClick(TFrmChild &window);
-void ActSignExecute(TFrmChild &window);
+void addFromTemplate(TFrmChild &window);
+void quickAddDocuments(TFrmChild &window);
+void pickSignForDocument(TFrmChild &window);
 // "特殊字符" of the names dialog: the picker in mode 0, into the dialog's list.
 void pickSignForNames(TFrmCreateGrid &dialog);
 

@@ -277,7 +277,7 @@ void TestCapture::selectingInWindow()
     QTest::mouseMove(w.Image1, QPoint(300, 250));
     QVERIFY(w.picture() != screen); // the crosshair
     // Onto the panel: it jumps to the bottom right corner.
-    w.Image1MouseMove(QPoint(10, 10));
+    w.trackPointer(QPoint(10, 10));
     QCOMPARE(w.Panel1->pos(), QPoint(400 - 243, 300 - 242));
     QTest::mousePress(w.Image1, Qt::LeftButton, {}, QPoint(120, 90));
     QCOMPARE(w.beginX->text(), QStringLiteral("X=120"));
@@ -337,16 +337,16 @@ void TestCapture::dropAndEscape()
     w.show();
     QSignalSpy picked(&w, &TFrmFullScreen::selected);
     QSignalSpy cancelled(&w, &TFrmFullScreen::cancelled);
-    w.Image1MouseMove(QPoint(250, 250));
+    w.trackPointer(QPoint(250, 250));
     const QImage withCrosshair = w.picture();
-    w.Image1MouseDown(Qt::LeftButton, QPoint(250, 250));
-    w.Image1MouseMove(QPoint(280, 255));
-    w.Image1MouseDown(Qt::RightButton, QPoint(280, 255));
+    w.selectCorner(Qt::LeftButton, QPoint(250, 250));
+    w.trackPointer(QPoint(280, 255));
+    w.selectCorner(Qt::RightButton, QPoint(280, 255));
     // Dropped: the crosshair is back where it was, the outline gone.
     QVERIFY(!w.selecting());
     QCOMPARE(w.picture(), withCrosshair);
-    w.Image1MouseMove(QPoint(260, 255));
-    w.Image1MouseDown(Qt::LeftButton, QPoint(260, 255));
+    w.trackPointer(QPoint(260, 255));
+    w.selectCorner(Qt::LeftButton, QPoint(260, 255));
     QVERIFY(w.selecting());
     QTest::keyClick(&w, Qt::Key_Escape);
     QCOMPARE(cancelled.count(), 1);
@@ -366,7 +366,7 @@ CF_TRY {
         buttons << a->text();
     QCOMPARE(buttons, (QStringList {"重新捕捉", "另存为..", "保存退出"}));
     preview.show();
-    preview.dxBarSaveExitClick();
+    preview.insertAndClose();
     QCOMPARE(host.calls, (QStringList {"AddInlinePicture", "ActivateDocument"}));
     QCOMPARE(host.insertedSize, QSize(57, 31));
     QVERIFY(!preview.isVisible());
@@ -378,7 +378,7 @@ CF_TRY {
         host.document = false;
         TFrmCutImage other(cut, [&]() -> DocumentHost * { return withHost ? &host : nullptr; });
         other.show();
-        other.dxBarSaveExitClick();
+        other.insertAndClose();
         QVERIFY(host.calls.isEmpty());
         QVERIFY(!other.isVisible());
     }
@@ -393,7 +393,7 @@ CF_TRY {
     TFrmCutImage preview(pattern(20, 10), [&host]() -> DocumentHost * { return &host; });
     preview.show();
     prompts.saveAs = dir.filePath(QStringLiteral("shot.jpg"));
-    preview.dxBarAsSaveClick();
+    preview.saveImageAs();
     QCOMPARE(prompts.dialogs.size(), 1);
     QVERIFY(prompts.dialogs.first().startsWith(QStringLiteral("保存图片|")));
     QVERIFY(prompts.dialogs.first().endsWith(QStringLiteral("|jpg")));
@@ -405,9 +405,9 @@ CF_TRY {
     // An empty selection saves and inserts nothing, and says so.
     TFrmCutImage empty(QImage(), [&host]() -> DocumentHost * { return &host; });
     empty.show();
-    empty.dxBarAsSaveClick();
+    empty.saveImageAs();
     QCOMPARE(prompts.dialogs.size(), 1);
-    empty.dxBarSaveExitClick();
+    empty.insertAndClose();
     QVERIFY(host.calls.isEmpty());
     QCOMPARE(prompts.messages.size(), 2);
     QVERIFY(prompts.messages.first().contains(QStringLiteral("零")));

@@ -319,7 +319,7 @@ private slots:
         DocumentCycle cycle(session, &host, documentView);
         StatisticsView view;
         StatisticsRun run(session, cycle, view);
-        TreeNode *folder = run.dxBarFBFxSumClick();
+        TreeNode *folder = run.run();
         QVERIFY(folder);
         QVERIFY(folder->id.toLongLong() > elsewhere);
         session.project().close();

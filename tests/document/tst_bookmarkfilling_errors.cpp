@@ -112,10 +112,10 @@ private slots:
         test::RecordingPrompter prompts;
         setPrompter(&prompts);
         FailingHost host;
-        dxBarRefGcInfoClick(host, {QStringLiteral("A=1")}, false);
+        refreshProjectInfo(host, {QStringLiteral("A=1")}, false);
         QCOMPARE(prompts.messages, QStringList {QStringLiteral("提示|刷新所有工程信息完成!")});
         host.failOn = QStringLiteral("A");
-        QVERIFY_THROWS_EXCEPTION(Error, dxBarRefGcInfoClick(host, {QStringLiteral("A=1")}, false));
+        QVERIFY_THROWS_EXCEPTION(Error, refreshProjectInfo(host, {QStringLiteral("A=1")}, false));
         QCOMPARE(prompts.messages.size(), 1);
         setPrompter(nullptr);
     }

@@ -63,9 +63,9 @@ private:
     {
         const QString id = where.mid(3);
         if (where.startsWith(QLatin1String("gc:")))
-            m_cycle->cxTreeGCClick(gc(id));
+            m_cycle->openProjectNode(gc(id));
         else
-            m_cycle->cxTreeMBClick(mb(id));
+            m_cycle->showTemplateNode(mb(id));
     }
 
 private slots:

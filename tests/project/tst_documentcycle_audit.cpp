@@ -93,7 +93,7 @@ private:
         void open(const QString &id)
         {
             child->focusProjectNode(child->session().projectModel().tree().find(id));
-            child->cxTreeGCClick();
+            child->openProjectNode();
         }
     };
 
@@ -107,7 +107,7 @@ private:
         QVERIFY(child);
         QVERIFY(QTest::qWaitFor([&] { return child->session().templateModel().rowCount() > 0; }));
         child->focusProjectNode(child->session().projectModel().tree().find(QStringLiteral("5")));
-        child->cxTreeGCClick();
+        child->openProjectNode();
         static_cast<LibreOfficeHost *>(child->host())->InsertAfter(text);
     }
 
@@ -308,18 +308,18 @@ private slots:
         } view;
         DocumentCycle cycle(session, &host, view);
         TreeNode *empty = session.projectModel().tree().find(QStringLiteral("6"));
-        cycle.cxTreeGCClick(empty);
+        cycle.openProjectNode(empty);
         QCOMPARE(session.CurrentDocID, 6);
         QVERIFY(host.HasDocument());
         QVERIFY(!host.IsLocked());
         host.InsertAfter(QStringLiteral("空白表格的内容"));
-        cycle.cxTreeGCClick(session.projectModel().tree().find(QStringLiteral("2")));
+        cycle.openProjectNode(session.projectModel().tree().find(QStringLiteral("2")));
         const QByteArray stored = m_sample.stored(6);
         QVERIFY(stored.startsWith(QByteArray::fromHex("D0CF11E0A1B11AE1")));
         QVERIFY(storedText(6).contains(QStringLiteral("空白表格的内容")));
 
         // And it opens again with that text.
-        cycle.cxTreeGCClick(empty);
+        cycle.openProjectNode(empty);
         QVERIFY(host.HasDocument());
         cycle.closeStep();
         QVERIFY(m_prompter.messages.isEmpty());

@@ -69,9 +69,9 @@ private:
     {
         const QString id = where.mid(3);
         if (where.startsWith(QLatin1String("gc:")))
-            m_cycle->cxTreeGCClick(m_session->projectModel().tree().find(id));
+            m_cycle->openProjectNode(m_session->projectModel().tree().find(id));
         else
-            m_cycle->cxTreeMBClick(m_session->templateModel().tree().find(id));
+            m_cycle->showTemplateNode(m_session->templateModel().tree().find(id));
     }
 
 private slots:

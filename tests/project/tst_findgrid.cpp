@@ -238,7 +238,7 @@ private slots:
         QVERIFY(m_prompter.messages.isEmpty());
 
         QTreeView *list = dialog.resultList();
-        dialog.cxTreeGLDblClick(); // no row focused: nothing
+        dialog.openMatch(); // no row focused: nothing
         QVERIFY(!m_window->session().CurrentDocID || m_window->session().CurrentDocID == -1);
         const QModelIndex row = dialog.results().index(4, 0);
         list->setCurrentIndex(row);

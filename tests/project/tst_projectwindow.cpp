@@ -392,7 +392,7 @@ private slots:
         QVERIFY(cut.open(QIODevice::ReadOnly));
         host().cutSave = cut.read(10240);
         m_window->focusProjectNode(m_window->session().projectModel().tree().find(QStringLiteral("6")));
-        QVERIFY_THROWS_EXCEPTION(StoreFailed, m_window->cxTreeGCClick());
+        QVERIFY_THROWS_EXCEPTION(StoreFailed, m_window->openProjectNode());
         QCOMPARE(m_window->session().CurrentDocID, 5);
         QCOMPARE(m_window->projectTree()->currentIndex(), gc(QStringLiteral("5")));
         QVERIFY(m_window->projectTree()->selectionModel()->isSelected(gc(QStringLiteral("5"))));

@@ -68,7 +68,7 @@ private:
     void click(const QString &id)
     {
         m_window->focusProjectNode(node(id));
-        m_window->cxTreeGCClick();
+        m_window->openProjectNode();
     }
     void run(const char *action) { m_window->action(QLatin1String(action))->trigger(); }
 
@@ -580,7 +580,7 @@ private slots:
         open();
         const QString before = session().library().path();
         m_prompter.files = {path};
-        QVERIFY_THROWS_EXCEPTION(Error, OpenOtherTemplateLibrary(*m_window));
+        QVERIFY_THROWS_EXCEPTION(Error, openOtherTemplateLibrary(*m_window));
         QCOMPARE(session().library().path(), before);
         QVERIFY(session().library().isOpen());
         QVERIFY(session().templateModel().tree().find(QStringLiteral("2")));

@@ -121,7 +121,7 @@ private slots:
         DocumentCycle cycle(m_session, &host, documentView);
         StatisticsView view;
         StatisticsRun run(m_session, cycle, view);
-        TreeNode *folder = run.dxBarFBFxSumClick();
+        TreeNode *folder = run.run();
         QVERIFY(folder);
         size_t records = 0;
         std::vector<const TreeNode *> stack {folder};

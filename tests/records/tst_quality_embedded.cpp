@@ -79,7 +79,7 @@ private:
     void click(TreeNode *node)
     {
         m_window->focusProjectNode(node);
-        m_window->cxTreeGCClick();
+        m_window->openProjectNode();
     }
     QString storedText(const QString &path, qint64 id)
     {
@@ -258,7 +258,7 @@ private slots:
         test::RecordingPrompter prompter;
         prompter.files << other;
         setPrompter(&prompter);
-        OpenOtherTemplateLibrary(*m_window);
+        openOtherTemplateLibrary(*m_window);
         setPrompter(nullptr);
         ProjectSession &session = m_window->session();
         QCOMPARE(session.library().path(), other);

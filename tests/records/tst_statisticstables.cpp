@@ -195,7 +195,7 @@ private slots:
             DocumentCycle cycle(session, &host, documentView);
             StatisticsView view;
             StatisticsRun run(session, cycle, view);
-            TreeNode *folder = run.dxBarFBFxSumClick();
+            TreeNode *folder = run.run();
             QVERIFY(folder);
             texts[typed] = recordTexts(session, folder, m_dir.path());
             moves[typed] = host.moves;

@@ -49,7 +49,7 @@ int runStats(const QStringList &args)
     StatisticsView view;
     StatisticsRun run(session, cycle, view);
     run.setAutoDate(AppSettings::current().AutoDate);
-    TreeNode *folder = run.dxBarFBFxSumClick();
+    TreeNode *folder = run.run();
     if (!folder)
         return 0;
     const NodeTree &tree = session.projectModel().tree();
@@ -75,8 +75,8 @@ int runInspect(const QStringList &args)
     HiddenOffice office;
     NoView documentView;
     DocumentCycle cycle(session, &office.host(), documentView);
-    dxBarBuildBYBClick(session, cycle, node);
-    cycle.StoreOpenDocument(node->id.toLongLong());
+    buildInspectionApplication(session, cycle, node);
+    cycle.storeOpenDocument(node->id.toLongLong());
     printRow({node->id, QStringLiteral("stored")});
     return 0;
 }

@@ -56,7 +56,7 @@ int runRename(const QStringList &args)
         NoView documentView;
         DocumentCycle cycle(session, &office.host(), documentView);
         try {
-            cycle.cxTreeGCClick(node);
+            cycle.openProjectNode(node);
         } catch (const Error &e) {
             // As a document the window cannot show: the name is stored, the content stays.
             std::fprintf(stderr, "%s\n", QStringLiteral("已重命名，但文档打不开，验收部位没有改：%1").arg(e.message()).toLocal8Bit().constData());
@@ -64,7 +64,7 @@ int runRename(const QStringList &args)
             return 0;
         }
         office.host().SetBookmarkText(bookmarks::CheckPosition, node->name, bookmarks::ReplaceMode);
-        cycle.StoreAndCloseDocument(-1);
+        cycle.storeAndCloseDocument(-1);
     }
     printRow({node->id, node->name});
     return 0;
@@ -112,7 +112,7 @@ int runClone(const QStringList &args)
     HiddenOffice office;
     DocumentCycle cycle(session, &office.host(), documentView);
     TreeNode *clone = DocumentAddition(session, cycle, view).CloneDocument(document);
-    cycle.StoreAndCloseDocument(-1);
+    cycle.storeAndCloseDocument(-1);
     printLine(clone->id);
     return 0;
 }
