@@ -11,8 +11,6 @@
 #include "project/ChildCommands.h"
 #include "project/DocumentCycle.h"
 #include "project/ProjectSession.h"
-#include "project/TFrmFindGrid.h"
-#include "project/TreeCommands.h"
 #include "project/ToolTips.h"
 #include "project/TreeEditing.h"
 #include "project/WindowLayout.h"
@@ -51,12 +49,6 @@ DocumentHostFactory &factorySlot()
 {
     static DocumentHostFactory factory;
     return factory;
-}
-
-std::function<void(TFrmChild &)> &infoDialogSlot()
-{
-    static std::function<void(TFrmChild &)> dialog;
-    return dialog;
 }
 
 constexpr int RowHeight = 19;
@@ -117,36 +109,20 @@ QStringList readStandards()
     return gbk::readLines(AppFolder::file(QStringLiteral("模板库/ZXBZ.GDB")));
 }
 
-// One item of a drop-down menu: its object name, its caption and what it does
-// on the open document (none: bound by someone else).
+// One item of a drop-down menu: its object name and its caption. What it does
+// is bound with the window's other items (ProjectWindowCommands).
 struct MenuItem
 {
     QString name;
     QString caption;
-    std::function<void(DocumentHost &)> run;
 };
 using MenuGroups = QList<QList<MenuItem>>; // separators between the groups
-
-std::function<void(DocumentHost &)> showDialog(int which)
-{
-    return [which](DocumentHost &host) { host.ShowDialog(which); };
-}
-std::function<void(DocumentHost &)> pictureBehindText(const QString &file)
-{
-    return [file](DocumentHost &host) {
-        host.AddPictureBehindText(AppFolder::file(QStringLiteral("特殊字符/Images/") + file));
-    };
-}
-std::function<void(DocumentHost &)> cellDiagonal(DocumentHost::Diagonal which, bool draw)
-{
-    return [which, draw](DocumentHost &host) { host.SetCellDiagonal(which, draw); };
-}
 
 const MenuGroups &pictureMenu()
 {
     static const MenuGroups groups {{
-        {commands::InsertPictureFile, QStringLiteral("来自文件(&F)"), showDialog(DocumentHost::DlgInsertPicture)},
-        {commands::CaptureImage, QStringLiteral("捕捉图片(&B)"), {}},
+        {commands::InsertPictureFile, QStringLiteral("来自文件(&F)")},
+        {commands::CaptureImage, QStringLiteral("捕捉图片(&B)")},
     }};
     return groups;
 }
@@ -154,15 +130,14 @@ const MenuGroups &pictureMenu()
 const MenuGroups &symbolMenu()
 {
     static const MenuGroups groups {
-        {{commands::SymbolTriangle, QStringLiteral("三角"), pictureBehindText(QStringLiteral("三角.wmf"))},
-         {commands::SymbolCircle, QStringLiteral("圆圈"), pictureBehindText(QStringLiteral("圆形.wmf"))},
-         {commands::SymbolSquare, QStringLiteral("方框"), pictureBehindText(QStringLiteral("方框.wmf"))},
-         {commands::SymbolDoubleLine, QStringLiteral("双线条"),
-          [](DocumentHost &host) { host.SetDoubleStrikeThrough(true); }}},
-        {{commands::DrawLeftDiagonal, QStringLiteral("画左斜线"), cellDiagonal(DocumentHost::DiagonalUp, true)},
-         {commands::DrawRightDiagonal, QStringLiteral("画右斜线"), cellDiagonal(DocumentHost::DiagonalDown, true)}},
-        {{commands::ClearLeftDiagonal, QStringLiteral("抹左斜线"), cellDiagonal(DocumentHost::DiagonalUp, false)},
-         {commands::ClearRightDiagonal, QStringLiteral("抹右斜线"), cellDiagonal(DocumentHost::DiagonalDown, false)}},
+        {{commands::SymbolTriangle, QStringLiteral("三角")},
+         {commands::SymbolCircle, QStringLiteral("圆圈")},
+         {commands::SymbolSquare, QStringLiteral("方框")},
+         {commands::SymbolDoubleLine, QStringLiteral("双线条")}},
+        {{commands::DrawLeftDiagonal, QStringLiteral("画左斜线")},
+         {commands::DrawRightDiagonal, QStringLiteral("画右斜线")}},
+        {{commands::ClearLeftDiagonal, QStringLiteral("抹左斜线")},
+         {commands::ClearRightDiagonal, QStringLiteral("抹右斜线")}},
     };
     return groups;
 }
@@ -170,23 +145,18 @@ const MenuGroups &symbolMenu()
 const MenuGroups &wordFunctionMenu()
 {
     static const MenuGroups groups {
-        {{commands::WordFind, QStringLiteral("查找(&F)"), showDialog(DocumentHost::DlgFind)}},
-        {{commands::WordFont, QStringLiteral("字体(&F)"), showDialog(DocumentHost::DlgFont)},
-         {commands::WordParagraph, QStringLiteral("段落(&P)"), showDialog(DocumentHost::DlgParagraph)}},
-        {{commands::WordBorders, QStringLiteral("边框和底纹(&B)"), showDialog(DocumentHost::DlgBorders)},
-         {commands::WordHeaderFooter, QStringLiteral("页眉页脚(&H)"), [](DocumentHost &host) {
-             host.SeekFooter();
-             // The caret is seen in the footer only while the document has the keyboard.
-             host.ActivateDocument();
-         }}},
-        {{commands::WordEnclosedCharacters, QStringLiteral("带圈文字(&E)"), showDialog(DocumentHost::DlgEnclosedCharacters)},
-         {commands::WordPageSetup, QStringLiteral("页面设置(&U)"), showDialog(DocumentHost::DlgPageSetup)}},
+        {{commands::WordFind, QStringLiteral("查找(&F)")}},
+        {{commands::WordFont, QStringLiteral("字体(&F)")},
+         {commands::WordParagraph, QStringLiteral("段落(&P)")}},
+        {{commands::WordBorders, QStringLiteral("边框和底纹(&B)")},
+         {commands::WordHeaderFooter, QStringLiteral("页眉页脚(&H)")}},
+        {{commands::WordEnclosedCharacters, QStringLiteral("带圈文字(&E)")},
+         {commands::WordPageSetup, QStringLiteral("页面设置(&U)")}},
     };
     return groups;
 }
 
-// Items that insert their own text, named by menu and place: the text is the
-// handler's, so a place that moves takes its text with it.
+// Items that insert their own text (their data()), named by menu and place.
 MenuGroups insertingMenu(const QString &menu, const QList<QStringList> &texts)
 {
     MenuGroups groups;
@@ -194,8 +164,7 @@ MenuGroups insertingMenu(const QString &menu, const QList<QStringList> &texts)
     for (const QStringList &group : texts) {
         QList<MenuItem> items;
         for (const QString &text : group)
-            items.append({QStringLiteral("%1_%2").arg(menu).arg(n++), text,
-                          [text](DocumentHost &host) { host.InsertAfter(text); }});
+            items.append({QStringLiteral("%1_%2").arg(menu).arg(n++), text});
         groups << items;
     }
     return groups;
@@ -252,8 +221,6 @@ struct TFrmChild::Private : DocumentView
     QHash<QString, QAction *> actions;
     QList<QAction *> officeGroup;         // dxBarGroupOffice
     QHash<QAction *, std::function<void()>> handlers;
-    // What the drop-down items do on the open document, bound once there is a host.
-    QList<QPair<QString, std::function<void(DocumentHost &)>>> documentCommands;
     bool officeGroupEnabled = false;
 
     QAction *add(QWidget *owner, const QString &name, const QString &text)
@@ -331,7 +298,9 @@ TFrmChild::TFrmChild(const QString &projectPath, QWidget *parent)
                         prompter().information(message);
                 });
     }
-    wireBuiltCommands();
+    if (d->host)
+        connect(d->host.get(), &DocumentHost::printPreviewChanged, this,
+                [this](bool on) { d->actions.value(QStringLiteral("dxBarClosePreview"))->setVisible(on); });
 
     d->timerGc.setSingleShot(true);
     d->timerGc.setInterval(1);
@@ -350,7 +319,6 @@ TFrmChild::~TFrmChild()
 
 void TFrmChild::setHostFactory(DocumentHostFactory factory) { factorySlot() = std::move(factory); }
 DocumentHostFactory TFrmChild::hostFactory() { return factorySlot(); }
-void TFrmChild::setProjectInfoDialog(std::function<void(TFrmChild &)> dialog) { infoDialogSlot() = std::move(dialog); }
 
 QTreeView *TFrmChild::makeTree(bool projectTree)
 {
@@ -493,8 +461,6 @@ void TFrmChild::buildToolBar()
                 a->setData(item.caption);
                 menu->addAction(a);
                 d->officeGroup << a;
-                if (item.run)
-                    d->documentCommands.append({item.name, item.run});
             }
         }
         QAction *a = menu->menuAction();
@@ -638,75 +604,20 @@ bool TFrmChild::runCommand(const QString &name)
     return true;
 }
 
-void TFrmChild::wireBuiltCommands()
+void TFrmChild::expandProjectSubtree(TreeNode *node)
 {
-    setActionHandler(QStringLiteral("dxBarNodeExpand"), [this] { expandAll(m_treeGC); });
-    setActionHandler(QStringLiteral("dxBarNodeCollapse"), [this] { collapseAll(m_treeGC); });
-    setActionHandler(QStringLiteral("dxBarMBExpand"), [this] { expandAll(m_treeMB); });
-    setActionHandler(QStringLiteral("dxBarMBCollapse"), [this] { collapseAll(m_treeMB); });
-    setActionHandler(QStringLiteral("dxBarFindUserDoc"),
-                     [this] { TFrmFindGrid::execMode(*this, FindGrid::Mode::ProjectTree); });
-    setActionHandler(QStringLiteral("dxBarFindMB"), [this] { TFrmFindGrid::execMode(*this, FindGrid::Mode::TemplateTree); });
-
-    setActionHandler(QStringLiteral("dxBarAddChildDir"), [this] {
-        TreeNode *focused = focusedProjectNode();
-        if (!focused)
-            return;
-        TreeEditing editing(d->session);
-        if (!editing.canAddChildFolder(focused))
-            return;
-        QString text;
-        if (!prompter().inputText(QStringLiteral("新增下级文件夹"), QStringLiteral("请输入新增的下级文件夹名称"), text))
-            return;
-        TreeNode *folder = editing.addChildFolder(focused, text);
-        if (!folder)
-            return;
-        ++d->programmaticExpand;
-        TreeModel &model = d->session.projectModel();
-        m_treeGC->expandRecursively(model.indexOf(focused));
-        std::vector<TreeNode *> below {focused};
-        while (!below.empty()) {
-            TreeNode *n = below.back();
-            below.pop_back();
-            if (!n->children.empty())
-                model.setExpanded(model.indexOf(n), true);
-            below.insert(below.end(), n->children.begin(), n->children.end());
-        }
-        --d->programmaticExpand;
-        focusProjectNode(folder);
-    });
-
-    setActionHandler(QStringLiteral("dxBarImportWord"), [this] {
-        TreeNode *focused = focusedProjectNode();
-        if (!focused)
-            return;
-        // The program stores .docx and .odt documents too.
-        const QString path = prompter().openFileName(QStringLiteral("导入Word文档"),
-                                                     QStringLiteral("Word 文档 (*.doc *.docx *.odt)"), QString());
-        if (path.isEmpty())
-            return;
-        importWordInto(focused, path);
-    });
-
-    installTreeCommands(*this);
-
-    if (d->host) {
-        DocumentHost *host = d->host.get();
-        for (const auto &[name, run] : std::as_const(d->documentCommands))
-            setActionHandler(name, [host, run] { run(*host); });
-
-        setActionHandler(QStringLiteral("dxBarClosePreview"), [host] { host->ClosePrintPreview(); });
-        connect(host, &DocumentHost::printPreviewChanged, this,
-                [this](bool on) { d->actions.value(QStringLiteral("dxBarClosePreview"))->setVisible(on); });
-        setActionHandler(QStringLiteral("dxBarRefGcInfo"), [this] { refreshInfo(); });
-        setActionHandler(QStringLiteral("dxBarWriteDate"), [this] { writeDates(*d->host); });
-        setActionHandler(QStringLiteral("dxBarPingDing"), [this] { writeResultMark(*d->host); });
+    ++d->programmaticExpand;
+    TreeModel &model = d->session.projectModel();
+    m_treeGC->expandRecursively(model.indexOf(node));
+    std::vector<TreeNode *> below {node};
+    while (!below.empty()) {
+        TreeNode *n = below.back();
+        below.pop_back();
+        if (!n->children.empty())
+            model.setExpanded(model.indexOf(n), true);
+        below.insert(below.end(), n->children.begin(), n->children.end());
     }
-    if (infoDialogSlot())
-        setActionHandler(QStringLiteral("dxBarGcInfo"), [this] {
-            if (auto dialog = infoDialogSlot())
-                dialog(*this);
-        });
+    --d->programmaticExpand;
 }
 
 bool TFrmChild::importWordInto(TreeNode *focused, const QString &path)
@@ -1117,8 +1028,7 @@ void TFrmChild::openTemplateTree()
     if (focused)
         focused->setFocus(Qt::OtherFocusReason);
     if (d->session.IsNewProject) {
-        if (auto dialog = infoDialogSlot())
-            dialog(*this);
+        emit newProjectOpened();
     } else if (TreeNode *record = windowlayout::lastRecord(*this)) {
         // The record shown when the project was last closed comes back.
         focusProjectNode(record);

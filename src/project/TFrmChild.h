@@ -30,7 +30,9 @@ using DocumentHostFactory = std::function<std::unique_ptr<DocumentHost>(QWidget 
 
 // The window of one open project: both trees, the document area with its
 // toolbar, and the host. The state lives in ProjectSession and DocumentCycle;
-// this class builds the widgets and forwards their events.
+// this class builds the widgets and forwards their events. What its items do
+// is bound from outside, by name (shell/ProjectWindowCommands.cpp); an item
+// nobody bound does nothing (toolbar) or says it is not built yet (tree menus).
 // Closing the window destroys it (Qt::WA_DeleteOnClose): hold it in a QPointer.
 class TFrmChild : public QWidget
 {
@@ -43,9 +45,6 @@ public:
     // Without one the window shows trees only.
     static void setHostFactory(DocumentHostFactory factory);
     static DocumentHostFactory hostFactory();
-    // The project information dialog: run for a new project once its template
-    // tree is loaded, and by "工程信息(&I)".
-    static void setProjectInfoDialog(std::function<void(TFrmChild &)> dialog);
 
     void setNewProject(const QString &templateFileName); // before the window is shown
     QString caption() const;                             // the project file path
@@ -83,6 +82,11 @@ public:
     void focusTemplateNode(TreeNode *node);
     // Expands node one level without moving the focus to it.
     void expandProjectNode(TreeNode *node);
+    // Expands node and everything below it, the focus staying where it is.
+    void expandProjectSubtree(TreeNode *node);
+    // "导入WORD文档" of path with focused as the node it was asked on; false
+    // when the node refuses it.
+    bool importWordInto(TreeNode *focused, const QString &path);
     // The document tab and toolbar state the document cycle drives.
     DocumentView &documentView();
 
@@ -101,6 +105,7 @@ public:
     static QString nodeMimeType();
 
     // The deferred opening steps; the window starts TimerGc when first shown.
+    // The second emits newProjectOpened for a new project.
     void openProjectTree();
     void openTemplateTree();
 
@@ -109,6 +114,7 @@ signals:
     void openRefused();                         // the file could not be opened; the window closes
     void selectionChanged(const QString &text); // status panel 1 text ("当前选择：" + name)
     void projectClosed();                       // clear panel 2, re-evaluate the group
+    void newProjectOpened();                    // a new project's template tree is loaded
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -123,14 +129,10 @@ private:
     void buildToolBar();
     void buildMenus();
     QTreeView *makeTree(bool projectTree);
-    void wireBuiltCommands();
     void closeWindow();
     void treeExpanded(QTreeView *tree, const QModelIndex &index, bool expanded);
     bool treeKeyPressed(QTreeView *tree, QKeyEvent *event);
     bool projectTreeDragEvent(QEvent *event);
-    // "导入WORD文档" of path with focused as the node it was asked on; false
-    // when the node refuses it.
-    bool importWordInto(TreeNode *focused, const QString &path);
     void documentKeyPressed(int key);
 
     std::unique_ptr<Private> d;

@@ -120,14 +120,35 @@ void openOtherTemplateLibrary(TFrmChild &window)
     window.session().switchLibrary(path);
 }
 
-void installTreeCommands(TFrmChild &window)
+void addChildFolder(TFrmChild &window)
 {
-    TFrmChild *w = &window;
-    window.setActionHandler(QStringLiteral("dxBarAddNodeDir"), [w] { addSiblingFolder(*w); });
-    window.setActionHandler(QStringLiteral("dxBarReName"), [w] { renameNode(*w); });
-    window.setActionHandler(QStringLiteral("dxBarDeleteNode"), [w] { deleteNode(*w); });
-    window.setActionHandler(QStringLiteral("dxBarCloneGrid"), [w] { cloneDocument(*w); });
-    window.setActionHandler(QStringLiteral("dxBarOpenOtherMB"), [w] { openOtherTemplateLibrary(*w); });
+    TreeNode *focused = window.focusedProjectNode();
+    if (!focused)
+        return;
+    TreeEditing editing(window.session());
+    if (!editing.canAddChildFolder(focused))
+        return;
+    QString text;
+    if (!prompter().inputText(QStringLiteral("新增下级文件夹"), QStringLiteral("请输入新增的下级文件夹名称"), text))
+        return;
+    TreeNode *folder = editing.addChildFolder(focused, text);
+    if (!folder)
+        return;
+    window.expandProjectSubtree(focused);
+    window.focusProjectNode(folder);
+}
+
+void importWord(TFrmChild &window)
+{
+    TreeNode *focused = window.focusedProjectNode();
+    if (!focused)
+        return;
+    // The program stores .docx and .odt documents too.
+    const QString path = prompter().openFileName(QStringLiteral("导入Word文档"),
+                                                 QStringLiteral("Word 文档 (*.doc *.docx *.odt)"), QString());
+    if (path.isEmpty())
+        return;
+    window.importWordInto(focused, path);
 }
 
 } // namespace cf

@@ -27,15 +27,9 @@ void buildInspectionApplication(TFrmChild &window)
         buildInspectionApplication(window.session(), window.cycle(), window.focusedProjectNode());
 }
 
-void installQualityCommands(TFrmChild &window, std::function<bool()> autoDate)
+void showProjectInfo(TFrmChild &window)
 {
-    TFrmChild *w = &window;
-    TFrmChild::setProjectInfoDialog([](TFrmChild &c) { TFrmGcInfo::run(c.session(), &c); });
-    window.setActionHandler(QStringLiteral("dxBarGcInfo"), [w] { TFrmGcInfo::run(w->session(), w); });
-    if (window.host()) {
-        window.setActionHandler(QStringLiteral("dxBarFBFxSum"), [w, autoDate] { runStatistics(*w, autoDate && autoDate()); });
-        window.setActionHandler(QStringLiteral("dxBarBuildBYB"), [w] { buildInspectionApplication(*w); });
-    }
+    TFrmGcInfo::run(window.session(), &window);
 }
 
 } // namespace cf

@@ -7,7 +7,6 @@
 #include "base/Settings.h"
 #include "base/UserLayout.h"
 #include "base/Texts.h"
-#include "capture/ScreenCapture.h"
 #include "data/Passwords.h"
 #include "data/ProjectCopy.h"
 #include "document/DocumentHost.h"
@@ -22,13 +21,12 @@
 #include "project/TFrmChild.h"
 #include "project/ToolTips.h"
 #include "records/Progress.h"
-#include "records/QualityCommands.h"
 #include "shell/About.h"
 #include "shell/Application.h"
 #include "shell/FileAssociation.h"
 #include "shell/OpenExternal.h"
 #include "shell/Option.h"
-#include "shell/RecordCommands.h"
+#include "shell/ProjectWindowCommands.h"
 #include "records/TFrmBatchPrint.h"
 #include "shell/SelectMB.h"
 #include "shell/UpdateLog.h"
@@ -381,17 +379,9 @@ void TFrmMain::updateCommandGroup()
 TFrmChild *TFrmMain::createProjectWindow(const QString &path, const QString &newTemplate)
 {
     auto *child = new TFrmChild(path);
-    installRecordCommands(*child);
-    installQualityCommands(*child, [] { return AppSettings::current().AutoDate; });
+    bindProjectWindowCommands(*child);
     if (!newTemplate.isEmpty())
         child->setNewProject(newTemplate);
-    child->setActionHandler(QStringLiteral("dxBarPingYu"), [this] { TFrmPingYu::open(this); });
-    child->setActionHandler(commands::CaptureImage, [this] {
-        ScreenCapture::captureImages(this, [this]() -> DocumentHost * {
-            TFrmChild *c = projectWindow();
-            return c ? c->host() : nullptr;
-        });
-    });
     QMdiSubWindow *sub = m_mdi->addSubWindow(child);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->setWindowTitle(path);

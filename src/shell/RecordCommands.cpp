@@ -95,16 +95,4 @@ void pickSignForDocument(TFrmChild &window)
         window.window());
 }
 
-void installRecordCommands(TFrmChild &window)
-{
-    TFrmCreateGrid::setSignPicker(pickSignForNames);
-    TFrmChild *w = &window;
-    window.setActionHandler(QStringLiteral("dxBarMBAddNew"), [w] { addFromTemplate(*w); });
-    window.setActionHandler(QStringLiteral("dxBarMBAddGrid"), [w] { addFromTemplate(*w); });
-    window.setActionHandler(QStringLiteral("dxBarQuickAdd"), [w] { quickAddDocuments(*w); });
-    if (window.host())
-        window.setActionHandler(QStringLiteral("ActSign"), [w] { pickSignForDocument(*w); });
-    QObject::connect(window.templateTree(), &QTreeView::doubleClicked, &window, [w] { addFromTemplate(*w); });
-}
-
 } // namespace cf

@@ -12,6 +12,7 @@
 #include "project/ProjectSession.h"
 #include "project/Resources.h"
 #include "project/TFrmChild.h"
+#include "shell/ProjectWindowCommands.h"
 #include "project/TreeEditing.h"
 #include "records/Progress.h"
 #include "shell/Application.h"
@@ -80,6 +81,7 @@ private:
         explicit Window(const QString &path)
         {
             child = new TFrmChild(path);
+            bindProjectWindowCommands(*child);
             sub = area.addSubWindow(child);
             sub->setAttribute(Qt::WA_DeleteOnClose);
             area.resize(1000, 700);

@@ -8,6 +8,7 @@
 #include "project/ProjectSession.h"
 #include "project/Resources.h"
 #include "project/TFrmChild.h"
+#include "shell/ProjectWindowCommands.h"
 #include "project/TFrmFindGrid.h"
 
 #include <QAction>
@@ -75,6 +76,7 @@ private:
     bool openWindow()
     {
         m_window = new TFrmChild(m_sample.project);
+        bindProjectWindowCommands(*m_window);
         m_window->resize(1000, 700);
         m_window->show();
         return QTest::qWaitForWindowExposed(m_window)

@@ -9,6 +9,7 @@
 #include "project/ProjectSession.h"
 #include "project/Resources.h"
 #include "project/TFrmChild.h"
+#include "shell/ProjectWindowCommands.h"
 #include "project/TreeCommands.h"
 #include "project/TreeEditing.h"
 
@@ -59,6 +60,8 @@ private:
     void open()
     {
         m_window = new TFrmChild(m_sample.project);
+        bindProjectWindowCommands(*m_window);
+        m_window->setActionHandler(QStringLiteral("dxBarGcInfo"), [] {});
         m_window->resize(1000, 700);
         m_window->show();
         QVERIFY(QTest::qWaitFor([&] { return m_window && m_window->session().templateModel().rowCount() > 0; }));
@@ -112,7 +115,6 @@ private slots:
     {
         initResources();
         TFrmChild::setHostFactory([](QWidget *) { return std::make_unique<TextHost>(); });
-        TFrmChild::setProjectInfoDialog([](TFrmChild &) {});
     }
     void init()
     {

@@ -19,7 +19,8 @@
 #include "project/Resources.h"
 #include "project/TFrmChild.h"
 #include "project/TreeCommands.h"
-#include "records/QualityCommands.h"
+#include "base/Settings.h"
+#include "shell/ProjectWindowCommands.h"
 #include "records/StatisticsRun.h"
 #include "records/TFrmGcInfo.h"
 
@@ -69,7 +70,8 @@ private:
     TFrmChild *open(const QString &path, const QString &newTemplate = QString())
     {
         auto *w = new TFrmChild(path);
-        installQualityCommands(*w, [] { return false; });
+        AppSettings::current().AutoDate = false;
+        bindProjectWindowCommands(*w);
         if (!newTemplate.isEmpty())
             w->setNewProject(newTemplate);
         w->resize(1100, 760);

@@ -9,7 +9,7 @@
 #include "project/Resources.h"
 #include "project/TFrmChild.h"
 #include "project/TFrmCreateGrid.h"
-#include "shell/RecordCommands.h"
+#include "shell/ProjectWindowCommands.h"
 
 #include <QAction>
 #include <QApplication>
@@ -84,7 +84,7 @@ private slots:
         m_prompter = test::RecordingPrompter();
         setPrompter(&m_prompter);
         m_window = new TFrmChild(m_sample.project);
-        installRecordCommands(*m_window);
+        bindProjectWindowCommands(*m_window);
         m_window->resize(1000, 700);
         m_window->show();
         QVERIFY(QTest::qWaitFor([&] { return m_window->session().templateModel().rowCount() > 0; }));

@@ -17,7 +17,7 @@
 #include "project/Resources.h"
 #include "project/TFrmChild.h"
 #include "project/TFrmCreateGrid.h"
-#include "shell/RecordCommands.h"
+#include "shell/ProjectWindowCommands.h"
 
 #include <QAction>
 #include <QApplication>
@@ -105,7 +105,7 @@ private slots:
     void makeRecords()
     CF_TRY {
         m_window = new TFrmChild(m_project);
-        installRecordCommands(*m_window);
+        bindProjectWindowCommands(*m_window);
         m_window->resize(1100, 760);
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window));
