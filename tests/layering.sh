@@ -1,8 +1,8 @@
 #!/bin/sh
 # Fails when a folder includes a header of a layer above it:
 # base < data < document < project < records, libraries, capture, environment < shell.
-# The four folders of one layer do not include each other; chengfeng-cli uses
-# everything but the window layer (shell).
+# The four folders of one layer do not include each other, nor do two files
+# include each other; chengfeng-cli uses everything but the window layer (shell).
 # Usage: layering.sh SOURCE_DIR
 root=${1:-$(dirname "$0")/..}
 status=0
@@ -42,6 +42,26 @@ out=$(
     [ "$own" = x ] && { echo "src/$(basename "$dir"): folder without a layer"; continue; }
     check "$dir" "$own"
   done
+  # Two parts that include each other are one part in two places: a circle
+  # (a class's private header, Name.h beside NamePrivate.h, is the one pair allowed).
+  for file in "$root"/src/*/*.h "$root"/src/*/*.cpp; do
+    [ -f "$file" ] || continue
+    case $file in "$root"/src/document/*) continue ;; esac # the office host and its dialogs call each other
+    from=${file#$root/src/}
+    from=${from%.*}
+    sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([a-z]*\/[A-Za-z0-9_]*\)\.h".*/\1/p' "$file" |
+    while IFS= read -r to; do
+      [ "$to" != "$from" ] && echo "$from $to"
+    done
+  done | sort -u | awk '
+    { edge[$1 " " $2] = 1 }
+    END {
+      for (e in edge) {
+        split(e, p, " ")
+        if (p[1] < p[2] && (p[2] " " p[1]) in edge && p[1] "Private" != p[2] && p[2] "Private" != p[1])
+          print "src/" p[1] " and src/" p[2] " include each other"
+      }
+    }'
   # The command-line tool stands beside the window layer, not on it.
   grep -n '^[[:space:]]*#[[:space:]]*include[[:space:]]*"shell/' "$root"/tools/cli/*.h "$root"/tools/cli/*.cpp |
     sed "s|^$root/||; s|\$| (chengfeng-cli includes shell)|"

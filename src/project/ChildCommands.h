@@ -11,7 +11,7 @@ namespace cf::commands {
 
 // 插入图片
 inline const QString InsertPictureFile = QStringLiteral("dxBarInsImageFile");
-inline const QString CaptureImage = QStringLiteral("dxBarInsImageCapture"); // bound by the main window
+inline const QString CaptureImage = QStringLiteral("dxBarInsImageCapture"); // the main menu runs it too
 // 常用符号
 inline const QString SymbolTriangle = QStringLiteral("dxBarSymbolsTriangle");
 inline const QString SymbolCircle = QStringLiteral("dxBarSymbolsCircle");

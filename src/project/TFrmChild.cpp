@@ -578,7 +578,8 @@ void TFrmChild::openProjectTree()
             m_treeGC->expand(d->session.projectModel().indexOf(root));
             --d->programmaticExpand;
         }
-        windowlayout::restoreProjectTree(*this);
+        for (TreeNode *folder : windowlayout::openFolders(d->session))
+            expandProjectNode(folder);
     };
     try {
         d->session.loadProjectTree();
@@ -604,7 +605,7 @@ void TFrmChild::openTemplateTree()
         focused->setFocus(Qt::OtherFocusReason);
     if (d->session.IsNewProject) {
         emit newProjectOpened();
-    } else if (TreeNode *record = windowlayout::lastRecord(*this)) {
+    } else if (TreeNode *record = windowlayout::lastRecord(d->session)) {
         // The record shown when the project was last closed comes back.
         focusProjectNode(record);
         openProjectNode();
@@ -613,7 +614,7 @@ void TFrmChild::openTemplateTree()
 
 void TFrmChild::closeProject()
 {
-    windowlayout::save(*this);
+    windowlayout::save(*this, d->session, focusedProjectNode());
     d->cycle->closeStep();
     d->hold.reset();
     d->closed = true;

@@ -12,7 +12,6 @@
 #include "project/TFrmFindGrid.h"
 #include "project/TreeCommands.h"
 #include "records/QualityCommands.h"
-#include "shell/MainWindow.h"
 #include "shell/RecordCommands.h"
 
 #include <QAction>
@@ -44,12 +43,11 @@ void openPhraseLibrary(TFrmChild &w) { TFrmPingYu::open(w.window()); }
 
 void captureImage(TFrmChild &window)
 {
-    // The picture goes into the project window open when the cut is made.
-    const QPointer<TFrmMain> main = qobject_cast<TFrmMain *>(window.window());
-    const QPointer<TFrmChild> asked(&window);
-    ScreenCapture::captureImages(window.window(), [main, asked]() -> DocumentHost * {
-        TFrmChild *c = main ? main->projectWindow() : asked.data();
-        return c ? c->host() : nullptr;
+    // The picture goes into this window's document, if it is still open when
+    // the cut is made (the capture's dialogs hold the main window meanwhile).
+    const QPointer<TFrmChild> target(&window);
+    ScreenCapture::captureImages(window.window(), [target]() -> DocumentHost * {
+        return target ? target->host() : nullptr;
     });
 }
 
