@@ -131,6 +131,7 @@ private:
     QTreeView *makeTree(bool projectTree);
     void closeWindow();
     void treeExpanded(QTreeView *tree, const QModelIndex &index, bool expanded);
+    void focusNode(QTreeView *tree, const QModelIndex &index);
     bool treeKeyPressed(QTreeView *tree, QKeyEvent *event);
     bool projectTreeDragEvent(QEvent *event);
     void documentKeyPressed(int key);

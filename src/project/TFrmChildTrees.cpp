@@ -81,25 +81,17 @@ TreeNode *TFrmChild::focusedTemplateNode() const
     return d->session.templateModel().node(m_treeMB->currentIndex());
 }
 
-void TFrmChild::focusProjectNode(TreeNode *node)
+void TFrmChild::focusNode(QTreeView *tree, const QModelIndex &index)
 {
-    const QModelIndex index = d->session.projectModel().indexOf(node);
     // Scrolling to the node opens its shut parents; that must not move the focus to them.
     ++d->programmaticExpand;
-    m_treeGC->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
-    m_treeGC->scrollTo(index);
+    tree->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+    tree->scrollTo(index);
     --d->programmaticExpand;
 }
 
-void TFrmChild::focusTemplateNode(TreeNode *node)
-{
-    const QModelIndex index = d->session.templateModel().indexOf(node);
-    // Scrolling to the node opens its shut parents; that must not move the focus to them.
-    ++d->programmaticExpand;
-    m_treeMB->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
-    m_treeMB->scrollTo(index);
-    --d->programmaticExpand;
-}
+void TFrmChild::focusProjectNode(TreeNode *node) { focusNode(m_treeGC, d->session.projectModel().indexOf(node)); }
+void TFrmChild::focusTemplateNode(TreeNode *node) { focusNode(m_treeMB, d->session.templateModel().indexOf(node)); }
 
 void TFrmChild::expandProjectNode(TreeNode *node)
 {
