@@ -3,6 +3,7 @@
 # base < data < document < project < records, libraries, capture, environment < shell.
 # The four folders of one layer do not include each other, nor do two files
 # include each other; chengfeng-cli uses everything but the window layer (shell).
+# The project window's items are bound in one table, each once.
 # Usage: layering.sh SOURCE_DIR
 root=${1:-$(dirname "$0")/..}
 status=0
@@ -62,6 +63,12 @@ out=$(
           print "src/" p[1] " and src/" p[2] " include each other"
       }
     }'
+  # The project window's items are bound in one table.
+  grep -ln 'setActionHandler' "$root"/src/*/*.h "$root"/src/*/*.cpp |
+    grep -v -e '/src/project/TFrmChild\.' -e '/src/shell/ProjectWindowCommands\.cpp$' |
+    sed "s|^$root/||; s|\$| binds project window items outside shell/ProjectWindowCommands.cpp|"
+  sed -n 's/^[[:space:]]*bind(\([^,]*\),.*/\1/p' "$root"/src/shell/ProjectWindowCommands.cpp | sort | uniq -d |
+    sed 's/^/src\/shell\/ProjectWindowCommands.cpp binds twice: /'
   # The command-line tool stands beside the window layer, not on it.
   grep -n '^[[:space:]]*#[[:space:]]*include[[:space:]]*"shell/' "$root"/tools/cli/*.h "$root"/tools/cli/*.cpp |
     sed "s|^$root/||; s|\$| (chengfeng-cli includes shell)|"
