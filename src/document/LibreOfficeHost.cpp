@@ -142,9 +142,6 @@ using css::uno::UNO_QUERY_THROW;
 namespace {
 
 const QString NoDocumentMessage = QStringLiteral("没有打开的文档。");
-const QString LostMessage = QStringLiteral("文字处理程序意外退出，正在重新启动，请稍后再试。");
-// The watchdog ended it: the document (a huge value, a damaged file) is the cause, so trying again will not help.
-const QString HungMessage = QStringLiteral("文档无法处理：文字处理程序处理它的时间过长（内容过长或文档已损坏），已被结束。");
 const QString NoCellMessage = QStringLiteral("请先把光标放在表格的单元格中。");
 
 // The office's own commands behind each file command number.
@@ -911,31 +908,6 @@ void LibreOfficeHost::emitSaveRequested()
 void LibreOfficeHost::emitCloseRequested()
 {
     emit closeRequested();
-}
-
-// Runs f against the office and turns its failures into cf::Error. A broken
-// bridge hands the office to its supervisor, which starts it again.
-template<typename F>
-static auto officeCall(OfficeProcess *office, const QString &what, F &&f) -> decltype(f())
-{
-    OfficeProcess::CallGuard guard(office);
-    try {
-        return f();
-    } catch (const css::lang::DisposedException &) {
-        if (guard.timedOut())
-            throw Error(HungMessage);
-        // Either the bridge died or only the object we held was closed.
-        if (!office->probe())
-            throw Error(LostMessage);
-        throw Error(what + QStringLiteral("：文档已被关闭。"));
-    } catch (const css::uno::Exception &) {
-        if (guard.timedOut())
-            throw Error(HungMessage);
-        if (!office->isAlive())
-            throw Error(LostMessage);
-        // The office's own message is English and names its internals: not shown.
-        throw Error(what);
-    }
 }
 
 void LibreOfficeHost::onOfficeLost()
