@@ -3,6 +3,7 @@
 # base < data < document < project < records, libraries, capture, environment < shell.
 # The four folders of one layer do not include each other, nor do two files
 # include each other; chengfeng-cli uses everything but the window layer (shell).
+# The office host's private headers are included inside src/document only.
 # The project window's items are bound in one table, each once.
 # Usage: layering.sh SOURCE_DIR
 root=${1:-$(dirname "$0")/..}
@@ -47,7 +48,7 @@ out=$(
   # (a class's private header, Name.h beside NamePrivate.h, is the one pair allowed).
   for file in "$root"/src/*/*.h "$root"/src/*/*.cpp; do
     [ -f "$file" ] || continue
-    case $file in "$root"/src/document/*) continue ;; esac # the office host and its dialogs call each other
+    case $file in "$root"/src/document/*) continue ;; esac # the office host's parts call each other
     from=${file#$root/src/}
     from=${from%.*}
     sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([a-z]*\/[A-Za-z0-9_]*\)\.h".*/\1/p' "$file" |
@@ -72,6 +73,10 @@ out=$(
   # The command-line tool stands beside the window layer, not on it.
   grep -n '^[[:space:]]*#[[:space:]]*include[[:space:]]*"shell/' "$root"/tools/cli/*.h "$root"/tools/cli/*.cpp |
     sed "s|^$root/||; s|\$| (chengfeng-cli includes shell)|"
+  # The office host's private parts stay inside its folder.
+  grep -rn '^[[:space:]]*#[[:space:]]*include[[:space:]]*"document/\(LibreOfficeHostImpl\|CommandGate\)\.h"' \
+    "$root"/src "$root"/app "$root"/tools "$root"/tests "$root"/bench --include='*.h' --include='*.cpp' |
+    grep -v "^$root/src/document/" | sed "s|^$root/||; s|\$| (private to src/document)|"
 )
 if [ -n "$out" ]; then
   printf '%s\n' "$out"
