@@ -56,16 +56,6 @@ constexpr int Documents = 100;
 constexpr int Rounds = 4;
 const QString TemplateId = QStringLiteral("7"); // 施工日志
 
-class NoView : public DocumentView
-{
-public:
-    void hideDocumentTab() override {}
-    void showDocumentTab(const QString &) override {}
-    void setOfficeGroupEnabled(bool) override {}
-    void setNewTableVisible(bool) override {}
-    void setSelectionText(const QString &) override {}
-};
-
 // The seed file with the sample library's name, a root and nodes - 1 more
 // rows: folders of 99 documents each, every document a small stored file.
 QString makeProject(const QString &folder, int nodes)
@@ -373,9 +363,8 @@ int main(int argc, char **argv)
         }
         session.loadProjectTree();
         session.loadTemplateTree();
-        NoView documentView;
-        DocumentCycle cycle(session, &host, documentView);
-        AdditionView view;
+        ProjectView view;
+        DocumentCycle cycle(session, &host, view);
         DocumentAddition addition(session, cycle, view);
         TreeNode *templateNode = session.templateModel().tree().find(TemplateId);
         // The floor's own copy of the same project, and what it writes.

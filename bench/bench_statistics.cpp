@@ -64,16 +64,6 @@ using uno::ou;
 using uno::qs;
 using rtl::OUString;
 
-class NoView : public DocumentView
-{
-public:
-    void hideDocumentTab() override {}
-    void showDocumentTab(const QString &) override {}
-    void setOfficeGroupEnabled(bool) override {}
-    void setNewTableVisible(bool) override {}
-    void setSelectionText(const QString &) override {}
-};
-
 // The seed with the sample library, a root, 600 groups of sub-item codes spread
 // over the code table, and documents of the group's code under each.
 QString makeProject(const QString &folder, const std::vector<std::pair<QString, QString>> &codes)
@@ -340,9 +330,8 @@ int main(int argc, char **argv)
         return 1;
     }
     session.loadProjectTree();
-    NoView documentView;
-    DocumentCycle cycle(session, &host, documentView);
-    StatisticsView view;
+    ProjectView view;
+    DocumentCycle cycle(session, &host, view);
 
     std::printf("%-6s %8s %8s %12s %12s %8s %10s\n", "round", "nodes", "records", "ours ms/rec", "floor ms/rec", "ratio",
                 "counting");

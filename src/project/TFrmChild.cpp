@@ -227,7 +227,7 @@ bool isNavigationKey(int key)
 
 } // namespace
 
-struct TFrmChild::Private : DocumentView
+struct TFrmChild::Private : ProjectView
 {
     explicit Private(TFrmChild &w) : window(w) {}
 
@@ -272,7 +272,7 @@ struct TFrmChild::Private : DocumentView
         a->setEnabled(built && (!officeGroup.contains(a) || officeGroupEnabled));
     }
 
-    // DocumentView
+    // ProjectView
     void hideDocumentTab() override
     {
         window.m_tabDocuments->setCurrentIndex(IndexPage);
@@ -299,6 +299,25 @@ struct TFrmChild::Private : DocumentView
         actions.value(QStringLiteral("dxBarMBAddGrid"))->setVisible(visible);
     }
     void setSelectionText(const QString &text) override { emit window.selectionChanged(text); }
+    void focusNode(TreeNode *node) override
+    {
+        if (node)
+            window.focusProjectNode(node);
+    }
+    void expandNode(TreeNode *node) override { window.expandProjectNode(node); }
+    void repaint() override
+    {
+        window.m_treeGC->viewport()->update();
+        // Paint only: a click now would reach a half-made command.
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+    void openFocused(TreeNode *node) override
+    {
+        if (!node)
+            return;
+        window.focusProjectNode(node);
+        window.cxTreeGCClick();
+    }
 };
 
 TFrmChild::TFrmChild(const QString &projectPath, QWidget *parent)
@@ -796,7 +815,7 @@ void TFrmChild::expandProjectNode(TreeNode *node)
     --d->programmaticExpand;
 }
 
-DocumentView &TFrmChild::documentView() { return *d; }
+ProjectView &TFrmChild::view() { return *d; }
 
 void TFrmChild::cxTreeGCClick()
 {

@@ -19,7 +19,7 @@ namespace cf {
 
 class DocumentCycle;
 class DocumentHost;
-class DocumentView;
+class ProjectView;
 class ProjectSession;
 struct TreeNode;
 
@@ -83,8 +83,9 @@ public:
     void focusTemplateNode(TreeNode *node);
     // Expands node one level without moving the focus to it.
     void expandProjectNode(TreeNode *node);
-    // The document tab and toolbar state the document cycle drives.
-    DocumentView &documentView();
+    // The window as the project's operations see it: the document tab, the
+    // toolbar state and the project tree.
+    ProjectView &view();
 
     // The click actions of both trees, as a mouse click runs them.
     void cxTreeGCClick();

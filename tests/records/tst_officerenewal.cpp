@@ -24,16 +24,6 @@ using namespace cf;
 
 namespace {
 
-class NoView : public DocumentView
-{
-public:
-    void hideDocumentTab() override {}
-    void showDocumentTab(const QString &) override {}
-    void setOfficeGroupEnabled(bool) override {}
-    void setNewTableVisible(bool) override {}
-    void setSelectionText(const QString &) override {}
-};
-
 // One group of each of the first sub-item codes of the sample library, a record under each.
 QString makeProject(const QString &folder, int groups)
 {
@@ -117,9 +107,8 @@ private slots:
     CF_TRY {
         const qint64 before = m_office->processId();
         LibreOfficeHost host(m_office.get(), LibreOfficeHost::Mode::Hidden);
-        NoView documentView;
-        DocumentCycle cycle(m_session, &host, documentView);
-        StatisticsView view;
+        ProjectView view;
+        DocumentCycle cycle(m_session, &host, view);
         StatisticsRun run(m_session, cycle, view);
         TreeNode *folder = run.dxBarFBFxSumClick();
         QVERIFY(folder);

@@ -26,16 +26,6 @@ using namespace cf;
 
 namespace {
 
-class NoView : public DocumentView
-{
-public:
-    void hideDocumentTab() override {}
-    void showDocumentTab(const QString &) override {}
-    void setOfficeGroupEnabled(bool) override {}
-    void setNewTableVisible(bool) override {}
-    void setSelectionText(const QString &) override {}
-};
-
 // Counts the cursor's cell-by-cell calls; typeByCursor: the tables are typed
 // through them, as the generic host does.
 class CursorCountingHost : public LibreOfficeHost
@@ -191,9 +181,8 @@ private slots:
             session.loadProjectTree();
             QVERIFY(session.projectModel().tree().size() > 300);
             CursorCountingHost host(test::office(), typed == 1);
-            NoView documentView;
-            DocumentCycle cycle(session, &host, documentView);
-            StatisticsView view;
+            ProjectView view;
+            DocumentCycle cycle(session, &host, view);
             StatisticsRun run(session, cycle, view);
             TreeNode *folder = run.dxBarFBFxSumClick();
             QVERIFY(folder);
