@@ -8,6 +8,7 @@
 // transaction, into a copy of the same project. Prints milliseconds per
 // document and the ratio; the per-document cost should not grow with the
 // project.
+#include "BenchCommon.h"
 #include "base/AppFolder.h"
 #include "base/WorkDir.h"
 #include "data/Passwords.h"
@@ -49,6 +50,7 @@
 #include <cstdio>
 
 using namespace cf;
+using bench::median;
 
 namespace {
 
@@ -61,22 +63,13 @@ const QString TemplateId = QStringLiteral("7"); // 施工日志
 QString makeProject(const QString &folder, int nodes)
 {
     const QString path = QDir(folder).filePath(QStringLiteral("p%1.GZL").arg(nodes));
-    QFile::copy(AppFolder::file(QStringLiteral("模板库/StandardFile.GDB")), path);
-    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     const QString blob = QDir(folder).filePath(QStringLiteral("blob"));
     QFile f(blob);
     f.open(QIODevice::WriteOnly);
     f.write(QByteArray(4096, 'x'));
     f.close();
     ProjectFile pf;
-    pf.open(path);
-    pf.setTemplateName(QStringLiteral("建筑工程.GMB"));
-    pf.connection().beginTransaction();
-    NodeRow root;
-    root.pid = QStringLiteral("0");
-    root.sid = QStringLiteral("-1");
-    root.name = QStringLiteral("工程");
-    pf.insertNode(1, 0, root);
+    bench::seedProject(pf, path);
     qint64 id = 1;
     qint64 folderId = 0;
     while (id < nodes) {
@@ -99,12 +92,6 @@ struct Measured
 {
     std::vector<double> addition, floor;
 };
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
 
 // ---------------------------------------------------------------------------
 // The floor: the office's API and SQLCipher's, nothing of ours.
@@ -341,11 +328,8 @@ int main(int argc, char **argv)
     OfficeProcess::Options options;
     options.profileDir = dir.filePath(QStringLiteral("profile"));
     OfficeProcess office(options);
-    office.start();
-    if (!office.waitUntilReady(120000)) {
-        std::fprintf(stderr, "office did not start: %s\n", qPrintable(office.errorString()));
+    if (!bench::startOffice(office))
         return 1;
-    }
     LibreOfficeHost host(&office, LibreOfficeHost::Mode::Hidden);
 
     QStringList names;

@@ -8,6 +8,7 @@
 // milliseconds per record, the ratio, and the share of the run the counting
 // takes; medians and spread at the end.
 // Usage: bench_statistics [ROUNDS] [NODES] [GROUPS] (default 5 20000 600).
+#include "BenchCommon.h"
 #include "base/AppFolder.h"
 #include "base/WorkDir.h"
 #include "data/ProjectFile.h"
@@ -69,22 +70,13 @@ using rtl::OUString;
 QString makeProject(const QString &folder, const std::vector<std::pair<QString, QString>> &codes)
 {
     const QString path = QDir(folder).filePath(QStringLiteral("p.GZL"));
-    QFile::copy(AppFolder::file(QStringLiteral("模板库/StandardFile.GDB")), path);
-    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     const QString blob = QDir(folder).filePath(QStringLiteral("blob"));
     QFile f(blob);
     f.open(QIODevice::WriteOnly);
     f.write(QByteArray(4096, 'x'));
     f.close();
     ProjectFile pf;
-    pf.open(path);
-    pf.setTemplateName(QStringLiteral("建筑工程.GMB"));
-    pf.connection().beginTransaction();
-    NodeRow root;
-    root.pid = QStringLiteral("0");
-    root.sid = QStringLiteral("-1");
-    root.name = QStringLiteral("工程");
-    pf.insertNode(1, 0, root);
+    bench::seedProject(pf, path);
     qint64 id = 1;
     const int perGroup = (Nodes - 1 - Groups) / Groups;
     for (int g = 0; g < Groups; ++g) {
@@ -313,11 +305,8 @@ int main(int argc, char **argv)
     OfficeProcess::Options options;
     options.profileDir = dir.filePath(QStringLiteral("profile"));
     OfficeProcess office(options);
-    office.start();
-    if (!office.waitUntilReady(120000)) {
-        std::fprintf(stderr, "office did not start: %s\n", qPrintable(office.errorString()));
+    if (!bench::startOffice(office))
         return 1;
-    }
     LibreOfficeHost host(&office, LibreOfficeHost::Mode::Hidden);
 
     TemplateLibrary library;

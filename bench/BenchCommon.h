@@ -1,0 +1,73 @@
+#pragma once
+
+// What the benchmarks share: timing, the median of the rounds, the office they
+// measure on, and the projects they generate.
+#include "base/AppFolder.h"
+#include "data/Database.h"
+#include "data/Passwords.h"
+#include "data/ProjectFile.h"
+#include "document/OfficeProcess.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+namespace cf::bench {
+
+// Milliseconds f takes.
+inline double timeIt(const std::function<void()> &f)
+{
+    QElapsedTimer t;
+    t.start();
+    f();
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+// The middle round (of an even number, the upper of the two); 0 without rounds.
+inline double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// Starts office and waits for it; false, said on standard error, when it does not come up.
+inline bool startOffice(OfficeProcess &office)
+{
+    office.start();
+    if (!office.waitUntilReady(120000)) {
+        std::fprintf(stderr, "office did not start: %s\n", qPrintable(office.errorString()));
+        return false;
+    }
+    return true;
+}
+
+// A new, empty encrypted database of that kind at path, db connected to it.
+inline void createDatabase(Connection &db, const QString &path, PasswordKind kind)
+{
+    Connection::createEmpty(path, Passwords::password(kind));
+    db.setPath(path);
+    db.setPassword(Passwords::password(kind));
+    db.connect();
+}
+
+// The application's seed file at path, naming the sample library, with its root
+// (ID 1) written inside a write transaction that is left open for the caller's rows.
+inline void seedProject(ProjectFile &pf, const QString &path)
+{
+    QFile::copy(AppFolder::file(QStringLiteral("模板库/StandardFile.GDB")), path);
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    pf.open(path);
+    pf.setTemplateName(QStringLiteral("建筑工程.GMB"));
+    pf.connection().beginTransaction();
+    NodeRow root;
+    root.pid = QStringLiteral("0");
+    root.sid = QStringLiteral("-1");
+    root.name = QStringLiteral("工程");
+    pf.insertNode(1, 0, root);
+}
+
+} // namespace cf::bench
