@@ -5,7 +5,9 @@
 // that dies while a document is open.
 #include "OfficeFixture.h"
 #include "TestGuard.h"
-#include "tst_documentcycle_host.h"
+#include "SampleProject.h"
+#include "RecordingPrompter.h"
+#include "base/Prompter.h"
 
 #include "document/LibreOfficeHost.h"
 #include "project/DocumentCycle.h"
@@ -299,13 +301,7 @@ private slots:
         QVERIFY(session.openLibrary());
         session.loadTemplateTree();
         LibreOfficeHost host(test::office(), LibreOfficeHost::Mode::Hidden);
-        struct : DocumentView {
-            void hideDocumentTab() override {}
-            void showDocumentTab(const QString &) override {}
-            void setOfficeGroupEnabled(bool) override {}
-            void setNewTableVisible(bool) override {}
-            void setSelectionText(const QString &) override {}
-        } view;
+        ProjectView view;
         DocumentCycle cycle(session, &host, view);
         TreeNode *empty = session.projectModel().tree().find(QStringLiteral("6"));
         cycle.cxTreeGCClick(empty);

@@ -4,7 +4,9 @@
 #include "OfficeFixture.h"
 #include "TestGuard.h"
 #include "SmallDisk.h"
-#include "tst_documentcycle_host.h"
+#include "SampleProject.h"
+#include "RecordingPrompter.h"
+#include "base/Prompter.h"
 
 #include "base/WorkDir.h"
 #include "document/LibreOfficeHost.h"
@@ -23,7 +25,7 @@ using test::Sample;
 
 namespace {
 
-class NullView : public DocumentView
+class NullView : public ProjectView
 {
 public:
     bool tabVisible = false;
