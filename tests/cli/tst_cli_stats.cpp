@@ -5,7 +5,7 @@
 #include "Fixtures.h"
 #include "PdfText.h"
 #include "TestGuard.h"
-#include "document/tst_bookmarkfilling_forms.h"
+#include "FormReading.h"
 
 #include "base/AppFolder.h"
 #include "base/WorkDir.h"

@@ -4,7 +4,7 @@
 // below goes through that cell-by-cell path).
 #include "OfficeFixture.h"
 #include "TestGuard.h"
-#include "document/tst_bookmarkfilling_forms.h"
+#include "FormReading.h"
 
 #include "base/AppFolder.h"
 #include "base/WorkDir.h"
