@@ -1,15 +1,16 @@
 #pragma once
 
 // What the benchmarks share: timing, the median of the rounds, the office they
-// measure on, and the projects they generate.
-#include "base/AppFolder.h"
+// measure on, and the projects they generate (the seeded one is shared with
+// the tests).
+#include "SeedProject.h"
+
 #include "data/Database.h"
 #include "data/Passwords.h"
 #include "data/ProjectFile.h"
 #include "document/OfficeProcess.h"
 
 #include <QElapsedTimer>
-#include <QFile>
 
 #include <algorithm>
 #include <cstdio>
@@ -54,20 +55,6 @@ inline void createDatabase(Connection &db, const QString &path, PasswordKind kin
     db.connect();
 }
 
-// The application's seed file at path, naming the sample library, with its root
-// (ID 1) written inside a write transaction that is left open for the caller's rows.
-inline void seedProject(ProjectFile &pf, const QString &path)
-{
-    QFile::copy(AppFolder::file(QStringLiteral("模板库/StandardFile.GDB")), path);
-    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    pf.open(path);
-    pf.setTemplateName(QStringLiteral("建筑工程.GMB"));
-    pf.connection().beginTransaction();
-    NodeRow root;
-    root.pid = QStringLiteral("0");
-    root.sid = QStringLiteral("-1");
-    root.name = QStringLiteral("工程");
-    pf.insertNode(1, 0, root);
-}
+using test::seedProject;
 
 } // namespace cf::bench

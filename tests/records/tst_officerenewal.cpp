@@ -1,6 +1,7 @@
 // A long run on an office of its own (the command-line tool's): the office is
 // started anew every so many records, and the run goes on across it — an
 // export of every record, and 一次性统计 with its records all made.
+#include "SeedProject.h"
 #include "OfficeFixture.h"
 #include "TestGuard.h"
 
@@ -31,17 +32,8 @@ QString makeProject(const QString &folder, int groups)
     library.open(AppFolder::file(QStringLiteral("模板库/建筑工程.GMB")));
     const auto codes = library.codes(CodeTable::SubItem);
     const QString path = QDir(folder).filePath(QStringLiteral("p.GZL"));
-    QFile::copy(AppFolder::file(QStringLiteral("模板库/StandardFile.GDB")), path);
-    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     ProjectFile pf;
-    pf.open(path);
-    pf.setTemplateName(QStringLiteral("建筑工程.GMB"));
-    pf.connection().beginTransaction();
-    NodeRow root;
-    root.pid = QStringLiteral("0");
-    root.sid = QStringLiteral("-1");
-    root.name = QStringLiteral("工程");
-    pf.insertNode(1, 0, root);
+    test::seedProject(pf, path);
     qint64 id = 1;
     for (int g = 0; g < groups && size_t(g) < codes.size(); ++g) {
         NodeRow group;

@@ -2,6 +2,7 @@
 // records' tables are written without moving the cursor cell by cell, and
 // every record reads as it does when the cursor types it (the reference run
 // below goes through that cell-by-cell path).
+#include "SeedProject.h"
 #include "OfficeFixture.h"
 #include "TestGuard.h"
 #include "FormReading.h"
@@ -78,22 +79,13 @@ QString makeProject(const QString &folder, const QString &name)
     library.open(AppFolder::file(QStringLiteral("模板库/建筑工程.GMB")));
     const auto codes = library.codes(CodeTable::SubItem);
     const QString path = QDir(folder).filePath(name);
-    QFile::copy(AppFolder::file(QStringLiteral("模板库/StandardFile.GDB")), path);
-    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     const QString blob = QDir(folder).filePath(QStringLiteral("blob"));
     QFile f(blob);
     f.open(QIODevice::WriteOnly);
     f.write(QByteArray(64, 'x'));
     f.close();
     ProjectFile pf;
-    pf.open(path);
-    pf.setTemplateName(QStringLiteral("建筑工程.GMB"));
-    pf.connection().beginTransaction();
-    NodeRow root;
-    root.pid = QStringLiteral("0");
-    root.sid = QStringLiteral("-1");
-    root.name = QStringLiteral("工程");
-    pf.insertNode(1, 0, root);
+    test::seedProject(pf, path);
     qint64 id = 1;
     const int groups = 60;
     for (int g = 0; g < groups; ++g) {
