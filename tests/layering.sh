@@ -2,8 +2,7 @@
 # Fails when a folder includes a header of a layer above it:
 # base < data < document < project < records, libraries, capture, environment < shell.
 # The four folders of one layer do not include each other; chengfeng-cli uses
-# everything but the window layer (shell). What tests of several folders
-# share stands in tests/common: a test never includes another folder's test file.
+# everything but the window layer (shell).
 # Usage: layering.sh SOURCE_DIR
 root=${1:-$(dirname "$0")/..}
 status=0
@@ -43,11 +42,13 @@ out=$(
     [ "$own" = x ] && { echo "src/$(basename "$dir"): folder without a layer"; continue; }
     check "$dir" "$own"
   done
+  # What tests of several folders share stands in tests/common: a test never
+  # includes another folder's test file.
+  grep -n '^[[:space:]]*#[[:space:]]*include[[:space:]]*"[a-z]*/tst_' "$root"/tests/*/*.h "$root"/tests/*/*.cpp 2>/dev/null |
+    sed "s|^$root/||; s|\$| (a test includes another folder's test)|"
   # The command-line tool stands beside the window layer, not on it.
   grep -n '^[[:space:]]*#[[:space:]]*include[[:space:]]*"shell/' "$root"/tools/cli/*.h "$root"/tools/cli/*.cpp |
     sed "s|^$root/||; s|\$| (chengfeng-cli includes shell)|"
-  grep -n '^[[:space:]]*#[[:space:]]*include[[:space:]]*"[a-z]*/tst_' "$root"/tests/*/*.h "$root"/tests/*/*.cpp 2>/dev/null |
-    sed "s|^$root/||; s|\$| (a test includes another folder's test)|"
 )
 if [ -n "$out" ]; then
   printf '%s\n' "$out"
