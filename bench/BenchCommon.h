@@ -5,12 +5,17 @@
 // the tests).
 #include "SeedProject.h"
 
+#include "base/AppFolder.h"
+#include "base/WorkDir.h"
 #include "data/Database.h"
 #include "data/Passwords.h"
 #include "data/ProjectFile.h"
 #include "document/OfficeProcess.h"
 
+#include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
@@ -33,6 +38,33 @@ inline double median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
     return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// The application folder app, and a working folder inside dir.
+inline void useFolders(const QString &app, const QTemporaryDir &dir)
+{
+    AppFolder::setPath(app);
+    WorkDir::setPath(dir.filePath(QStringLiteral("work")) + QLatin1Char('/'));
+    QDir().mkpath(WorkDir::path());
+}
+
+// A file of bytes 'x's in folder, for the stored documents of generated projects.
+inline QString writeFiller(const QString &folder, qint64 bytes)
+{
+    const QString path = QDir(folder).filePath(QStringLiteral("blob"));
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(QByteArray(bytes, 'x'));
+    f.close();
+    return path;
+}
+
+// An office on a profile inside dir.
+inline OfficeProcess::Options officeOptions(const QTemporaryDir &dir)
+{
+    OfficeProcess::Options options;
+    options.profileDir = dir.filePath(QStringLiteral("profile"));
+    return options;
 }
 
 // Starts office and waits for it; false, said on standard error, when it does not come up.

@@ -63,11 +63,7 @@ const QString TemplateId = QStringLiteral("7"); // 施工日志
 QString makeProject(const QString &folder, int nodes)
 {
     const QString path = QDir(folder).filePath(QStringLiteral("p%1.GZL").arg(nodes));
-    const QString blob = QDir(folder).filePath(QStringLiteral("blob"));
-    QFile f(blob);
-    f.open(QIODevice::WriteOnly);
-    f.write(QByteArray(4096, 'x'));
-    f.close();
+    const QString blob = bench::writeFiller(folder, 4096);
     ProjectFile pf;
     bench::seedProject(pf, path);
     qint64 id = 1;
@@ -321,13 +317,9 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     SetProgressWindowEnabled(false);
-    AppFolder::setPath(QStringLiteral(CF_APP_DIR));
     QTemporaryDir dir;
-    WorkDir::setPath(dir.filePath(QStringLiteral("work")) + QLatin1Char('/'));
-    QDir().mkpath(WorkDir::path());
-    OfficeProcess::Options options;
-    options.profileDir = dir.filePath(QStringLiteral("profile"));
-    OfficeProcess office(options);
+    bench::useFolders(QStringLiteral(CF_APP_DIR), dir);
+    OfficeProcess office(bench::officeOptions(dir));
     if (!bench::startOffice(office))
         return 1;
     LibreOfficeHost host(&office, LibreOfficeHost::Mode::Hidden);

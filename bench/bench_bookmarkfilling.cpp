@@ -65,9 +65,7 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTemporaryDir dir;
-    OfficeProcess::Options options;
-    options.profileDir = dir.filePath(QStringLiteral("profile"));
-    OfficeProcess office(options);
+    OfficeProcess office(bench::officeOptions(dir));
     if (!bench::startOffice(office))
         return 1;
     QStringList files;

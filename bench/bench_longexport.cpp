@@ -93,10 +93,8 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const int Records = argc > 1 ? std::max(200, std::atoi(argv[1])) : 2000;
     const bool renew = !(argc > 2 && QLatin1String(argv[2]) == QLatin1String("keep"));
-    AppFolder::setPath(QStringLiteral(CF_APP_DIR));
     QTemporaryDir dir;
-    WorkDir::setPath(dir.filePath(QStringLiteral("work")) + QLatin1Char('/'));
-    QDir().mkpath(WorkDir::path());
+    bench::useFolders(QStringLiteral(CF_APP_DIR), dir);
 
     // The seed, a root and the records, each a filled-in form of the sample library.
     const QString path = dir.filePath(QStringLiteral("p.GZL"));
@@ -122,8 +120,7 @@ int main(int argc, char **argv)
     }
     session.loadProjectTree();
 
-    OfficeProcess::Options options;
-    options.profileDir = dir.filePath(QStringLiteral("profile"));
+    OfficeProcess::Options options = bench::officeOptions(dir);
     options.renewable = renew;
     OfficeProcess office(options);
     if (!bench::startOffice(office))

@@ -81,9 +81,7 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const int rounds = argc > 1 ? std::max(3, atoi(argv[1])) : 15;
     QTemporaryDir dir;
-    OfficeProcess::Options options;
-    options.profileDir = dir.filePath(QStringLiteral("profile"));
-    OfficeProcess office(options);
+    OfficeProcess office(bench::officeOptions(dir));
     QElapsedTimer startClock;
     startClock.start();
     if (!bench::startOffice(office))

@@ -81,10 +81,8 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     SetProgressWindowEnabled(false);
     const int Rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
-    AppFolder::setPath(QStringLiteral(CF_APP_DIR));
     QTemporaryDir dir;
-    WorkDir::setPath(dir.filePath(QStringLiteral("work")) + QLatin1Char('/'));
-    QDir().mkpath(WorkDir::path());
+    bench::useFolders(QStringLiteral(CF_APP_DIR), dir);
 
     // The forms: the first templates of the library, one file each.
     TemplateLibrary library;
@@ -133,9 +131,7 @@ int main(int argc, char **argv)
         pf.connection().commit();
     }
 
-    OfficeProcess::Options options;
-    options.profileDir = dir.filePath(QStringLiteral("profile"));
-    OfficeProcess office(options);
+    OfficeProcess office(bench::officeOptions(dir));
     if (!bench::startOffice(office))
         return 1;
     ProjectSession session;

@@ -70,11 +70,7 @@ using rtl::OUString;
 QString makeProject(const QString &folder, const std::vector<std::pair<QString, QString>> &codes)
 {
     const QString path = QDir(folder).filePath(QStringLiteral("p.GZL"));
-    const QString blob = QDir(folder).filePath(QStringLiteral("blob"));
-    QFile f(blob);
-    f.open(QIODevice::WriteOnly);
-    f.write(QByteArray(4096, 'x'));
-    f.close();
+    const QString blob = bench::writeFiller(folder, 4096);
     ProjectFile pf;
     bench::seedProject(pf, path);
     qint64 id = 1;
@@ -298,13 +294,9 @@ int main(int argc, char **argv)
         Nodes = std::max(100, std::atoi(argv[2]));
     if (argc > 3)
         Groups = std::clamp(std::atoi(argv[3]), 1, Nodes / 3);
-    AppFolder::setPath(QStringLiteral(CF_APP_DIR));
     QTemporaryDir dir;
-    WorkDir::setPath(dir.filePath(QStringLiteral("work")) + QLatin1Char('/'));
-    QDir().mkpath(WorkDir::path());
-    OfficeProcess::Options options;
-    options.profileDir = dir.filePath(QStringLiteral("profile"));
-    OfficeProcess office(options);
+    bench::useFolders(QStringLiteral(CF_APP_DIR), dir);
+    OfficeProcess office(bench::officeOptions(dir));
     if (!bench::startOffice(office))
         return 1;
     LibreOfficeHost host(&office, LibreOfficeHost::Mode::Hidden);
