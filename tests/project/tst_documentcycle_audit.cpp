@@ -47,15 +47,7 @@ private:
     test::RecordingPrompter m_prompter;
 
     // The text of a stored Word file, as the office reads it.
-    QString storedText(qint64 id)
-    {
-        const QString doc = m_forms.filePath(QStringLiteral("stored.doc"));
-        const QString flat = m_forms.filePath(QStringLiteral("stored.fodt"));
-        test::writeFile(doc, m_sample.stored(id));
-        QFile::remove(flat);
-        test::office()->convert(doc, flat);
-        return QString::fromUtf8(test::readFile(flat));
-    }
+    QString storedText(qint64 id) { return test::storedFlatText(m_sample.stored(id), m_forms.path()); }
 
     // Another program holds the file: every write meets "database is locked".
     struct Lock
