@@ -6,6 +6,7 @@
 //                     read-only load of the same bytes
 // Each pair runs in turns, A B A B, on the same office. Needs an X server:
 //   tests/xvfb-run.sh build/bin/bench_documentclick [rounds]
+#include "BenchCommon.h"
 #include "base/AppFolder.h"
 #include "base/Error.h"
 #include "base/WorkDir.h"
@@ -56,6 +57,7 @@
 #include <vector>
 
 using namespace cf;
+using bench::median;
 using namespace cf::uno;
 using css::uno::Reference;
 using css::uno::UNO_QUERY_THROW;
@@ -71,12 +73,6 @@ QString cli(const QStringList &args)
         throw Error(QStringLiteral("chengfeng-cli %1: %2")
                         .arg(args.join(QLatin1Char(' ')), QString::fromUtf8(p.readAllStandardError())));
     return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 // The floor: one embedded frame made once, as the office's own code would use it.

@@ -44,6 +44,10 @@ out=$(
     [ "$own" = x ] && { echo "src/$(basename "$dir"): folder without a layer"; continue; }
     check "$dir" "$own"
   done
+  # What tests of several folders share stands in tests/common: a test never
+  # includes another folder's test file.
+  grep -n '^[[:space:]]*#[[:space:]]*include[[:space:]]*"[a-z]*/tst_' "$root"/tests/*/*.h "$root"/tests/*/*.cpp 2>/dev/null |
+    sed "s|^$root/||; s|\$| (a test includes another folder's test)|"
   # Two parts that include each other are one part in two places: a circle
   # (a class's private header, Name.h beside NamePrivate.h, is the one pair allowed).
   for file in "$root"/src/*/*.h "$root"/src/*/*.cpp; do

@@ -118,7 +118,7 @@ private:
     qint64 m_slotSize = 0;
 };
 
-DocumentAddition::DocumentAddition(ProjectSession &session, DocumentCycle &cycle, AdditionView &view)
+DocumentAddition::DocumentAddition(ProjectSession &session, DocumentCycle &cycle, ProjectView &view)
     : m_session(session), m_cycle(cycle), m_view(view)
 {
 }

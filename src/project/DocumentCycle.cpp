@@ -77,7 +77,7 @@ QString protectionPassword()
 
 void setProtectionPassword(const QString &password) { passwordSlot() = password; }
 
-DocumentCycle::DocumentCycle(ProjectSession &session, DocumentHost *host, DocumentView &view)
+DocumentCycle::DocumentCycle(ProjectSession &session, DocumentHost *host, ProjectView &view)
     : m_session(session), m_host(host), m_view(view)
 {
     if (!m_host)

@@ -19,7 +19,7 @@ namespace cf {
 
 class DocumentCycle;
 class DocumentHost;
-class DocumentView;
+class ProjectView;
 class ProjectSession;
 struct TreeNode;
 
@@ -87,8 +87,9 @@ public:
     // "导入WORD文档" of path with focused as the node it was asked on; false
     // when the node refuses it.
     bool importWordInto(TreeNode *focused, const QString &path);
-    // The document tab and toolbar state the document cycle drives.
-    DocumentView &documentView();
+    // The window as the project's operations see it: the document tab, the
+    // toolbar state and the project tree.
+    ProjectView &view();
 
     // The click actions of both trees, as a mouse click runs them.
     void openProjectNode();

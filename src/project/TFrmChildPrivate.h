@@ -10,11 +10,13 @@
 #include "project/TFrmChild.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QHash>
 #include <QPersistentModelIndex>
 #include <QPoint>
 #include <QTabWidget>
 #include <QTimer>
+#include <QTreeView>
 
 #include <memory>
 
@@ -22,7 +24,7 @@ class QSplitter;
 
 namespace cf {
 
-struct TFrmChild::Private : DocumentView
+struct TFrmChild::Private : ProjectView
 {
     explicit Private(TFrmChild &w) : window(w) {}
 
@@ -68,7 +70,7 @@ struct TFrmChild::Private : DocumentView
         a->setEnabled(built && (!officeGroup.contains(a) || officeGroupEnabled));
     }
 
-    // DocumentView
+    // ProjectView
     void hideDocumentTab() override
     {
         window.m_tabDocuments->setCurrentIndex(IndexPage);
@@ -95,6 +97,25 @@ struct TFrmChild::Private : DocumentView
         actions.value(QStringLiteral("dxBarMBAddGrid"))->setVisible(visible);
     }
     void setSelectionText(const QString &text) override { emit window.selectionChanged(text); }
+    void focusNode(TreeNode *node) override
+    {
+        if (node)
+            window.focusProjectNode(node);
+    }
+    void expandNode(TreeNode *node) override { window.expandProjectNode(node); }
+    void repaint() override
+    {
+        window.m_treeGC->viewport()->update();
+        // Paint only: a click now would reach a half-made command.
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+    void openFocused(TreeNode *node) override
+    {
+        if (!node)
+            return;
+        window.focusProjectNode(node);
+        window.openProjectNode();
+    }
 };
 
 } // namespace cf

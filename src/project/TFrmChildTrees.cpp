@@ -105,7 +105,7 @@ void TFrmChild::expandProjectNode(TreeNode *node)
     --d->programmaticExpand;
 }
 
-DocumentView &TFrmChild::documentView() { return *d; }
+ProjectView &TFrmChild::view() { return *d; }
 
 void TFrmChild::openProjectNode()
 {

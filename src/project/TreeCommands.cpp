@@ -12,25 +12,6 @@
 
 namespace cf {
 
-namespace {
-
-// The clone moves the focus; nothing else of the window changes.
-class CloneView : public AdditionView
-{
-public:
-    explicit CloneView(TFrmChild &window) : m_window(window) {}
-    void focusNode(TreeNode *node) override
-    {
-        if (node)
-            m_window.focusProjectNode(node);
-    }
-
-private:
-    TFrmChild &m_window;
-};
-
-} // namespace
-
 void addSiblingFolder(TFrmChild &window)
 {
     TreeNode *focused = window.focusedProjectNode();
@@ -107,8 +88,7 @@ void cloneDocument(TFrmChild &window)
         prompter().information(QStringLiteral("请先选择一张表格，再克隆。"));
         return;
     }
-    CloneView view(window);
-    DocumentAddition(window.session(), window.cycle(), view).CloneDocument(focused);
+    DocumentAddition(window.session(), window.cycle(), window.view()).CloneDocument(focused);
 }
 
 void openOtherTemplateLibrary(TFrmChild &window)

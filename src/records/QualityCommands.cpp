@@ -4,19 +4,15 @@
 #include "project/DocumentCycle.h"
 #include "project/ProjectSession.h"
 #include "project/TFrmChild.h"
-#include "project/WindowTreeView.h"
 #include "records/InspectionApplication.h"
 #include "records/StatisticsRun.h"
 #include "records/TFrmGcInfo.h"
 
 namespace cf {
 
-using WindowStatisticsView = WindowTreeView<StatisticsView>;
-
 void runStatistics(TFrmChild &window, bool autoDate)
 {
-    WindowStatisticsView view(window);
-    StatisticsRun run(window.session(), window.cycle(), view);
+    StatisticsRun run(window.session(), window.cycle(), window.view());
     run.setAutoDate(autoDate);
     run.run();
 }

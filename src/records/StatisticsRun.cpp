@@ -211,7 +211,7 @@ std::unique_ptr<TemplateLibrary> openOwnLibrary(ProjectSession &session)
     return library;
 }
 
-StatisticsRun::StatisticsRun(ProjectSession &session, DocumentCycle &cycle, StatisticsView &view)
+StatisticsRun::StatisticsRun(ProjectSession &session, DocumentCycle &cycle, ProjectView &view)
     : m_session(session), m_cycle(cycle), m_view(view)
 {
 }

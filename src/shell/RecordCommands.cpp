@@ -9,26 +9,11 @@
 #include "project/ProjectSession.h"
 #include "project/TFrmChild.h"
 #include "project/TFrmCreateGrid.h"
-#include "project/WindowTreeView.h"
 
 #include <QPointer>
 #include <QTreeView>
 
 namespace cf {
-
-namespace {
-
-// The project window as an addition sees it.
-class WindowAdditionView : public WindowTreeView<AdditionView>
-{
-public:
-    using WindowTreeView::WindowTreeView;
-
-    void setOfficeGroupEnabled(bool on) override { m_window.documentView().setOfficeGroupEnabled(on); }
-    void setNewTableVisible(bool visible) override { m_window.documentView().setNewTableVisible(visible); }
-};
-
-} // namespace
 
 void pickSignForNames(TFrmCreateGrid &dialog)
 {
@@ -54,8 +39,7 @@ void addFromTemplate(TFrmChild &window)
     templateNode = window.session().templateModel().tree().find(templateId);
     if (!templateNode)
         return;
-    WindowAdditionView view(window);
-    DocumentAddition addition(window.session(), window.cycle(), view);
+    DocumentAddition addition(window.session(), window.cycle(), window.view());
     addition.setAutoDate(AppSettings::current().AutoDate);
     addition.AddTemplateDocuments(templateNode, window.focusedProjectNode(), names);
 }
@@ -77,8 +61,7 @@ void quickAddDocuments(TFrmChild &window)
     TreeNode *document = session.projectModel().tree().find(id);
     if (!document)
         return;
-    WindowAdditionView view(window);
-    DocumentAddition addition(session, window.cycle(), view);
+    DocumentAddition addition(session, window.cycle(), window.view());
     addition.QuickAddDocuments(document, names);
 }
 

@@ -1,5 +1,6 @@
 // The capture's geometry and inverting drawing, the picture formats, and the
 // full-screen and preview windows on the offscreen platform.
+#include "NullHost.h"
 #include "TestGuard.h"
 
 #include "base/Error.h"
@@ -49,32 +50,14 @@ public:
 };
 
 // Only what the preview uses of a host.
-class PictureHost : public DocumentHost
+class PictureHost : public test::NullHost
 {
 public:
     bool document = true;
     QStringList calls;
     QSize insertedSize;
-    void OpenDocument(const QString &) override {}
-    void SaveDocument() override {}
-    void CloseDocument() override {}
-    bool IsModified() override { return false; }
     void ActivateDocument() override { calls << QStringLiteral("ActivateDocument"); }
-    void SetFileCommandEnabled(int, bool) override {}
-    void SetBookmarkText(const QString &, const QString &, const QString &) override {}
-    void ProtectDocument(int, int, const QString &) override {}
-    void InsertFile(const QString &, int) override {}
     bool HasDocument() const override { return document; }
-    void SetShowParagraphs(bool) override {}
-    void SetZoom(int) override {}
-    void SeekFooter() override {}
-    void InsertAfter(const QString &) override {}
-    void SetDoubleStrikeThrough(bool) override {}
-    void SetCellDiagonal(Diagonal, bool) override {}
-    void MoveDown() override {}
-    void MoveLeftCell() override {}
-    void MoveRightCell() override {}
-    int SelectionTablesCount() override { return 0; }
     void AddInlinePicture(const QString &file) override
     {
         calls << QStringLiteral("AddInlinePicture");
@@ -83,12 +66,6 @@ public:
         if (!file.endsWith(QLatin1String(".png")))
             calls << QStringLiteral("not a PNG");
     }
-    void AddPictureBehindText(const QString &) override {}
-    bool BookmarkExists(const QString &) override { return false; }
-    void SetTableCellText(int, int, int, const QString &) override {}
-    QString TableCellText(int, int, int) override { return {}; }
-    void SetScreenUpdating(bool) override {}
-    void ShowDialog(int) override {}
 };
 
 } // namespace

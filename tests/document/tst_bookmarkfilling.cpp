@@ -1,5 +1,5 @@
 // Bookmark filling against the real office, each result read back from the saved Word file.
-#include "tst_bookmarkfilling_forms.h"
+#include "FormReading.h"
 #include "TestGuard.h"
 
 #include "document/BookmarkFilling.h"

@@ -2,7 +2,9 @@
 // by the builder, opened from the main window as a user opens them.
 #include "RecordingPrompter.h"
 #include "TestGuard.h"
-#include "project/tst_documentcycle_host.h"
+#include "TextHost.h"
+#include "SampleProject.h"
+#include "base/Prompter.h"
 
 #include "libraries/ReferenceBuilder.h"
 #include "libraries/ReferenceView.h"

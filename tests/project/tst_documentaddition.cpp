@@ -3,7 +3,10 @@
 // each document carries, and that a failed addition leaves file and tree as
 // they were.
 #include "TestGuard.h"
-#include "tst_documentcycle_host.h"
+#include "TextHost.h"
+#include "SampleProject.h"
+#include "RecordingPrompter.h"
+#include "base/Prompter.h"
 
 #include "data/Inflate.h"
 #include "project/DocumentAddition.h"
@@ -42,7 +45,7 @@ public:
     }
 };
 
-class RecordingAdditionView : public AdditionView
+class RecordingAdditionView : public ProjectView
 {
 public:
     QStringList expanded;
@@ -63,16 +66,6 @@ public:
         if (open)
             open(n);
     }
-};
-
-class NoDocumentView : public DocumentView
-{
-public:
-    void hideDocumentTab() override {}
-    void showDocumentTab(const QString &) override {}
-    void setOfficeGroupEnabled(bool) override {}
-    void setNewTableVisible(bool) override {}
-    void setSelectionText(const QString &) override {}
 };
 
 const QString TemplateText = QStringLiteral("表 {CheckPosition} {SubEntry} {GCName} {SGDW} {CodeCell0} <000>");
@@ -96,7 +89,6 @@ private:
     ProjectFile m_reader;
     std::unique_ptr<ProjectSession> m_session;
     std::unique_ptr<CodeHost> m_host;
-    NoDocumentView m_documentView;
     RecordingAdditionView m_view;
     std::unique_ptr<DocumentCycle> m_cycle;
     std::unique_ptr<DocumentAddition> m_addition;
@@ -165,7 +157,7 @@ private:
         m_session->loadProjectTree();
         QVERIFY(m_session->openLibrary());
         m_session->loadTemplateTree();
-        m_cycle = std::make_unique<DocumentCycle>(*m_session, m_host.get(), m_documentView);
+        m_cycle = std::make_unique<DocumentCycle>(*m_session, m_host.get(), m_view);
         m_addition = std::make_unique<DocumentAddition>(*m_session, *m_cycle, m_view);
         m_view.open = [this](TreeNode *n) { m_cycle->openProjectNode(n); };
     }

@@ -1,6 +1,9 @@
 // The document cycle on a real project file and library, with a text host:
 // which document the host shows and when an edited one goes back into the file.
-#include "tst_documentcycle_host.h"
+#include "TextHost.h"
+#include "SampleProject.h"
+#include "RecordingPrompter.h"
+#include "base/Prompter.h"
 #include "TestGuard.h"
 #include "SmallDisk.h"
 
@@ -21,7 +24,7 @@ using test::TextHost;
 
 namespace {
 
-class RecordingView : public DocumentView
+class RecordingView : public ProjectView
 {
 public:
     bool tabVisible = false;

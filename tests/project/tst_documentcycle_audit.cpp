@@ -5,7 +5,9 @@
 // that dies while a document is open.
 #include "OfficeFixture.h"
 #include "TestGuard.h"
-#include "tst_documentcycle_host.h"
+#include "SampleProject.h"
+#include "RecordingPrompter.h"
+#include "base/Prompter.h"
 
 #include "document/LibreOfficeHost.h"
 #include "project/DocumentCycle.h"
@@ -46,15 +48,7 @@ private:
     test::RecordingPrompter m_prompter;
 
     // The text of a stored Word file, as the office reads it.
-    QString storedText(qint64 id)
-    {
-        const QString doc = m_forms.filePath(QStringLiteral("stored.doc"));
-        const QString flat = m_forms.filePath(QStringLiteral("stored.fodt"));
-        test::writeFile(doc, m_sample.stored(id));
-        QFile::remove(flat);
-        test::office()->convert(doc, flat);
-        return QString::fromUtf8(test::readFile(flat));
-    }
+    QString storedText(qint64 id) { return test::storedFlatText(m_sample.stored(id), m_forms.path()); }
 
     // Another program holds the file: every write meets "database is locked".
     struct Lock
@@ -301,13 +295,7 @@ private slots:
         QVERIFY(session.openLibrary());
         session.loadTemplateTree();
         LibreOfficeHost host(test::office(), LibreOfficeHost::Mode::Hidden);
-        struct : DocumentView {
-            void hideDocumentTab() override {}
-            void showDocumentTab(const QString &) override {}
-            void setOfficeGroupEnabled(bool) override {}
-            void setNewTableVisible(bool) override {}
-            void setSelectionText(const QString &) override {}
-        } view;
+        ProjectView view;
         DocumentCycle cycle(session, &host, view);
         TreeNode *empty = session.projectModel().tree().find(QStringLiteral("6"));
         cycle.openProjectNode(empty);

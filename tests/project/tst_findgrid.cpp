@@ -1,7 +1,10 @@
 // 查找表格: the rules of finding and filtering on a tree, and the dialog on a
 // project window.
 #include "TestGuard.h"
-#include "tst_documentcycle_host.h"
+#include "TextHost.h"
+#include "SampleProject.h"
+#include "RecordingPrompter.h"
+#include "base/Prompter.h"
 
 #include "project/FindGrid.h"
 #include "project/NodeTree.h"

@@ -1,6 +1,9 @@
 // The project window on real project files: its opening timers, the tree
 // behaviours of mouse and focus, the close step, and the toolbar's state.
-#include "tst_documentcycle_host.h"
+#include "TextHost.h"
+#include "SampleProject.h"
+#include "RecordingPrompter.h"
+#include "base/Prompter.h"
 
 #include "DamagedFiles.h"
 

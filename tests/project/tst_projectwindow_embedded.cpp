@@ -312,15 +312,6 @@ private slots:
     CF_TEST_GUARD
 };
 
-// Without an X server there is nothing to embed into: report the test as skipped.
-int main(int argc, char **argv)
-{
-    if (!std::getenv("DISPLAY"))
-        return 77;
-    ::setenv("SAL_USE_VCLPLUGIN", "gen", 0);
-    QApplication app(argc, argv);
-    TestProjectWindowEmbedded test;
-    return QTest::qExec(&test, argc, argv);
-}
+CF_EMBEDDED_TEST_MAIN(TestProjectWindowEmbedded)
 
 #include "tst_projectwindow_embedded.moc"

@@ -3,7 +3,10 @@
 // rows written and deleted, the open document's fate, cloning and switching
 // the template library.
 #include "TestGuard.h"
-#include "tst_documentcycle_host.h"
+#include "TextHost.h"
+#include "SampleProject.h"
+#include "RecordingPrompter.h"
+#include "base/Prompter.h"
 
 #include "project/DocumentCycle.h"
 #include "project/ProjectSession.h"

@@ -3,7 +3,8 @@
 // save that fails.
 #include "Fixtures.h"
 #include "TestGuard.h"
-#include "project/tst_documentcycle_host.h"
+#include "RecordingPrompter.h"
+#include "base/Prompter.h"
 
 #include "project/ProjectSession.h"
 #include "records/GcInfo.h"

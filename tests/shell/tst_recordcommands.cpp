@@ -1,7 +1,10 @@
 // The record commands on a project window, driven as a user drives them: a
 // double click on a template and the names dialog, the template popup, quick
 // add from the project tree popup, the symbol picker into the document.
-#include "project/tst_documentcycle_host.h"
+#include "TextHost.h"
+#include "SampleProject.h"
+#include "RecordingPrompter.h"
+#include "base/Prompter.h"
 
 #include "libraries/TFrmSign.h"
 #include "project/DocumentCycle.h"

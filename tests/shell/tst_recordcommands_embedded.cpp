@@ -174,14 +174,5 @@ private slots:
     CF_TEST_GUARD
 };
 
-// Without an X server there is nothing to embed into: report the test as skipped.
-int main(int argc, char **argv)
-{
-    if (!std::getenv("DISPLAY"))
-        return 77;
-    ::setenv("SAL_USE_VCLPLUGIN", "gen", 0);
-    QApplication app(argc, argv);
-    TestRecordCommandsEmbedded test;
-    return QTest::qExec(&test, argc, argv);
-}
+CF_EMBEDDED_TEST_MAIN(TestRecordCommandsEmbedded)
 #include "tst_recordcommands_embedded.moc"

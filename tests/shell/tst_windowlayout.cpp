@@ -7,7 +7,9 @@
 #include "project/ProjectSession.h"
 #include "project/Resources.h"
 #include "project/TFrmChild.h"
-#include "project/tst_documentcycle_host.h"
+#include "TextHost.h"
+#include "SampleProject.h"
+#include "base/Prompter.h"
 #include "shell/MainWindow.h"
 
 #include <QDirIterator>

@@ -44,9 +44,9 @@ int runStats(const QStringList &args)
     if (StatisticsCounts(session.projectModel().tree()).subItems().isEmpty())
         return 0;
     HiddenOffice office;
-    NoView documentView;
+    ProjectView documentView;
     DocumentCycle cycle(session, &office.host(), documentView);
-    StatisticsView view;
+    ProjectView view;
     StatisticsRun run(session, cycle, view);
     run.setAutoDate(AppSettings::current().AutoDate);
     TreeNode *folder = run.run();
@@ -73,7 +73,7 @@ int runInspect(const QStringList &args)
     if (!node->isDocument())
         throw Error(QStringLiteral("节点 %1 不是文档").arg(args[1]));
     HiddenOffice office;
-    NoView documentView;
+    ProjectView documentView;
     DocumentCycle cycle(session, &office.host(), documentView);
     buildInspectionApplication(session, cycle, node);
     cycle.storeOpenDocument(node->id.toLongLong());

@@ -25,16 +25,6 @@ const QString UsageRename = QStringLiteral("PROJECT.GZL NODE_ID NAME");
 const QString UsageDelete = QStringLiteral("PROJECT.GZL NODE_ID");
 const QString UsageClone = QStringLiteral("PROJECT.GZL DOC_ID");
 
-class NoView : public DocumentView
-{
-public:
-    void hideDocumentTab() override {}
-    void showDocumentTab(const QString &) override {}
-    void setOfficeGroupEnabled(bool) override {}
-    void setNewTableVisible(bool) override {}
-    void setSelectionText(const QString &) override {}
-};
-
 int runRename(const QStringList &args)
 {
     expectArgs(args, 3, QStringLiteral("rename"), UsageRename);
@@ -53,7 +43,7 @@ int runRename(const QStringList &args)
             WorkDir::create();
         session.BuildInfoLists();
         HiddenOffice office;
-        NoView documentView;
+        ProjectView documentView;
         DocumentCycle cycle(session, &office.host(), documentView);
         try {
             cycle.openProjectNode(node);
@@ -98,8 +88,8 @@ int runClone(const QStringList &args)
     // A word-processor document gets its new name in CheckPosition, as in the
     // window, through the hidden office; other stored content is copied as it is.
     const ProjectFile::StoredDocument stored = session.project().storedDocument(parseId(args[1]));
-    NoView documentView;
-    AdditionView view;
+    ProjectView documentView;
+    ProjectView view;
     if (fs::wordSuffixOf(stored.bytes.left(80)).isEmpty()) {
         DocumentCycle cycle(session, nullptr, documentView);
         TreeNode *clone = DocumentAddition(session, cycle, view).CloneDocument(document);
