@@ -52,8 +52,8 @@ void quickAddDocuments(TFrmChild &window)
         return;
     }
     ProjectSession &session = window.session();
-    if (session.CurrentDocID != -1)
-        window.cycle().storeOpenDocument(session.CurrentDocID);
+    if (session.currentDocId != -1)
+        window.cycle().storeOpenDocument(session.currentDocId);
     const QString id = focused->id;
     QStringList names;
     if (!TFrmCreateGrid::run(TFrmCreateGrid::Mode::QuickAdd, focused->name, &window, names))

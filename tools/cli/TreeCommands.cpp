@@ -41,7 +41,7 @@ int runRename(const QStringList &args)
         // As in the window with the document open: its CheckPosition takes the new name.
         if (WorkDir::path().isEmpty())
             WorkDir::create();
-        session.BuildInfoLists();
+        session.buildInfoLists();
         HiddenOffice office;
         ProjectView documentView;
         DocumentCycle cycle(session, &office.host(), documentView);
@@ -98,7 +98,7 @@ int runClone(const QStringList &args)
     }
     if (WorkDir::path().isEmpty())
         WorkDir::create();
-    session.BuildInfoLists();
+    session.buildInfoLists();
     HiddenOffice office;
     DocumentCycle cycle(session, &office.host(), documentView);
     TreeNode *clone = DocumentAddition(session, cycle, view).CloneDocument(document);
