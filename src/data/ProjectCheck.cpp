@@ -326,7 +326,7 @@ void checkTree(ProjectFile &project, std::vector<Problem> &problems)
         else
             highest = std::max(highest, it.key().toLongLong());
     }
-    // LastID is read as MAX(ID): IDs stored as text compare above every number.
+    // lastId is read as MAX(ID): IDs stored as text compare above every number.
     const qint64 lastId = project.maxId();
     if (lastId < highest)
         problems.push_back({QStringLiteral("lastid-behind"), QString(),

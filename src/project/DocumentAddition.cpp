@@ -53,7 +53,7 @@ public:
         // else writes to the file.
         m_session.project().connection().execute(QStringLiteral("BEGIN IMMEDIATE"));
         try {
-            m_session.LastID = std::max(m_session.LastID, m_session.project().maxId());
+            m_session.lastId = std::max(m_session.lastId, m_session.project().maxId());
         } catch (...) {
             rollback();
             throw;
@@ -181,7 +181,7 @@ void DocumentAddition::openTemplate(const TreeNode &templateNode)
     m_cycle.StoreAndCloseDocument(-1);
     if (h.HasDocument())
         h.CloseDocument();
-    m_session.CurrentTemplateID.clear();
+    m_session.currentTemplateId.clear();
     const QString file = DocumentCycle::templateDocumentFile();
     bool ok = false;
     const qint64 id = templateNode.id.toLongLong(&ok);
@@ -246,7 +246,7 @@ DocumentAddition::Result DocumentAddition::AddTemplateDocuments(TreeNode *templa
                 TreeNode *d = batch.append(group, cells, index);
                 m_view.focusNode(d);
                 h.ProtectDocument(0, 1, password);
-                PourAllInfo(h, m_session.InfoBookmarks, m_autoDate);
+                PourAllInfo(h, m_session.infoBookmarks, m_autoDate);
                 // The pour leaves the lot name alone: it is the new document's own.
                 h.SetBookmarkText(bookmarks::CheckPosition, name, bookmarks::ReplaceMode);
                 WriteCodeCells(h, int(group->children.size()));
@@ -300,7 +300,7 @@ DocumentAddition::Result DocumentAddition::AddTemplateDocuments(TreeNode *templa
         m_session.project().insertNode(group->id.toLongLong(), groupIndex, groupRow);
 
         h.ProtectDocument(0, 1, password);
-        PourAllInfo(h, m_session.InfoBookmarks, m_autoDate);
+        PourAllInfo(h, m_session.infoBookmarks, m_autoDate);
         if (!isBlank(group->code))
             WriteSubEntry(group->code);
         if (parent->sid == QLatin1String("0"))
@@ -353,7 +353,7 @@ DocumentAddition::Result DocumentAddition::QuickAddDocuments(TreeNode *document,
     const qint64 sourceId = document->id.toLongLong();
     // The copies carry the document's own content: the one on view when it is
     // this one, else its stored content (the one on view is stored first).
-    if (m_session.CurrentDocID == sourceId && h.HasDocument()) {
+    if (m_session.currentDocId == sourceId && h.HasDocument()) {
         m_cycle.StoreOpenDocument(sourceId);
     } else {
         m_cycle.StoreAndCloseDocument(-1);
@@ -403,7 +403,7 @@ DocumentAddition::Result DocumentAddition::QuickAddDocuments(TreeNode *document,
         // The source's working file now holds a copy's name: shown on, its next
         // store would put that name into the source's row. Show the row again.
         try {
-            m_session.CurrentDocID = -1;
+            m_session.currentDocId = -1;
             if (h.HasDocument())
                 h.CloseDocument();
             if (TreeNode *source = m_session.projectModel().tree().find(n.id)) {
@@ -428,8 +428,8 @@ TreeNode *DocumentAddition::CloneDocument(TreeNode *document)
     DocumentHost *h = m_cycle.host();
     // The open document's edits reach its own row first; the clone then takes
     // the focused document's stored content, never another one's.
-    if (m_session.CurrentDocID != -1)
-        m_cycle.StoreOpenDocument(m_session.CurrentDocID);
+    if (m_session.currentDocId != -1)
+        m_cycle.StoreOpenDocument(m_session.currentDocId);
     const qint64 sourceId = document->id.toLongLong();
     const QString saveFile = DocumentCycle::saveCopyFile();
     if (!m_session.project().readDocument(sourceId, saveFile))
@@ -462,9 +462,9 @@ TreeNode *DocumentAddition::CloneDocument(TreeNode *document)
     m_view.focusNode(d);
     if (!h)
         return d;
-    if (m_session.CurrentDocID == sourceId && h->HasDocument()) {
+    if (m_session.currentDocId == sourceId && h->HasDocument()) {
         // The tab keeps showing the same document, which is the clone's now.
-        m_session.CurrentDocID = d->id.toLongLong();
+        m_session.currentDocId = d->id.toLongLong();
     } else {
         m_cycle.cxTreeGCClick(d);
     }

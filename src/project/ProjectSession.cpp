@@ -48,7 +48,7 @@ QString ProjectSession::libraryPath() const
 {
     // The name comes from the project file: one with a folder in it would lead
     // out of 模板库, so it names no library at all.
-    const QString &name = TemplateFileName;
+    const QString &name = templateFileName;
     if (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) || name == QLatin1String(".")
         || name == QLatin1String(".."))
         return {};
@@ -58,13 +58,13 @@ QString ProjectSession::libraryPath() const
 QString ProjectSession::missingLibraryMessage() const
 {
     return QStringLiteral("警告：您打开的工程文件：\n\n      ") + projectPath
-        + QStringLiteral("\n\n      对应的资料模板：<") + TemplateFileName
+        + QStringLiteral("\n\n      对应的资料模板：<") + templateFileName
         + QStringLiteral(">\n\n无法找到,请确认安装包是否完整？");
 }
 
 void ProjectSession::createRootRow()
 {
-    LastID = m_project.insertRoot(projectPath);
+    lastId = m_project.insertRoot(projectPath);
 }
 
 ProjectSession::OpenResult ProjectSession::openProject()
@@ -82,23 +82,23 @@ ProjectSession::OpenResult ProjectSession::openProject()
         openError = e.message();
         return OpenResult::ConnectFailed;
     }
-    if (IsNewProject) {
+    if (isNewProject) {
         // projectcopy::createProject made it whole; a bare copy of the seed is made so here.
         if (m_project.rowCount() == 0) {
-            LastID = m_project.makeNew(TemplateFileName, projectPath);
+            lastId = m_project.makeNew(templateFileName, projectPath);
         } else {
-            TemplateFileName = m_project.templateName();
-            LastID = m_project.maxId();
+            templateFileName = m_project.templateName();
+            lastId = m_project.maxId();
         }
         return OpenResult::Opened;
     }
-    TemplateFileName = m_project.templateName();
-    if (TemplateFileName.isEmpty() || !QFileInfo(libraryPath()).isFile())
+    templateFileName = m_project.templateName();
+    if (templateFileName.isEmpty() || !QFileInfo(libraryPath()).isFile())
         return OpenResult::LibraryMissing;
-    LastID = m_project.maxId();
-    if (LastID == 0 && m_project.rowCount() == 0)
+    lastId = m_project.maxId();
+    if (lastId == 0 && m_project.rowCount() == 0)
         createRootRow();
-    BuildInfoLists();
+    buildInfoLists();
     return OpenResult::Opened;
 }
 
@@ -187,7 +187,7 @@ void ProjectSession::switchLibrary(const QString &path)
         for (TreeNode &cells : rows)
             load.tree.add(std::move(cells));
     }
-    CurrentTemplateID.clear();
+    currentTemplateId.clear();
 }
 
 QString ProjectSession::entryName(const QString &entry)
@@ -206,15 +206,15 @@ QString ProjectSession::infoValue(const QStringList &entries, const QString &nam
     return {};
 }
 
-void ProjectSession::BuildInfoLists()
+void ProjectSession::buildInfoLists()
 {
-    InfoBookmarks.clear();
-    FlaggedInfoBookmarks.clear();
+    infoBookmarks.clear();
+    flaggedInfoBookmarks.clear();
     for (const InfoField &f : m_project.shownInfo()) {
         const QString entry = f.bookMark + QLatin1Char('=') + f.value;
-        InfoBookmarks << entry;
+        infoBookmarks << entry;
         if (f.refFlag == QLatin1String("-1"))
-            FlaggedInfoBookmarks << entry;
+            flaggedInfoBookmarks << entry;
     }
 }
 

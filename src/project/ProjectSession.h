@@ -26,14 +26,14 @@ public:
     // Set by the creator before openProject().
     QString projectPath;   // the window caption
     QString openPath;      // the file to connect to, when not projectPath (the CLI builds in a side file)
-    QString TemplateFileName;
-    bool IsNewProject = false;
+    QString templateFileName;
+    bool isNewProject = false;
 
-    qint64 LastID = 0;
-    qint64 CurrentDocID = -1;
-    QString CurrentTemplateID;
-    QStringList InfoBookmarks;         // "name=value", every shown field
-    QStringList FlaggedInfoBookmarks;  // the same for RefFlag -1
+    qint64 lastId = 0;
+    qint64 currentDocId = -1;
+    QString currentTemplateId;
+    QStringList infoBookmarks;         // "name=value", every shown field
+    QStringList flaggedInfoBookmarks;  // the same for RefFlag -1
 
     ProjectFile &project() { return m_project; }
     TemplateLibrary &library() { return *m_library; }
@@ -42,7 +42,7 @@ public:
 
     // Opens the project file and, for a new one, writes its template name and
     // root row; for an existing one reads the template name, checks that the
-    // library exists, sets LastID and builds the info lists. A file that cannot
+    // library exists, sets lastId and builds the info lists. A file that cannot
     // be opened (ProjectFile::open: missing, a folder, not a project file,
     // damaged) gives ConnectFailed, one that can only be read ReadOnly, with
     // openError saying why; statement errors throw.
@@ -52,7 +52,7 @@ public:
     QString openError;
     // Reads ZLTable into the project model (one model reset).
     void loadProjectTree();
-    // Opens TemplateFileName in 模板库; false (silently) when it cannot be opened.
+    // Opens templateFileName in 模板库; false (silently) when it cannot be opened.
     bool openLibrary();
     bool openLibraryFile(const QString &path);
     // Loads the template tree under the progress window.
@@ -60,7 +60,7 @@ public:
 
     // OpenOtherTemplateLibrary's work once the file is chosen: path is opened
     // and read whole first; only then do the library connection and the
-    // template tree switch to it, and CurrentTemplateID is reset. On an error
+    // template tree switch to it, and currentTemplateId is reset. On an error
     // (not a library, wrong key, no Templet) the old library and tree stay.
     // The project's own library name is not changed.
     void switchLibrary(const QString &path);
@@ -69,15 +69,15 @@ public:
     QString missingLibraryMessage() const;
     QString libraryPath() const;
 
-    // Empties and refills InfoBookmarks and FlaggedInfoBookmarks from GCInfo.
-    void BuildInfoLists();
+    // Empties and refills infoBookmarks and flaggedInfoBookmarks from GCInfo.
+    void buildInfoLists();
     // First entry with that name, or empty.
     static QString infoValue(const QStringList &entries, const QString &name);
     static QString entryName(const QString &entry);
 
-    // The ID of a new row, inside the caller's write transaction: above LastID
+    // The ID of a new row, inside the caller's write transaction: above lastId
     // and above every ID in the file (another writer may have added rows).
-    qint64 nextId() { return LastID = m_project.nextFreeId(LastID); }
+    qint64 nextId() { return lastId = m_project.nextFreeId(lastId); }
 
     // The one way a single node is made: cells get the next ID and become the
     // last child of parent, then write(node) writes its row, all inside one

@@ -730,8 +730,8 @@ bool TFrmChild::importWordInto(TreeNode *focused, const QString &path)
 
 void TFrmChild::setNewProject(const QString &templateFileName)
 {
-    d->session.TemplateFileName = templateFileName;
-    d->session.IsNewProject = true;
+    d->session.templateFileName = templateFileName;
+    d->session.isNewProject = true;
 }
 
 QString TFrmChild::caption() const { return d->session.projectPath; }
@@ -751,7 +751,7 @@ void TFrmChild::refreshInfo()
 {
     if (!d->host || !isDocumentPageActive() || !d->host->HasDocument())
         return;
-    dxBarRefGcInfoClick(*d->host, d->session.InfoBookmarks, AppSettings::current().AutoDate);
+    dxBarRefGcInfoClick(*d->host, d->session.infoBookmarks, AppSettings::current().AutoDate);
 }
 
 TreeNode *TFrmChild::focusedProjectNode() const
@@ -804,8 +804,8 @@ void TFrmChild::cxTreeGCClick()
         d->cycle->cxTreeGCClick(focusedProjectNode());
     } catch (...) {
         // A refused store keeps the old document open: the tree shows that one again.
-        if (d->session.CurrentDocID != -1)
-            if (TreeNode *shown = d->session.projectModel().tree().find(QString::number(d->session.CurrentDocID)))
+        if (d->session.currentDocId != -1)
+            if (TreeNode *shown = d->session.projectModel().tree().find(QString::number(d->session.currentDocId)))
                 focusProjectNode(shown);
         throw;
     }
@@ -852,7 +852,7 @@ void TFrmChild::enterDocument()
 void TFrmChild::leaveDocument()
 {
     // Back to the tree the shown document came from.
-    QTreeView *tree = d->session.CurrentDocID == -1 && focusedTemplateNode() ? m_treeMB : m_treeGC;
+    QTreeView *tree = d->session.currentDocId == -1 && focusedTemplateNode() ? m_treeMB : m_treeGC;
     tree->setFocus(Qt::OtherFocusReason);
 }
 
@@ -1116,7 +1116,7 @@ void TFrmChild::TimerMBTimer()
     d->session.loadTemplateTree();
     if (focused)
         focused->setFocus(Qt::OtherFocusReason);
-    if (d->session.IsNewProject) {
+    if (d->session.isNewProject) {
         if (auto dialog = infoDialogSlot())
             dialog(*this);
     } else if (TreeNode *record = windowlayout::lastRecord(*this)) {

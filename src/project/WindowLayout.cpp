@@ -46,8 +46,8 @@ void save(TFrmChild &window)
     settings->setValue(PathKey, session.projectPath);
     settings->setValue(ExpandedKey, expanded);
     const TreeNode *focused = window.focusedProjectNode();
-    if (session.CurrentDocID != -1)
-        settings->setValue(RecordKey, QString::number(session.CurrentDocID));
+    if (session.currentDocId != -1)
+        settings->setValue(RecordKey, QString::number(session.currentDocId));
     else if (focused && focused->isDocument())
         settings->setValue(RecordKey, focused->id);
     else

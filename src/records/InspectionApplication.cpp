@@ -22,11 +22,11 @@ bool dxBarBuildBYBClick(ProjectSession &session, DocumentCycle &cycle, TreeNode 
     if (!node || node->sid != QLatin1String("2") || !h)
         return false;
     const qint64 id = node->id.toLongLong();
-    if (session.CurrentDocID != id || !h->HasDocument()) {
+    if (session.currentDocId != id || !h->HasDocument()) {
         cycle.StoreAndCloseDocument(-1);
         cycle.cxTreeGCClick(node);
     }
-    if (session.CurrentDocID != id || !h->HasDocument())
+    if (session.currentDocId != id || !h->HasDocument())
         throw Error(QStringLiteral("无法打开“%1”的文档，没有生成报验表。").arg(node->name));
     DocumentHost &host = *h;
     // A missing form inserts nothing; whatever fields the document has are still filled.

@@ -200,7 +200,7 @@ std::unique_ptr<TemplateLibrary> openOwnLibrary(ProjectSession &session)
         return nullptr;
     if (own.isEmpty() || !ownFile.isFile())
         throw Error(QStringLiteral("找不到本工程的模板库“%1”，无法统计。统计按本工程模板库的分部、分项名称进行。")
-                        .arg(session.TemplateFileName));
+                        .arg(session.templateFileName));
     auto library = std::make_unique<TemplateLibrary>();
     try {
         library->open(own);
@@ -279,7 +279,7 @@ void StatisticsRun::BuildAcceptanceRecord(Record &record, const StatisticsCounts
     bool open = true;
     try {
         m_cycle.ShowDocumentTab(record.name + tabSuffix(record.kind));
-        PourAllInfo(h, m_session.InfoBookmarks, m_autoDate);
+        PourAllInfo(h, m_session.infoBookmarks, m_autoDate);
         h.SetBookmarkText(record.kind == Kind::SubItem ? bookmarks::SubEntry : bookmarks::FBZFBTitle, record.name,
                           bookmarks::ReplaceMode);
 
@@ -351,7 +351,7 @@ TreeNode *StatisticsRun::dxBarFBFxSumClick()
             DocumentHost &h = host();
             if (h.HasDocument())
                 h.CloseDocument();
-            m_session.CurrentTemplateID.clear();
+            m_session.currentTemplateId.clear();
 
             // The codes of the project's groups are those of its own library; one
             // switched in for the template tree ("打开其他模板") names other things.
@@ -433,11 +433,11 @@ TreeNode *StatisticsRun::write(std::vector<Record> &records)
     Connection &db = project.connection();
     // Immediate: the IDs taken below stay ours until the commit.
     db.execute(QStringLiteral("BEGIN IMMEDIATE"));
-    const qint64 lastId = m_session.LastID;
+    const qint64 lastId = m_session.lastId;
     std::vector<QString> ids;
     std::vector<const TreeNode *> kept; // in the earlier folder, not made by a run
     try {
-        m_session.LastID = std::max(m_session.LastID, project.maxId());
+        m_session.lastId = std::max(m_session.lastId, project.maxId());
         const QString folderId = QString::number(m_session.nextId());
         if (old) {
             // The earlier folder and the records it made go; whatever else lies
@@ -509,7 +509,7 @@ TreeNode *StatisticsRun::write(std::vector<Record> &records)
         }
         db.commit();
     } catch (...) {
-        m_session.LastID = lastId;
+        m_session.lastId = lastId;
         try {
             db.rollback();
         } catch (...) {

@@ -231,8 +231,8 @@ void TFrmBatchPrint::runOutput(TFrmChild &window, const QStringList &ids, const 
     OutputRun run;
     try {
         // The record on screen goes out as the user sees it: its edits are stored first.
-        if (session.CurrentDocID >= 0)
-            window.cycle().StoreOpenDocument(session.CurrentDocID);
+        if (session.currentDocId >= 0)
+            window.cycle().StoreOpenDocument(session.currentDocId);
         ProjectOutput output(session, officeProvider()());
         output.select(ids);
         ProgressLines progress(title, int(output.records().size()));

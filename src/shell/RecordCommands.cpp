@@ -68,8 +68,8 @@ void dxBarQuickAddClick(TFrmChild &window)
         return;
     }
     ProjectSession &session = window.session();
-    if (session.CurrentDocID != -1)
-        window.cycle().StoreOpenDocument(session.CurrentDocID);
+    if (session.currentDocId != -1)
+        window.cycle().StoreOpenDocument(session.currentDocId);
     const QString id = focused->id;
     QStringList names;
     if (!TFrmCreateGrid::run(TFrmCreateGrid::Mode::QuickAdd, focused->name, &window, names))

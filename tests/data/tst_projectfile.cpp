@@ -80,8 +80,8 @@ private slots:
         // The new-project sequence names the root and the 工程名称 field the same way.
         ProjectSession s;
         s.projectPath = freshProject(file);
-        s.TemplateFileName = QStringLiteral("Lib.GMB");
-        s.IsNewProject = true;
+        s.templateFileName = QStringLiteral("Lib.GMB");
+        s.isNewProject = true;
         QCOMPARE(s.openProject(), ProjectSession::OpenResult::Opened);
         QCOMPARE(s.project().infoValue(QStringLiteral("工程名称")), name);
         s.loadProjectTree();
@@ -92,13 +92,13 @@ private slots:
     {
         ProjectSession s;
         s.projectPath = freshProject(QStringLiteral("Root.GZL"), QString());
-        s.TemplateFileName = QStringLiteral("建筑工程.GMB");
-        s.IsNewProject = true;
+        s.templateFileName = QStringLiteral("建筑工程.GMB");
+        s.isNewProject = true;
         QCOMPARE(s.openProject(), ProjectSession::OpenResult::Opened);
-        QCOMPARE(s.LastID, qint64(1));
+        QCOMPARE(s.lastId, qint64(1));
         QCOMPARE(s.project().templateName(), QStringLiteral("建筑工程.GMB"));
         // A new project's lists stay empty until its information is confirmed.
-        QVERIFY(s.InfoBookmarks.isEmpty());
+        QVERIFY(s.infoBookmarks.isEmpty());
         Query q(s.project().connection());
         q.exec(QStringLiteral("Select * from ZLTable"));
         QCOMPARE(q.fieldInt(QStringLiteral("ID")), qint64(1));
@@ -119,21 +119,21 @@ private slots:
         {
             ProjectSession s;
             s.projectPath = path;
-            s.TemplateFileName = QStringLiteral("Lib.GMB");
-            s.IsNewProject = true;
+            s.templateFileName = QStringLiteral("Lib.GMB");
+            s.isNewProject = true;
             s.openProject();
             s.loadProjectTree();
             TreeNode *root = s.projectModel().tree().first();
             for (int i = 0; i < 5; ++i)
                 s.addFolder(root, QStringLiteral("F%1").arg(i));
-            QCOMPARE(s.LastID, qint64(6));
+            QCOMPARE(s.lastId, qint64(6));
             s.project().deleteRow(6);
             s.project().deleteRow(5);
         }
         ProjectSession s;
         s.projectPath = path;
         QCOMPARE(s.openProject(), ProjectSession::OpenResult::Opened);
-        QCOMPARE(s.LastID, qint64(4));
+        QCOMPARE(s.lastId, qint64(4));
         s.loadProjectTree();
         TreeNode *folder = s.addFolder(s.projectModel().tree().first(), QStringLiteral("again"));
         QCOMPARE(folder->id, QStringLiteral("5"));
@@ -250,7 +250,7 @@ private slots:
 
     void idsFollowRowsOfOtherWriters()
     CF_TRY {
-        // The window holds LastID while chengfeng-cli adds rows to the same file.
+        // The window holds lastId while chengfeng-cli adds rows to the same file.
         ProjectSession window, other;
         window.projectPath = other.projectPath = freshProject(QStringLiteral("Ids.GZL"));
         QCOMPARE(window.openProject(), ProjectSession::OpenResult::Opened);
@@ -261,7 +261,7 @@ private slots:
         QCOMPARE(otherFolder->id, QStringLiteral("2"));
         TreeNode *windowFolder = window.addFolder(window.projectModel().tree().first(), QStringLiteral("窗口添加"));
         QCOMPARE(windowFolder->id, QStringLiteral("3"));
-        QCOMPARE(window.LastID, qint64(3));
+        QCOMPARE(window.lastId, qint64(3));
         QCOMPARE(window.project().rowCount(), qint64(3));
     }
     CF_TEST_GUARD
@@ -441,7 +441,7 @@ private slots:
         ProjectSession s;
         s.projectPath = freshProject(QStringLiteral("Half.GZL"));
         QCOMPARE(s.openProject(), ProjectSession::OpenResult::Opened);
-        QCOMPARE(s.LastID, qint64(1));
+        QCOMPARE(s.lastId, qint64(1));
         s.loadProjectTree();
         QCOMPARE(s.projectModel().tree().size(), size_t(1));
         QCOMPARE(s.projectModel().tree().first()->name, QStringLiteral("Half"));
@@ -491,13 +491,13 @@ private slots:
         s.projectPath = freshProject(QStringLiteral("Lists.GZL"));
         s.openProject();
         // Hidden fields are never used; flagged ones are in both lists, in query order.
-        QCOMPARE(s.InfoBookmarks, QStringList({QStringLiteral("GCName=Lists"), QStringLiteral("JLDW=某监理公司"),
+        QCOMPARE(s.infoBookmarks, QStringList({QStringLiteral("GCName=Lists"), QStringLiteral("JLDW=某监理公司"),
                                                QStringLiteral("SGDW=某建设集团")}));
-        QCOMPARE(s.FlaggedInfoBookmarks, QStringList({QStringLiteral("GCName=Lists"), QStringLiteral("SGDW=某建设集团")}));
-        QCOMPARE(ProjectSession::infoValue(s.InfoBookmarks, QStringLiteral("JLDW")), QStringLiteral("某监理公司"));
+        QCOMPARE(s.flaggedInfoBookmarks, QStringList({QStringLiteral("GCName=Lists"), QStringLiteral("SGDW=某建设集团")}));
+        QCOMPARE(ProjectSession::infoValue(s.infoBookmarks, QStringLiteral("JLDW")), QStringLiteral("某监理公司"));
         QCOMPARE(ProjectSession::infoValue({QStringLiteral("A=1=2"), QStringLiteral("A=3")}, QStringLiteral("A")),
                  QStringLiteral("1=2"));
-        QCOMPARE(ProjectSession::infoValue(s.InfoBookmarks, QStringLiteral("None")), QString());
+        QCOMPARE(ProjectSession::infoValue(s.infoBookmarks, QStringLiteral("None")), QString());
     }
 };
 

@@ -87,7 +87,7 @@ private slots:
             c.projectTree()->expand(gc(c, QStringLiteral("3")));
             c.focusProjectNode(c.session().projectModel().tree().find(QStringLiteral("5")));
             c.cxTreeGCClick();
-            QCOMPARE(c.session().CurrentDocID, 5);
+            QCOMPARE(c.session().currentDocId, 5);
             w.Act_CloseFileExecute();
             m_prompter.answer = true; // 退出?
             QVERIFY(w.close());
@@ -106,7 +106,7 @@ private slots:
         w.Act_CloseFileExecute();
         QVERIFY(openIn(w, sample.project));
         TFrmChild &c = *w.projectWindow();
-        QVERIFY(QTest::qWaitFor([&] { return c.session().CurrentDocID == 5; }));
+        QVERIFY(QTest::qWaitFor([&] { return c.session().currentDocId == 5; }));
         QCOMPARE(c.focusedProjectNode()->id, QStringLiteral("5"));
         QVERIFY(c.projectTree()->isExpanded(gc(c, QStringLiteral("2"))));
         QVERIFY(c.projectTree()->isExpanded(gc(c, QStringLiteral("3"))));
@@ -120,13 +120,13 @@ private slots:
         again.projectTree()->collapse(gc(again, QStringLiteral("3")));
         again.focusProjectNode(again.session().projectModel().tree().find(QStringLiteral("2")));
         again.cxTreeGCClick();
-        QCOMPARE(again.session().CurrentDocID, -1);
+        QCOMPARE(again.session().currentDocId, -1);
         w.Act_CloseFileExecute();
         QVERIFY(openIn(w, sample.project));
         TFrmChild &third = *w.projectWindow();
         QVERIFY(third.projectTree()->isExpanded(gc(third, QStringLiteral("2"))));
         QVERIFY(!third.projectTree()->isExpanded(gc(third, QStringLiteral("3"))));
-        QCOMPARE(third.session().CurrentDocID, -1);
+        QCOMPARE(third.session().currentDocId, -1);
         w.Act_CloseFileExecute();
 
         // The application folder got nothing of it (the recent list is its own).

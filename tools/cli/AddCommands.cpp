@@ -54,12 +54,12 @@ int runAdd(const QStringList &argsIn)
     // Everything is checked before the office starts and before anything is written.
     ProjectSession session;
     openProjectWithTree(session, args[0]);
-    session.TemplateFileName = session.project().templateName();
+    session.templateFileName = session.project().templateName();
     if (!otherLibrary.isEmpty()) {
         // As "打开其他模板": the templates come from OTHER, the project keeps its own library.
         session.switchLibrary(libraryPath(otherLibrary));
     } else {
-        if (session.TemplateFileName.isEmpty() || !QFileInfo(session.libraryPath()).isFile() || !session.openLibrary())
+        if (session.templateFileName.isEmpty() || !QFileInfo(session.libraryPath()).isFile() || !session.openLibrary())
             throw Error(session.missingLibraryMessage());
         session.loadTemplateTree();
     }
@@ -74,7 +74,7 @@ int runAdd(const QStringList &argsIn)
         names += namesFrom(namesFile);
     else if (names.isEmpty())
         names << QStringLiteral("第1份");
-    session.BuildInfoLists();
+    session.buildInfoLists();
 
     requireWorkDir();
     HiddenOffice office;
@@ -104,7 +104,7 @@ int runQuickAdd(const QStringList &argsIn)
     TreeNode *document = findNode(session, args[1]);
     if (!document->isDocument())
         throw Error(QStringLiteral("节点 %1 不是文档").arg(args[1]));
-    session.BuildInfoLists();
+    session.buildInfoLists();
 
     requireWorkDir();
     HiddenOffice office;

@@ -37,7 +37,7 @@ int runFill(const QStringList &argsIn)
     const qint64 id = node->id.toLongLong();
     if (!node->isDocument())
         throw Error(QStringLiteral("节点 %1 不是文档").arg(id));
-    session.BuildInfoLists();
+    session.buildInfoLists();
 
     // A folder of this run inside the working folder, so parallel runs never share a file.
     if (WorkDir::path().isEmpty())
@@ -54,9 +54,9 @@ int runFill(const QStringList &argsIn)
     LibreOfficeHost &host = office.host();
     host.OpenDocument(file);
     if (all)
-        PourAllInfo(host, session.InfoBookmarks, date);
+        PourAllInfo(host, session.infoBookmarks, date);
     else if (flagged)
-        PourFlaggedInfo(host, session.FlaggedInfoBookmarks);
+        PourFlaggedInfo(host, session.flaggedInfoBookmarks);
     // Alone, or beside the flagged pour (which never writes dates): "填写日期".
     if (date && !all)
         dxBarWriteDateClick(host);

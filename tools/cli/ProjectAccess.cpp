@@ -29,7 +29,7 @@ void openProjectToRepair(ProjectSession &session, const QString &path)
 void openProjectWithTree(ProjectSession &session, const QString &path, bool forReading)
 {
     openProject(session, path, forReading);
-    session.LastID = session.project().maxId();
+    session.lastId = session.project().maxId();
     session.loadProjectTree();
 }
 

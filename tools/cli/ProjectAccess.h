@@ -16,7 +16,7 @@ namespace cf::cli {
 void openProject(ProjectSession &session, const QString &path, bool forReading = false);
 // For check --repair: for writing, but a damaged file is what it is there for.
 void openProjectToRepair(ProjectSession &session, const QString &path);
-// The same, then LastID from MAX(ID) and the project tree, as the window has them.
+// The same, then lastId from MAX(ID) and the project tree, as the window has them.
 void openProjectWithTree(ProjectSession &session, const QString &path, bool forReading = false);
 // A template library given on the command line: a path to the file, or the
 // name of one in the application's or the user's template folder (as new

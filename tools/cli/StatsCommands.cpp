@@ -29,10 +29,10 @@ const QString UsageInspect = QStringLiteral("PROJECT.GZL DOC_ID");
 void openWithLibrary(ProjectSession &session, const QString &path)
 {
     openProjectWithTree(session, path);
-    session.TemplateFileName = session.project().templateName();
-    if (session.TemplateFileName.isEmpty() || !QFileInfo(session.libraryPath()).isFile() || !session.openLibrary())
+    session.templateFileName = session.project().templateName();
+    if (session.templateFileName.isEmpty() || !QFileInfo(session.libraryPath()).isFile() || !session.openLibrary())
         throw Error(session.missingLibraryMessage());
-    session.BuildInfoLists();
+    session.buildInfoLists();
 }
 
 int runStats(const QStringList &args)

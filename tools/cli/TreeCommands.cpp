@@ -51,7 +51,7 @@ int runRename(const QStringList &args)
         // As in the window with the document open: its CheckPosition takes the new name.
         if (WorkDir::path().isEmpty())
             WorkDir::create();
-        session.BuildInfoLists();
+        session.buildInfoLists();
         HiddenOffice office;
         NoView documentView;
         DocumentCycle cycle(session, &office.host(), documentView);
@@ -108,7 +108,7 @@ int runClone(const QStringList &args)
     }
     if (WorkDir::path().isEmpty())
         WorkDir::create();
-    session.BuildInfoLists();
+    session.buildInfoLists();
     HiddenOffice office;
     DocumentCycle cycle(session, &office.host(), documentView);
     TreeNode *clone = DocumentAddition(session, cycle, view).CloneDocument(document);
