@@ -143,10 +143,10 @@ TreeNode *DocumentAddition::findGroup(const TreeNode &templateNode)
     for (TreeNode *n : m_session.projectModel().tree().nodeOrder()) {
         // Only groups: a document named like its template carries the
         // template's ID in its row too, and must not take documents in.
-        if (n->sid != QLatin1String("1") || n->mbid != templateNode.id || n->name != templateNode.name)
+        if (!n->isGroup() || n->mbid != templateNode.id || n->name != templateNode.name)
             continue;
         m_view.expandNode(n);
-        if (n->parent && n->parent->sid == QLatin1String("0"))
+        if (n->parent && n->parent->isFolder())
             m_view.expandNode(n->parent);
         group = n;
     }
@@ -160,16 +160,16 @@ TreeNode *DocumentAddition::parentForNewGroup(TreeNode *t) const
         return root;
     TreeNode *parent = t->parent;
     auto orRoot = [root](TreeNode *n) { return n ? n : root; };
-    if (t->sid == QLatin1String("2")) {
-        if (parent && parent->sid == QLatin1String("1"))
+    if (t->isDocument()) {
+        if (parent && parent->isGroup())
             return orRoot(parent->parent);
         if (!parent || parent->tid.toUtf8() < QByteArray("0"))
             return root;
         return parent;
     }
-    if (t->sid == QLatin1String("1"))
+    if (t->isGroup())
         return orRoot(parent);
-    if (t->sid == QLatin1String("0") && t->tid == QLatin1String("-1"))
+    if (t->isFolder() && t->tid == QLatin1String("-1"))
         return root;
     return t;
 }
@@ -207,7 +207,7 @@ void DocumentAddition::closeAfterFailure(TreeNode *focused)
 DocumentAddition::Result DocumentAddition::AddTemplateDocuments(TreeNode *templateNode, TreeNode *focused,
                                                                 const QStringList &names)
 {
-    if (!templateNode || templateNode->sid != QLatin1String("1"))
+    if (!templateNode || !templateNode->isGroup())
         throw Error(QStringLiteral("请先选择一个模板表格"));
     TreeNode *root = m_session.projectModel().tree().first();
     if (!root)
@@ -303,7 +303,7 @@ DocumentAddition::Result DocumentAddition::AddTemplateDocuments(TreeNode *templa
         PourAllInfo(h, m_session.infoBookmarks, m_autoDate);
         if (!isBlank(group->code))
             WriteSubEntry(group->code);
-        if (parent->sid == QLatin1String("0"))
+        if (parent->isFolder())
             m_view.expandNode(parent);
 
         for (const QString &name : names) {
@@ -347,7 +347,7 @@ DocumentAddition::Result DocumentAddition::AddTemplateDocuments(TreeNode *templa
 
 DocumentAddition::Result DocumentAddition::QuickAddDocuments(TreeNode *document, const QStringList &names)
 {
-    if (!document || document->sid != QLatin1String("2"))
+    if (!document || !document->isDocument())
         throw Error(QStringLiteral("请先选择一个表格"));
     DocumentHost &h = host();
     const qint64 sourceId = document->id.toLongLong();
@@ -381,7 +381,7 @@ DocumentAddition::Result DocumentAddition::QuickAddDocuments(TreeNode *document,
             m_view.focusNode(d);
             h.SetBookmarkText(bookmarks::CheckPosition, name, bookmarks::ReplaceMode);
             // A copy in a group takes the next sequence number, as an added one does.
-            if (parent && parent->sid == QLatin1String("1"))
+            if (parent && parent->isGroup())
                 WriteCodeCells(h, int(parent->children.size()));
             saved::requireRoom(workFile);
             h.SaveDocument();
@@ -423,7 +423,7 @@ DocumentAddition::Result DocumentAddition::QuickAddDocuments(TreeNode *document,
 
 TreeNode *DocumentAddition::CloneDocument(TreeNode *document)
 {
-    if (!document || document->sid != QLatin1String("2"))
+    if (!document || !document->isDocument())
         return nullptr;
     DocumentHost *h = m_cycle.host();
     // The open document's edits reach its own row first; the clone then takes
@@ -469,7 +469,7 @@ TreeNode *DocumentAddition::CloneDocument(TreeNode *document)
         m_cycle.cxTreeGCClick(d);
     }
     h->SetBookmarkText(bookmarks::CheckPosition, d->name, bookmarks::ReplaceMode);
-    if (parent && parent->sid == QLatin1String("1"))
+    if (parent && parent->isGroup())
         WriteCodeCells(*h, int(parent->children.size()));
     return d;
 }

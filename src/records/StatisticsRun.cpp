@@ -40,9 +40,9 @@ StatisticsCounts::StatisticsCounts(const NodeTree &tree)
     QHash<QString, std::vector<const TreeNode *>> documents;
     for (const TreeNode *n : tree.nodeOrder()) {
         const QString k = key(n->code);
-        if (n->sid == QLatin1String("1") && !k.isEmpty() && !groupCodes.contains(k))
+        if (n->isGroup() && !k.isEmpty() && !groupCodes.contains(k))
             groupCodes.insert(k, n->code.trimmed());
-        else if (n->sid == QLatin1String("2") && !k.isEmpty())
+        else if (n->isDocument() && !k.isEmpty())
             documents[k].push_back(n);
     }
     std::vector<QString> keys(groupCodes.keyBegin(), groupCodes.keyEnd());

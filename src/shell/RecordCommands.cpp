@@ -43,7 +43,7 @@ void pickSignForNames(TFrmCreateGrid &dialog)
 void dxBarMBAddGridClick(TFrmChild &window)
 {
     TreeNode *templateNode = window.focusedTemplateNode();
-    if (!templateNode || templateNode->sid != QLatin1String("1")) {
+    if (!templateNode || !templateNode->isGroup()) {
         prompter().information(QStringLiteral("请先在系统模板中选择一张表格。"));
         return;
     }
@@ -63,7 +63,7 @@ void dxBarMBAddGridClick(TFrmChild &window)
 void dxBarQuickAddClick(TFrmChild &window)
 {
     TreeNode *focused = window.focusedProjectNode();
-    if (!focused || focused->sid != QLatin1String("2")) {
+    if (!focused || !focused->isDocument()) {
         prompter().information(QStringLiteral("请先选择一张表格，再快速增加。"));
         return;
     }

@@ -66,7 +66,7 @@ int runAdd(const QStringList &argsIn)
     TreeNode *templateNode = session.templateModel().tree().find(QString::number(parseId(args[1])));
     if (!templateNode)
         throw Error(QStringLiteral("模板库中没有 ID 为 %1 的节点").arg(args[1]));
-    if (templateNode->sid != QLatin1String("1"))
+    if (!templateNode->isGroup())
         throw Error(QStringLiteral("模板库节点 %1 不是模板表格").arg(args[1]));
     TreeNode *focused = at.isEmpty() ? nullptr : findNode(session, at);
     QStringList names = args.mid(2);

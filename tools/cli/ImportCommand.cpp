@@ -26,7 +26,7 @@ int runImport(const QStringList &args)
     // The root's refusal has already been told through the prompter (standard error).
     TreeNode *parent = editing.importParent(focused);
     if (!parent) {
-        if (focused->sid != QLatin1String("-1"))
+        if (!focused->isRoot())
             throw Error(QStringLiteral("节点 %1 不能导入文档").arg(focused->id));
         return 1;
     }

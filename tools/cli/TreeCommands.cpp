@@ -78,7 +78,7 @@ int runDelete(const QStringList &args)
     TreeNode *node = findNode(session, args[1]);
     // The root's refusal has already been told through the prompter (standard error).
     if (!TreeEditing::canDelete(node)) {
-        if (node->sid != QLatin1String("-1"))
+        if (!node->isRoot())
             throw Error(QStringLiteral("节点 %1 不能删除").arg(node->id));
         return 1;
     }
