@@ -513,6 +513,8 @@ void convertToAutoVacuum(ProjectFile &project)
         // An attached file takes the engine's defaults, not the main file's settings.
         db.pinCipher(alias);
         db.execute(QStringLiteral("PRAGMA cf_convert.auto_vacuum = FULL"));
+        // Deferred, not a WriteTransaction: lock holds main's write lock, and
+        // only the attached copy is written.
         db.beginTransaction();
         try {
             Query q(db);

@@ -47,23 +47,17 @@ class DocumentAddition::Batch
 {
 public:
     explicit Batch(ProjectSession &session)
-        : m_session(session), m_model(session.projectModel())
+        : m_session(session), m_model(session.projectModel()), m_transaction(session.project().connection())
     {
-        // Immediate: the IDs taken below stay ours until the commit, whoever
-        // else writes to the file.
-        m_session.project().connection().execute(QStringLiteral("BEGIN IMMEDIATE"));
-        try {
-            m_session.lastId = std::max(m_session.lastId, m_session.project().maxId());
-        } catch (...) {
-            rollback();
-            throw;
-        }
+        // The transaction is immediate: the IDs taken below stay ours until
+        // the commit, whoever else writes to the file.
+        m_session.lastId = std::max(m_session.lastId, m_session.project().maxId());
     }
     ~Batch()
     {
         if (m_committed)
             return;
-        rollback();
+        // The rows go with m_transaction, after the nodes.
         for (auto it = m_made.rbegin(); it != m_made.rend(); ++it)
             m_model.removeNode(*it);
     }
@@ -95,21 +89,14 @@ public:
 
     void commit()
     {
-        m_session.project().connection().commit();
+        m_transaction.commit();
         m_committed = true;
     }
 
 private:
-    void rollback()
-    {
-        try {
-            m_session.project().connection().rollback();
-        } catch (...) {
-        }
-    }
-
     ProjectSession &m_session;
     TreeModel &m_model;
+    WriteTransaction m_transaction;
     std::vector<TreeNode *> m_made;
     bool m_committed = false;
     TreeNode *m_slotParent = nullptr;

@@ -147,21 +147,11 @@ QList<qint64> TreeEditing::DeleteSubtree(TreeNode *node, TreeNode **parent)
         explicit Progress(bool show) : shown(show) { if (shown) ShowProgress(QStringLiteral("正在删除"), 0); }
         ~Progress() { if (shown) CloseProgress(); }
     } progress(ids.size() > 2000);
-    if (db.inTransaction()) {
-        // Part of the caller's transaction (the statistics run): its commit decides.
+    {
+        // Inside the caller's transaction (the statistics run) its commit decides.
+        WriteTransaction transaction(db);
         m_session.project().deleteRows(ids);
-    } else {
-        db.execute(QStringLiteral("BEGIN IMMEDIATE"));
-        try {
-            m_session.project().deleteRows(ids);
-            db.commit();
-        } catch (...) {
-            try {
-                db.rollback();
-            } catch (...) {
-            }
-            throw;
-        }
+        transaction.commit();
     }
     TreeNode *former = node->parent;
     m_session.projectModel().removeNode(node);
@@ -211,17 +201,12 @@ bool TreeEditing::moveNode(TreeNode *node, TreeNode *target)
     TreeModel &model = m_session.projectModel();
     TreeNode *oldParent = node->parent;
     const int oldRow = node->row;
-    Connection &db = m_session.project().connection();
-    db.execute(QStringLiteral("BEGIN IMMEDIATE"));
     try {
+        WriteTransaction transaction(m_session.project().connection());
         model.moveNode(node, target, row);
         m_session.project().moveRow(id, target->id, model.tree().nodeIndex(node));
-        db.commit();
+        transaction.commit();
     } catch (...) {
-        try {
-            db.rollback();
-        } catch (...) {
-        }
         if (node->parent != oldParent)
             model.moveNode(node, oldParent, oldRow);
         throw;
