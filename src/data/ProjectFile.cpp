@@ -276,6 +276,39 @@ void ProjectFile::insertDocument(qint64 id, qint64 nodeIndex, const NodeRow &row
     m_db.writeBlobFromFile("ZLTable", "GridFile", id, file);
 }
 
+void ProjectFile::insertStatisticsFolder(qint64 id, qint64 nodeIndex, const QString &pid, const QString &name)
+{
+    Query q(m_db);
+    q.setSql(QStringLiteral("INSERT INTO ZLTable VALUES(:x,:a,:b,:c,:d,:e,:f,null,null)"));
+    q.setInt(QStringLiteral("x"), id);
+    q.setInt(QStringLiteral("a"), nodeIndex);
+    q.setInt(QStringLiteral("b"), 0);
+    bindNumberOrText(q, QStringLiteral("c"), pid);
+    q.setText(QStringLiteral("d"), QStringLiteral("-1"));
+    q.setText(QStringLiteral("e"), QString());
+    q.setText(QStringLiteral("f"), name);
+    q.open();
+}
+
+void ProjectFile::readParentLinks(const std::function<void(const QString &id, const QString &pid)> &visit)
+{
+    Query q(m_db);
+    q.exec(QStringLiteral("Select ID, PID from ZLTable"));
+    for (; !q.eof(); q.next())
+        visit(q.textAt(0), q.textAt(1));
+}
+
+void ProjectFile::setParent(const std::vector<qint64> &ids, qint64 pid)
+{
+    Query q(m_db);
+    for (const qint64 id : ids) {
+        q.setSql(QStringLiteral("Update ZLTable Set PID=:p Where ID=:i"));
+        q.setInt(QStringLiteral("p"), pid);
+        q.setInt(QStringLiteral("i"), id);
+        q.open();
+    }
+}
+
 qint64 ProjectFile::nextFreeId(qint64 lastId)
 {
     return std::max(lastId, maxId()) + 1;

@@ -430,13 +430,12 @@ TreeNode *StatisticsRun::write(std::vector<Record> &records)
     for (const Record &r : records)
         saved::requireWhole(r.file);
 
-    Connection &db = project.connection();
-    // Immediate: the IDs taken below stay ours until the commit.
-    db.execute(QStringLiteral("BEGIN IMMEDIATE"));
     const qint64 lastId = m_session.lastId;
     std::vector<QString> ids;
     std::vector<const TreeNode *> kept; // in the earlier folder, not made by a run
     try {
+        // Immediate: the IDs taken below stay ours until the commit.
+        WriteTransaction transaction(project.connection());
         m_session.lastId = std::max(m_session.lastId, project.maxId());
         const QString folderId = QString::number(m_session.nextId());
         if (old) {
@@ -466,35 +465,15 @@ TreeNode *StatisticsRun::write(std::vector<Record> &records)
                 for (const qint64 id : std::as_const(doomed))
                     gone.insert(QString::number(id));
                 const QSet<qint64> known(moved.begin(), moved.end());
-                Query q(db);
-                q.exec(QStringLiteral("Select ID, PID from ZLTable"));
-                for (; !q.eof(); q.next()) {
-                    const QString id = q.textAt(0);
-                    if (gone.contains(q.textAt(1)) && !gone.contains(id) && !known.contains(id.toLongLong()))
+                project.readParentLinks([&](const QString &id, const QString &pid) {
+                    if (gone.contains(pid) && !gone.contains(id) && !known.contains(id.toLongLong()))
                         moved.push_back(id.toLongLong());
-                }
+                });
             }
             project.deleteRows(doomed);
-            Query q(db);
-            for (const qint64 id : moved) {
-                q.setSql(QStringLiteral("Update ZLTable Set PID=:p Where ID=:i"));
-                q.setInt(QStringLiteral("p"), folderId.toLongLong());
-                q.setInt(QStringLiteral("i"), id);
-                q.open();
-            }
+            project.setParent(moved, folderId.toLongLong());
         }
-        {
-            Query q(db);
-            q.setSql(QStringLiteral("INSERT INTO ZLTable VALUES(:x,:a,:b,:c,:d,:e,:f,null,null)"));
-            q.setInt(QStringLiteral("x"), folderId.toLongLong());
-            q.setInt(QStringLiteral("a"), folderIndex);
-            q.setInt(QStringLiteral("b"), 0);
-            ProjectFile::bindNumberOrText(q, QStringLiteral("c"), root->id);
-            q.setText(QStringLiteral("d"), QStringLiteral("-1"));
-            q.setText(QStringLiteral("e"), QString());
-            q.setText(QStringLiteral("f"), FolderName);
-            q.open();
-        }
+        project.insertStatisticsFolder(folderId.toLongLong(), folderIndex, root->id, FolderName);
         ids.push_back(folderId);
         for (size_t k = 0; k < records.size(); ++k) {
             const Record &r = records[k];
@@ -507,13 +486,9 @@ TreeNode *StatisticsRun::write(std::vector<Record> &records)
             row.name = r.name;
             project.insertDocument(id.toLongLong(), folderIndex + qint64(k) + 1, row, r.file);
         }
-        db.commit();
+        transaction.commit();
     } catch (...) {
         m_session.lastId = lastId;
-        try {
-            db.rollback();
-        } catch (...) {
-        }
         throw;
     }
 
