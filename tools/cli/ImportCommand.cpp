@@ -20,7 +20,7 @@ int runImport(const QStringList &args)
     expectArgs(args, 3, QStringLiteral("import"), Usage);
     const QString file = args[2];
     ProjectSession session;
-    openProjectWithTree(session, args[0]);
+    session.open(args[0], ProjectSession::WritableTree);
     TreeNode *focused = findNode(session, args[1]);
     TreeEditing editing(session);
     // The root's refusal has already been told through the prompter (standard error).
