@@ -65,15 +65,14 @@ public:
 
     // Connects to path as needs say (path is the caption when projectPath is
     // empty), after taking away what a killed run left beside it (not for a
-    // repair). A
-    // missing file, a wrong password or a foreign file throws a readable
-    // cf::Error naming the file; see ProjectFile::open for each access. A
-    // missing or unreadable library throws missingLibraryMessage().
+    // repair). A missing file, a wrong password or a foreign file throws a
+    // readable cf::Error naming the file; see ProjectFile::open for each
+    // access. A missing or unreadable library throws missingLibraryMessage().
     void open(const QString &path, const Needs &needs);
 
     // The window's open: open() for writing, then for a new project writes its
-    // template name and root row; for an existing one reads the template name, checks that the
-    // library exists, sets lastId and builds the info lists. A file that cannot
+    // template name and root row; for an existing one reads the template name,
+    // checks that the library exists, sets lastId and builds the info lists. A file that cannot
     // be opened (ProjectFile::open: missing, a folder, not a project file,
     // damaged) gives ConnectFailed, one that can only be read ReadOnly, with
     // openError saying why; statement errors throw.
