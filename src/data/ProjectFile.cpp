@@ -1,4 +1,5 @@
 #include "data/ProjectFile.h"
+#include "data/NodeKind.h"
 #include "data/SavedDocument.h"
 
 #include "base/Error.h"
@@ -145,7 +146,7 @@ qint64 ProjectFile::insertRoot(const QString &projectPath)
 {
     const QString name = projectNameFromPath(projectPath);
     NodeRow root;
-    root.sid = QStringLiteral("-1");
+    root.sid = nodekind::Root;
     root.pid = QStringLiteral("0");
     root.name = name;
     WriteTransaction transaction(m_db);
@@ -242,7 +243,7 @@ void ProjectFile::insertFolder(qint64 id, qint64 nodeIndex, const QString &pid, 
     Query q(m_db);
     q.setSql(QStringLiteral("INSERT INTO ZLTable VALUES(:i,:a,:b,:c,:d,:e,:f,null,:g)"));
     NodeRow row;
-    row.sid = QStringLiteral("0");
+    row.sid = nodekind::Folder;
     row.pid = pid;
     row.name = name;
     bindRow(q, id, nodeIndex, row);

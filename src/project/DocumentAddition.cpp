@@ -225,7 +225,7 @@ DocumentAddition::Result DocumentAddition::AddTemplateDocuments(TreeNode *templa
                 TreeNode cells;
                 cells.name = name;
                 cells.pid = group->id;
-                cells.sid = QStringLiteral("2");
+                cells.sid = nodekind::Document;
                 cells.tid = group->tid;
                 cells.mbid = group->id;
                 cells.code = group->code;
@@ -244,7 +244,7 @@ DocumentAddition::Result DocumentAddition::AddTemplateDocuments(TreeNode *templa
                 replaceFile(templateFile, projectFile);
                 saved::requireWhole(projectFile);
                 NodeRow row;
-                row.sid = QStringLiteral("2");
+                row.sid = nodekind::Document;
                 row.pid = group->id;
                 row.name = name;
                 row.code = group->code;
@@ -268,7 +268,7 @@ DocumentAddition::Result DocumentAddition::AddTemplateDocuments(TreeNode *templa
         TreeNode cells;
         cells.name = m.name;
         cells.pid = parent->id;
-        cells.sid = QStringLiteral("1");
+        cells.sid = nodekind::Group;
         cells.tid = m.tid;
         cells.mbid = m.id;
         cells.code = m.code;
@@ -299,7 +299,7 @@ DocumentAddition::Result DocumentAddition::AddTemplateDocuments(TreeNode *templa
             TreeNode docCells;
             docCells.name = name;
             docCells.pid = group->id;
-            docCells.sid = QStringLiteral("2");
+            docCells.sid = nodekind::Document;
             docCells.tid = group->tid;
             docCells.mbid = group->id;
             docCells.code = group->code;
@@ -313,7 +313,7 @@ DocumentAddition::Result DocumentAddition::AddTemplateDocuments(TreeNode *templa
             replaceFile(templateFile, projectFile);
             saved::requireWhole(projectFile);
             NodeRow row = groupRow;
-            row.sid = QStringLiteral("2");
+            row.sid = nodekind::Document;
             row.pid = group->id;
             row.name = name;
             m_session.project().insertDocument(d->id.toLongLong(), index, row, projectFile);
@@ -359,7 +359,7 @@ DocumentAddition::Result DocumentAddition::QuickAddDocuments(TreeNode *document,
             TreeNode cells;
             cells.name = name;
             cells.pid = n.pid;
-            cells.sid = QStringLiteral("2");
+            cells.sid = nodekind::Document;
             cells.tid = n.tid;
             cells.mbid = n.mbid;
             cells.code = n.code;
@@ -375,7 +375,7 @@ DocumentAddition::Result DocumentAddition::QuickAddDocuments(TreeNode *document,
             replaceFile(workFile, saveFile);
             saved::requireWhole(saveFile);
             NodeRow row;
-            row.sid = QStringLiteral("2");
+            row.sid = nodekind::Document;
             row.pid = n.pid;
             row.tid = n.tid;
             row.mbid = n.mbid;
@@ -430,7 +430,7 @@ TreeNode *DocumentAddition::CloneDocument(TreeNode *document)
         TreeNode cells;
         cells.name = QStringLiteral("复件 ") + n.name;
         cells.pid = parent ? parent->id : n.pid;
-        cells.sid = QStringLiteral("2");
+        cells.sid = nodekind::Document;
         cells.tid = n.tid;
         cells.mbid = n.mbid;
         cells.code = parent ? parent->code : QString();

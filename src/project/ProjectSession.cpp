@@ -261,7 +261,7 @@ TreeNode *ProjectSession::addFolder(TreeNode *parent, const QString &name)
     TreeNode cells;
     cells.name = name;
     cells.pid = parent ? parent->id : QStringLiteral("0");
-    cells.sid = QStringLiteral("0");
+    cells.sid = nodekind::Folder;
     return makeNode(parent, std::move(cells), [&](TreeNode *node) {
         m_project.insertFolder(node->id.toLongLong(), m_projectModel.tree().nodeIndex(node), node->pid, name);
     });

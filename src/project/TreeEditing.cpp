@@ -276,7 +276,7 @@ TreeNode *TreeEditing::ImportWordFile(TreeNode *parent, const QString &path, Off
     TreeNode cells;
     cells.name = importedName(path);
     cells.pid = parent->id;
-    cells.sid = QStringLiteral("2");
+    cells.sid = nodekind::Document;
     return m_session.makeNode(parent, std::move(cells), [&](TreeNode *node) {
         NodeRow row;
         row.pid = node->pid;

@@ -480,7 +480,7 @@ TreeNode *StatisticsRun::write(std::vector<Record> &records)
             const QString id = QString::number(m_session.nextId());
             ids.push_back(id);
             NodeRow row;
-            row.sid = QStringLiteral("2");
+            row.sid = nodekind::Document;
             row.pid = r.parent < 0 ? folderId : ids[size_t(r.parent) + 1];
             row.tid = tidOf(r.kind);
             row.name = r.name;
@@ -509,7 +509,7 @@ TreeNode *StatisticsRun::write(std::vector<Record> &records)
     cells.name = FolderName;
     cells.id = ids[0];
     cells.pid = root->id;
-    cells.sid = QStringLiteral("0");
+    cells.sid = nodekind::Folder;
     cells.tid = QStringLiteral("-1");
     TreeNode *folder = model.appendNode(root, cells);
     std::vector<TreeNode *> made;
@@ -520,7 +520,7 @@ TreeNode *StatisticsRun::write(std::vector<Record> &records)
         c.name = r.name;
         c.id = ids[k + 1];
         c.pid = parent->id;
-        c.sid = QStringLiteral("2");
+        c.sid = nodekind::Document;
         c.tid = tidOf(r.kind);
         TreeNode *node = model.appendNode(parent, c);
         made.push_back(node);
