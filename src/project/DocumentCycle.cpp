@@ -370,11 +370,10 @@ void DocumentCycle::openProjectNode(TreeNode *focused)
     if (id != -1 && id == m_session.currentDocId)
         return;
 
-    const QString &sid = focused->sid;
-    if (sid == QLatin1String("-1") || sid == QLatin1String("0") || sid == QLatin1String("1")) {
+    if (focused->isRoot() || focused->isFolder() || focused->isGroup()) {
         // Stored first: when that fails the document stays in view.
         storeAndCloseDocument(-1);
-        if (sid != QLatin1String("-1") && id != -1 && !m_session.project().storedDocument(id).found) {
+        if (!focused->isRoot() && id != -1 && !m_session.project().storedDocument(id).found) {
             m_view.hideDocumentTab();
             m_session.currentTemplateId.clear();
             dropGoneNode(focused);
@@ -385,7 +384,7 @@ void DocumentCycle::openProjectNode(TreeNode *focused)
         m_session.currentTemplateId.clear();
         return;
     }
-    if (sid != QLatin1String("2") || !m_host)
+    if (!focused->isDocument() || !m_host)
         return;
 
     storeAndCloseDocument(id);
@@ -432,8 +431,7 @@ void DocumentCycle::showTemplateNode(TreeNode *focused)
     if (!focused || focused->id == m_session.currentTemplateId)
         return;
 
-    const QString &sid = focused->sid;
-    if (sid == QLatin1String("0")) {
+    if (focused->isFolder()) {
         storeAndCloseDocument(-1);
         m_view.hideDocumentTab();
         m_session.currentTemplateId = QStringLiteral("-1");
@@ -441,7 +439,7 @@ void DocumentCycle::showTemplateNode(TreeNode *focused)
         m_view.setNewTableVisible(true);
         return;
     }
-    if (sid != QLatin1String("1") || !m_host)
+    if (!focused->isGroup() || !m_host)
         return;
 
     storeAndCloseDocument(-1);

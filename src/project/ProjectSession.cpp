@@ -67,14 +67,37 @@ void ProjectSession::createRootRow()
     lastId = m_project.insertRoot(projectPath);
 }
 
-ProjectSession::OpenResult ProjectSession::openProject()
+void ProjectSession::open(const QString &path, const Needs &needs)
 {
     // A malformed key is the settings' fault, not the file's: that is said.
     Passwords::check(PasswordKind::Project);
+    if (projectPath.isEmpty())
+        projectPath = path;
+    if (needs.access != ProjectFile::Access::Repair) {
+        ProjectFile::checkPath(path);
+        projectcheck::removeLeftovers(path);
+    }
+    // Its messages name the file and say what is wrong with it.
+    m_project.open(path, needs.access);
+    if (needs.tree) {
+        lastId = m_project.maxId();
+        loadProjectTree();
+    }
+    if (needs.office || needs.library) {
+        templateFileName = m_project.templateName();
+        if (needs.library && (templateFileName.isEmpty() || !QFileInfo(libraryPath()).isFile() || !openLibrary()))
+            throw Error(missingLibraryMessage());
+        buildInfoLists();
+    }
+}
+
+ProjectSession::OpenResult ProjectSession::openProject()
+{
+    // Thrown, not taken for a file that cannot be opened.
+    Passwords::check(PasswordKind::Project);
     openError.clear();
-    projectcheck::removeLeftovers(openPath.isEmpty() ? projectPath : openPath);
     try {
-        m_project.open(openPath.isEmpty() ? projectPath : openPath);
+        open(openPath.isEmpty() ? projectPath : openPath, Writable);
     } catch (const DatabaseError &e) {
         openError = e.message();
         return e.code() == ReadOnlyCode ? OpenResult::ReadOnly : OpenResult::ConnectFailed;
@@ -238,7 +261,7 @@ TreeNode *ProjectSession::addFolder(TreeNode *parent, const QString &name)
     TreeNode cells;
     cells.name = name;
     cells.pid = parent ? parent->id : QStringLiteral("0");
-    cells.sid = QStringLiteral("0");
+    cells.sid = nodekind::Folder;
     return makeNode(parent, std::move(cells), [&](TreeNode *node) {
         m_project.insertFolder(node->id.toLongLong(), m_projectModel.tree().nodeIndex(node), node->pid, name);
     });

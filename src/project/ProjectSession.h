@@ -12,6 +12,16 @@
 
 namespace cf {
 
+// What a user of a project file needs of it: the window and every
+// chengfeng-cli verb say which, and ProjectSession::open gives it.
+struct ProjectNeeds
+{
+    ProjectFile::Access access = ProjectFile::Access::ReadWrite;
+    bool tree = false;    // lastId and the project tree
+    bool office = false;  // documents are written: the library's name and the info lists
+    bool library = false; // the project's own template library is opened too
+};
+
 // One open project: its file, its template library, both trees, the last-ID
 // counter, the document state and the project-information lists. The project
 // window observes it; the command-line tool and tests drive it directly.
@@ -40,9 +50,29 @@ public:
     TreeModel &projectModel() { return m_projectModel; }
     TreeModel &templateModel() { return m_templateModel; }
 
-    // Opens the project file and, for a new one, writes its template name and
-    // root row; for an existing one reads the template name, checks that the
-    // library exists, sets lastId and builds the info lists. A file that cannot
+    using Needs = ProjectNeeds;
+    // Looks only: a write-protected file is fine and nothing is ever written.
+    static constexpr Needs ReadOnly {ProjectFile::Access::Read};
+    static constexpr Needs ReadTree {ProjectFile::Access::Read, true};
+    // For writing: a write-protected or damaged file is refused.
+    static constexpr Needs Writable {ProjectFile::Access::ReadWrite};
+    static constexpr Needs WritableTree {ProjectFile::Access::ReadWrite, true};
+    // For check --repair: for writing, but a damaged file is what it is for.
+    static constexpr Needs Repair {ProjectFile::Access::Repair};
+    // For the office's work on documents, with or without the project's library.
+    static constexpr Needs Office {ProjectFile::Access::ReadWrite, true, true};
+    static constexpr Needs OfficeWithLibrary {ProjectFile::Access::ReadWrite, true, true, true};
+
+    // Connects to path as needs say (path is the caption when projectPath is
+    // empty), after taking away what a killed run left beside it (not for a
+    // repair). A missing file, a wrong password or a foreign file throws a
+    // readable cf::Error naming the file; see ProjectFile::open for each
+    // access. A missing or unreadable library throws missingLibraryMessage().
+    void open(const QString &path, const Needs &needs);
+
+    // The window's open: open() for writing, then for a new project writes its
+    // template name and root row; for an existing one reads the template name,
+    // checks that the library exists, sets lastId and builds the info lists. A file that cannot
     // be opened (ProjectFile::open: missing, a folder, not a project file,
     // damaged) gives ConnectFailed, one that can only be read ReadOnly, with
     // openError saying why; statement errors throw.

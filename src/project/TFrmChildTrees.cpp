@@ -279,7 +279,7 @@ bool TFrmChild::projectTreeDragEvent(QEvent *event)
             return false;
         TreeNode *node = d->session.projectModel().node(d->dragIndex);
         d->dragIndex = QPersistentModelIndex();
-        if (!node || node->sid == QLatin1String("-1"))
+        if (!node || node->isRoot())
             return false;
         auto *drag = new QDrag(m_treeGC);
         auto *data = new QMimeData;

@@ -19,7 +19,7 @@ QString inspectionFormPath() { return AppFolder::file(QStringLiteral("模板库/
 bool buildInspectionApplication(ProjectSession &session, DocumentCycle &cycle, TreeNode *node)
 {
     DocumentHost *h = cycle.host();
-    if (!node || node->sid != QLatin1String("2") || !h)
+    if (!node || !node->isDocument() || !h)
         return false;
     const qint64 id = node->id.toLongLong();
     if (session.currentDocId != id || !h->HasDocument()) {

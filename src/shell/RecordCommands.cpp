@@ -28,7 +28,7 @@ void pickSignForNames(TFrmCreateGrid &dialog)
 void addFromTemplate(TFrmChild &window)
 {
     TreeNode *templateNode = window.focusedTemplateNode();
-    if (!templateNode || templateNode->sid != QLatin1String("1")) {
+    if (!templateNode || !templateNode->isGroup()) {
         prompter().information(QStringLiteral("请先在系统模板中选择一张表格。"));
         return;
     }
@@ -47,7 +47,7 @@ void addFromTemplate(TFrmChild &window)
 void quickAddDocuments(TFrmChild &window)
 {
     TreeNode *focused = window.focusedProjectNode();
-    if (!focused || focused->sid != QLatin1String("2")) {
+    if (!focused || !focused->isDocument()) {
         prompter().information(QStringLiteral("请先选择一张表格，再快速增加。"));
         return;
     }

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -483,6 +484,118 @@ private slots:
         QCOMPARE(s.openProject(), ProjectSession::OpenResult::ConnectFailed);
         QVERIFY2(s.openError.contains(path) && s.openError.contains(QStringLiteral("密码不对")), qPrintable(s.openError));
         QVERIFY(!s.project().isOpen());
+    }
+
+    // Every user of a project file opens it the one way, saying what it needs.
+    void openGivesWhatIsNeeded_data()
+    {
+        QTest::addColumn<int>("needs"); // index into neededOf
+        QTest::addColumn<QString>("library");
+        QTest::addColumn<bool>("writeProtected");
+        QTest::addColumn<QString>("failure"); // empty: it opens
+        const QString missing = QStringLiteral("无法找到");
+        const QString readOnly = ProjectFile::ReadOnlyMessage.left(8);
+        QTest::newRow("look, protected") << 0 << QStringLiteral("Lib.GMB") << true << QString();
+        QTest::newRow("look at the tree, protected") << 1 << QStringLiteral("Lib.GMB") << true << QString();
+        QTest::newRow("write, protected") << 2 << QStringLiteral("Lib.GMB") << true << readOnly;
+        QTest::newRow("write the tree") << 3 << QStringLiteral("Lib.GMB") << false << QString();
+        QTest::newRow("office, no library") << 4 << QStringLiteral("Gone.GMB") << false << QString();
+        QTest::newRow("office with library") << 5 << QStringLiteral("Lib.GMB") << false << QString();
+        QTest::newRow("office with library gone") << 5 << QStringLiteral("Gone.GMB") << false << missing;
+        QTest::newRow("office with no library named") << 5 << QString() << false << missing;
+    }
+    void openGivesWhatIsNeeded()
+    {
+        static const ProjectSession::Needs neededOf[] = {ProjectSession::ReadOnly, ProjectSession::ReadTree,
+                                                         ProjectSession::Writable, ProjectSession::WritableTree,
+                                                         ProjectSession::Office, ProjectSession::OfficeWithLibrary};
+        QFETCH(int, needs);
+        QFETCH(QString, library);
+        QFETCH(bool, writeProtected);
+        QFETCH(QString, failure);
+        const ProjectSession::Needs &need = neededOf[needs];
+        const QString path = freshProject(QStringLiteral("Needs.GZL"), library);
+        {
+            ProjectFile pf;
+            pf.open(path);
+            pf.insertRoot(path);
+            pf.insertFolder(7, 1, QStringLiteral("1"), QStringLiteral("f"));
+        }
+        const bool root = ::geteuid() == 0;
+        if (writeProtected) {
+            const QStringList protect = root ? QStringList {QStringLiteral("chattr"), QStringLiteral("+i"), path}
+                                             : QStringList {QStringLiteral("chmod"), QStringLiteral("0444"), path};
+            if (QProcess::execute(protect[0], protect.mid(1)) != 0)
+                QSKIP("cannot write-protect a file here");
+        }
+        const auto unprotect = qScopeGuard([&] {
+            if (writeProtected && root)
+                QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), path});
+        });
+        const QByteArray before = [&] { QFile f(path); return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray(); }();
+
+        ProjectSession s;
+        QString error;
+        try {
+            s.open(path, need);
+        } catch (const Error &e) {
+            error = e.message();
+        }
+        if (!failure.isEmpty()) {
+            QVERIFY2(error.contains(failure) && error.contains(path), qPrintable(error));
+            QVERIFY(!s.library().isOpen());
+            return;
+        }
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QCOMPARE(s.projectPath, path);
+        QVERIFY(s.project().isOpen());
+        QCOMPARE(s.projectModel().tree().size(), size_t(need.tree ? 2 : 0));
+        QCOMPARE(s.lastId, qint64(need.tree ? 7 : 0));
+        QCOMPARE(s.templateFileName, need.office ? library : QString());
+        QCOMPARE(s.infoBookmarks.isEmpty(), !need.office);
+        QCOMPARE(s.library().isOpen(), need.library);
+        s.project().close();
+        if (need.access == ProjectFile::Access::Read) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QCOMPARE(f.readAll(), before);
+        }
+    }
+
+    void statisticsStatements()
+    {
+        ProjectFile pf;
+        pf.open(freshProject(QStringLiteral("Stats.GZL")));
+        pf.insertNode(1, 0, row(QStringLiteral("-1"), QStringLiteral("0"), QStringLiteral("root")));
+        pf.insertNode(2, 1, row(QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("a")));
+        pf.insertNode(3, 2, row(QStringLiteral("2"), QStringLiteral("2"), QStringLiteral("b")));
+        pf.insertStatisticsFolder(4, 3, QStringLiteral("1"), QStringLiteral("统计"));
+        {
+            Query q(pf.connection());
+            q.exec(QStringLiteral("Select NodeIndex, typeof(SID), SID, typeof(PID), PID, TID, MBID, Name,"
+                                  " GridFile Is Null, Code Is Null From ZLTable Where ID=4"));
+            QVERIFY(!q.eof());
+            QCOMPARE(q.intAt(0), qint64(3));
+            QCOMPARE(q.textAt(1), QStringLiteral("integer"));
+            QCOMPARE(q.intAt(2), qint64(0));
+            QCOMPARE(q.textAt(3), QStringLiteral("integer"));
+            QCOMPARE(q.intAt(4), qint64(1));
+            QCOMPARE(q.textAt(5), QStringLiteral("-1"));
+            QCOMPARE(q.textAt(6), QString());
+            QCOMPARE(q.textAt(7), QStringLiteral("统计"));
+            QCOMPARE(q.intAt(8), qint64(1));
+            QCOMPARE(q.intAt(9), qint64(1));
+        }
+        pf.setParent({2, 3}, 4);
+        QMap<QString, QString> parents;
+        pf.readParentLinks([&](const QString &id, const QString &pid) { parents.insert(id, pid); });
+        QCOMPARE(parents, (QMap<QString, QString> {{QStringLiteral("1"), QStringLiteral("0")},
+                                                   {QStringLiteral("2"), QStringLiteral("4")},
+                                                   {QStringLiteral("3"), QStringLiteral("4")},
+                                                   {QStringLiteral("4"), QStringLiteral("1")}}));
+        Query q(pf.connection());
+        q.exec(QStringLiteral("Select NodeIndex From ZLTable Where ID=3"));
+        QCOMPARE(q.intAt(0), qint64(2));
     }
 
     void buildInfoLists()
