@@ -230,10 +230,9 @@ bool TreeEditing::moveNode(TreeNode *node, TreeNode *target, int row)
         model.moveNode(node, target, row);
         if (!reorder)
             m_session.project().moveRow(id, target->id, model.tree().nodeIndex(node));
-        if (chosen)
-            siblingorder::write(db, childIds(target));
-        else
-            siblingorder::forget(db, {id});
+        // Kept even where the order was not chosen: a node read before its
+        // new parent would otherwise load after the parent's other children.
+        siblingorder::write(db, childIds(target));
         transaction.commit();
     } catch (...) {
         if (node->parent != oldParent || node->row != oldRow)

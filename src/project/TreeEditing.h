@@ -68,11 +68,11 @@ public:
     // subtree. A refused kind says why; a move to where it is says nothing.
     static bool canMove(const TreeNode *node, const TreeNode *target);
     // Moves node with everything below it under target, in one transaction;
-    // the tree follows once the row is written. Without a row it goes where
-    // the next load puts it: among target's children by ID, or last where the
-    // user chose their order. With a row (a drop between two nodes) it becomes
-    // child number row of target, target may be its own parent, and the
-    // children's order is kept from then on.
+    // the tree follows once the row is written. Without a row it goes among
+    // target's children by ID, or last where the user chose their order; with
+    // a row (a drop between two nodes) it becomes child number row of target,
+    // and target may be its own parent. Either way target's order is kept, so
+    // the next load shows what the tree shows now.
     bool moveNode(TreeNode *node, TreeNode *target, int row = -1);
     // 上移/下移: node changes places with the sibling step rows away (-1 up, 1
     // down); false at the end of its siblings.
