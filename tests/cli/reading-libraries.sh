@@ -67,6 +67,10 @@ done <<'TABLE'
 0 settings
 1 settings NoSuchKey
 0 recovery --json
+0 symbols
+0 symbols 0 --json
+0 env --no-office
+0 env --no-office --json
 0 copy PROJECT PROJECT.copy.GZL
 2 tree
 2 nosuch

@@ -8,6 +8,8 @@
 
 #include <QStringEncoder>
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -68,6 +70,13 @@ const std::vector<Command> &commands()
     }();
     return list;
 }
+
+#ifdef CF_CLI_OFFICE_PROGRAM
+QString officeProgram()
+{
+    return QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/" CF_CLI_OFFICE_PROGRAM));
+}
+#endif
 
 QString commandFile(const QString &name)
 {

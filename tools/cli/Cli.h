@@ -23,6 +23,8 @@ struct Command
     // Empty in the tool's first part for a command the other part holds: the
     // run is handed over to it whole (see handOver in main.cpp).
     std::function<int(const QStringList &)> run;
+    // Not listed, and not for the user: one part of the tool asking the other.
+    bool hidden = false;
 };
 
 // The exit status of every command.
@@ -66,6 +68,11 @@ struct Registrar
 const std::vector<Command> &commands();
 // The file a command is registered in (its name alone, as commands() orders them).
 QString commandFile(const QString &name);
+
+#ifdef CF_CLI_OFFICE_PROGRAM
+// chengfeng-cli-office, found from this program.
+QString officeProgram();
+#endif
 
 // Writes to standard output, flushed (a reader at the other end of a pipe sees
 // each line as it comes); throws OutputClosed when the reader has gone, Error

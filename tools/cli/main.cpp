@@ -77,10 +77,11 @@ bool writeCommandTable(const char *path)
                  "#include \"Cli.h\"\n\nnamespace cf::cli {\nnamespace {\n");
     int n = 0;
     for (const cli::Command &c : cli::commands())
-        std::fprintf(out, "const Registrar r%d({QString::fromUtf8(%s), QString::fromUtf8(%s), QString::fromUtf8(%s),\n"
-                    "                    QString::fromUtf8(%s), {}}, %s);\n",
-                    n++, literal(c.name).constData(), literal(c.usage).constData(), literal(c.summary).constData(),
-                    literal(c.help).constData(), literal(cli::commandFile(c.name)).constData());
+        if (!c.hidden)
+            std::fprintf(out, "const Registrar r%d({QString::fromUtf8(%s), QString::fromUtf8(%s), QString::fromUtf8(%s),\n"
+                         "                    QString::fromUtf8(%s), {}}, %s);\n",
+                         n++, literal(c.name).constData(), literal(c.usage).constData(), literal(c.summary).constData(),
+                         literal(c.help).constData(), literal(cli::commandFile(c.name)).constData());
     std::fprintf(out, "} // namespace\n} // namespace cf::cli\n");
     return std::fclose(out) == 0;
 }
@@ -89,8 +90,7 @@ bool writeCommandTable(const char *path)
 // and streams; returns only when that part cannot be started.
 int handOver(char **argv)
 {
-    const QByteArray other = QFile::encodeName(
-        QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/" CF_CLI_OFFICE_PROGRAM)));
+    const QByteArray other = QFile::encodeName(cli::officeProgram());
     std::fflush(stdout);
     execv(other.constData(), argv);
     std::fprintf(stderr, "chengfeng-cli: 无法启动 %s：%s\n", other.constData(), std::strerror(errno));
@@ -105,7 +105,8 @@ void printUsage()
 {
     cli::printLine(ProgramUsage + QStringLiteral("\n\n命令："));
     for (const cli::Command &c : cli::commands())
-        cli::printLine(QStringLiteral("  %1 %2\n      %3").arg(c.name, c.usage, c.summary));
+        if (!c.hidden)
+            cli::printLine(QStringLiteral("  %1 %2\n      %3").arg(c.name, c.usage, c.summary));
     cli::printLine(QStringLiteral(
         "\n选项：\n"
         "  --home DIR   另用一个应用程序文件夹（也可用环境变量 CHENGFENG_HOME）\n"
