@@ -4,7 +4,7 @@
 // application folder; the floor is cli_floor listing the same project's tree
 // (the work `tree` does) and, for the start-up alone, cli_floor without an
 // argument (it stops at once, as `--version` does).
-// bench_clistart [--runs N]
+// bench_clistart [--runs N] [--cli PROGRAM]  (another build's chengfeng-cli, for a before and after)
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -71,11 +71,14 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments();
     int runs = 15;
-    for (int i = 1; i + 1 < args.size(); ++i)
+    QString cli = QStringLiteral(CF_CLI_PATH);
+    for (int i = 1; i + 1 < args.size(); ++i) {
         if (args[i] == QLatin1String("--runs"))
             runs = std::max(1, args[i + 1].toInt());
+        if (args[i] == QLatin1String("--cli"))
+            cli = args[i + 1];
+    }
 
-    const QString cli = QStringLiteral(CF_CLI_PATH);
     const QString floor = QStringLiteral(CF_CLI_FLOOR_PATH);
     const QString appDir = QStringLiteral(CF_APP_DIR);
     QTemporaryDir temp;
@@ -128,9 +131,9 @@ int main(int argc, char **argv)
     }
     const double start = median(startFloor);
     const double tree = median(treeFloor);
-    std::printf("chengfeng-cli's reading commands vs cli_floor (QtCore + SQLCipher only), %d runs interleaved, medians\n"
+    std::printf("%s: the reading commands vs cli_floor (QtCore + SQLCipher only), %d runs interleaved, medians\n"
                 "floor: start-up alone %.2f ms (fastest %.2f), listing the project's tree %.2f ms (fastest %.2f)\n\n",
-                runs, start, *std::min_element(startFloor.begin(), startFloor.end()), tree,
+                qPrintable(cli), runs, start, *std::min_element(startFloor.begin(), startFloor.end()), tree,
                 *std::min_element(treeFloor.begin(), treeFloor.end()));
     std::printf("%-28s %9s %9s %14s %14s\n", "command", "ms", "fastest", "vs start-up", "vs tree floor");
     for (size_t i = 0; i < cases.size(); ++i) {
