@@ -152,17 +152,6 @@ void removeWithin(LibreOfficeHost &host, const Reference<css::text::XTextRange> 
         text->removeTextContent(picture);
 }
 
-// A bookmark of that name spanning cursor, in place of mark.
-void remark(LibreOfficeHost &host, const Reference<css::text::XText> &text, const Reference<css::text::XTextContent> &mark,
-            const QString &name, const Reference<css::text::XTextRange> &over)
-{
-    text->removeTextContent(mark);
-    Reference<css::lang::XMultiServiceFactory> factory(host.document(), UNO_QUERY_THROW);
-    Reference<css::text::XTextContent> fresh(factory->createInstance(OUString("com.sun.star.text.Bookmark")), UNO_QUERY_THROW);
-    Reference<css::container::XNamed>(fresh, UNO_QUERY_THROW)->setName(ou(name));
-    text->insertTextContent(over, fresh, true);
-}
-
 } // namespace
 
 QStringList roles(LibreOfficeHost &host)
@@ -196,8 +185,10 @@ void put(LibreOfficeHost &host, const QString &role, const QByteArray &png, QSiz
 
         Reference<css::text::XTextRange> anchor = mark->getAnchor();
         Reference<css::text::XText> text = anchor->getText();
-        Reference<css::text::XTextCursor> cursor = text->createTextCursorByRange(anchor);
         removeWithin(host, anchor);
+        Reference<css::text::XTextCursor> cursor = text->createTextCursorByRange(anchor);
+        // The mark goes before its text: emptied, the office would drop it.
+        text->removeTextContent(mark);
         cursor->setString(OUString());
 
         Reference<css::lang::XMultiServiceFactory> factory(host.document(), UNO_QUERY_THROW);
@@ -207,13 +198,18 @@ void put(LibreOfficeHost &host, const QString &role, const QByteArray &png, QSiz
         setProp(p, "Graphic", graphic);
         setProp(p, "AnchorType", css::text::TextContentAnchorType_AS_CHARACTER);
         setProp(p, "VertOrient", css::text::VertOrientation::LINE_CENTER);
-        const css::awt::Size size = drawnSize(pixelSize, cellWidth(anchor));
+        const css::awt::Size size = drawnSize(pixelSize, cellWidth(asRange(cursor)));
         setProp(p, "Width", size.Width);
         setProp(p, "Height", size.Height);
-        Reference<css::container::XNamed>(object, UNO_QUERY_THROW)->setName(ou(placeName(role)));
         text->insertTextContent(asRange(cursor), object, false);
-        // The place spans the picture, so taking the signature back finds it.
-        remark(host, text, mark, placeName(role), object->getAnchor());
+        // The place spans the picture's character, so taking the signature back finds it.
+        Reference<css::text::XTextCursor> over = text->createTextCursorByRange(object->getAnchor());
+        over->collapseToStart();
+        over->goRight(1, true);
+        mark = {};
+        Reference<css::text::XTextContent> fresh(factory->createInstance(OUString("com.sun.star.text.Bookmark")), UNO_QUERY_THROW);
+        Reference<css::container::XNamed>(fresh, UNO_QUERY_THROW)->setName(ou(placeName(role)));
+        text->insertTextContent(asRange(over), fresh, true);
     });
     if (!date.isEmpty())
         host.SetBookmarkText(dateName(role), date, LibreOfficeHost::ReplaceMode);
@@ -229,8 +225,12 @@ void clear(LibreOfficeHost &host, const QString &role)
         Reference<css::text::XText> text = anchor->getText();
         removeWithin(host, anchor);
         Reference<css::text::XTextCursor> cursor = text->createTextCursorByRange(mark->getAnchor());
+        text->removeTextContent(mark);
         cursor->setString(OUString());
-        remark(host, text, mark, placeName(role), asRange(cursor));
+        Reference<css::lang::XMultiServiceFactory> factory(host.document(), UNO_QUERY_THROW);
+        Reference<css::text::XTextContent> fresh(factory->createInstance(OUString("com.sun.star.text.Bookmark")), UNO_QUERY_THROW);
+        Reference<css::container::XNamed>(fresh, UNO_QUERY_THROW)->setName(ou(placeName(role)));
+        text->insertTextContent(asRange(cursor), fresh, true);
     });
     if (host.BookmarkExists(dateName(role)))
         host.SetBookmarkText(dateName(role), QString(), LibreOfficeHost::ReplaceMode);
