@@ -8,6 +8,7 @@
 #include "document/BookmarkFilling.h"
 #include "document/LibreOfficeHost.h"
 #include "document/SignaturePlaces.h"
+#include "project/NodeTree.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -48,6 +49,28 @@ struct OpenRecord
 };
 
 } // namespace
+
+QList<SignTarget> signTargets(const NodeTree &tree, const QStringList &ids)
+{
+    QSet<const TreeNode *> chosen;
+    for (const QString &id : ids) {
+        const TreeNode *n = tree.find(id.trimmed());
+        if (!n)
+            throw Error(QStringLiteral("工程中没有 ID 为 %1 的节点").arg(id));
+        chosen.insert(n);
+    }
+    QList<SignTarget> out;
+    for (const TreeNode *n : tree.displayOrder()) {
+        if (!n->isDocument())
+            continue;
+        bool in = chosen.isEmpty();
+        for (const TreeNode *a = n; a && !in; a = a->parent)
+            in = chosen.contains(a);
+        if (in)
+            out.append({n->id.toLongLong(), n->name});
+    }
+    return out;
+}
 
 // A record loaded into the run's folder, and what a store checks against.
 struct SigningRun::Loaded

@@ -13,6 +13,7 @@
 namespace cf {
 
 class LibreOfficeHost;
+class NodeTree;
 class ProjectFile;
 
 // A record to sign or check: a document node of the project.
@@ -21,6 +22,10 @@ struct SignTarget
     qint64 id = 0;
     QString name;
 };
+
+// The documents at and below the nodes with these IDs (all of the tree when
+// none), in display order; an ID the tree lacks throws.
+QList<SignTarget> signTargets(const NodeTree &tree, const QStringList &ids);
 
 // Signing records in the hidden office: every record is loaded from the
 // project file, its places filled, saved and checked whole; then all the
