@@ -261,4 +261,94 @@ void TFrmSignCheck::fill()
                                    : QStringLiteral("%1 份资料共 %2 处未签名。").arg(records.size()).arg(places));
 }
 
+// ---------------------------------------------------------------------------
+
+bool confirmUnsignedOutput(ProjectSession &session, OfficeProcess *office, const QStringList &nodes, QWidget *parent)
+{
+    Q_UNUSED(parent);
+    if (SignerStore(session.project().connection()).signers().empty())
+        return true;
+    std::vector<SigningRun::Blank> blanks;
+    {
+        const QList<SignTarget> records = signTargets(session.projectModel().tree(), nodes);
+        LibreOfficeHost host(office, LibreOfficeHost::Mode::Hidden);
+        SigningRun run(session.project(), host);
+        ProgressShown progress(QStringLiteral("正在检查签名"), int(records.size()));
+        blanks = run.blanks(records, progress.step());
+    }
+    if (blanks.empty())
+        return true;
+    constexpr size_t Shown = 15;
+    QStringList lines;
+    for (size_t i = 0; i < blanks.size() && i < Shown; ++i)
+        lines << QStringLiteral("%1　%2（%3）").arg(blanks[i].record, blanks[i].role,
+                                                   blanks[i].expected.isEmpty() ? QStringLiteral("未填写") : blanks[i].expected);
+    if (blanks.size() > Shown)
+        lines << QStringLiteral("……（共 %1 处，见“签名检查”）").arg(blanks.size());
+    return prompter().question(QStringLiteral("以下签名位置还没有签名：\n%1\n\n仍然输出吗？").arg(lines.join(QLatin1Char('\n'))));
+}
+
+TFrmPdfCertificate::TFrmPdfCertificate(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("TFrmPdfCertificate"));
+    setWindowTitle(QStringLiteral("PDF 数字签名"));
+    auto *form = new QFormLayout;
+    m_file = new QLineEdit(this);
+    m_file->setObjectName(QStringLiteral("TxtCertificate"));
+    auto *browse = new QPushButton(QStringLiteral("浏览(&B)…"), this);
+    auto *fileRow = new QHBoxLayout;
+    fileRow->addWidget(m_file, 1);
+    fileRow->addWidget(browse);
+    form->addRow(QStringLiteral("证书文件(&F)："), fileRow);
+    m_password = new QLineEdit(this);
+    m_password->setObjectName(QStringLiteral("TxtCertificatePassword"));
+    m_password->setEchoMode(QLineEdit::Password);
+    form->addRow(QStringLiteral("证书密码(&P)："), m_password);
+    auto *note = new QLabel(QStringLiteral("用 PKCS#12 证书（.p12 / .pfx）对导出的 PDF 进行数字签名，"
+                                           "收到的人可以验证它出自谁、签名后没有改动。"),
+                            this);
+    note->setWordWrap(true);
+    connect(browse, &QPushButton::clicked, this, [this] {
+        const QString path = prompter().openFileName(QStringLiteral("选择证书"),
+                                                     QStringLiteral("PKCS#12 证书 (*.p12 *.pfx)"), QString());
+        if (!path.isEmpty())
+            m_file->setText(path);
+    });
+    auto *buttons = new QDialogButtonBox(this);
+    buttons->addButton(QStringLiteral("签名并导出(&O)"), QDialogButtonBox::AcceptRole);
+    buttons->addButton(QStringLiteral("取消(&C)"), QDialogButtonBox::RejectRole);
+    connect(buttons, &QDialogButtonBox::accepted, this, [this] {
+        m_taken = take();
+        if (m_taken)
+            accept();
+    });
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(note);
+    layout->addLayout(form);
+    layout->addWidget(buttons);
+}
+
+std::optional<pdfsign::Certificate> TFrmPdfCertificate::take()
+{
+    pdfsign::Certificate c;
+    c.path = m_file->text().trimmed();
+    c.password = SecretBytes(m_password->text().toUtf8());
+    try {
+        pdfsign::signerName(c);
+    } catch (const Error &e) {
+        prompter().information(e.message());
+        return std::nullopt;
+    }
+    return c;
+}
+
+std::optional<pdfsign::Certificate> TFrmPdfCertificate::ask(QWidget *parent)
+{
+    TFrmPdfCertificate dialog(parent);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return std::move(dialog.m_taken);
+}
+
 } // namespace cf

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "records/PdfSigning.h"
 #include "records/Signing.h"
 
 #include <QDialog>
 
 #include <functional>
+#include <optional>
 
 class QComboBox;
 class QLabel;
@@ -91,6 +93,30 @@ private:
     QTreeWidget *m_list = nullptr;
     QComboBox *m_role = nullptr;
     QLabel *m_summary = nullptr;
+};
+
+// Before records go out (print, PDF): when the project has signers and some
+// places below nodes are blank, they are listed and the user asked whether to
+// go on. True: go on.
+bool confirmUnsignedOutput(ProjectSession &session, OfficeProcess *office, const QStringList &nodes, QWidget *parent);
+
+// The certificate a PDF export is signed with, asked for after the user chose
+// to sign: the PKCS#12 file and its password, tried at once. nullopt: not signed.
+class TFrmPdfCertificate : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TFrmPdfCertificate(QWidget *parent = nullptr);
+    QLineEdit *fileEdit() const { return m_file; }
+    QLineEdit *passwordEdit() const { return m_password; }
+    // The certificate as the dialog holds it, tried; nullopt with the reason shown.
+    std::optional<pdfsign::Certificate> take();
+    static std::optional<pdfsign::Certificate> ask(QWidget *parent);
+
+private:
+    QLineEdit *m_file = nullptr;
+    QLineEdit *m_password = nullptr;
+    std::optional<pdfsign::Certificate> m_taken;
 };
 
 } // namespace cf

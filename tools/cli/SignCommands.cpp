@@ -4,6 +4,7 @@
 #include "HiddenOffice.h"
 #include "PasswordInput.h"
 #include "ProjectAccess.h"
+#include "SignOptions.h"
 
 #include "base/Error.h"
 #include "data/Signers.h"
@@ -12,6 +13,8 @@
 
 #include <QFile>
 #include <QFileInfo>
+
+#include <cstdio>
 
 namespace cf::cli {
 
@@ -226,4 +229,40 @@ const Registrar unsignedReg({QStringLiteral("unsigned"), UnsignedUsage, QStringL
                              runUnsigned});
 
 } // namespace
+
+std::optional<pdfsign::Certificate> takeCertificate()
+{
+    QStringList none;
+    const QString path = takeOption(none, QStringLiteral("--sign"));
+    const QString fd = takeOption(none, QStringLiteral("--cert-password-fd"));
+    if (path.isEmpty()) {
+        if (!fd.isEmpty())
+            throw UsageError(QStringLiteral("--cert-password-fd 要与 --sign 一起使用"));
+        return std::nullopt;
+    }
+    PasswordInput passwords(fd);
+    pdfsign::Certificate certificate;
+    certificate.path = path;
+    certificate.password = passwords.next(QStringLiteral("证书 %1 的密码：").arg(QFileInfo(path).fileName()));
+    pdfsign::signerName(certificate);
+    return certificate;
+}
+
+void warnUnsigned(ProjectSession &session, OfficeProcess *office, const QStringList &nodes)
+{
+    if (SignerStore(session.project().connection()).signers().empty())
+        return;
+    LibreOfficeHost host(office, LibreOfficeHost::Mode::Hidden);
+    SigningRun run(session.project(), host);
+    const auto blanks = run.blanks(signTargets(session.projectModel().tree(), nodes));
+    if (blanks.empty())
+        return;
+    QString text = QStringLiteral("注意：%1 处签名位置还没有签名：\n").arg(blanks.size());
+    for (const SigningRun::Blank &b : blanks)
+        text += QStringLiteral("  %1\t%2\t%3\t%4\n").arg(b.id).arg(b.record, b.role, b.expected);
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+    std::fflush(stderr);
+}
+
 } // namespace cf::cli
