@@ -2,7 +2,8 @@
 # Fails when a folder includes a header of a layer above it:
 # base < data < document < project < records, libraries, capture, environment < shell.
 # The four folders of one layer do not include each other; chengfeng-cli uses
-# everything but the window layer (shell).
+# everything but the window layer (shell). The office host's private headers
+# are included inside src/document only.
 # Usage: layering.sh SOURCE_DIR
 root=${1:-$(dirname "$0")/..}
 status=0
@@ -45,6 +46,10 @@ out=$(
   # The command-line tool stands beside the window layer, not on it.
   grep -n '^[[:space:]]*#[[:space:]]*include[[:space:]]*"shell/' "$root"/tools/cli/*.h "$root"/tools/cli/*.cpp |
     sed "s|^$root/||; s|\$| (chengfeng-cli includes shell)|"
+  # The office host's private parts stay inside its folder.
+  grep -rn '^[[:space:]]*#[[:space:]]*include[[:space:]]*"document/\(LibreOfficeHostImpl\|CommandGate\)\.h"' \
+    "$root"/src "$root"/app "$root"/tools "$root"/tests "$root"/bench --include='*.h' --include='*.cpp' |
+    grep -v "^$root/src/document/" | sed "s|^$root/||; s|\$| (private to src/document)|"
 )
 if [ -n "$out" ]; then
   printf '%s\n' "$out"

@@ -73,6 +73,11 @@ public:
     void add(const NodeRowText &row);
     void finish();
 
+    // Puts each parent's children in the order the user chose: those with a
+    // position first, by position, the rest after them in their load order.
+    // Keys are node IDs as numbers.
+    void applySiblingOrder(const QHash<qint64, qint64> &positions);
+
 private:
     // A short text by its bytes: the documents of a group follow each other
     // with the group's type, template and code, so most rows find the text
