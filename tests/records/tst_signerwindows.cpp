@@ -9,7 +9,7 @@
 #include "base/Progress.h"
 #include "base/WorkDir.h"
 #include "project/ProjectSession.h"
-#include "records/TFrmSign.h"
+#include "records/TFrmSigning.h"
 #include "records/TFrmSigners.h"
 
 #include <QApplication>
@@ -213,7 +213,7 @@ private slots:
         QCOMPARE(check.list()->topLevelItemCount(), 2);
         QCOMPARE(check.list()->topLevelItem(0)->text(TFrmSignCheck::ColExpected), QStringLiteral("王五"));
 
-        TFrmSign sign(*m_session, test::office(), {QStringLiteral("3")}, QStringLiteral("2"), hooks);
+        TFrmSigning sign(*m_session, test::office(), {QStringLiteral("3")}, QStringLiteral("2"), hooks);
         QVERIFY(sign.selectionButton()->isChecked());
         sign.passwordEdit()->setText(QStringLiteral("wang-secreT"));
         const int calls = before;

@@ -31,12 +31,12 @@ struct SigningHooks
 
 // "签名": the chosen records (the selection, the branch, or the whole project)
 // signed, or taken back, as one signer with that signer's password once.
-class TFrmSign : public QDialog
+class TFrmSigning : public QDialog
 {
     Q_OBJECT
 public:
     // selected: the IDs of the selected nodes; branch: the focused node's ID.
-    TFrmSign(ProjectSession &session, OfficeProcess *office, QStringList selected, QString branch,
+    TFrmSigning(ProjectSession &session, OfficeProcess *office, QStringList selected, QString branch,
              SigningHooks hooks = {}, QWidget *parent = nullptr);
 
     QComboBox *signerBox() const { return m_signer; }

@@ -1,4 +1,4 @@
-#include "records/TFrmSign.h"
+#include "records/TFrmSigning.h"
 
 #include "base/Progress.h"
 #include "base/Prompter.h"
@@ -41,12 +41,12 @@ struct ProgressShown
 
 } // namespace
 
-TFrmSign::TFrmSign(ProjectSession &session, OfficeProcess *office, QStringList selected, QString branch,
+TFrmSigning::TFrmSigning(ProjectSession &session, OfficeProcess *office, QStringList selected, QString branch,
                    SigningHooks hooks, QWidget *parent)
     : QDialog(parent), m_session(session), m_office(office), m_selectedIds(std::move(selected)),
       m_branchId(std::move(branch)), m_hooks(std::move(hooks))
 {
-    setObjectName(QStringLiteral("TFrmSign"));
+    setObjectName(QStringLiteral("TFrmSigning"));
     setWindowTitle(QStringLiteral("签名"));
     auto *form = new QFormLayout;
     m_signer = new QComboBox(this);
@@ -95,7 +95,7 @@ TFrmSign::TFrmSign(ProjectSession &session, OfficeProcess *office, QStringList s
     m_password->setFocus();
 }
 
-QList<SignTarget> TFrmSign::chosenRecords()
+QList<SignTarget> TFrmSigning::chosenRecords()
 {
     QStringList ids;
     if (m_selection->isChecked())
@@ -105,7 +105,7 @@ QList<SignTarget> TFrmSign::chosenRecords()
     return signTargets(m_session.projectModel().tree(), ids);
 }
 
-QString TFrmSign::report(const std::vector<SigningRun::Outcome> &outcomes, bool sign)
+QString TFrmSigning::report(const std::vector<SigningRun::Outcome> &outcomes, bool sign)
 {
     QMap<SigningRun::Result, int> counts;
     QStringList failures;
@@ -127,7 +127,7 @@ QString TFrmSign::report(const std::vector<SigningRun::Outcome> &outcomes, bool 
     return text;
 }
 
-void TFrmSign::runChosen(bool sign)
+void TFrmSigning::runChosen(bool sign)
 {
     const QString signer = m_signer->currentData().toString();
     if (signer.isEmpty())
