@@ -29,11 +29,11 @@ struct Run
     QString out, err;
 };
 
-// The tool with input on its standard input.
-Run cli(const QStringList &args, const QByteArray &input = QByteArray())
+// A program with input on its standard input.
+Run cli0(const QString &program, const QStringList &args, const QByteArray &input)
 {
     QProcess p;
-    p.start(App + QStringLiteral("/chengfeng-cli"), args);
+    p.start(program, args);
     p.waitForStarted();
     p.write(input);
     p.closeWriteChannel();
@@ -43,6 +43,12 @@ Run cli(const QStringList &args, const QByteArray &input = QByteArray())
     }
     return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
             QString::fromUtf8(p.readAllStandardError())};
+}
+
+// The tool with input on its standard input.
+Run cli(const QStringList &args, const QByteArray &input = QByteArray())
+{
+    return cli0(App + QStringLiteral("/chengfeng-cli"), args, input);
 }
 
 QStringList lines(const QString &text)
@@ -145,6 +151,37 @@ private slots:
         const Run r = cli(args);
         QCOMPARE(r.code, 2);
         QVERIFY(!r.err.isEmpty());
+    }
+    CF_TEST_GUARD
+
+    // On a terminal the password is asked twice for a new signer.
+    void passwordFromTheTerminal_data()
+    {
+        QTest::addColumn<QByteArray>("typed");
+        QTest::addColumn<bool>("added");
+        QTest::newRow("the same twice") << QByteArray("sun-secret\nsun-secret\n") << true;
+        QTest::newRow("two different") << QByteArray("sun-secret\nsun-secreT\n") << false;
+    }
+    void passwordFromTheTerminal()
+    CF_TRY {
+        QFETCH(QByteArray, typed);
+        QFETCH(bool, added);
+        const QString project = makeProject();
+        auto quoted = [](const QString &s) { return QLatin1Char('\'') + s + QLatin1Char('\''); };
+        const QString command = QStringList {quoted(App + QStringLiteral("/chengfeng-cli")), QStringLiteral("signer"),
+                                             QStringLiteral("add"), quoted(project), QStringLiteral("--name"), QStringLiteral("孙工"),
+                                             QStringLiteral("--role"), QStringLiteral("专业工长"), QStringLiteral("--picture"),
+                                             quoted(m_picture)}
+                                    .join(QLatin1Char(' '));
+        // script gives the tool a terminal of its own, fed from our input.
+        const Run r = cli0(QStringLiteral("script"), {QStringLiteral("-qec"), command, QStringLiteral("/dev/null")}, typed);
+        QCOMPARE(r.code == 0, added);
+        QCOMPARE(cli({QStringLiteral("signers"), project}).out.startsWith(QStringLiteral("孙工\t")), added);
+        if (added) {
+            const QStringList remove {QStringLiteral("signer"), QStringLiteral("remove"), project, QStringLiteral("--name"),
+                                      QStringLiteral("孙工"), QStringLiteral("--password-fd"), QStringLiteral("0")};
+            QCOMPARE(cli(remove, "sun-secret\n").code, 0);
+        }
     }
     CF_TEST_GUARD
 

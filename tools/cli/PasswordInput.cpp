@@ -89,7 +89,7 @@ SecretBytes PasswordInput::fromTerminal(const QString &prompt)
         termios quiet = saved;
         quiet.c_lflag &= tcflag_t(~ECHO);
         quiet.c_lflag |= ECHONL;
-        ::tcsetattr(tty, TCSAFLUSH, &quiet);
+        ::tcsetattr(tty, TCSANOW, &quiet);
     }
     QByteArray line;
     char c = 0;
@@ -104,7 +104,7 @@ SecretBytes PasswordInput::fromTerminal(const QString &prompt)
             break;
     }
     if (isTerminal)
-        ::tcsetattr(tty, TCSAFLUSH, &saved);
+        ::tcsetattr(tty, TCSANOW, &saved);
     ::close(tty);
     if (line.endsWith('\r'))
         line.chop(1);
