@@ -343,8 +343,23 @@ std::optional<pdfsign::Certificate> TFrmPdfCertificate::take()
     return c;
 }
 
+namespace {
+TFrmPdfCertificate::Asker &certificateAsker()
+{
+    static TFrmPdfCertificate::Asker ask;
+    return ask;
+}
+} // namespace
+
+void TFrmPdfCertificate::setAsker(Asker ask)
+{
+    certificateAsker() = std::move(ask);
+}
+
 std::optional<pdfsign::Certificate> TFrmPdfCertificate::ask(QWidget *parent)
 {
+    if (certificateAsker())
+        return certificateAsker()(parent);
     TFrmPdfCertificate dialog(parent);
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;

@@ -112,6 +112,9 @@ public:
     // The certificate as the dialog holds it, tried; nullopt with the reason shown.
     std::optional<pdfsign::Certificate> take();
     static std::optional<pdfsign::Certificate> ask(QWidget *parent);
+    // Another way to ask (tests answer it); an empty function restores the dialog.
+    using Asker = std::function<std::optional<pdfsign::Certificate>(QWidget *)>;
+    static void setAsker(Asker ask);
 
 private:
     QLineEdit *m_file = nullptr;
