@@ -96,8 +96,10 @@ def signature(role, name_field, date_mark):
 
 
 def signs(role):
-    """Where the program puts a role's signature picture and, beside it, the date it was signed."""
-    return "{Sign_%s}{SignDate_%s}" % (role, role)
+    """Where the program puts a role's signature picture and, after it, the date it was signed.
+
+    The blank keeps the two places apart: at one position the date could land before the picture."""
+    return "{Sign_%s}　{SignDate_%s}" % (role, role)
 
 
 def vertical(label, rows):

@@ -165,6 +165,9 @@ void TFrmSigning::runChosen(bool sign)
     } catch (const Error &e) {
         m_report = e.message();
         prompter().information(e.message());
+        // Typed again, not added to.
+        m_password->selectAll();
+        m_password->setFocus();
     }
 }
 
