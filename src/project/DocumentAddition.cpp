@@ -118,7 +118,7 @@ private:
     qint64 m_slotSize = 0;
 };
 
-DocumentAddition::DocumentAddition(ProjectSession &session, DocumentCycle &cycle, AdditionView &view)
+DocumentAddition::DocumentAddition(ProjectSession &session, DocumentCycle &cycle, ProjectView &view)
     : m_session(session), m_cycle(cycle), m_view(view)
 {
 }
@@ -178,7 +178,7 @@ void DocumentAddition::openTemplate(const TreeNode &templateNode)
 {
     DocumentHost &h = host();
     // Whatever the host shows goes first, an edited project document into its row.
-    m_cycle.StoreAndCloseDocument(-1);
+    m_cycle.storeAndCloseDocument(-1);
     if (h.HasDocument())
         h.CloseDocument();
     m_session.CurrentTemplateID.clear();
@@ -354,10 +354,10 @@ DocumentAddition::Result DocumentAddition::QuickAddDocuments(TreeNode *document,
     // The copies carry the document's own content: the one on view when it is
     // this one, else its stored content (the one on view is stored first).
     if (m_session.CurrentDocID == sourceId && h.HasDocument()) {
-        m_cycle.StoreOpenDocument(sourceId);
+        m_cycle.storeOpenDocument(sourceId);
     } else {
-        m_cycle.StoreAndCloseDocument(-1);
-        m_cycle.cxTreeGCClick(document);
+        m_cycle.storeAndCloseDocument(-1);
+        m_cycle.openProjectNode(document);
     }
     const TreeNode n = *document;
     TreeNode *parent = document->parent;
@@ -408,7 +408,7 @@ DocumentAddition::Result DocumentAddition::QuickAddDocuments(TreeNode *document,
                 h.CloseDocument();
             if (TreeNode *source = m_session.projectModel().tree().find(n.id)) {
                 m_view.focusNode(source);
-                m_cycle.cxTreeGCClick(source);
+                m_cycle.openProjectNode(source);
             }
         } catch (...) {
         }
@@ -429,7 +429,7 @@ TreeNode *DocumentAddition::CloneDocument(TreeNode *document)
     // The open document's edits reach its own row first; the clone then takes
     // the focused document's stored content, never another one's.
     if (m_session.CurrentDocID != -1)
-        m_cycle.StoreOpenDocument(m_session.CurrentDocID);
+        m_cycle.storeOpenDocument(m_session.CurrentDocID);
     const qint64 sourceId = document->id.toLongLong();
     const QString saveFile = DocumentCycle::saveCopyFile();
     if (!m_session.project().readDocument(sourceId, saveFile))
@@ -466,7 +466,7 @@ TreeNode *DocumentAddition::CloneDocument(TreeNode *document)
         // The tab keeps showing the same document, which is the clone's now.
         m_session.CurrentDocID = d->id.toLongLong();
     } else {
-        m_cycle.cxTreeGCClick(d);
+        m_cycle.openProjectNode(d);
     }
     h->SetBookmarkText(bookmarks::CheckPosition, d->name, bookmarks::ReplaceMode);
     if (parent && parent->sid == QLatin1String("1"))

@@ -77,7 +77,7 @@ QString protectionPassword()
 
 void setProtectionPassword(const QString &password) { passwordSlot() = password; }
 
-DocumentCycle::DocumentCycle(ProjectSession &session, DocumentHost *host, DocumentView &view)
+DocumentCycle::DocumentCycle(ProjectSession &session, DocumentHost *host, ProjectView &view)
     : m_session(session), m_host(host), m_view(view)
 {
     if (!m_host)
@@ -362,7 +362,7 @@ QString DocumentCycle::documentTabCaption(const QString &name)
     return QLatin1Char(' ') + text::withoutBidi(name) + QStringLiteral("  ");
 }
 
-void DocumentCycle::cxTreeGCClick(TreeNode *focused)
+void DocumentCycle::openProjectNode(TreeNode *focused)
 {
     if (!focused)
         return;
@@ -373,7 +373,7 @@ void DocumentCycle::cxTreeGCClick(TreeNode *focused)
     const QString &sid = focused->sid;
     if (sid == QLatin1String("-1") || sid == QLatin1String("0") || sid == QLatin1String("1")) {
         // Stored first: when that fails the document stays in view.
-        StoreAndCloseDocument(-1);
+        storeAndCloseDocument(-1);
         if (sid != QLatin1String("-1") && id != -1 && !m_session.project().storedDocument(id).found) {
             m_view.hideDocumentTab();
             m_session.CurrentTemplateID.clear();
@@ -388,11 +388,11 @@ void DocumentCycle::cxTreeGCClick(TreeNode *focused)
     if (sid != QLatin1String("2") || !m_host)
         return;
 
-    StoreAndCloseDocument(id);
+    storeAndCloseDocument(id);
     m_session.CurrentTemplateID.clear();
     const QString file = projectDocumentFile();
     // The tab names the document at once; its page follows when loaded.
-    ShowDocumentTab(focused->name);
+    showNamedDocumentTab(focused->name);
     try {
         // A row that has gone (deleted or replaced by another writer) opens
         // nothing: a blank page would be stored as a new row's content.
@@ -427,14 +427,14 @@ void DocumentCycle::dropGoneNode(TreeNode *node)
     prompter().information(message);
 }
 
-void DocumentCycle::cxTreeMBClick(TreeNode *focused)
+void DocumentCycle::showTemplateNode(TreeNode *focused)
 {
     if (!focused || focused->id == m_session.CurrentTemplateID)
         return;
 
     const QString &sid = focused->sid;
     if (sid == QLatin1String("0")) {
-        StoreAndCloseDocument(-1);
+        storeAndCloseDocument(-1);
         m_view.hideDocumentTab();
         m_session.CurrentTemplateID = QStringLiteral("-1");
         m_view.setOfficeGroupEnabled(false);
@@ -444,14 +444,14 @@ void DocumentCycle::cxTreeMBClick(TreeNode *focused)
     if (sid != QLatin1String("1") || !m_host)
         return;
 
-    StoreAndCloseDocument(-1);
+    storeAndCloseDocument(-1);
     if (m_host->HasDocument())
         m_host->CloseDocument();
     m_view.setOfficeGroupEnabled(false);
     m_session.CurrentTemplateID.clear();
 
     // The tab names the template at once; its page follows when loaded.
-    ShowDocumentTab(focused->name);
+    showNamedDocumentTab(focused->name);
     try {
         UnpackTemplate(m_session.library().templateStream(nodeId(*focused)));
         refuseUnreadable(templateDocumentFile(), focused->name, true);
@@ -468,7 +468,7 @@ void DocumentCycle::cxTreeMBClick(TreeNode *focused)
     m_view.setNewTableVisible(true);
 }
 
-void DocumentCycle::StoreAndCloseDocument(qint64 newId)
+void DocumentCycle::storeAndCloseDocument(qint64 newId)
 {
     if (m_host) {
         // A saved but unstored document lost with the office is still in its file.
@@ -491,7 +491,7 @@ void DocumentCycle::StoreAndCloseDocument(qint64 newId)
     m_session.CurrentDocID = newId;
 }
 
-void DocumentCycle::StoreOpenDocument(qint64 id)
+void DocumentCycle::storeOpenDocument(qint64 id)
 {
     if (!m_host || !m_host->HasDocument() || !(m_unstored || m_host->IsModified()))
         return;
@@ -560,7 +560,7 @@ QString DocumentCycle::keepRecoveryCopy(const QString &file, const QString &proj
     return copy;
 }
 
-void DocumentCycle::ShowDocumentTab(const QString &name)
+void DocumentCycle::showNamedDocumentTab(const QString &name)
 {
     m_view.showDocumentTab(documentTabCaption(name));
 }
@@ -576,7 +576,7 @@ bool DocumentCycle::UnpackTemplate(const QByteArray &blob)
 void DocumentCycle::closeStep()
 {
     try {
-        StoreAndCloseDocument(-1);
+        storeAndCloseDocument(-1);
     } catch (const Error &e) {
         // A store that keeps failing must not hold the window: said once, the
         // edit left in a recovery copy of its own, and the window may go.
@@ -617,7 +617,7 @@ void DocumentCycle::closeStep()
 void DocumentCycle::saveRequested()
 {
     if (m_session.CurrentDocID != -1)
-        StoreOpenDocument(m_session.CurrentDocID);
+        storeOpenDocument(m_session.CurrentDocID);
 }
 
 void DocumentCycle::setUpHost()

@@ -58,7 +58,7 @@ public:
     // Loads the template tree under the progress window.
     void loadTemplateTree();
 
-    // OpenOtherTemplateLibrary's work once the file is chosen: path is opened
+    // openOtherTemplateLibrary's work once the file is chosen: path is opened
     // and read whole first; only then do the library connection and the
     // template tree switch to it, and CurrentTemplateID is reset. On an error
     // (not a library, wrong key, no Templet) the old library and tree stay.

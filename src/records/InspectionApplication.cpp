@@ -16,15 +16,15 @@ namespace cf {
 
 QString inspectionFormPath() { return AppFolder::file(QStringLiteral("模板库/报验表.doc")); }
 
-bool dxBarBuildBYBClick(ProjectSession &session, DocumentCycle &cycle, TreeNode *node)
+bool buildInspectionApplication(ProjectSession &session, DocumentCycle &cycle, TreeNode *node)
 {
     DocumentHost *h = cycle.host();
     if (!node || node->sid != QLatin1String("2") || !h)
         return false;
     const qint64 id = node->id.toLongLong();
     if (session.CurrentDocID != id || !h->HasDocument()) {
-        cycle.StoreAndCloseDocument(-1);
-        cycle.cxTreeGCClick(node);
+        cycle.storeAndCloseDocument(-1);
+        cycle.openProjectNode(node);
     }
     if (session.CurrentDocID != id || !h->HasDocument())
         throw Error(QStringLiteral("无法打开“%1”的文档，没有生成报验表。").arg(node->name));

@@ -211,7 +211,7 @@ std::unique_ptr<TemplateLibrary> openOwnLibrary(ProjectSession &session)
     return library;
 }
 
-StatisticsRun::StatisticsRun(ProjectSession &session, DocumentCycle &cycle, StatisticsView &view)
+StatisticsRun::StatisticsRun(ProjectSession &session, DocumentCycle &cycle, ProjectView &view)
     : m_session(session), m_cycle(cycle), m_view(view)
 {
 }
@@ -278,7 +278,7 @@ void StatisticsRun::BuildAcceptanceRecord(Record &record, const StatisticsCounts
     h.OpenDocument(work);
     bool open = true;
     try {
-        m_cycle.ShowDocumentTab(record.name + tabSuffix(record.kind));
+        m_cycle.showNamedDocumentTab(record.name + tabSuffix(record.kind));
         PourAllInfo(h, m_session.InfoBookmarks, m_autoDate);
         h.SetBookmarkText(record.kind == Kind::SubItem ? bookmarks::SubEntry : bookmarks::FBZFBTitle, record.name,
                           bookmarks::ReplaceMode);
@@ -326,7 +326,7 @@ void StatisticsRun::BuildAcceptanceRecord(Record &record, const StatisticsCounts
     record.file = file;
 }
 
-TreeNode *StatisticsRun::dxBarFBFxSumClick()
+TreeNode *StatisticsRun::run()
 {
     TreeModel &model = m_session.projectModel();
     TreeNode *root = model.tree().first();
@@ -347,7 +347,7 @@ TreeNode *StatisticsRun::dxBarFBFxSumClick()
             const ProgressRun progress;
             // What is being edited goes into its row first; the host then
             // shows the records one by one.
-            m_cycle.StoreAndCloseDocument(-1);
+            m_cycle.storeAndCloseDocument(-1);
             DocumentHost &h = host();
             if (h.HasDocument())
                 h.CloseDocument();

@@ -3,7 +3,10 @@
 // each document carries, and that a failed addition leaves file and tree as
 // they were.
 #include "TestGuard.h"
-#include "tst_documentcycle_host.h"
+#include "TextHost.h"
+#include "SampleProject.h"
+#include "RecordingPrompter.h"
+#include "base/Prompter.h"
 
 #include "data/Inflate.h"
 #include "project/DocumentAddition.h"
@@ -42,7 +45,7 @@ public:
     }
 };
 
-class RecordingAdditionView : public AdditionView
+class RecordingAdditionView : public ProjectView
 {
 public:
     QStringList expanded;
@@ -63,16 +66,6 @@ public:
         if (open)
             open(n);
     }
-};
-
-class NoDocumentView : public DocumentView
-{
-public:
-    void hideDocumentTab() override {}
-    void showDocumentTab(const QString &) override {}
-    void setOfficeGroupEnabled(bool) override {}
-    void setNewTableVisible(bool) override {}
-    void setSelectionText(const QString &) override {}
 };
 
 const QString TemplateText = QStringLiteral("表 {CheckPosition} {SubEntry} {GCName} {SGDW} {CodeCell0} <000>");
@@ -96,7 +89,6 @@ private:
     ProjectFile m_reader;
     std::unique_ptr<ProjectSession> m_session;
     std::unique_ptr<CodeHost> m_host;
-    NoDocumentView m_documentView;
     RecordingAdditionView m_view;
     std::unique_ptr<DocumentCycle> m_cycle;
     std::unique_ptr<DocumentAddition> m_addition;
@@ -165,9 +157,9 @@ private:
         m_session->loadProjectTree();
         QVERIFY(m_session->openLibrary());
         m_session->loadTemplateTree();
-        m_cycle = std::make_unique<DocumentCycle>(*m_session, m_host.get(), m_documentView);
+        m_cycle = std::make_unique<DocumentCycle>(*m_session, m_host.get(), m_view);
         m_addition = std::make_unique<DocumentAddition>(*m_session, *m_cycle, m_view);
-        m_view.open = [this](TreeNode *n) { m_cycle->cxTreeGCClick(n); };
+        m_view.open = [this](TreeNode *n) { m_cycle->openProjectNode(n); };
     }
 
     // Read through a connection of its own: what is on disk.
@@ -472,9 +464,9 @@ private slots:
     // Quick add: copies beside the document, with its cells and its content.
     void quickAdd()
     CF_TRY {
-        m_cycle->cxTreeGCClick(gc(QStringLiteral("7")));
+        m_cycle->openProjectNode(gc(QStringLiteral("7")));
         m_host->type(QStringLiteral(" 已填"));
-        m_cycle->StoreOpenDocument(7);
+        m_cycle->storeOpenDocument(7);
         const Row source = row(QStringLiteral("7"));
         const auto result = m_addition->QuickAddDocuments(gc(QStringLiteral("7")),
                                                           {QStringLiteral("复件 组内表"), QString(), QStringLiteral("复件 组内表")});
@@ -512,7 +504,7 @@ private slots:
         TreeNode *clone = m_addition->CloneDocument(second);
         QVERIFY(clone);
         QCOMPARE(m_session->CurrentDocID, clone->id.toLongLong());
-        m_cycle->StoreOpenDocument(clone->id.toLongLong());
+        m_cycle->storeOpenDocument(clone->id.toLongLong());
         QVERIFY2(row(clone->id).text.endsWith(QStringLiteral("<005>")), qPrintable(row(clone->id).text));
         QVERIFY(row(second->id).text.endsWith(QStringLiteral("<002>")));
     }
@@ -522,7 +514,7 @@ private slots:
     // from the focused node's own stored document.
     void quickAddOtherDocumentOpen()
     CF_TRY {
-        m_cycle->cxTreeGCClick(gc(QStringLiteral("5")));
+        m_cycle->openProjectNode(gc(QStringLiteral("5")));
         m_host->type(QStringLiteral(" 散件的字"));
         const auto result = m_addition->QuickAddDocuments(gc(QStringLiteral("9")), {QStringLiteral("复件")});
         QVERIFY(row(QStringLiteral("5")).text.endsWith(QStringLiteral("散件的字")));
@@ -535,7 +527,7 @@ private slots:
     // A failed quick add leaves no copy, and the source shown again is its row's content.
     void quickAddFailure()
     CF_TRY {
-        m_cycle->cxTreeGCClick(gc(QStringLiteral("7")));
+        m_cycle->openProjectNode(gc(QStringLiteral("7")));
         const Row source = row(QStringLiteral("7"));
         const qint64 rows = rowCount();
         const size_t nodes = m_session->projectModel().tree().size();
@@ -548,7 +540,7 @@ private slots:
         QVERIFY(!m_host->text.contains(QStringLiteral("{CheckPosition:a}")));
         m_host->failAtSave = -1;
         m_host->type(QStringLiteral(" 后来"));
-        m_cycle->cxTreeGCClick(gc(QStringLiteral("5")));
+        m_cycle->openProjectNode(gc(QStringLiteral("5")));
         QCOMPARE(row(QStringLiteral("7")).text, source.text + QStringLiteral(" 后来"));
     }
     CF_TEST_GUARD

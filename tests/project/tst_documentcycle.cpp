@@ -1,6 +1,9 @@
 // The document cycle on a real project file and library, with a text host:
 // which document the host shows and when an edited one goes back into the file.
-#include "tst_documentcycle_host.h"
+#include "TextHost.h"
+#include "SampleProject.h"
+#include "RecordingPrompter.h"
+#include "base/Prompter.h"
 #include "TestGuard.h"
 #include "SmallDisk.h"
 
@@ -21,7 +24,7 @@ using test::TextHost;
 
 namespace {
 
-class RecordingView : public DocumentView
+class RecordingView : public ProjectView
 {
 public:
     bool tabVisible = false;
@@ -63,9 +66,9 @@ private:
     {
         const QString id = where.mid(3);
         if (where.startsWith(QLatin1String("gc:")))
-            m_cycle->cxTreeGCClick(gc(id));
+            m_cycle->openProjectNode(gc(id));
         else
-            m_cycle->cxTreeMBClick(mb(id));
+            m_cycle->showTemplateNode(mb(id));
     }
 
 private slots:

@@ -1,13 +1,17 @@
 // 查找表格: the rules of finding and filtering on a tree, and the dialog on a
 // project window.
 #include "TestGuard.h"
-#include "tst_documentcycle_host.h"
+#include "TextHost.h"
+#include "SampleProject.h"
+#include "RecordingPrompter.h"
+#include "base/Prompter.h"
 
 #include "project/FindGrid.h"
 #include "project/NodeTree.h"
 #include "project/ProjectSession.h"
 #include "project/Resources.h"
 #include "project/TFrmChild.h"
+#include "shell/ProjectWindowCommands.h"
 #include "project/TFrmFindGrid.h"
 
 #include <QAction>
@@ -75,6 +79,7 @@ private:
     bool openWindow()
     {
         m_window = new TFrmChild(m_sample.project);
+        bindProjectWindowCommands(*m_window);
         m_window->resize(1000, 700);
         m_window->show();
         return QTest::qWaitForWindowExposed(m_window)
@@ -238,7 +243,7 @@ private slots:
         QVERIFY(m_prompter.messages.isEmpty());
 
         QTreeView *list = dialog.resultList();
-        dialog.cxTreeGLDblClick(); // no row focused: nothing
+        dialog.openMatch(); // no row focused: nothing
         QVERIFY(!m_window->session().CurrentDocID || m_window->session().CurrentDocID == -1);
         const QModelIndex row = dialog.results().index(4, 0);
         list->setCurrentIndex(row);

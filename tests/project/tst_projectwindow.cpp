@@ -1,6 +1,9 @@
 // The project window on real project files: its opening timers, the tree
 // behaviours of mouse and focus, the close step, and the toolbar's state.
-#include "tst_documentcycle_host.h"
+#include "TextHost.h"
+#include "SampleProject.h"
+#include "RecordingPrompter.h"
+#include "base/Prompter.h"
 
 #include "DamagedFiles.h"
 
@@ -10,6 +13,7 @@
 #include "project/ProjectSession.h"
 #include "project/Resources.h"
 #include "project/TFrmChild.h"
+#include "shell/ProjectWindowCommands.h"
 
 #include <QAction>
 #include <QApplication>
@@ -53,10 +57,17 @@ private:
         return m.indexOf(m.tree().find(id));
     }
 
+    // A window with its items bound; the project information dialog only counts.
+    void makeWindow(const QString &path)
+    {
+        m_window = new TFrmChild(path);
+        bindProjectWindowCommands(*m_window);
+        m_window->setActionHandler(QStringLiteral("dxBarGcInfo"), [this] { ++m_infoDialogs; });
+    }
     // Opens path in a shown window and waits until both timers have run.
     bool openWindow(const QString &path, const QString &newTemplate = QString())
     {
-        m_window = new TFrmChild(path);
+        makeWindow(path);
         if (!newTemplate.isEmpty())
             m_window->setNewProject(newTemplate);
         m_window->resize(1000, 700);
@@ -83,7 +94,6 @@ private slots:
     {
         initResources();
         TFrmChild::setHostFactory([](QWidget *) { return std::make_unique<TextHost>(); });
-        TFrmChild::setProjectInfoDialog([this](TFrmChild &) { ++m_infoDialogs; });
     }
     void init()
     {
@@ -102,7 +112,7 @@ private slots:
 
     void existingProjectOpens()
     {
-        m_window = new TFrmChild(m_sample.project);
+        makeWindow(m_sample.project);
         QSignalSpy loaded(m_window.data(), &TFrmChild::treeLoaded);
         m_window->resize(1000, 700);
         m_window->show();
@@ -392,7 +402,7 @@ private slots:
         QVERIFY(cut.open(QIODevice::ReadOnly));
         host().cutSave = cut.read(10240);
         m_window->focusProjectNode(m_window->session().projectModel().tree().find(QStringLiteral("6")));
-        QVERIFY_THROWS_EXCEPTION(StoreFailed, m_window->cxTreeGCClick());
+        QVERIFY_THROWS_EXCEPTION(StoreFailed, m_window->openProjectNode());
         QCOMPARE(m_window->session().CurrentDocID, 5);
         QCOMPARE(m_window->projectTree()->currentIndex(), gc(QStringLiteral("5")));
         QVERIFY(m_window->projectTree()->selectionModel()->isSelected(gc(QStringLiteral("5"))));
@@ -437,7 +447,7 @@ private slots:
         QVERIFY(openWindow(m_sample.project));
         QVERIFY(waitLoaded());
         QAction *refresh = m_window->action(QStringLiteral("dxBarRefGcInfo"));
-        QAction *phrases = m_window->action(QStringLiteral("dxBarPingYu"));
+        QAction *unbound = m_window->action(QStringLiteral("dxBarRandom"));
         QAction *addGrid = m_window->action(QStringLiteral("dxBarMBAddGrid"));
         QVERIFY(!refresh->isEnabled());
         QVERIFY(!addGrid->isVisible());
@@ -445,7 +455,7 @@ private slots:
         m_window->expandAll(m_window->projectTree());
         clickAt(m_window->projectTree(), gc(QStringLiteral("4")), Qt::LeftButton);
         QVERIFY(refresh->isEnabled());
-        QVERIFY(!phrases->isEnabled());
+        QVERIFY(!unbound->isEnabled());
 
         clickAt(m_window->templateTree(), mb(QStringLiteral("1")), Qt::LeftButton);
         QVERIFY(!refresh->isEnabled());
@@ -458,26 +468,28 @@ private slots:
         QVERIFY(!addGrid->isVisible());
     }
 
-    // The trees' menu items that are not built yet say so, as the main menu's
-    // do, instead of being greyed out without a word; the built ones run.
+    // The trees' menu items nobody bound say so, as the main menu's do, instead
+    // of being greyed out without a word; the bound ones run.
     void unbuiltMenuItemsSaySo()
     {
-        QVERIFY(openWindow(m_sample.project));
+        // A bare window: no item is bound, each answers rather than does nothing.
+        m_window = new TFrmChild(m_sample.project);
+        m_window->resize(1000, 700);
+        m_window->show();
         QVERIFY(waitLoaded());
-        // The commands of the layers above (records, the shell) are not installed
-        // in a bare project window: their items answer rather than do nothing.
-        const QStringList unbuilt {QStringLiteral("dxBarQuickAdd"), QStringLiteral("dxBarBuildBYB"),
-                                   QStringLiteral("dxBarFBFxSum"), QStringLiteral("dxBarMBAddNew")};
-        for (const QString &name : unbuilt) {
-            QAction *a = m_window->action(name);
-            QVERIFY2(a, qPrintable(name));
-            QVERIFY2(m_window->projectMenu()->actions().contains(a) || m_window->templateMenu()->actions().contains(a),
-                     qPrintable(name));
-            QVERIFY2(a->isEnabled(), qPrintable(name));
+        const QList<QAction *> items = m_window->projectMenu()->actions() + m_window->templateMenu()->actions();
+        for (QAction *a : items) {
+            if (a->isSeparator() || !a->isVisible())
+                continue;
+            QVERIFY2(a->isEnabled(), qPrintable(a->objectName()));
             m_prompter.messages.clear();
             a->trigger();
             QCOMPARE(m_prompter.messages, QStringList{QStringLiteral("提示|此功能将在后续版本提供")});
         }
+        delete m_window;
+
+        QVERIFY(openWindow(m_sample.project));
+        QVERIFY(waitLoaded());
         m_prompter.messages.clear();
         for (const char *name : {"dxBarNodeExpand", "dxBarNodeCollapse", "dxBarMBExpand", "dxBarMBCollapse", "dxBarGcInfo"})
             m_window->action(QLatin1String(name))->trigger();

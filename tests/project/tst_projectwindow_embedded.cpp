@@ -174,7 +174,7 @@ private slots:
         m_window->expandAll(tree);
         tree->setFocus();
         m_window->focusProjectNode(m_window->session().projectModel().tree().find(QStringLiteral("3")));
-        m_window->cxTreeGCClick();
+        m_window->openProjectNode();
         QCOMPARE(m_window->session().CurrentDocID, 3);
         QTRY_VERIFY_WITH_TIMEOUT(coloursOnScreen(host->panel()) > 8, 10000);
         QTest::qWait(500); // the office maps its window and takes the X focus then
@@ -254,7 +254,7 @@ private slots:
             QString message;
             QVERIFY2(model.tree().find(ids[i]), qPrintable(ids[i]));
             try {
-                m_window->cycle().cxTreeGCClick(model.tree().find(ids[i]));
+                m_window->cycle().openProjectNode(model.tree().find(ids[i]));
             } catch (const Error &e) {
                 message = e.message();
             }
@@ -262,7 +262,7 @@ private slots:
             // Neither a working file nor the office's English.
             QVERIFY2(!message.contains(QRegularExpression(QStringLiteral("[A-Za-z]{3,}"))), qPrintable(message));
             QCOMPARE(m_window->session().CurrentDocID, -1);
-            m_window->cycle().cxTreeGCClick(model.tree().find(QStringLiteral("3")));
+            m_window->cycle().openProjectNode(model.tree().find(QStringLiteral("3")));
             QCOMPARE(m_window->session().CurrentDocID, 3);
             QVERIFY(m_window->host()->HasDocument());
         }
@@ -312,15 +312,6 @@ private slots:
     CF_TEST_GUARD
 };
 
-// Without an X server there is nothing to embed into: report the test as skipped.
-int main(int argc, char **argv)
-{
-    if (!std::getenv("DISPLAY"))
-        return 77;
-    ::setenv("SAL_USE_VCLPLUGIN", "gen", 0);
-    QApplication app(argc, argv);
-    TestProjectWindowEmbedded test;
-    return QTest::qExec(&test, argc, argv);
-}
+CF_EMBEDDED_TEST_MAIN(TestProjectWindowEmbedded)
 
 #include "tst_projectwindow_embedded.moc"

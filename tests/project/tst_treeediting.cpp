@@ -3,12 +3,16 @@
 // rows written and deleted, the open document's fate, cloning and switching
 // the template library.
 #include "TestGuard.h"
-#include "tst_documentcycle_host.h"
+#include "TextHost.h"
+#include "SampleProject.h"
+#include "RecordingPrompter.h"
+#include "base/Prompter.h"
 
 #include "project/DocumentCycle.h"
 #include "project/ProjectSession.h"
 #include "project/Resources.h"
 #include "project/TFrmChild.h"
+#include "shell/ProjectWindowCommands.h"
 #include "project/TreeCommands.h"
 #include "project/TreeEditing.h"
 
@@ -59,6 +63,8 @@ private:
     void open()
     {
         m_window = new TFrmChild(m_sample.project);
+        bindProjectWindowCommands(*m_window);
+        m_window->setActionHandler(QStringLiteral("dxBarGcInfo"), [] {});
         m_window->resize(1000, 700);
         m_window->show();
         QVERIFY(QTest::qWaitFor([&] { return m_window && m_window->session().templateModel().rowCount() > 0; }));
@@ -68,7 +74,7 @@ private:
     void click(const QString &id)
     {
         m_window->focusProjectNode(node(id));
-        m_window->cxTreeGCClick();
+        m_window->openProjectNode();
     }
     void run(const char *action) { m_window->action(QLatin1String(action))->trigger(); }
 
@@ -112,7 +118,6 @@ private slots:
     {
         initResources();
         TFrmChild::setHostFactory([](QWidget *) { return std::make_unique<TextHost>(); });
-        TFrmChild::setProjectInfoDialog([](TFrmChild &) {});
     }
     void init()
     {
@@ -580,7 +585,7 @@ private slots:
         open();
         const QString before = session().library().path();
         m_prompter.files = {path};
-        QVERIFY_THROWS_EXCEPTION(Error, OpenOtherTemplateLibrary(*m_window));
+        QVERIFY_THROWS_EXCEPTION(Error, openOtherTemplateLibrary(*m_window));
         QCOMPARE(session().library().path(), before);
         QVERIFY(session().library().isOpen());
         QVERIFY(session().templateModel().tree().find(QStringLiteral("2")));

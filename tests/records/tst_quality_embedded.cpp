@@ -19,7 +19,8 @@
 #include "project/Resources.h"
 #include "project/TFrmChild.h"
 #include "project/TreeCommands.h"
-#include "records/QualityCommands.h"
+#include "base/Settings.h"
+#include "shell/ProjectWindowCommands.h"
 #include "records/StatisticsRun.h"
 #include "records/TFrmGcInfo.h"
 
@@ -69,7 +70,8 @@ private:
     TFrmChild *open(const QString &path, const QString &newTemplate = QString())
     {
         auto *w = new TFrmChild(path);
-        installQualityCommands(*w, [] { return false; });
+        AppSettings::current().AutoDate = false;
+        bindProjectWindowCommands(*w);
         if (!newTemplate.isEmpty())
             w->setNewProject(newTemplate);
         w->resize(1100, 760);
@@ -79,7 +81,7 @@ private:
     void click(TreeNode *node)
     {
         m_window->focusProjectNode(node);
-        m_window->cxTreeGCClick();
+        m_window->openProjectNode();
     }
     QString storedText(const QString &path, qint64 id)
     {
@@ -258,7 +260,7 @@ private slots:
         test::RecordingPrompter prompter;
         prompter.files << other;
         setPrompter(&prompter);
-        OpenOtherTemplateLibrary(*m_window);
+        openOtherTemplateLibrary(*m_window);
         setPrompter(nullptr);
         ProjectSession &session = m_window->session();
         QCOMPARE(session.library().path(), other);
@@ -314,14 +316,5 @@ private slots:
     CF_TEST_GUARD
 };
 
-// Without an X server there is nothing to embed into: report the test as skipped.
-int main(int argc, char **argv)
-{
-    if (!std::getenv("DISPLAY"))
-        return 77;
-    ::setenv("SAL_USE_VCLPLUGIN", "gen", 0);
-    QApplication app(argc, argv);
-    TestQualityEmbedded test;
-    return QTest::qExec(&test, argc, argv);
-}
+CF_EMBEDDED_TEST_MAIN(TestQualityEmbedded)
 #include "tst_quality_embedded.moc"

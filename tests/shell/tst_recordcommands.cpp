@@ -1,7 +1,10 @@
 // The record commands on a project window, driven as a user drives them: a
 // double click on a template and the names dialog, the template popup, quick
 // add from the project tree popup, the symbol picker into the document.
-#include "project/tst_documentcycle_host.h"
+#include "TextHost.h"
+#include "SampleProject.h"
+#include "RecordingPrompter.h"
+#include "base/Prompter.h"
 
 #include "libraries/TFrmSign.h"
 #include "project/DocumentCycle.h"
@@ -9,7 +12,7 @@
 #include "project/Resources.h"
 #include "project/TFrmChild.h"
 #include "project/TFrmCreateGrid.h"
-#include "shell/RecordCommands.h"
+#include "shell/ProjectWindowCommands.h"
 
 #include <QAction>
 #include <QApplication>
@@ -84,7 +87,7 @@ private slots:
         m_prompter = test::RecordingPrompter();
         setPrompter(&m_prompter);
         m_window = new TFrmChild(m_sample.project);
-        installRecordCommands(*m_window);
+        bindProjectWindowCommands(*m_window);
         m_window->resize(1000, 700);
         m_window->show();
         QVERIFY(QTest::qWaitFor([&] { return m_window->session().templateModel().rowCount() > 0; }));

@@ -17,7 +17,7 @@
 #include "project/Resources.h"
 #include "project/TFrmChild.h"
 #include "project/TFrmCreateGrid.h"
-#include "shell/RecordCommands.h"
+#include "shell/ProjectWindowCommands.h"
 
 #include <QAction>
 #include <QApplication>
@@ -105,7 +105,7 @@ private slots:
     void makeRecords()
     CF_TRY {
         m_window = new TFrmChild(m_project);
-        installRecordCommands(*m_window);
+        bindProjectWindowCommands(*m_window);
         m_window->resize(1100, 760);
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window));
@@ -174,14 +174,5 @@ private slots:
     CF_TEST_GUARD
 };
 
-// Without an X server there is nothing to embed into: report the test as skipped.
-int main(int argc, char **argv)
-{
-    if (!std::getenv("DISPLAY"))
-        return 77;
-    ::setenv("SAL_USE_VCLPLUGIN", "gen", 0);
-    QApplication app(argc, argv);
-    TestRecordCommandsEmbedded test;
-    return QTest::qExec(&test, argc, argv);
-}
+CF_EMBEDDED_TEST_MAIN(TestRecordCommandsEmbedded)
 #include "tst_recordcommands_embedded.moc"

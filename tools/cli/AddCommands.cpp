@@ -78,9 +78,9 @@ int runAdd(const QStringList &argsIn)
 
     requireWorkDir();
     HiddenOffice office;
-    NoView documentView;
+    ProjectView documentView;
     DocumentCycle cycle(session, &office.host(), documentView);
-    AdditionView view;
+    ProjectView view;
     DocumentAddition addition(session, cycle, view);
     addition.setAutoDate(AppSettings::current().AutoDate);
     const DocumentAddition::Result result = addition.AddTemplateDocuments(templateNode, focused, names);
@@ -108,9 +108,9 @@ int runQuickAdd(const QStringList &argsIn)
 
     requireWorkDir();
     HiddenOffice office;
-    NoView documentView;
+    ProjectView documentView;
     DocumentCycle cycle(session, &office.host(), documentView);
-    AdditionView view;
+    ProjectView view;
     DocumentAddition addition(session, cycle, view);
     const DocumentAddition::Result result = addition.QuickAddDocuments(document, args.mid(2));
     for (const TreeNode *d : result.documents)

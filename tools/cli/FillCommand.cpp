@@ -59,7 +59,7 @@ int runFill(const QStringList &argsIn)
         PourFlaggedInfo(host, session.FlaggedInfoBookmarks);
     // Alone, or beside the flagged pour (which never writes dates): "填写日期".
     if (date && !all)
-        dxBarWriteDateClick(host);
+        writeDates(host);
     const bool modified = host.IsModified();
     if (modified) {
         saved::requireRoom(file);

@@ -44,12 +44,12 @@ int runStats(const QStringList &args)
     if (StatisticsCounts(session.projectModel().tree()).subItems().isEmpty())
         return 0;
     HiddenOffice office;
-    NoView documentView;
+    ProjectView documentView;
     DocumentCycle cycle(session, &office.host(), documentView);
-    StatisticsView view;
+    ProjectView view;
     StatisticsRun run(session, cycle, view);
     run.setAutoDate(AppSettings::current().AutoDate);
-    TreeNode *folder = run.dxBarFBFxSumClick();
+    TreeNode *folder = run.run();
     if (!folder)
         return 0;
     const NodeTree &tree = session.projectModel().tree();
@@ -73,10 +73,10 @@ int runInspect(const QStringList &args)
     if (!node->isDocument())
         throw Error(QStringLiteral("节点 %1 不是文档").arg(args[1]));
     HiddenOffice office;
-    NoView documentView;
+    ProjectView documentView;
     DocumentCycle cycle(session, &office.host(), documentView);
-    dxBarBuildBYBClick(session, cycle, node);
-    cycle.StoreOpenDocument(node->id.toLongLong());
+    buildInspectionApplication(session, cycle, node);
+    cycle.storeOpenDocument(node->id.toLongLong());
     printRow({node->id, QStringLiteral("stored")});
     return 0;
 }

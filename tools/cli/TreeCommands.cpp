@@ -25,16 +25,6 @@ const QString UsageRename = QStringLiteral("PROJECT.GZL NODE_ID NAME");
 const QString UsageDelete = QStringLiteral("PROJECT.GZL NODE_ID");
 const QString UsageClone = QStringLiteral("PROJECT.GZL DOC_ID");
 
-class NoView : public DocumentView
-{
-public:
-    void hideDocumentTab() override {}
-    void showDocumentTab(const QString &) override {}
-    void setOfficeGroupEnabled(bool) override {}
-    void setNewTableVisible(bool) override {}
-    void setSelectionText(const QString &) override {}
-};
-
 int runRename(const QStringList &args)
 {
     expectArgs(args, 3, QStringLiteral("rename"), UsageRename);
@@ -53,10 +43,10 @@ int runRename(const QStringList &args)
             WorkDir::create();
         session.BuildInfoLists();
         HiddenOffice office;
-        NoView documentView;
+        ProjectView documentView;
         DocumentCycle cycle(session, &office.host(), documentView);
         try {
-            cycle.cxTreeGCClick(node);
+            cycle.openProjectNode(node);
         } catch (const Error &e) {
             // As a document the window cannot show: the name is stored, the content stays.
             std::fprintf(stderr, "%s\n", QStringLiteral("已重命名，但文档打不开，验收部位没有改：%1").arg(e.message()).toLocal8Bit().constData());
@@ -64,7 +54,7 @@ int runRename(const QStringList &args)
             return 0;
         }
         office.host().SetBookmarkText(bookmarks::CheckPosition, node->name, bookmarks::ReplaceMode);
-        cycle.StoreAndCloseDocument(-1);
+        cycle.storeAndCloseDocument(-1);
     }
     printRow({node->id, node->name});
     return 0;
@@ -98,8 +88,8 @@ int runClone(const QStringList &args)
     // A word-processor document gets its new name in CheckPosition, as in the
     // window, through the hidden office; other stored content is copied as it is.
     const ProjectFile::StoredDocument stored = session.project().storedDocument(parseId(args[1]));
-    NoView documentView;
-    AdditionView view;
+    ProjectView documentView;
+    ProjectView view;
     if (fs::wordSuffixOf(stored.bytes.left(80)).isEmpty()) {
         DocumentCycle cycle(session, nullptr, documentView);
         TreeNode *clone = DocumentAddition(session, cycle, view).CloneDocument(document);
@@ -112,7 +102,7 @@ int runClone(const QStringList &args)
     HiddenOffice office;
     DocumentCycle cycle(session, &office.host(), documentView);
     TreeNode *clone = DocumentAddition(session, cycle, view).CloneDocument(document);
-    cycle.StoreAndCloseDocument(-1);
+    cycle.storeAndCloseDocument(-1);
     printLine(clone->id);
     return 0;
 }
