@@ -25,7 +25,7 @@ SigningHooks hooksFor(TFrmChild &window)
         if (!w)
             return false;
         try {
-            w->cycle().StoreAndCloseDocument(-1);
+            w->cycle().storeAndCloseDocument(-1);
         } catch (const Error &e) {
             prompter().information(e.message());
             return false;
@@ -34,14 +34,14 @@ SigningHooks hooksFor(TFrmChild &window)
     };
     hooks.afterWrite = [w] {
         if (w)
-            w->cycle().cxTreeGCClick(w->focusedProjectNode());
+            w->cycle().openProjectNode(w->focusedProjectNode());
     };
     hooks.openRecord = [w](qint64 id) {
         if (!w)
             return;
         if (TreeNode *node = w->session().projectModel().tree().find(QString::number(id))) {
             w->focusProjectNode(node);
-            w->cycle().cxTreeGCClick(node);
+            w->cycle().openProjectNode(node);
         }
     };
     return hooks;

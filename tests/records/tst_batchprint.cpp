@@ -157,7 +157,7 @@ private slots:
             const QString pdf = m_dir.filePath(QStringLiteral("signed%1.pdf").arg(goOn));
             p.files << pdf;
             p.replies << goOn;
-            d.BtnExportClick();
+            d.exportSelected();
             QCOMPARE(p.questions.size(), 1);
             QVERIFY2(p.questions[0].contains(QStringLiteral("一层　专业监理工程师")), qPrintable(p.questions[0]));
             QCOMPARE(QFile::exists(pdf), goOn);
