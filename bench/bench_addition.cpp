@@ -350,7 +350,7 @@ int main(int argc, char **argv)
         QFile::copy(project, in.project);
         in.file = dir.filePath(QStringLiteral("floor.doc"));
         in.templateId = TemplateId.toLongLong();
-        for (const QString &entry : session.InfoBookmarks) {
+        for (const QString &entry : session.infoBookmarks) {
             const qsizetype eq = entry.indexOf(QLatin1Char('='));
             in.info.append({entry.left(eq), entry.mid(eq + 1)});
         }
@@ -374,7 +374,7 @@ int main(int argc, char **argv)
                 newGroup = result.newGroup;
                 if (host.HasDocument())
                     host.CloseDocument();
-                session.CurrentDocID = -1;
+                session.currentDocId = -1;
             };
             auto runFloor = [&] {
                 QElapsedTimer t;

@@ -351,7 +351,7 @@ int main(int argc, char **argv)
 
         // The floor: the office alone, the same records by direct calls.
         const std::vector<FloorRecord> wanted = floorRecords(session.projectModel().tree(), records);
-        const auto info = infoFields(session.InfoBookmarks);
+        const auto info = infoFields(session.infoBookmarks);
         const QString floorDir = dir.filePath(QStringLiteral("floor"));
         QDir(floorDir).removeRecursively();
         QDir().mkpath(floorDir);

@@ -49,7 +49,7 @@ public:
     // "克隆表格": a copy of document named "复件 " + its name, as the last child
     // of its parent, holding the document's stored content (the open document
     // is stored first) and its parent's code. The host's document then counts
-    // as the clone's: CurrentDocID moves to it and its CheckPosition names it,
+    // as the clone's: currentDocId moves to it and its CheckPosition names it,
     // so the next store writes into the clone. When the host shows another
     // document, the clone is opened instead. Null for anything but a document.
     TreeNode *CloneDocument(TreeNode *document);

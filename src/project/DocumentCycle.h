@@ -79,7 +79,7 @@ public:
     void showTemplateNode(TreeNode *focused);
 
     // Writes the loaded project document back when it changed, closes the
-    // host's document and makes newId the CurrentDocID.
+    // host's document and makes newId the currentDocId.
     void storeAndCloseDocument(qint64 newId);
     // Writes the loaded project document back when it changed; it stays open.
     void storeOpenDocument(qint64 id);
@@ -171,7 +171,7 @@ private:
     DocumentHost *m_host;
     ProjectView &m_view;
     bool m_unstored = false; // the host saved the document but the file does not have it yet
-    QByteArray m_loadedHash; // of the bytes CurrentDocID had when it was loaded or last stored
+    QByteArray m_loadedHash; // of the bytes currentDocId had when it was loaded or last stored
     QTimer m_recoveryTimer;
 };
 

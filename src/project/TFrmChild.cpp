@@ -515,8 +515,8 @@ bool TFrmChild::runCommand(const QString &name)
 
 void TFrmChild::setNewProject(const QString &templateFileName)
 {
-    d->session.TemplateFileName = templateFileName;
-    d->session.IsNewProject = true;
+    d->session.templateFileName = templateFileName;
+    d->session.isNewProject = true;
 }
 
 QString TFrmChild::caption() const { return d->session.projectPath; }
@@ -536,7 +536,7 @@ void TFrmChild::refreshInfo()
 {
     if (!d->host || !isDocumentPageActive() || !d->host->HasDocument())
         return;
-    refreshProjectInfo(*d->host, d->session.InfoBookmarks, AppSettings::current().AutoDate);
+    refreshProjectInfo(*d->host, d->session.infoBookmarks, AppSettings::current().AutoDate);
 }
 
 void TFrmChild::showEvent(QShowEvent *event)
@@ -607,7 +607,7 @@ void TFrmChild::openTemplateTree()
     d->session.loadTemplateTree();
     if (focused)
         focused->setFocus(Qt::OtherFocusReason);
-    if (d->session.IsNewProject) {
+    if (d->session.isNewProject) {
         emit newProjectOpened();
     } else if (TreeNode *record = windowlayout::lastRecord(d->session)) {
         // The record shown when the project was last closed comes back.

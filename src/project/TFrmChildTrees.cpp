@@ -113,8 +113,8 @@ void TFrmChild::openProjectNode()
         d->cycle->openProjectNode(focusedProjectNode());
     } catch (...) {
         // A refused store keeps the old document open: the tree shows that one again.
-        if (d->session.CurrentDocID != -1)
-            if (TreeNode *shown = d->session.projectModel().tree().find(QString::number(d->session.CurrentDocID)))
+        if (d->session.currentDocId != -1)
+            if (TreeNode *shown = d->session.projectModel().tree().find(QString::number(d->session.currentDocId)))
                 focusProjectNode(shown);
         throw;
     }
@@ -161,7 +161,7 @@ void TFrmChild::enterDocument()
 void TFrmChild::leaveDocument()
 {
     // Back to the tree the shown document came from.
-    QTreeView *tree = d->session.CurrentDocID == -1 && focusedTemplateNode() ? m_treeMB : m_treeGC;
+    QTreeView *tree = d->session.currentDocId == -1 && focusedTemplateNode() ? m_treeMB : m_treeGC;
     tree->setFocus(Qt::OtherFocusReason);
 }
 
@@ -279,7 +279,7 @@ bool TFrmChild::projectTreeDragEvent(QEvent *event)
             return false;
         TreeNode *node = d->session.projectModel().node(d->dragIndex);
         d->dragIndex = QPersistentModelIndex();
-        if (!node || node->sid == QLatin1String("-1"))
+        if (!node || node->isRoot())
             return false;
         auto *drag = new QDrag(m_treeGC);
         auto *data = new QMimeData;

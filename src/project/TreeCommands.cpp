@@ -46,7 +46,7 @@ void renameNode(TFrmChild &window)
     // Only the document's own content may take its new name: with the focus
     // moved by keyboard the host may show another one.
     DocumentHost *host = window.host();
-    if (node->isDocument() && host && host->HasDocument() && session.CurrentDocID == node->id.toLongLong())
+    if (node->isDocument() && host && host->HasDocument() && session.currentDocId == node->id.toLongLong())
         host->SetBookmarkText(bookmarks::CheckPosition, node->name, bookmarks::ReplaceMode);
 }
 
@@ -63,15 +63,15 @@ void deleteNode(TFrmChild &window)
     if (!node)
         return;
     const QList<qint64> ids = TreeEditing::subtreeIds(node);
-    const bool openInside = session.CurrentDocID != -1 && ids.contains(session.CurrentDocID);
+    const bool openInside = session.currentDocId != -1 && ids.contains(session.currentDocId);
     // A document outside the deleted part keeps its edits.
-    if (!openInside && session.CurrentDocID != -1)
-        window.cycle().storeOpenDocument(session.CurrentDocID);
+    if (!openInside && session.currentDocId != -1)
+        window.cycle().storeOpenDocument(session.currentDocId);
     TreeNode *parent = nullptr;
     TreeEditing(session).DeleteSubtree(node, &parent);
     if (openInside) {
         // Its row is gone: it is closed without being stored.
-        session.CurrentDocID = -1;
+        session.currentDocId = -1;
         if (DocumentHost *host = window.host(); host && host->HasDocument())
             host->CloseDocument();
     }

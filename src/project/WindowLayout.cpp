@@ -43,8 +43,8 @@ void save(QWidget &window, ProjectSession &session, const TreeNode *focused)
     settings->beginGroup(userlayout::projectGroup(session.projectPath));
     settings->setValue(PathKey, session.projectPath);
     settings->setValue(ExpandedKey, expanded);
-    if (session.CurrentDocID != -1)
-        settings->setValue(RecordKey, QString::number(session.CurrentDocID));
+    if (session.currentDocId != -1)
+        settings->setValue(RecordKey, QString::number(session.currentDocId));
     else if (focused && focused->isDocument())
         settings->setValue(RecordKey, focused->id);
     else

@@ -236,8 +236,8 @@ void TFrmBatchPrint::runOutput(TFrmChild &window, const QStringList &ids, const 
     OutputRun run;
     try {
         // The record on screen goes out as the user sees it: its edits are stored first.
-        if (session.CurrentDocID >= 0)
-            window.cycle().storeOpenDocument(session.CurrentDocID);
+        if (session.currentDocId >= 0)
+            window.cycle().storeOpenDocument(session.currentDocId);
         if (!confirmUnsignedOutput(session, officeProvider()(), ids, &window))
             return;
         ProjectOutput output(session, officeProvider()());

@@ -565,8 +565,8 @@ void TFrmMain::saveFileAs()
     if (path.isEmpty())
         return;
     // The copy holds what is being typed as well.
-    if (child->session().CurrentDocID != -1)
-        child->cycle().storeOpenDocument(child->session().CurrentDocID);
+    if (child->session().currentDocId != -1)
+        child->cycle().storeOpenDocument(child->session().currentDocId);
     projectcopy::backup(child->session().project().connection(), path, Passwords::password(PasswordKind::Project));
 }
 

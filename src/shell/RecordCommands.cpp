@@ -28,7 +28,7 @@ void pickSignForNames(TFrmCreateGrid &dialog)
 void addFromTemplate(TFrmChild &window)
 {
     TreeNode *templateNode = window.focusedTemplateNode();
-    if (!templateNode || templateNode->sid != QLatin1String("1")) {
+    if (!templateNode || !templateNode->isGroup()) {
         prompter().information(QStringLiteral("请先在系统模板中选择一张表格。"));
         return;
     }
@@ -47,13 +47,13 @@ void addFromTemplate(TFrmChild &window)
 void quickAddDocuments(TFrmChild &window)
 {
     TreeNode *focused = window.focusedProjectNode();
-    if (!focused || focused->sid != QLatin1String("2")) {
+    if (!focused || !focused->isDocument()) {
         prompter().information(QStringLiteral("请先选择一张表格，再快速增加。"));
         return;
     }
     ProjectSession &session = window.session();
-    if (session.CurrentDocID != -1)
-        window.cycle().storeOpenDocument(session.CurrentDocID);
+    if (session.currentDocId != -1)
+        window.cycle().storeOpenDocument(session.currentDocId);
     const QString id = focused->id;
     QStringList names;
     if (!TFrmCreateGrid::run(TFrmCreateGrid::Mode::QuickAdd, focused->name, &window, names))

@@ -292,10 +292,10 @@ private slots:
         verifyNodeIndexes();
         // The last document is opened; the folder was expanded.
         QCOMPARE(m_view.opened.last(), QStringLiteral("12"));
-        QCOMPARE(m_session->CurrentDocID, 12);
+        QCOMPARE(m_session->currentDocId, 12);
         QVERIFY(m_view.expanded.contains(QStringLiteral("2")));
         QVERIFY(m_view.expanded.contains(QStringLiteral("10")));
-        QCOMPARE(m_session->LastID, 12);
+        QCOMPARE(m_session->lastId, 12);
     }
     CF_TEST_GUARD
 
@@ -330,7 +330,7 @@ private slots:
         verifyNodeIndexes();
         QCOMPARE(m_view.opened.last(), QStringLiteral("16"));
         // The information list keeps its stored CheckPosition value.
-        QCOMPARE(ProjectSession::infoValue(m_session->InfoBookmarks, QStringLiteral("CheckPosition")), QStringLiteral("存值"));
+        QCOMPARE(ProjectSession::infoValue(m_session->infoBookmarks, QStringLiteral("CheckPosition")), QStringLiteral("存值"));
     }
     CF_TEST_GUARD
 
@@ -364,7 +364,7 @@ private slots:
         cells.mbid = QStringLiteral("2");
         cells.name = QStringLiteral("检验批表");
         TreeNode *b = m_session->projectModel().appendNode(gc(QStringLiteral("8")), cells);
-        m_session->LastID = 50;
+        m_session->lastId = 50;
         m_view.expanded.clear();
         auto result = m_addition->AddTemplateDocuments(mb(QStringLiteral("2")), nullptr, {QStringLiteral("x")});
         QCOMPARE(result.group, b);
@@ -434,8 +434,8 @@ private slots:
             m_addition->AddTemplateDocuments(mb(templateId), nullptr, {QStringLiteral("已有")});
         const qint64 rows = rowCount();
         const size_t nodes = m_session->projectModel().tree().size();
-        const qint64 lastId = m_session->LastID;
-        const QStringList infoBefore = m_session->InfoBookmarks;
+        const qint64 lastId = m_session->lastId;
+        const QStringList infoBefore = m_session->infoBookmarks;
         m_host->saveCount = 0;
         m_host->failAtSave = failAtSave;
         bool threw = false;
@@ -450,11 +450,11 @@ private slots:
         QVERIFY(threw);
         QCOMPARE(rowCount(), rows);
         QCOMPARE(m_session->projectModel().tree().size(), nodes);
-        QVERIFY(m_session->LastID >= lastId);
-        QCOMPARE(m_session->InfoBookmarks, infoBefore);
+        QVERIFY(m_session->lastId >= lastId);
+        QCOMPARE(m_session->infoBookmarks, infoBefore);
         // The next addition works and takes fresh IDs.
         m_host->failAtSave = -1;
-        const qint64 beforeNext = m_session->LastID;
+        const qint64 beforeNext = m_session->lastId;
         const auto result = m_addition->AddTemplateDocuments(mb(QStringLiteral("2")), nullptr, {QStringLiteral("d")});
         QVERIFY(result.documents.front()->id.toLongLong() > beforeNext);
         QVERIFY(!row(result.documents.front()->id).name.isEmpty());
@@ -484,7 +484,7 @@ private slots:
         }
         QCOMPARE(row(QStringLiteral("7")).text, source.text); // the source's row is not touched
         verifyNodeIndexes();
-        QCOMPARE(m_session->CurrentDocID, 12);
+        QCOMPARE(m_session->currentDocId, 12);
     }
     CF_TEST_GUARD
 
@@ -503,7 +503,7 @@ private slots:
 
         TreeNode *clone = m_addition->CloneDocument(second);
         QVERIFY(clone);
-        QCOMPARE(m_session->CurrentDocID, clone->id.toLongLong());
+        QCOMPARE(m_session->currentDocId, clone->id.toLongLong());
         m_cycle->storeOpenDocument(clone->id.toLongLong());
         QVERIFY2(row(clone->id).text.endsWith(QStringLiteral("<005>")), qPrintable(row(clone->id).text));
         QVERIFY(row(second->id).text.endsWith(QStringLiteral("<002>")));
@@ -536,7 +536,7 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(Error, m_addition->QuickAddDocuments(gc(QStringLiteral("7")), {QStringLiteral("a"), QStringLiteral("b")}));
         QCOMPARE(rowCount(), rows);
         QCOMPARE(m_session->projectModel().tree().size(), nodes);
-        QCOMPARE(m_session->CurrentDocID, 7);
+        QCOMPARE(m_session->currentDocId, 7);
         QVERIFY(!m_host->text.contains(QStringLiteral("{CheckPosition:a}")));
         m_host->failAtSave = -1;
         m_host->type(QStringLiteral(" 后来"));

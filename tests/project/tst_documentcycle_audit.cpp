@@ -221,13 +221,13 @@ private slots:
             QVERIFY(document);
             QCOMPARE(document->parent, model.tree().find(target));
             QCOMPARE(w.child->focusedProjectNode(), document);
-            QCOMPARE(w.child->session().CurrentDocID, 7);
+            QCOMPARE(w.child->session().currentDocId, 7);
             QVERIFY(w.child->isDocumentPageActive());
             QVERIFY(m_prompter.messages.isEmpty());
             QVERIFY(storedText(5).contains(QStringLiteral("导入前的修改")));
         } else {
             QCOMPARE(m_prompter.messages, QStringList{QStringLiteral("提示|") + NoImportOnRootMessage});
-            QCOMPARE(w.child->session().CurrentDocID, 5);
+            QCOMPARE(w.child->session().currentDocId, 5);
             QVERIFY(host->IsModified());
             QVERIFY(w.child->isDocumentPageActive());
         }
@@ -299,7 +299,7 @@ private slots:
         DocumentCycle cycle(session, &host, view);
         TreeNode *empty = session.projectModel().tree().find(QStringLiteral("6"));
         cycle.openProjectNode(empty);
-        QCOMPARE(session.CurrentDocID, 6);
+        QCOMPARE(session.currentDocId, 6);
         QVERIFY(host.HasDocument());
         QVERIFY(!host.IsLocked());
         host.InsertAfter(QStringLiteral("空白表格的内容"));
@@ -336,7 +336,7 @@ private slots:
         QCOMPARE(m_prompter.messages.size(), 1);
         QVERIFY(m_prompter.messages.first().contains(QStringLiteral("重新打开")));
         QVERIFY(host->HasDocument());
-        QCOMPARE(w.child->session().CurrentDocID, 5);
+        QCOMPARE(w.child->session().currentDocId, 5);
         QVERIFY(!host->IsLocked());
 
         host->InsertAfter(QStringLiteral("重启后的"));

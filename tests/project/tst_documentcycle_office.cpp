@@ -240,7 +240,7 @@ private slots:
         QFETCH(QString, next);
         const QByteArray before = m_sample.stored(5);
         click(QStringLiteral("gc:5"));
-        QCOMPARE(m_session->CurrentDocID, 5);
+        QCOMPARE(m_session->currentDocId, 5);
         QVERIFY(!m_host->IsLocked());
         QVERIFY(!m_host->IsModified());
         if (edit)
@@ -284,7 +284,7 @@ private slots:
         click(QStringLiteral("mb:2"));
         QVERIFY(m_host->IsLocked());
         QCOMPARE(m_host->BookmarkText(QStringLiteral("GCName")), QStringLiteral("名称"));
-        QCOMPARE(m_session->CurrentDocID, -1);
+        QCOMPARE(m_session->currentDocId, -1);
 
         click(QStringLiteral("gc:5"));
         QVERIFY(!m_host->IsLocked());

@@ -135,7 +135,7 @@ private slots:
             opened << focusedProjectId() + QLatin1Char(':') + host().text;
         }
         QCOMPARE(opened, (QStringList {"4:文档A {SGDW:某建设集团}", "5:文档B", "6:"}));
-        QCOMPARE(m_window->session().CurrentDocID, 6);
+        QCOMPARE(m_window->session().currentDocId, 6);
         QCOMPARE(dialog.btnFind()->text(), QStringLiteral("查找下一个(&N)"));
         QVERIFY(m_prompter.messages.isEmpty());
         QTest::mouseClick(dialog.btnFind(), Qt::LeftButton);
@@ -205,7 +205,7 @@ private slots:
         type(dialog.comBoxFind(), QStringLiteral("模板"));
         QTest::mouseClick(dialog.btnFind(), Qt::LeftButton);
         QCOMPARE(m_window->focusedTemplateNode()->id, QStringLiteral("2"));
-        QCOMPARE(m_window->session().CurrentTemplateID, QStringLiteral("2"));
+        QCOMPARE(m_window->session().currentTemplateId, QStringLiteral("2"));
         QVERIFY(host().locked);
     }
     CF_TEST_GUARD
@@ -244,7 +244,7 @@ private slots:
 
         QTreeView *list = dialog.resultList();
         dialog.openMatch(); // no row focused: nothing
-        QVERIFY(!m_window->session().CurrentDocID || m_window->session().CurrentDocID == -1);
+        QVERIFY(!m_window->session().currentDocId || m_window->session().currentDocId == -1);
         const QModelIndex row = dialog.results().index(4, 0);
         list->setCurrentIndex(row);
         // A real double click is a press and release, then the double-click press.

@@ -124,8 +124,8 @@ private slots:
         // The root is open one level: its folder shows, the folder itself stays shut.
         QVERIFY(tree->isExpanded(gc(QStringLiteral("1"))));
         QVERIFY(!tree->isExpanded(gc(QStringLiteral("2"))));
-        QCOMPARE(m_window->session().LastID, 6);
-        QCOMPARE(m_window->session().FlaggedInfoBookmarks,
+        QCOMPARE(m_window->session().lastId, 6);
+        QCOMPARE(m_window->session().flaggedInfoBookmarks,
                  (QStringList{QStringLiteral("GCName="), QStringLiteral("SGDW=某建设集团")}));
         QVERIFY(!m_window->templateTree()->isExpanded(mb(QStringLiteral("1"))));
         QVERIFY(!m_window->documentTabs()->isTabVisible(1));
@@ -225,7 +225,7 @@ private slots:
         file.open(path);
         QCOMPARE(file.templateName(), QStringLiteral("lib.GMB"));
         QCOMPARE(file.infoValue(ProjectFile::ProjectNameField), QStringLiteral("新工程"));
-        QVERIFY(m_window->session().InfoBookmarks.isEmpty());
+        QVERIFY(m_window->session().infoBookmarks.isEmpty());
     }
 
     // A right press focuses and selects the node under it and runs its tree's
@@ -259,8 +259,8 @@ private slots:
         QCOMPARE(tree->currentIndex(), index);
         QVERIFY(tree->selectionModel()->isSelected(index));
         QCOMPARE(m_window->focusWidget(), tree);
-        QCOMPARE(m_window->session().CurrentDocID, docId);
-        QCOMPARE(m_window->session().CurrentTemplateID, templateId);
+        QCOMPARE(m_window->session().currentDocId, docId);
+        QCOMPARE(m_window->session().currentTemplateId, templateId);
         QTest::mouseRelease(tree->viewport(), Qt::RightButton, {}, tree->visualRect(index).center());
     }
 
@@ -273,7 +273,7 @@ private slots:
         clickAt(m_window->templateTree(), mb(QStringLiteral("1")), Qt::LeftButton);
         m_window->expandAll(m_window->templateTree());
         clickAt(m_window->templateTree(), mb(QStringLiteral("2")), Qt::LeftButton);
-        QCOMPARE(m_window->session().CurrentTemplateID, QStringLiteral("2"));
+        QCOMPARE(m_window->session().currentTemplateId, QStringLiteral("2"));
 
         QTreeView *tree = m_window->projectTree();
         const QModelIndex folder = gc(QStringLiteral("2"));
@@ -282,7 +282,7 @@ private slots:
                           QPoint(rect.left() - tree->indentation() / 2, rect.center().y()));
         QVERIFY(tree->isExpanded(folder));
         QCOMPARE(tree->currentIndex(), folder);
-        QCOMPARE(m_window->session().CurrentTemplateID, QStringLiteral("2")); // the template stays shown
+        QCOMPARE(m_window->session().currentTemplateId, QStringLiteral("2")); // the template stays shown
         QVERIFY(m_window->isDocumentPageActive());
         TreeModel &model = m_window->session().projectModel();
         QCOMPARE(TreeModel::imageFor(TreeModel::ProjectTree, *model.node(folder)), NodeImage::FolderOpen);
@@ -324,11 +324,11 @@ private slots:
         QTreeView *tree = m_window->projectTree();
         m_window->expandAll(tree);
         clickAt(tree, gc(start), Qt::LeftButton);
-        QCOMPARE(m_window->session().CurrentDocID, start.toLongLong());
+        QCOMPARE(m_window->session().currentDocId, start.toLongLong());
         QCOMPARE(QApplication::focusWidget(), tree);
         m_prompter.answer = false;
         QTest::keyClick(tree, Qt::Key(key));
-        QTRY_COMPARE(m_window->session().CurrentDocID, docId);
+        QTRY_COMPARE(m_window->session().currentDocId, docId);
         QCOMPARE(host().activations, activations);
         QCOMPARE(m_prompter.questions.join(QString()), asked);
         QVERIFY(host().calls.isEmpty());
@@ -377,7 +377,7 @@ private slots:
         QVERIFY(waitLoaded());
         m_window->expandAll(m_window->projectTree());
         clickAt(m_window->projectTree(), gc(QStringLiteral("5")), Qt::LeftButton);
-        QCOMPARE(m_window->session().CurrentDocID, 5);
+        QCOMPARE(m_window->session().currentDocId, 5);
         QVERIFY(m_window->isDocumentPageActive());
         host().type(QStringLiteral(" 关窗前"));
         m_window->focusProjectNode(m_window->session().projectModel().tree().find(QStringLiteral("2")));
@@ -396,14 +396,14 @@ private slots:
         QVERIFY(waitLoaded());
         m_window->expandAll(m_window->projectTree());
         clickAt(m_window->projectTree(), gc(QStringLiteral("5")), Qt::LeftButton);
-        QCOMPARE(m_window->session().CurrentDocID, 5);
+        QCOMPARE(m_window->session().currentDocId, 5);
         host().type(QStringLiteral(" 存不进"));
         QFile cut(QStringLiteral(CF_APP_DIR "/模板库/报验表.doc"));
         QVERIFY(cut.open(QIODevice::ReadOnly));
         host().cutSave = cut.read(10240);
         m_window->focusProjectNode(m_window->session().projectModel().tree().find(QStringLiteral("6")));
         QVERIFY_THROWS_EXCEPTION(StoreFailed, m_window->openProjectNode());
-        QCOMPARE(m_window->session().CurrentDocID, 5);
+        QCOMPARE(m_window->session().currentDocId, 5);
         QCOMPARE(m_window->projectTree()->currentIndex(), gc(QStringLiteral("5")));
         QVERIFY(m_window->projectTree()->selectionModel()->isSelected(gc(QStringLiteral("5"))));
         host().cutSave.clear();
@@ -579,7 +579,7 @@ private slots:
         QVERIFY(openWindow(m_sample.project));
         QVERIFY(waitLoaded());
         m_window->expandAll(m_window->projectTree());
-        m_window->session().InfoBookmarks = {QStringLiteral("SGDW=另一家")};
+        m_window->session().infoBookmarks = {QStringLiteral("SGDW=另一家")};
         clickAt(m_window->projectTree(), gc(QStringLiteral("4")), Qt::LeftButton);
         m_window->refreshInfo();
         QCOMPARE(host().text, QStringLiteral("文档A {SGDW:另一家}"));
@@ -652,7 +652,7 @@ private slots:
         QCOMPARE(model.tree().find(QStringLiteral("7"))->name, QStringLiteral("甲"));
         QCOMPARE(model.tree().find(QStringLiteral("8"))->name, QStringLiteral("乙"));
         QCOMPARE(model.tree().find(QStringLiteral("8"))->parent->id, parent);
-        QCOMPARE(m_window->session().CurrentDocID, 8);
+        QCOMPARE(m_window->session().currentDocId, 8);
     }
 
     void importKeepsTheOpenDocumentsEdits()
@@ -673,7 +673,7 @@ private slots:
         QCOMPARE(imported->name, QStringLiteral("外来表格"));
         QCOMPARE(imported->parent->id, QStringLiteral("3"));
         QCOMPARE(m_window->focusedProjectNode(), imported);
-        QCOMPARE(m_window->session().CurrentDocID, 7);
+        QCOMPARE(m_window->session().currentDocId, 7);
         QCOMPARE(host().text, QStringLiteral("{\\rtf1 外来内容}"));
     }
 
@@ -687,7 +687,7 @@ private slots:
         m_prompter.files = {file};
         m_window->expandAll(m_window->projectTree());
         clickAt(m_window->projectTree(), gc(QStringLiteral("5")), Qt::LeftButton);
-        QCOMPARE(m_window->session().CurrentDocID, 5);
+        QCOMPARE(m_window->session().currentDocId, 5);
         const qint64 rows = m_window->session().project().rowCount();
         QString message;
         try {
@@ -698,7 +698,7 @@ private slots:
         QCOMPARE(m_window->session().project().rowCount(), rows);
         QVERIFY2(message.contains(QStringLiteral("“图片.doc”不是 Word 文档")), qPrintable(message));
         // The open document stays open.
-        QCOMPARE(m_window->session().CurrentDocID, 5);
+        QCOMPARE(m_window->session().currentDocId, 5);
         QVERIFY(m_window->host()->HasDocument());
     }
 

@@ -299,7 +299,7 @@ private slots:
         run("dxBarReName");
         QCOMPARE(row(5).name, QStringLiteral("改名B"));
         QCOMPARE(host().text, QStringLiteral("文档A {CheckPosition:改名A}"));
-        QCOMPARE(session().CurrentDocID, 4);
+        QCOMPARE(session().currentDocId, 4);
     }
     CF_TEST_GUARD
 
@@ -373,12 +373,12 @@ private slots:
         m_prompter.replies = {true};
         run("dxBarDeleteNode");
         QCOMPARE(storedIds(), (QList<qint64> {1, 2, 6}));
-        QCOMPARE(session().CurrentDocID, -1);
+        QCOMPARE(session().currentDocId, -1);
         QVERIFY(!host().HasDocument());
         QVERIFY(m_prompter.messages.isEmpty());
         // Moving on stores nothing anywhere.
         click(QStringLiteral("6"));
-        QCOMPARE(session().CurrentDocID, 6);
+        QCOMPARE(session().currentDocId, 6);
     }
     CF_TEST_GUARD
 
@@ -399,7 +399,7 @@ private slots:
         QCOMPARE(storedIds(), (QList<qint64> {1, 2, 3, 4, 5, 6}));
         QCOMPARE(treeIds(), (QList<qint64> {1, 2, 3, 4, 5, 6}));
         QCOMPARE(host().text, QStringLiteral("编辑中"));
-        QCOMPARE(session().CurrentDocID, 6);
+        QCOMPARE(session().currentDocId, 6);
     }
     CF_TEST_GUARD
 
@@ -464,7 +464,7 @@ private slots:
         QCOMPARE(row(7).code, QStringLiteral("010101"));
         QCOMPARE(row(7).pid, QStringLiteral("3"));
         QCOMPARE(m_sample.stored(7), QByteArray("文档A {CheckPosition} 克隆前"));
-        QCOMPARE(session().CurrentDocID, 7);
+        QCOMPARE(session().currentDocId, 7);
         QCOMPARE(m_window->focusedProjectNode(), clone);
         QCOMPARE(host().text, QStringLiteral("文档A {CheckPosition:复件 文档A} 克隆前"));
         // The next store goes into the clone, the source keeps its row.
@@ -504,7 +504,7 @@ private slots:
         QCOMPARE(m_sample.stored(4), QByteArray("文档A {CheckPosition} 打开的"));
         QCOMPARE(m_sample.stored(7), QByteArray("文档B {CheckPosition}"));
         QCOMPARE(node(QStringLiteral("7"))->name, QStringLiteral("复件 文档B"));
-        QCOMPARE(session().CurrentDocID, 7);
+        QCOMPARE(session().currentDocId, 7);
         QCOMPARE(host().text, QStringLiteral("文档B {CheckPosition:复件 文档B}"));
         click(QStringLiteral("6"));
         QCOMPARE(m_sample.stored(4), QByteArray("文档A {CheckPosition} 打开的"));
@@ -547,7 +547,7 @@ private slots:
                                   {11, 10, QStringLiteral("模板乙"), 1, QStringLiteral("T2"), QString(),
                                    deflateBytes(QByteArray("乙"))}});
         open();
-        session().CurrentTemplateID = QStringLiteral("2");
+        session().currentTemplateId = QStringLiteral("2");
         m_prompter.files = {other};
         run("dxBarOpenOtherMB");
         QVERIFY(m_prompter.messages.isEmpty());
@@ -555,7 +555,7 @@ private slots:
         QVERIFY(mb.tree().find(QStringLiteral("11")));
         QVERIFY(!mb.tree().find(QStringLiteral("2")));
         QCOMPARE(session().library().path(), other);
-        QVERIFY(session().CurrentTemplateID.isEmpty());
+        QVERIFY(session().currentTemplateId.isEmpty());
         QCOMPARE(session().project().templateName(), QStringLiteral("lib.GMB"));
         delete m_window;
         open();

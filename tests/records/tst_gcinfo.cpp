@@ -72,7 +72,7 @@ private slots:
         const QString path = project(fields(QStringLiteral("样板楼"), QStringLiteral("甲监理"), 0));
         ProjectSession session;
         session.project().open(path);
-        session.BuildInfoLists();
+        session.buildInfoLists();
         TFrmGcInfo dialog(session);
         QTreeWidget *tree = dialog.tree();
         QCOMPARE(tree->topLevelItemCount(), 3);
@@ -89,7 +89,7 @@ private slots:
         QCOMPARE(s.value(QStringLiteral("工程名称")), QStringLiteral("|-1"));
         QCOMPARE(s.value(QStringLiteral("监理单位")), QStringLiteral("乙监理|-1"));
         QCOMPARE(s.value(QStringLiteral("施工单位")), QStringLiteral("|-1"));
-        QCOMPARE(session.FlaggedInfoBookmarks, QStringList({QStringLiteral("GCName="), QStringLiteral("JLDW=乙监理"),
+        QCOMPARE(session.flaggedInfoBookmarks, QStringList({QStringLiteral("GCName="), QStringLiteral("JLDW=乙监理"),
                                                             QStringLiteral("SGDW=")}));
     }
     CF_TEST_GUARD

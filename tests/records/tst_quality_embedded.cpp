@@ -217,7 +217,7 @@ private slots:
         NodeTree &tree = m_window->session().projectModel().tree();
         TreeNode *lot = tree.find(QStringLiteral("6")); // 三层
         QCOMPARE(lot->name, QStringLiteral("三层"));
-        QVERIFY(m_window->session().InfoBookmarks.contains(QStringLiteral("CheckPosition=")));
+        QVERIFY(m_window->session().infoBookmarks.contains(QStringLiteral("CheckPosition=")));
         QVERIFY(storedText(m_project, 6).contains(QStringLiteral("三层")));
         click(lot);
         m_window->refreshInfo();
@@ -239,7 +239,7 @@ private slots:
         click(open);
         m_window->focusProjectNode(focused);
         m_window->action(QStringLiteral("dxBarBuildBYB"))->trigger();
-        QCOMPARE(m_window->session().CurrentDocID, qint64(6));
+        QCOMPARE(m_window->session().currentDocId, qint64(6));
         click(tree.first());
         QVERIFY(!storedText(m_project, 3).contains(QStringLiteral("三层  ")));
         const QString text = storedText(m_project, 6);
@@ -305,8 +305,8 @@ private slots:
         poll.start(50);
         m_window = open(path, QStringLiteral("建筑工程.GMB"));
         QTRY_VERIFY_WITH_TIMEOUT(asked, 30000);
-        QTRY_VERIFY(m_window->session().InfoBookmarks.contains(QStringLiteral("GC施工单位=澄枫建设")));
-        QVERIFY(m_window->session().FlaggedInfoBookmarks.contains(QStringLiteral("GC施工单位=澄枫建设")));
+        QTRY_VERIFY(m_window->session().infoBookmarks.contains(QStringLiteral("GC施工单位=澄枫建设")));
+        QVERIFY(m_window->session().flaggedInfoBookmarks.contains(QStringLiteral("GC施工单位=澄枫建设")));
         m_window->close();
         QTRY_VERIFY(m_window.isNull());
         ProjectFile file;

@@ -780,7 +780,7 @@ void TestMainWindow::saveAsHoldsTheEditInProgress()
     }
     QCOMPARE(QString::fromUtf8(s.sample.stored(5)), QStringLiteral("文档B 另存前的修改"));
     QVERIFY(host->HasDocument());
-    QCOMPARE(s.w.projectWindow()->session().CurrentDocID, 5);
+    QCOMPARE(s.w.projectWindow()->session().currentDocId, 5);
     QCOMPARE(s.w.projectWindow()->caption(), s.sample.project);
     QVERIFY(p.log.isEmpty());
 }

@@ -122,7 +122,7 @@ private slots:
         TreeNode *group = session.projectModel().tree().find(QStringLiteral("2"));
         QVERIFY(group);
         QCOMPARE(group->children.size(), size_t(3));
-        QCOMPARE(session.CurrentDocID, 5);
+        QCOMPARE(session.currentDocId, 5);
         QVERIFY(m_window->isDocumentPageActive());
         QCOMPARE(ordinal(host), QStringLiteral("003"));
         QVERIFY(m_window->projectTree()->isExpanded(index(session.projectModel(), QStringLiteral("2"))));
@@ -131,14 +131,14 @@ private slots:
         answerNames(QStringLiteral("四层\n五层"));
         doubleClick(m_window->templateTree(), index(session.templateModel(), lot));
         QCOMPARE(group->children.size(), size_t(5));
-        QCOMPARE(session.CurrentDocID, 7);
+        QCOMPARE(session.currentDocId, 7);
         QCOMPARE(ordinal(host), QStringLiteral("005"));
 
         // Quick add copies the open record beside it, numbered on.
         answerNames(QStringLiteral("复件 五层"));
         m_window->action(QStringLiteral("dxBarQuickAdd"))->trigger();
         QCOMPARE(group->children.size(), size_t(6));
-        QCOMPARE(session.CurrentDocID, 8);
+        QCOMPARE(session.currentDocId, 8);
         QCOMPARE(ordinal(host), QStringLiteral("006")); // the next in the group
 
         // A symbol into the document.

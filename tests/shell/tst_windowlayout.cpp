@@ -89,7 +89,7 @@ private slots:
             c.projectTree()->expand(gc(c, QStringLiteral("3")));
             c.focusProjectNode(c.session().projectModel().tree().find(QStringLiteral("5")));
             c.openProjectNode();
-            QCOMPARE(c.session().CurrentDocID, 5);
+            QCOMPARE(c.session().currentDocId, 5);
             w.closeFile();
             m_prompter.answer = true; // 退出?
             QVERIFY(w.close());
@@ -108,7 +108,7 @@ private slots:
         w.closeFile();
         QVERIFY(openIn(w, sample.project));
         TFrmChild &c = *w.projectWindow();
-        QVERIFY(QTest::qWaitFor([&] { return c.session().CurrentDocID == 5; }));
+        QVERIFY(QTest::qWaitFor([&] { return c.session().currentDocId == 5; }));
         QCOMPARE(c.focusedProjectNode()->id, QStringLiteral("5"));
         QVERIFY(c.projectTree()->isExpanded(gc(c, QStringLiteral("2"))));
         QVERIFY(c.projectTree()->isExpanded(gc(c, QStringLiteral("3"))));
@@ -122,13 +122,13 @@ private slots:
         again.projectTree()->collapse(gc(again, QStringLiteral("3")));
         again.focusProjectNode(again.session().projectModel().tree().find(QStringLiteral("2")));
         again.openProjectNode();
-        QCOMPARE(again.session().CurrentDocID, -1);
+        QCOMPARE(again.session().currentDocId, -1);
         w.closeFile();
         QVERIFY(openIn(w, sample.project));
         TFrmChild &third = *w.projectWindow();
         QVERIFY(third.projectTree()->isExpanded(gc(third, QStringLiteral("2"))));
         QVERIFY(!third.projectTree()->isExpanded(gc(third, QStringLiteral("3"))));
-        QCOMPARE(third.session().CurrentDocID, -1);
+        QCOMPARE(third.session().currentDocId, -1);
         w.closeFile();
 
         // The application folder got nothing of it (the recent list is its own).

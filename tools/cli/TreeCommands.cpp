@@ -31,7 +31,7 @@ int runRename(const QStringList &args)
     if (TreeEditing::trimName(args[2]).isEmpty())
         throw Error(QStringLiteral("名称不能为空"));
     ProjectSession session;
-    openProjectWithTree(session, args[0]);
+    session.open(args[0], ProjectSession::WritableTree);
     TreeNode *node = findNode(session, args[1]);
     // Read before the rename: whether the office has a document to name.
     const bool word = node->isDocument()
@@ -41,7 +41,7 @@ int runRename(const QStringList &args)
         // As in the window with the document open: its CheckPosition takes the new name.
         if (WorkDir::path().isEmpty())
             WorkDir::create();
-        session.BuildInfoLists();
+        session.buildInfoLists();
         HiddenOffice office;
         ProjectView documentView;
         DocumentCycle cycle(session, &office.host(), documentView);
@@ -64,11 +64,11 @@ int runDelete(const QStringList &args)
 {
     expectArgs(args, 2, QStringLiteral("delete"), UsageDelete);
     ProjectSession session;
-    openProjectWithTree(session, args[0]);
+    session.open(args[0], ProjectSession::WritableTree);
     TreeNode *node = findNode(session, args[1]);
     // The root's refusal has already been told through the prompter (standard error).
     if (!TreeEditing::canDelete(node)) {
-        if (node->sid != QLatin1String("-1"))
+        if (!node->isRoot())
             throw Error(QStringLiteral("节点 %1 不能删除").arg(node->id));
         return 1;
     }
@@ -81,7 +81,7 @@ int runClone(const QStringList &args)
 {
     expectArgs(args, 2, QStringLiteral("clone"), UsageClone);
     ProjectSession session;
-    openProjectWithTree(session, args[0]);
+    session.open(args[0], ProjectSession::WritableTree);
     TreeNode *document = findNode(session, args[1]);
     if (!document->isDocument())
         throw Error(QStringLiteral("节点 %1 不是文档").arg(args[1]));
@@ -98,7 +98,7 @@ int runClone(const QStringList &args)
     }
     if (WorkDir::path().isEmpty())
         WorkDir::create();
-    session.BuildInfoLists();
+    session.buildInfoLists();
     HiddenOffice office;
     DocumentCycle cycle(session, &office.host(), documentView);
     TreeNode *clone = DocumentAddition(session, cycle, view).CloneDocument(document);
