@@ -11,6 +11,7 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
@@ -240,6 +241,50 @@ private slots:
         QCOMPARE(back.code, 0);
         QCOMPARE(lines(back.out), QStringList {QStringLiteral("4\tunsigned\t专业监理工程师")});
         QCOMPARE(blanks(project, QStringLiteral("专业监理工程师")), all.mid(1));
+    }
+    CF_TEST_GUARD
+
+    // export --sign: every PDF written carries a signature pdfsig accepts; a
+    // wrong certificate password writes nothing; blank places are named first.
+    void exportSigned()
+    CF_TRY {
+        const QString project = makeProject();
+        QCOMPARE(addSigner(project, QStringLiteral("王工"), QStringLiteral("专业监理工程师"), "wang-secret").code, 0);
+        const QString key = m_dir.filePath(QStringLiteral("k.pem")), cert = m_dir.filePath(QStringLiteral("c.pem"));
+        const QString p12 = m_dir.filePath(QStringLiteral("t.p12"));
+        QCOMPARE(cli0(QStringLiteral("openssl"),
+                      {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
+                       QStringLiteral("-nodes"), QStringLiteral("-keyout"), key, QStringLiteral("-out"), cert, QStringLiteral("-days"),
+                       QStringLiteral("30"), QStringLiteral("-subj"), QStringLiteral("/CN=export-test")},
+                      {}).code,
+                 0);
+        QCOMPARE(cli0(QStringLiteral("openssl"),
+                      {QStringLiteral("pkcs12"), QStringLiteral("-export"), QStringLiteral("-in"), cert, QStringLiteral("-inkey"), key,
+                       QStringLiteral("-out"), p12, QStringLiteral("-passout"), QStringLiteral("pass:cert-secret")},
+                      {}).code,
+                 0);
+        const QString merged = m_dir.filePath(QStringLiteral("merged.pdf")), each = m_dir.filePath(QStringLiteral("each"));
+        const QStringList sign {QStringLiteral("--sign"), p12, QStringLiteral("--cert-password-fd"), QStringLiteral("0")};
+
+        const Run wrong = cli(QStringList {QStringLiteral("export"), project, merged} + sign, "cert-secreT\n");
+        QCOMPARE(wrong.code, 1);
+        QVERIFY(!QFile::exists(merged));
+
+        const Run one = cli(QStringList {QStringLiteral("export"), project, merged} + sign, "cert-secret\n");
+        QCOMPARE(one.code, 0);
+        QVERIFY2(one.err.contains(QStringLiteral("3\t一层3\t专业监理工程师\t王五")), qPrintable(one.err));
+        const Run several = cli(QStringList {QStringLiteral("export"), project, QStringLiteral("--each"), each} + sign, "cert-secret\n");
+        QCOMPARE(several.code, 0);
+        QStringList pdfs {merged};
+        QDirIterator it(each, {QStringLiteral("*.pdf")}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            pdfs << it.next();
+        QCOMPARE(pdfs.size(), 4);
+        for (const QString &pdf : pdfs) {
+            const Run check = cli0(QStringLiteral("pdfsig"), {pdf}, {});
+            QVERIFY2(check.out.contains(QStringLiteral("Signature is Valid.")) && check.out.contains(QStringLiteral("Total document signed")),
+                     qPrintable(pdf + QLatin1Char('\n') + check.out));
+        }
     }
     CF_TEST_GUARD
 };

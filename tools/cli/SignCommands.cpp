@@ -51,7 +51,7 @@ int runSigners(const QStringList &argsIn)
     const bool json = takeFlag(args, QStringLiteral("--json"));
     expectArgs(args, 1, QStringLiteral("signers"), SignersUsage);
     ProjectSession session;
-    openProject(session, args[0], true);
+    session.open(args[0], ProjectSession::ReadOnly);
     SignerStore store(session.project().connection());
     JsonRows rows({QStringLiteral("name"), QStringLiteral("roles"), QStringLiteral("unit")});
     for (const Signer &s : store.signers()) {
@@ -80,7 +80,7 @@ int runSigner(const QStringList &argsIn)
         throw UsageError(QStringLiteral("请用 --name 给出签名人的姓名"));
 
     ProjectSession session;
-    openProject(session, args[1]);
+    session.open(args[1], ProjectSession::Writable);
     SignerStore store(session.project().connection());
     if (verb == QLatin1String("add")) {
         if (roles.isEmpty() || picture.isEmpty())
@@ -154,7 +154,7 @@ int runSignOrUnsign(const QStringList &argsIn, bool sign)
         throw UsageError(QStringLiteral("unsign 需要 --node 给出要取消签名的资料"));
 
     ProjectSession session;
-    openProjectWithTree(session, args[0]);
+    session.open(args[0], ProjectSession::WritableTree);
     const QList<SignTarget> records = signTargets(session.projectModel().tree(), nodes);
     SignerStore store(session.project().connection());
     if (!store.signer(signer))
@@ -177,7 +177,7 @@ int runUnsigned(const QStringList &argsIn)
     const bool json = takeFlag(args, QStringLiteral("--json"));
     expectArgs(args, 1, QStringLiteral("unsigned"), UnsignedUsage);
     ProjectSession session;
-    openProjectWithTree(session, args[0], true);
+    session.open(args[0], ProjectSession::ReadTree);
     const QList<SignTarget> records = signTargets(session.projectModel().tree(), nodes);
     HiddenOffice office;
     SigningRun run(session.project(), office.host());
