@@ -98,8 +98,9 @@ def signature(role, name_field, date_mark):
 def signs(role):
     """Where the program puts a role's signature picture and, after it, the date it was signed.
 
-    The blank keeps the two places apart: at one position the date could land before the picture."""
-    return "{Sign_%s}　{SignDate_%s}" % (role, role)
+    Ideographic blanks (kept where spaces are not) hold the places apart from each other and from
+    the name before them: bookmarks at one position end up in any order once they are filled."""
+    return "　{Sign_%s}　{SignDate_%s}" % (role, role)
 
 
 def vertical(label, rows):

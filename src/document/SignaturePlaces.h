@@ -24,8 +24,8 @@ QStringList roles(LibreOfficeHost &host);
 
 // The largest a signature is drawn (1/100 mm): about a hand's signature on a
 // form's line; smaller where the place's cell is narrower.
-inline constexpr int MaxWidth = 3200;
-inline constexpr int MaxHeight = 1100;
+inline constexpr int MaxWidth = 2600;
+inline constexpr int MaxHeight = 900;
 
 // Puts the picture (PNG bytes, handed to the office in memory: no file)
 // into the role's place, in its proportions within the place, replacing what

@@ -14,6 +14,13 @@
 #include "document/SignaturePlaces.h"
 #include "records/Signing.h"
 
+#include <com/sun/star/container/XIndexAccess.hpp>
+#include <com/sun/star/container/XNameAccess.hpp>
+#include <com/sun/star/text/XBookmarksSupplier.hpp>
+#include <com/sun/star/text/XTextContent.hpp>
+#include <com/sun/star/text/XTextGraphicObjectsSupplier.hpp>
+#include <com/sun/star/text/XTextRangeCompare.hpp>
+
 #include <QBuffer>
 #include <QDirIterator>
 #include <QImage>
@@ -55,6 +62,24 @@ QString fileHolding(const QString &folder, const QByteArray &needle)
             return path;
     }
     return QString();
+}
+
+// Whether the role's date stands after its picture in the open document.
+bool dateAfterPicture(LibreOfficeHost &host, const QString &role)
+{
+    using namespace cf::uno;
+    namespace css = ::com::sun::star;
+    css::uno::Reference<css::text::XBookmarksSupplier> marks(host.document(), css::uno::UNO_QUERY_THROW);
+    css::uno::Reference<css::text::XTextContent> date(marks->getBookmarks()->getByName(ou(signplaces::dateName(role))),
+                                                      css::uno::UNO_QUERY_THROW);
+    css::uno::Reference<css::text::XTextGraphicObjectsSupplier> pictures(host.document(), css::uno::UNO_QUERY_THROW);
+    css::uno::Reference<css::container::XIndexAccess> all(pictures->getGraphicObjects(), css::uno::UNO_QUERY_THROW);
+    if (all->getCount() != 1)
+        return false;
+    css::uno::Reference<css::text::XTextContent> picture(all->getByIndex(0), css::uno::UNO_QUERY_THROW);
+    css::uno::Reference<css::text::XTextRangeCompare> compare(date->getAnchor()->getText(), css::uno::UNO_QUERY_THROW);
+    // 1: the first range starts before the second.
+    return compare->compareRegionStarts(picture->getAnchor(), date->getAnchor()) == 1;
 }
 
 } // namespace
@@ -165,6 +190,27 @@ private slots:
         QVERIFY(s);
         QCOMPARE(s->signerName, QStringLiteral("王工"));
         QVERIFY(!store().signatureAt(m_records[2].id, Supervisor));
+    }
+    CF_TEST_GUARD
+
+    // As the sample's forms lay them out: the name, the place and the date one after the other.
+    void dateFollowsThePicture()
+    CF_TRY {
+        const QString form = test::makeDocument(
+            m_dir.filePath(QStringLiteral("row.doc")),
+            test::para(QStringLiteral("专业监理工程师：") + test::collapsedBookmark(QStringLiteral("GC专业监理工程师"))
+                       + QStringLiteral("　") + test::collapsedBookmark(QStringLiteral("Sign_专业监理工程师"))
+                       + QStringLiteral("　") + test::collapsedBookmark(QStringLiteral("SignDate_专业监理工程师"))));
+        const qint64 id = m_records.last().id + 1;
+        NodeRow doc;
+        doc.pid = QString::number(m_records.first().id - 1);
+        doc.sid = QStringLiteral("2");
+        doc.name = QStringLiteral("一行");
+        m_project.insertDocument(id, 9, doc, form);
+        SigningRun run(m_project, *m_host);
+        QCOMPARE(run.sign(QStringLiteral("王工"), "wang-secret", {{id, doc.name}})[0].result, SigningRun::Result::Signed);
+        openStored(id);
+        QVERIFY(dateAfterPicture(*m_host, Supervisor));
     }
     CF_TEST_GUARD
 
