@@ -302,7 +302,9 @@ TFrmPdfCertificate::TFrmPdfCertificate(QWidget *parent) : QDialog(parent)
     auto *fileRow = new QHBoxLayout;
     fileRow->addWidget(m_file, 1);
     fileRow->addWidget(browse);
-    form->addRow(QStringLiteral("证书文件(&F)："), fileRow);
+    auto *fileLabel = new QLabel(QStringLiteral("证书文件(&F)："), this);
+    fileLabel->setBuddy(m_file);
+    form->addRow(fileLabel, fileRow);
     m_password = new QLineEdit(this);
     m_password->setObjectName(QStringLiteral("TxtCertificatePassword"));
     m_password->setEchoMode(QLineEdit::Password);
