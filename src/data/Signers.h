@@ -3,6 +3,7 @@
 #include "base/Error.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -116,6 +117,10 @@ public:
     // Inside the caller's write transaction.
     void addSignature(const Signature &signature);
     void removeSignature(qint64 nodeId, const QString &role);
+    // The signatures of records that go (deleted, replaced): a later record
+    // that takes one of their IDs starts unsigned. Inside the caller's
+    // transaction; nothing is created.
+    static void forgetNodes(Connection &db, const QList<qint64> &ids);
 
     // A role as the forms name their places: a bookmark name's characters.
     static QString roleProblem(const QString &role);

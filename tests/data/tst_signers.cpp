@@ -162,6 +162,32 @@ private slots:
         QCOMPARE(store().unlockPicture(QStringLiteral("王工"), "secret3").bytes(), other);
     }
 
+    // A deleted record takes its signatures with it: an ID used again starts
+    // unsigned, and the signer can be removed.
+    void deletedRecordsForgetTheirSignatures()
+    {
+        const QStringList before = tableNames(m_project.connection());
+        m_project.deleteRows({7});
+        QCOMPARE(tableNames(m_project.connection()), before);
+
+        store().add(supervisor(), noisePng(8), "secret1");
+        const qint64 id = store().signer(QStringLiteral("王工"))->id;
+        {
+            WriteTransaction t(m_project.connection());
+            for (const qint64 node : {5, 6, 7})
+                store().addSignature({node, QStringLiteral("专业监理工程师"), id, QStringLiteral("王工"), QString()});
+            t.commit();
+        }
+        {
+            WriteTransaction t(m_project.connection());
+            m_project.deleteRows({5, 7});
+            t.commit();
+        }
+        m_project.deleteRow(6);
+        QVERIFY(store().signatures().empty());
+        store().remove(QStringLiteral("王工"), "secret1");
+    }
+
     void removeNeedsPasswordAndNoSignatures()
     {
         store().add(supervisor(), noisePng(7), "secret1");
