@@ -273,6 +273,11 @@ private slots:
         const Run one = cli(QStringList {QStringLiteral("export"), project, merged} + sign, "cert-secret\n");
         QCOMPARE(one.code, 0);
         QVERIFY2(one.err.contains(QStringLiteral("3\t一层3\t专业监理工程师\t王五")), qPrintable(one.err));
+        const Run printed = cli({QStringLiteral("print"), project, QStringLiteral("--node"), QStringLiteral("4"), QStringLiteral("--file"),
+                                 m_dir.filePath(QStringLiteral("printed"))});
+        QCOMPARE(printed.code, 0);
+        QVERIFY2(printed.err.contains(QStringLiteral("4\t一层4\t专业监理工程师\t王五")), qPrintable(printed.err));
+        QVERIFY2(!printed.err.contains(QStringLiteral("一层3")), qPrintable(printed.err));
         const Run several = cli(QStringList {QStringLiteral("export"), project, QStringLiteral("--each"), each} + sign, "cert-secret\n");
         QCOMPARE(several.code, 0);
         QStringList pdfs {merged};
