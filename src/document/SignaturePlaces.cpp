@@ -236,6 +236,15 @@ void clear(LibreOfficeHost &host, const QString &role)
         host.SetBookmarkText(dateName(role), QString(), LibreOfficeHost::ReplaceMode);
 }
 
+QStringList lost(LibreOfficeHost &host, const QStringList &signedRoles)
+{
+    QStringList out;
+    for (const QString &role : signedRoles)
+        if (picturesIn(host, role) == 0)
+            out << role;
+    return out;
+}
+
 int picturesIn(LibreOfficeHost &host, const QString &role)
 {
     return guarded(host, QStringLiteral("无法读取签名位置"), [&] {

@@ -36,6 +36,9 @@ void put(LibreOfficeHost &host, const QString &role, const QByteArray &png, QSiz
 void clear(LibreOfficeHost &host, const QString &role);
 // How many pictures lie in the role's place (tests, checks).
 int picturesIn(LibreOfficeHost &host, const QString &role);
+// Of the roles signed, those whose place no longer holds a picture (its
+// bookmark or its picture deleted in the editor).
+QStringList lost(LibreOfficeHost &host, const QStringList &signedRoles);
 
 } // namespace signplaces
 } // namespace cf

@@ -13,6 +13,10 @@
 #include "document/LibreOfficeHost.h"
 #include "document/SignaturePlaces.h"
 #include "records/Signing.h"
+#include "project/DocumentCycle.h"
+#include "project/ProjectSession.h"
+#include "project/ProjectView.h"
+#include "RecordingPrompter.h"
 
 #include <com/sun/star/container/XIndexAccess.hpp>
 #include <com/sun/star/container/XNameAccess.hpp>
@@ -214,6 +218,39 @@ private slots:
     }
     CF_TEST_GUARD
 
+    // Deleting a signature in the editor is not stored; other edits of the record are.
+    void editorKeepsSignedPlaces()
+    CF_TRY {
+        SigningRun run(m_project, *m_host);
+        run.sign(QStringLiteral("王工"), "wang-secret", m_records.mid(0, 1));
+        const QByteArray signedBytes = stored(m_records[0].id);
+        ProjectSession session;
+        session.open(m_project.path(), ProjectSession::WritableTree);
+        ProjectView view;
+        DocumentCycle cycle(session, m_host.get(), view);
+        TreeNode *node = session.projectModel().tree().find(QString::number(m_records[0].id));
+        QVERIFY(node);
+        test::TestPrompter prompts;
+
+        cycle.openProjectNode(node);
+        QCOMPARE(signplaces::picturesIn(*m_host, Supervisor), 1);
+        signplaces::clear(*m_host, Supervisor);
+        cycle.storeAndCloseDocument(-1);
+        QCOMPARE(prompts.messages.size(), 1);
+        QVERIFY2(prompts.messages[0].contains(QStringLiteral("专业监理工程师")), qPrintable(prompts.messages[0]));
+        QCOMPARE(stored(m_records[0].id), signedBytes);
+
+        cycle.openProjectNode(node);
+        QCOMPARE(signplaces::picturesIn(*m_host, Supervisor), 1);
+        m_host->SetBookmarkText(signplaces::dateName(Foreman), QStringLiteral("补写"), LibreOfficeHost::ReplaceMode);
+        cycle.storeAndCloseDocument(-1);
+        QCOMPARE(prompts.messages.size(), 1);
+        QVERIFY(stored(m_records[0].id) != signedBytes);
+        // The window's working file, which goes with its working folder at exit.
+        QVERIFY(QFile::remove(DocumentCycle::projectDocumentFile()));
+    }
+    CF_TEST_GUARD
+
     void signedPlaceIsLocked()
     CF_TRY {
         SigningRun run(m_project, *m_host);
@@ -316,7 +353,13 @@ private slots:
             const QString found = fileHolding(folder, needle);
             QVERIFY2(found.isEmpty(), qPrintable(found));
         }
-        QCOMPARE(QDir(WorkDir::path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+        // The runs' folders are gone; the host's own folder holds links only.
+        QStringList left;
+        QDirIterator it(WorkDir::path(), QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            if (const QString path = it.next(); !QFileInfo(path).isSymLink())
+                left << path;
+        QVERIFY2(left.isEmpty(), qPrintable(left.join(QLatin1Char(' '))));
     }
     CF_TEST_GUARD
 };
