@@ -1,4 +1,5 @@
 #include "data/ProjectFile.h"
+#include "data/Signers.h"
 #include "data/NodeKind.h"
 #include "data/SavedDocument.h"
 
@@ -433,6 +434,7 @@ void ProjectFile::deleteRow(qint64 id)
     q.setSql(QStringLiteral("Delete From ZLTable Where ID=:i"));
     q.setInt(QStringLiteral("i"), id);
     q.open();
+    SignerStore::forgetNodes(m_db, {id});
 }
 
 void ProjectFile::deleteRows(const QList<qint64> &ids)
@@ -443,6 +445,7 @@ void ProjectFile::deleteRows(const QList<qint64> &ids)
         q.setInt(QStringLiteral("i"), id);
         q.open();
     }
+    SignerStore::forgetNodes(m_db, ids);
 }
 
 std::vector<InfoField> ProjectFile::shownInfo()

@@ -1,4 +1,5 @@
 #include "project/DocumentCycle.h"
+#include "project/SignedPlaces.h"
 
 #include "base/DiskSpace.h"
 #include "base/Error.h"
@@ -509,6 +510,7 @@ void DocumentCycle::storeOpenDocument(qint64 id)
 void DocumentCycle::store(qint64 id, const QString &file)
 {
     try {
+        requireSignaturesKept(m_session.project(), m_host, id);
         m_loadedHash = m_session.project().storeDocument(id, file, m_loadedHash);
         dropRecoveryCopy();
     } catch (const StoreConflict &e) {
