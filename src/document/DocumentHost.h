@@ -64,6 +64,8 @@ public:
     // cannot tell.
     virtual std::optional<QSet<QString>> BookmarkNames() { return std::nullopt; }
     virtual void ProtectDocument(int on, int kind, const QString &password) = 0;
+    // The file goes in at the end, on a page of its own; its bookmarks keep
+    // their names, taking them from the document's own (whose text stays).
     virtual void InsertFile(const QString &path, int position) = 0;
     virtual bool HasDocument() const = 0;
 
