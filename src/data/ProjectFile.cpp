@@ -416,6 +416,17 @@ void ProjectFile::rename(qint64 id, const QString &name)
     q.open();
 }
 
+std::optional<QString> ProjectFile::nodeName(qint64 id)
+{
+    Query q(m_db);
+    q.setSql(QStringLiteral("Select Name From ZLTable Where ID=:i"));
+    q.setInt(QStringLiteral("i"), id);
+    q.open();
+    if (q.eof())
+        return std::nullopt;
+    return q.fieldText(QStringLiteral("Name"));
+}
+
 void ProjectFile::moveRow(qint64 id, const QString &pid, qint64 nodeIndex)
 {
     Query q(m_db);

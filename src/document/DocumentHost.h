@@ -66,6 +66,8 @@ public:
     // How many pictures the signature place of role holds; -1 when this host cannot tell.
     virtual int SignaturePictures(const QString &role) { Q_UNUSED(role); return -1; }
     virtual void ProtectDocument(int on, int kind, const QString &password) = 0;
+    // The file goes in at the end, on a page of its own; its bookmarks keep
+    // their names, taking them from the document's own (whose text stays).
     virtual void InsertFile(const QString &path, int position) = 0;
     virtual bool HasDocument() const = 0;
 

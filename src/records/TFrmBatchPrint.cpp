@@ -127,6 +127,8 @@ TFrmBatchPrint::TFrmBatchPrint(TFrmChild &window, QWidget *parent)
     m_tree->header()->setSectionResizeMode(NameColumn, QHeaderView::Stretch);
     m_tree->setColumnWidth(CheckColumn, 120);
     m_tree->setUniformRowHeights(true);
+    // The focus frame goes round the row, not round the empty cell beside a box.
+    m_tree->setAllColumnsShowFocus(true);
     layout->addWidget(m_tree, 1);
 
     m_hint = new QLabel(this);
@@ -208,6 +210,8 @@ void TFrmBatchPrint::fillTree()
     m_tree->addTopLevelItems(top);
     for (QTreeWidgetItem *t : top)
         t->setExpanded(true);
+    if (!top.isEmpty())
+        m_tree->setCurrentItem(top.first(), NameColumn);
     // The check boxes move right with the tree's indentation.
     int depth = 0;
     for (const TreeNode *node : m_window.session().projectModel().tree().displayOrder())

@@ -219,6 +219,12 @@ private slots:
         for (int c = 2; c <= 5; ++c)
             QVERIFY(d.tree()->isColumnHidden(c));
         QCOMPARE(d.item(QStringLiteral("5"))->text(1), QStringLiteral("一层"));
+        // The root row is current and selected by its name, not by the empty
+        // cell beside its box, which would show an empty focus frame.
+        QCOMPARE(d.tree()->currentItem(), d.item(QStringLiteral("1")));
+        QCOMPARE(d.tree()->currentColumn(), 1);
+        QCOMPARE(d.tree()->selectedItems(), QList<QTreeWidgetItem *>({d.item(QStringLiteral("1"))}));
+        QVERIFY(d.tree()->allColumnsShowFocus());
         // The whole project starts ticked.
         QCOMPARE(d.checkedDocuments(), QStringList({QStringLiteral("5"), QStringLiteral("6"), QStringLiteral("8")}));
         QCOMPARE(d.item(QStringLiteral("1"))->checkState(0), Qt::Checked);
