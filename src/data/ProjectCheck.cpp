@@ -1,4 +1,5 @@
 #include "data/ProjectCheck.h"
+#include "data/ContentIndex.h"
 
 #include "base/Error.h"
 #include "base/FileSystem.h"
@@ -437,6 +438,7 @@ QStringList repair(ProjectFile &project)
         q.open();
         done << QStringLiteral("多余的统计文件夹 %1 改为普通文件夹").arg(statistics[k]->id);
     }
+    content::rebuild(db);
     transaction.commit();
     if (!hasPointerMap(db)) {
         convertToAutoVacuum(project);

@@ -1,5 +1,6 @@
 #include "data/ProjectFile.h"
 #include "data/SavedDocument.h"
+#include "data/ContentIndex.h"
 
 #include "base/Error.h"
 #include "base/Gbk.h"
@@ -266,6 +267,7 @@ void ProjectFile::insertDocument(qint64 id, qint64 nodeIndex, const NodeRow &row
     const qint64 size = qint64(st.st_size);
     if (size > m_db.maxValueBytes())
         throw Error(Query::tooLargeMessage(size, m_db.maxValueBytes()) + QStringLiteral("\n") + gridFilePath);
+    WriteTransaction transaction(m_db);
     Query q(m_db);
     q.setSql(QStringLiteral("INSERT INTO ZLTable VALUES(:i,:a,:b,:c,:d,:e,:f,zeroblob(:g),:h)"));
     bindRow(q, id, nodeIndex, row);
@@ -274,6 +276,8 @@ void ProjectFile::insertDocument(qint64 id, qint64 nodeIndex, const NodeRow &row
     q.open();
     // ID is the table's rowid.
     m_db.writeBlobFromFile("ZLTable", "GridFile", id, file);
+    content::recordFileStored(m_db, id, gridFilePath);
+    transaction.commit();
 }
 
 qint64 ProjectFile::nextFreeId(qint64 lastId)
@@ -363,11 +367,13 @@ QByteArray ProjectFile::storeDocument(qint64 id, const QString &filePath, const 
     }
     Query q(m_db);
     q.setSql(QStringLiteral("Update ZLTable Set GridFile=:a Where ID=:i"));
-    const QByteArray hash = contentHash(q.setBlobFromFile(QStringLiteral("a"), filePath));
+    const QByteArray &stored = q.setBlobFromFile(QStringLiteral("a"), filePath);
+    const QByteArray hash = contentHash(stored);
     q.setInt(QStringLiteral("i"), id);
     q.open();
     if (m_db.changes() == 0)
         throw RowGone(gone);
+    content::recordStored(m_db, id, stored);
     transaction.commit();
     return hash;
 }
@@ -399,6 +405,7 @@ void ProjectFile::deleteRow(qint64 id)
     q.setSql(QStringLiteral("Delete From ZLTable Where ID=:i"));
     q.setInt(QStringLiteral("i"), id);
     q.open();
+    content::recordsDeleted(m_db, {id});
 }
 
 void ProjectFile::deleteRows(const QList<qint64> &ids)
@@ -409,6 +416,7 @@ void ProjectFile::deleteRows(const QList<qint64> &ids)
         q.setInt(QStringLiteral("i"), id);
         q.open();
     }
+    content::recordsDeleted(m_db, ids);
 }
 
 std::vector<InfoField> ProjectFile::shownInfo()
