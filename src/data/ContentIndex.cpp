@@ -64,18 +64,20 @@ int cellUnder(const WordContent::Row &heading, int headingCell, const WordConten
     return c >= 0 ? c : -1;
 }
 
+// What a row is about: its first text of three characters or more (a row
+// number or a group label such as "主控\n项目" is not), else its first of two.
 QString firstText(const QStringList &cells, const QSet<int> &skip)
 {
-    for (int c = 0; c < cells.size(); ++c) {
-        if (skip.contains(c))
-            continue;
-        for (const QString &line : cells[c].split(QLatin1Char('\n'))) {
-            const QString t = line.trimmed();
-            // Not a row number, nor a label set one character a line ("主\n控\n项\n目").
-            if (t.size() >= 2 && !(t.size() <= 3 && t.toInt() > 0))
-                return t.left(24);
+    for (const int least : {3, 2})
+        for (int c = 0; c < cells.size(); ++c) {
+            if (skip.contains(c))
+                continue;
+            for (const QString &line : cells[c].split(QLatin1Char('\n'))) {
+                const QString t = line.trimmed();
+                if (t.size() >= least && !(t.size() <= 3 && t.toInt() > 0))
+                    return t.left(24);
+            }
         }
-    }
     return {};
 }
 

@@ -1,5 +1,6 @@
 #include "records/RecordLint.h"
 
+#include "base/Settings.h"
 #include "data/ContentIndex.h"
 #include "data/Database.h"
 #include "data/ProjectFile.h"
@@ -371,6 +372,29 @@ std::vector<LintFinding> RecordLint::run(ProjectSession &session, TemplateLibrar
 
     StatisticsCheck(tree, library, records, out).run();
     return out;
+}
+
+LintOptions RecordLint::optionsFor(ProjectSession &session)
+{
+    LintOptions options;
+    options.autoDate = AppSettings::current().AutoDate;
+    options.applications = usesApplications(session.project().connection());
+    return options;
+}
+
+std::vector<LintFinding> RecordLint::check(ProjectSession &session, bool *complete)
+{
+    if (session.TemplateFileName.isEmpty())
+        session.TemplateFileName = session.project().templateName();
+    std::unique_ptr<TemplateLibrary> own;
+    TemplateLibrary *library = nullptr;
+    try {
+        own = openOwnLibrary(session);
+        library = own ? own.get() : &session.library();
+    } catch (const Error &) {
+        library = nullptr; // named by position instead
+    }
+    return run(session, library, optionsFor(session), complete);
 }
 
 namespace {

@@ -51,6 +51,12 @@ public:
     static std::vector<LintFinding> run(ProjectSession &session, TemplateLibrary *library, const LintOptions &options,
                                         bool *complete = nullptr);
 
+    // What window and command-line tool run: the settings' AutoDate, the
+    // project's own setting, and its own library for the names (when it cannot
+    // be opened, statistics records are matched by position).
+    static LintOptions optionsFor(ProjectSession &session);
+    static std::vector<LintFinding> check(ProjectSession &session, bool *complete = nullptr);
+
     // The list as a table: CSV (UTF-8 with a byte-order mark, for the
     // spreadsheet programs of the site office), and a PDF page set.
     static QByteArray csv(const std::vector<LintFinding> &findings);

@@ -1,0 +1,120 @@
+// lint: 资料检查, what the records still lack; index: the content index built
+// for a project made before it; find --content: the records whose text holds a text.
+#include "Cli.h"
+#include "ContentFind.h"
+#include "ProjectAccess.h"
+
+#include "base/Error.h"
+#include "base/FileSystem.h"
+#include "data/ContentIndex.h"
+#include "project/ProjectSession.h"
+#include "records/RecordLint.h"
+
+#include <QFileInfo>
+
+#include <cstdio>
+
+namespace cf::cli {
+
+namespace {
+
+const QString UsageLint = QStringLiteral("PROJECT.GZL [--json] [--csv FILE] [--applications yes|no]");
+const QString UsageIndex = QStringLiteral("PROJECT.GZL [--rebuild]");
+
+void note(const QString &text)
+{
+    std::fprintf(stderr, "%s\n", text.toUtf8().constData());
+}
+
+int runLint(const QStringList &given)
+{
+    QStringList args = given;
+    const bool json = takeFlag(QStringLiteral("--json"));
+    const QString csv = takeOption(args, QStringLiteral("--csv"));
+    const QString applications = takeOption(args, QStringLiteral("--applications"));
+    expectArgs(args, 1, QStringLiteral("lint"), UsageLint);
+    if (!applications.isEmpty() && applications != QLatin1String("yes") && applications != QLatin1String("no"))
+        throw UsageError(QStringLiteral("--applications 的值应为 yes 或 no：%1").arg(applications));
+    if (!csv.isEmpty())
+        fs::checkTarget(csv);
+    ProjectSession session;
+    // Only the setting writes; the look itself never does.
+    openProjectWithTree(session, args[0], applications.isEmpty());
+    if (!applications.isEmpty())
+        RecordLint::setUsesApplications(session.project().connection(), applications == QLatin1String("yes"));
+    bool complete = true;
+    const std::vector<LintFinding> findings = RecordLint::check(session, &complete);
+    if (!complete)
+        note(content::NotIndexedNote);
+    if (!csv.isEmpty())
+        writeFileAtomically(csv, RecordLint::csv(findings));
+    JsonRows rows({QStringLiteral("kind"), QStringLiteral("id"), QStringLiteral("record"), QStringLiteral("path"),
+                   QStringLiteral("what")});
+    for (const LintFinding &f : findings) {
+        const QString kind = LintFinding::kindText(f.kind);
+        const QString id = f.id ? QString::number(f.id) : QString();
+        if (json)
+            rows.add({kind, jsonId(id), f.record, f.path, f.what});
+        else
+            printRow({kind, id, f.record, f.path, f.what});
+    }
+    if (json)
+        rows.print();
+    return 0;
+}
+
+int runIndex(const QStringList &given)
+{
+    QStringList args = given;
+    const bool rebuild = takeFlag(QStringLiteral("--rebuild"));
+    expectArgs(args, 1, QStringLiteral("index"), UsageIndex);
+    ProjectSession session;
+    openProject(session, args[0]);
+    Connection &db = session.project().connection();
+    const qsizetype n = rebuild ? content::rebuild(db) : content::update(db);
+    printRow({QStringLiteral("indexed"), QString::number(n)});
+    return 0;
+}
+
+const Registrar regLint({QStringLiteral("lint"), UsageLint, QStringLiteral("资料检查：列出各份资料还缺什么"),
+                         QStringLiteral(
+                             "每行一项，按工程树的顺序，制表符分隔：类别、ID、资料名称、所在文件夹、缺少什么。\n"
+                             "类别：工程概况未填（实时刷新的字段为空）、栏目未填（表格标为要填的“检查记录”“检查结果”\n"
+                             "“验收结论”栏或评定结果为空）、日期未填（设置中自动填写日期时）、统计已过期、尚未统计、\n"
+                             "缺报验表（工程设置为检验批附报验表时）、无法检查。不启动文字处理器；只读，除非给出 --applications。\n"
+                             "--csv FILE：同时把清单写成 CSV 表格。--applications yes|no：设置本工程的检验批是否附报验表。\n"
+                             "--json：一个 JSON 数组，每项一个对象 {kind, id, record, path, what}。"),
+                         runLint});
+
+const Registrar regIndex({QStringLiteral("index"), UsageIndex, QStringLiteral("建立资料内容索引（查找资料内容、资料检查用）"),
+                          QStringLiteral("为没有索引或已改变的资料建立内容索引，输出 indexed 和建立的份数。\n"
+                                         "--rebuild：丢弃已有的索引，全部重建。"),
+                          runIndex});
+
+} // namespace
+
+int runContentFind(const QString &path, const QString &text, bool json)
+{
+    ProjectSession session;
+    openProjectWithTree(session, path, true);
+    bool complete = true;
+    const std::vector<content::Hit> hits = content::search(session.project().connection(), text, &complete);
+    if (!complete)
+        note(content::NotIndexedNote);
+    JsonRows rows({QStringLiteral("id"), QStringLiteral("name"), QStringLiteral("line"), QStringLiteral("column"),
+                   QStringLiteral("text")});
+    const NodeTree &tree = session.projectModel().tree();
+    for (const content::Hit &h : hits) {
+        const TreeNode *n = tree.find(QString::number(h.id));
+        const QString name = n ? n->name : QString();
+        if (json)
+            rows.add({jsonId(QString::number(h.id)), name, qint64(h.lineNo + 1), qint64(h.column + 1), h.line});
+        else
+            printRow({QString::number(h.id), name, QString::number(h.lineNo + 1), h.line});
+    }
+    if (json)
+        rows.print();
+    return 0;
+}
+
+} // namespace cf::cli
