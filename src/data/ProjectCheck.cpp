@@ -438,7 +438,8 @@ QStringList repair(ProjectFile &project)
         q.open();
         done << QStringLiteral("多余的统计文件夹 %1 改为普通文件夹").arg(statistics[k]->id);
     }
-    content::rebuild(db);
+    if (content::hasTables(db))
+        content::rebuild(db);
     transaction.commit();
     if (!hasPointerMap(db)) {
         convertToAutoVacuum(project);

@@ -102,22 +102,31 @@ private slots:
     }
     CF_TEST_GUARD
 
-    // index and check --repair build what an older file lacks.
+    // index builds what an older file lacks; a rebuild and check --repair mend
+    // an index that a writer without it left behind.
     void buildsTheIndex_data()
     {
         QTest::addColumn<QStringList>("command");
-        QTest::newRow("index") << QStringList {QStringLiteral("index")};
-        QTest::newRow("index --rebuild") << QStringList {QStringLiteral("index"), QStringLiteral("--rebuild")};
-        QTest::newRow("check --repair") << QStringList {QStringLiteral("check"), QStringLiteral("--repair")};
+        QTest::addColumn<bool>("dropped"); // else: the index holds another text of the same record
+        QTest::newRow("index") << QStringList {QStringLiteral("index")} << true;
+        QTest::newRow("index --rebuild") << QStringList {QStringLiteral("index"), QStringLiteral("--rebuild")} << false;
+        QTest::newRow("check --repair") << QStringList {QStringLiteral("check"), QStringLiteral("--repair")} << false;
     }
     void buildsTheIndex()
     CF_TRY {
         QFETCH(QStringList, command);
+        QFETCH(bool, dropped);
         const QString path = m_dir.filePath(QStringLiteral("old.GZL"));
         QFile::remove(path);
         QVERIFY(QFile::copy(m_project, path));
-        dropIndex(path);
-        QVERIFY(!indexed(path));
+        if (dropped) {
+            dropIndex(path);
+            QVERIFY(!indexed(path));
+        } else {
+            ProjectFile p;
+            p.open(path);
+            p.connection().execute(QStringLiteral("UPDATE CFRecordText SET Body='' WHERE ID=4; DELETE FROM CFTextIndex WHERE docid=4;"));
+        }
         const test::CliRun r = test::runCli(QStringLiteral(CF_APP_DIR), QStringList {command[0], path} + command.mid(1));
         QVERIFY2(r.code == 0, qPrintable(r.err));
         QVERIFY(indexed(path));
@@ -126,7 +135,7 @@ private slots:
         const test::CliRun again = test::runCli(QStringLiteral(CF_APP_DIR),
                                                 {QStringLiteral("find"), path, QStringLiteral("二层西"), QStringLiteral("--content")});
         QCOMPARE(again.err, QString());
-        QVERIFY(again.out.startsWith(QStringLiteral("4\t二层西区\t")));
+        QVERIFY2(again.out.startsWith(QStringLiteral("4\t二层西区\t")), qPrintable(again.out));
     }
     CF_TEST_GUARD
 

@@ -64,7 +64,8 @@ int runCheck(const QStringList &argsIn)
     ProjectFile &project = session.project();
     std::vector<projectcheck::Problem> problems = projectcheck::check(project);
     printProblems(problems, json);
-    if (repair && problems.empty()) // the content index is built from the records alone: no backup needed
+    // The content index is made from the records alone: no backup needed.
+    if (repair && problems.empty() && content::hasTables(project.connection()))
         content::rebuild(project.connection());
     if (!repair || problems.empty())
         return problems.empty() ? 0 : 1;
