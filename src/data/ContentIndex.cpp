@@ -4,6 +4,7 @@
 #include "data/WordText.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -85,14 +86,13 @@ QString bodyOf(const WordContent &c) { return c.lines.join(QLatin1Char('\n')); }
 
 WordContent readBytes(const QByteArray &bytes) { return readWordDocument(bytes); }
 
+// The record's text and its terms, now current.
 void writeEntry(Connection &db, qint64 id, qint64 length, qint64 stamp, const WordContent &c)
 {
     const QString body = bodyOf(c);
     Query q(db);
-    q.setSql(QStringLiteral("INSERT OR REPLACE INTO CFRecordText (ID, Length, Stamp, Body, Facts) VALUES(:i,:l,:s,:b,:f)"));
+    q.setSql(QStringLiteral("INSERT OR REPLACE INTO CFRecordText (ID, Body, Facts) VALUES(:i,:b,:f)"));
     q.setInt(QStringLiteral("i"), id);
-    q.setInt(QStringLiteral("l"), length);
-    q.setInt(QStringLiteral("s"), stamp);
     q.setText(QStringLiteral("b"), body);
     q.setText(QStringLiteral("f"), QString::fromUtf8(QJsonDocument(factsOf(c).toJson()).toJson(QJsonDocument::Compact)));
     q.open();
@@ -103,13 +103,24 @@ void writeEntry(Connection &db, qint64 id, qint64 length, qint64 stamp, const Wo
     q.setInt(QStringLiteral("i"), id);
     q.setText(QStringLiteral("g"), grams(body));
     q.open();
+    q.setSql(QStringLiteral("INSERT OR REPLACE INTO CFRecordState (ID, Length, Stamp, Indexed) VALUES(:i,:l,:s,1)"));
+    q.setInt(QStringLiteral("i"), id);
+    q.setInt(QStringLiteral("l"), length);
+    q.setInt(QStringLiteral("s"), stamp);
+    q.open();
 }
 
-qint64 nextStamp(Connection &db)
+// What a store records: the record's size and the order of the store; its
+// text waits for the next writing use (update), which reads it from the row.
+void noteStore(Connection &db, qint64 id, qint64 length)
 {
+    ensureTables(db);
     Query q(db);
-    q.exec(QStringLiteral("SELECT coalesce(max(Stamp), 0) + 1 FROM CFRecordText"));
-    return q.intAt(0);
+    q.setSql(QStringLiteral("INSERT OR REPLACE INTO CFRecordState (ID, Length, Stamp, Indexed)"
+                            " VALUES(:i, :l, (SELECT coalesce(max(Stamp), 0) + 1 FROM CFRecordState), 0)"));
+    q.setInt(QStringLiteral("i"), id);
+    q.setInt(QStringLiteral("l"), length);
+    q.open();
 }
 
 // The document's bytes, or nothing when it is too large to read for its text.
@@ -124,34 +135,70 @@ std::optional<QByteArray> documentBytes(Connection &db, qint64 id)
     return q.fieldBlob(QStringLiteral("GridFile"));
 }
 
+struct State
+{
+    qint64 length = -1, stamp = 0;
+    bool indexed = false;
+};
+
 // Documents with their stored length, and what the index holds for them.
 struct Coverage
 {
     std::vector<std::pair<qint64, qint64>> documents; // ID, length of GridFile
-    QHash<qint64, qint64> indexedLength;
+    QHash<qint64, State> states;
     bool tables = false;
+    bool whole = false; // made whole, and kept so by the writers
 
     bool current(qint64 id, qint64 length) const
     {
-        const auto it = indexedLength.constFind(id);
-        return it != indexedLength.cend() && it.value() == length;
+        const auto it = states.constFind(id);
+        return it != states.cend() && it->indexed && it->length == length;
+    }
+    qint64 stamp(qint64 id, qint64 length) const
+    {
+        const auto it = states.constFind(id);
+        return it != states.cend() && it->length == length ? it->stamp : 0;
     }
 };
 
-Coverage coverage(Connection &db)
+// Set when every document was indexed (update); the writers' hooks keep it so.
+bool markedComplete(Connection &db)
+{
+    Query q(db);
+    q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name='CFContentState'"));
+    if (q.intAt(0) == 0)
+        return false;
+    q.exec(QStringLiteral("SELECT Value FROM CFContentState WHERE Name='Complete'"));
+    return !q.eof() && q.textAt(0) == QLatin1String("1");
+}
+
+// What the index covers. Once it was made whole, every writer notes its
+// stores and deletes there, so its own small table says it (trusted); else,
+// and for the writing use that brings it up to date, the records' rows are
+// read too (a page each).
+Coverage coverage(Connection &db, bool trusted)
 {
     Coverage c;
     c.tables = hasTables(db);
     Query q(db);
-    // length() of a blob reads no more than the record's header.
-    q.exec(QStringLiteral("SELECT ID, length(GridFile) FROM ZLTable WHERE GridFile IS NOT NULL ORDER BY ID"));
-    for (; !q.eof(); q.next())
-        c.documents.emplace_back(q.intAt(0), q.intAt(1));
     if (c.tables) {
-        q.exec(QStringLiteral("SELECT ID, Length FROM CFRecordText"));
+        q.exec(QStringLiteral("SELECT ID, Length, Stamp, Indexed FROM CFRecordState ORDER BY ID"));
         for (; !q.eof(); q.next())
-            c.indexedLength.insert(q.intAt(0), q.intAt(1));
+            c.states.insert(q.intAt(0), {q.intAt(1), q.intAt(2), q.intAt(3) != 0});
     }
+    if (trusted && c.tables && markedComplete(db)) {
+        c.whole = true;
+        for (auto it = c.states.cbegin(); it != c.states.cend(); ++it)
+            c.documents.emplace_back(it.key(), it->length);
+        std::sort(c.documents.begin(), c.documents.end());
+        return c;
+    }
+    // length() of a blob reads no more than the record's header.
+    // (A test of GridFile itself would load it: its length says NULL as well.)
+    q.exec(QStringLiteral("SELECT ID, coalesce(length(GridFile), -1) FROM ZLTable ORDER BY ID"));
+    for (; !q.eof(); q.next())
+        if (q.intAt(1) >= 0)
+            c.documents.emplace_back(q.intAt(0), q.intAt(1));
     return c;
 }
 
@@ -166,12 +213,28 @@ QString cutAround(const QString &line, int column, int length)
            + (to < line.size() ? QStringLiteral("…") : QString());
 }
 
-void hitsIn(qint64 id, const QStringList &lines, const QString &text, std::vector<Hit> &hits)
+// Each paragraph of body (paragraphs joined by '\n') holding text, once.
+void hitsIn(qint64 id, const QString &body, const QString &text, std::vector<Hit> &hits)
 {
-    for (int n = 0; n < lines.size(); ++n) {
-        const int at = int(lines[n].indexOf(text, 0, Qt::CaseInsensitive));
-        if (at >= 0)
-            hits.push_back({id, cutAround(lines[n], at, int(text.size())), n, at});
+    qsizetype from = 0, lineStart = 0;
+    int lineNo = 0;
+    for (;;) {
+        const qsizetype at = body.indexOf(text, from, Qt::CaseInsensitive);
+        if (at < 0)
+            return;
+        for (qsizetype nl = body.indexOf(QLatin1Char('\n'), lineStart); nl >= 0 && nl < at; nl = body.indexOf(QLatin1Char('\n'), lineStart)) {
+            lineStart = nl + 1;
+            ++lineNo;
+        }
+        qsizetype lineEnd = body.indexOf(QLatin1Char('\n'), at);
+        if (lineEnd < 0)
+            lineEnd = body.size();
+        const QString line = body.mid(lineStart, lineEnd - lineStart);
+        if (at + text.size() <= lineEnd) // a hit across two paragraphs is none
+            hits.push_back({id, cutAround(line, int(at - lineStart), int(text.size())), lineNo, int(at - lineStart)});
+        from = lineEnd; // the next paragraph
+        if (from >= body.size())
+            return;
     }
 }
 
@@ -364,56 +427,51 @@ QString grams(const QString &text)
 bool hasTables(Connection &db)
 {
     Query q(db);
-    q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name IN ('CFRecordText','CFTextIndex')"));
-    return q.intAt(0) == 2;
+    q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name IN ('CFRecordState','CFRecordText','CFTextIndex')"));
+    return q.intAt(0) == 3;
 }
 
 void ensureTables(Connection &db)
 {
     if (hasTables(db))
         return;
+    // Tables made now cover nothing yet, whatever an earlier index said.
     db.execute(QStringLiteral(
-        "CREATE TABLE IF NOT EXISTS CFRecordText (ID INTEGER PRIMARY KEY, Length INTEGER, Stamp INTEGER, Body TEXT, Facts TEXT);"
-        "CREATE INDEX IF NOT EXISTS CFRecordText_Stamp ON CFRecordText(Stamp);"
-        "CREATE VIRTUAL TABLE IF NOT EXISTS CFTextIndex USING fts4(grams);"));
+        "DROP TABLE IF EXISTS CFContentState;"
+        "CREATE TABLE IF NOT EXISTS CFRecordState (ID INTEGER PRIMARY KEY, Length INTEGER, Stamp INTEGER, Indexed INTEGER);"
+        "CREATE TABLE IF NOT EXISTS CFRecordText (ID INTEGER PRIMARY KEY, Body TEXT, Facts TEXT);"
+        "CREATE VIRTUAL TABLE IF NOT EXISTS CFTextIndex USING fts4(grams);"
+        "CREATE TABLE IF NOT EXISTS CFContentState (Name TEXT PRIMARY KEY, Value TEXT);"));
 }
 
 void recordStored(Connection &db, qint64 id, const QByteArray &bytes)
 {
-    ensureTables(db);
-    writeEntry(db, id, bytes.size(), nextStamp(db), readBytes(bytes));
+    noteStore(db, id, bytes.size());
 }
 
 void recordFileStored(Connection &db, qint64 id, const QString &path)
 {
-    QFile f(path);
-    const qint64 size = f.size();
-    if (size > MaxReadBytes || !f.open(QIODevice::ReadOnly)) {
-        ensureTables(db);
-        writeEntry(db, id, size, nextStamp(db), WordContent());
-        return;
-    }
-    recordStored(db, id, f.readAll());
+    noteStore(db, id, QFileInfo(path).size());
 }
 
 void recordsDeleted(Connection &db, const QList<qint64> &ids)
 {
     if (ids.isEmpty() || !hasTables(db))
         return;
-    Query a(db), b(db);
-    a.setSql(QStringLiteral("DELETE FROM CFRecordText WHERE ID=:i"));
-    b.setSql(QStringLiteral("DELETE FROM CFTextIndex WHERE docid=:i"));
-    for (const qint64 id : ids) {
-        a.setInt(QStringLiteral("i"), id);
-        a.open();
-        b.setInt(QStringLiteral("i"), id);
-        b.open();
-    }
+    Query a(db), b(db), c(db);
+    a.setSql(QStringLiteral("DELETE FROM CFRecordState WHERE ID=:i"));
+    b.setSql(QStringLiteral("DELETE FROM CFRecordText WHERE ID=:i"));
+    c.setSql(QStringLiteral("DELETE FROM CFTextIndex WHERE docid=:i"));
+    for (const qint64 id : ids)
+        for (Query *q : {&a, &b, &c}) {
+            q->setInt(QStringLiteral("i"), id);
+            q->open();
+        }
 }
 
 QList<qint64> staleRecords(Connection &db)
 {
-    const Coverage c = coverage(db);
+    const Coverage c = coverage(db, false);
     QList<qint64> out;
     for (const auto &[id, length] : c.documents)
         if (!c.current(id, length))
@@ -425,13 +483,13 @@ qsizetype update(Connection &db, const std::function<void(qsizetype, qsizetype)>
 {
     WriteTransaction transaction(db);
     ensureTables(db);
-    const Coverage c = coverage(db);
+    const Coverage c = coverage(db, false);
     // Rows whose document went by a way the index did not see.
     QSet<qint64> documents;
     for (const auto &[id, length] : c.documents)
         documents.insert(id);
     QList<qint64> gone;
-    for (auto it = c.indexedLength.cbegin(); it != c.indexedLength.cend(); ++it)
+    for (auto it = c.states.cbegin(); it != c.states.cend(); ++it)
         if (!documents.contains(it.key()))
             gone << it.key();
     recordsDeleted(db, gone);
@@ -442,10 +500,13 @@ qsizetype update(Connection &db, const std::function<void(qsizetype, qsizetype)>
     qsizetype done = 0;
     for (const auto &[id, length] : stale) {
         const std::optional<QByteArray> bytes = documentBytes(db, id);
-        writeEntry(db, id, length, 0, bytes ? readBytes(*bytes) : WordContent());
+        // A store the hooks noted keeps its place in the order of stores;
+        // what the index finds changed behind its back has none.
+        writeEntry(db, id, length, c.stamp(id, length), bytes ? readBytes(*bytes) : WordContent());
         if (progress)
             progress(++done, qsizetype(stale.size()));
     }
+    db.execute(QStringLiteral("INSERT OR REPLACE INTO CFContentState VALUES('Complete', '1')"));
     transaction.commit();
     return qsizetype(stale.size());
 }
@@ -454,7 +515,10 @@ qsizetype rebuild(Connection &db, const std::function<void(qsizetype, qsizetype)
 {
     WriteTransaction transaction(db);
     ensureTables(db);
-    db.execute(QStringLiteral("DELETE FROM CFRecordText; DELETE FROM CFTextIndex;"));
+    // The order of the stores is kept: only the texts are read again.
+    db.execute(QStringLiteral("DROP TABLE IF EXISTS CFTextIndex; DROP TABLE IF EXISTS CFRecordText;"
+                              " UPDATE CFRecordState SET Indexed=0;"));
+    ensureTables(db);
     const qsizetype n = update(db, progress);
     transaction.commit();
     return n;
@@ -465,9 +529,9 @@ qsizetype rebuild(Connection &db, const std::function<void(qsizetype, qsizetype)
 std::vector<Hit> search(Connection &db, const QString &text, bool *complete)
 {
     std::vector<Hit> hits;
-    const Coverage c = coverage(db);
+    const Coverage c = coverage(db, true);
     if (complete)
-        *complete = true;
+        *complete = c.whole;
     if (text.trimmed().isEmpty())
         return hits;
     QSet<qint64> candidates;
@@ -485,22 +549,35 @@ std::vector<Hit> search(Connection &db, const QString &text, bool *complete)
                 candidates.insert(q.intAt(0));
         }
     }
+    // Many candidates are read in one pass over the texts, few by their IDs.
+    QHash<qint64, QString> bodies;
+    const bool onePass = all || candidates.size() * 4 > qsizetype(c.documents.size());
+    if (onePass && c.tables) {
+        Query q(db);
+        q.exec(QStringLiteral("SELECT ID, Body FROM CFRecordText"));
+        for (; !q.eof(); q.next())
+            if (all || candidates.contains(q.intAt(0)))
+                bodies.insert(q.intAt(0), q.textAt(1));
+    }
     Query body(db);
     body.setSql(QStringLiteral("SELECT Body FROM CFRecordText WHERE ID=:i"));
     for (const auto &[id, length] : c.documents) {
         if (c.current(id, length)) {
             if (!all && !candidates.contains(id))
                 continue;
+            if (onePass) {
+                hitsIn(id, bodies.value(id), text, hits);
+                continue;
+            }
             body.setInt(QStringLiteral("i"), id);
             body.open();
-            hitsIn(id, body.textAt(0).split(QLatin1Char('\n')), text, hits);
+            hitsIn(id, body.textAt(0), text, hits);
             continue;
         }
-        if (complete)
-            *complete = false;
+        // Stored since the last writing use, or not indexed at all.
         const std::optional<QByteArray> bytes = documentBytes(db, id);
         if (bytes)
-            hitsIn(id, readBytes(*bytes).lines, text, hits);
+            hitsIn(id, bodyOf(readBytes(*bytes)), text, hits);
     }
     return hits;
 }
@@ -510,33 +587,31 @@ std::vector<Hit> scan(Connection &db, const QString &text)
     std::vector<Hit> hits;
     if (text.trimmed().isEmpty())
         return hits;
-    for (const auto &[id, length] : coverage(db).documents) {
+    for (const auto &[id, length] : coverage(db, false).documents) {
         const std::optional<QByteArray> bytes = documentBytes(db, id);
         if (bytes)
-            hitsIn(id, readBytes(*bytes).lines, text, hits);
+            hitsIn(id, bodyOf(readBytes(*bytes)), text, hits);
     }
     return hits;
 }
 
 void forEachRecord(Connection &db, const std::function<void(const Record &)> &visit, bool *complete)
 {
-    const Coverage c = coverage(db);
+    const Coverage c = coverage(db, true);
     if (complete)
-        *complete = true;
+        *complete = c.whole;
     Query q(db);
-    q.setSql(QStringLiteral("SELECT Stamp, Body, Facts FROM CFRecordText WHERE ID=:i"));
+    q.setSql(QStringLiteral("SELECT Body, Facts FROM CFRecordText WHERE ID=:i"));
     for (const auto &[id, length] : c.documents) {
         Record r;
         r.id = id;
+        r.stamp = c.stamp(id, length);
         if (c.current(id, length)) {
             q.setInt(QStringLiteral("i"), id);
             q.open();
-            r.stamp = q.intAt(0);
-            r.lines = q.textAt(1).split(QLatin1Char('\n'));
-            r.facts = Facts::fromJson(QJsonDocument::fromJson(q.textAt(2).toUtf8()).object());
+            r.lines = q.textAt(0).split(QLatin1Char('\n'));
+            r.facts = Facts::fromJson(QJsonDocument::fromJson(q.textAt(1).toUtf8()).object());
         } else {
-            if (complete)
-                *complete = false;
             const std::optional<QByteArray> bytes = documentBytes(db, id);
             const WordContent w = bytes ? readBytes(*bytes) : WordContent();
             r.lines = w.lines;

@@ -15,13 +15,15 @@ class Connection;
 struct WordContent;
 
 // The text of every record, kept in the project file in tables of our own
-// (CFRecordText: the text and what the checks need of the form; CFTextIndex:
+// (CFRecordState: each document's size and the order of its stores;
+// CFRecordText: its text and what the checks need of its form; CFTextIndex:
 // an FTS4 table of overlapping character pairs, so Chinese needs no word
-// breaking), kept current by the store, insert and delete of documents.
+// breaking). The store, insert and delete of documents note themselves there
+// (one small row: a store stays as fast as it was); the texts of what was
+// stored since are read from the rows by the next writing use (update).
 //
 // A look never writes: readers treat missing tables as empty and read the
-// records not indexed (or changed since) from their bytes instead. Only a
-// writing operation creates the tables and fills them (update()).
+// records not indexed (or stored since) from their bytes instead.
 namespace content {
 
 inline const QString NotIndexedNote = QStringLiteral(
@@ -68,12 +70,14 @@ bool hasTables(Connection &db);
 void ensureTables(Connection &db);
 
 // The hooks of the writers, inside their transaction: a document was written
-// into row id (its bytes, or the file they came from), or rows went.
+// into row id (its bytes, or the file they came from), or rows went. They
+// make the tables when missing.
 void recordStored(Connection &db, qint64 id, const QByteArray &bytes);
 void recordFileStored(Connection &db, qint64 id, const QString &path);
 void recordsDeleted(Connection &db, const QList<qint64> &ids);
 
-// Documents whose text is not indexed or changed since (compared by size).
+// Documents whose text is not indexed, stored since, or changed behind the
+// hooks' back (compared by size).
 QList<qint64> staleRecords(Connection &db);
 // Makes the tables and indexes what staleRecords lists, in one write
 // transaction; progress(done, total) after each. Returns how many.
@@ -90,7 +94,8 @@ struct Hit
 };
 // Every record whose text holds text (letter case ignored), with each
 // paragraph holding it, in ID order. Uses the index for what it covers and
-// reads the rest from the records; *complete tells whether the index covered all.
+// reads the rest from the records; *complete tells whether the index had been
+// made whole (else every record not in it was read).
 std::vector<Hit> search(Connection &db, const QString &text, bool *complete = nullptr);
 // The same by reading every record's bytes: the floor the index is measured against.
 std::vector<Hit> scan(Connection &db, const QString &text);

@@ -138,6 +138,7 @@ qint64 ProjectFile::makeNew(const QString &templateName, const QString &projectP
     WriteTransaction transaction(m_db);
     setTemplateName(templateName);
     const qint64 id = insertRoot(projectPath);
+    content::update(m_db); // a project made now is indexed from its first record on
     transaction.commit();
     return id;
 }

@@ -251,8 +251,10 @@ private slots:
         p.insertDocument(11, 1, docRow(QStringLiteral("乙")), b);
         p.insertDocument(12, 2, docRow(QStringLiteral("丙")), c);
         QVERIFY(content::hasTables(p.connection()));
-        QCOMPARE(content::staleRecords(p.connection()), QList<qint64>({10}));
-        QCOMPARE(content::update(p.connection()), 1);
+        // The stores are noted; their texts wait for a writing use.
+        QCOMPARE(content::staleRecords(p.connection()), QList<qint64>({10, 11, 12}));
+        QCOMPARE(check(p, QStringLiteral("C30")), QStringLiteral("10,11"));
+        QCOMPARE(content::update(p.connection()), 3);
         QVERIFY(content::staleRecords(p.connection()).isEmpty());
 
         QCOMPARE(check(p, QStringLiteral("C30")), QStringLiteral("10,11+"));

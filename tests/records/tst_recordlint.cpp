@@ -150,6 +150,8 @@ class TestRecordLint : public QObject
         const qint64 changed = 10 + 8 + 1 + 7 + 1 + 1 + 1; // the second lot of 020101
         p.storeDocument(changed, m_docs.value(QStringLiteral("filled again")),
                         ProjectFile::contentHash(test::readFile(m_docs.value(QStringLiteral("filled")))));
+        // The window's first writing use: what was stored so far is read into the index.
+        content::update(p.connection());
         if (change == QLatin1String("lot deleted"))
             p.deleteRows({12});
         if (change == QLatin1String("group added")) {
