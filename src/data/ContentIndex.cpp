@@ -213,28 +213,33 @@ QString cutAround(const QString &line, int column, int length)
            + (to < line.size() ? QStringLiteral("…") : QString());
 }
 
-// Each paragraph of body (paragraphs joined by '\n') holding text, once.
+// Each paragraph of body (paragraphs joined by '\n') holding text, once,
+// with the number of times the text comes before it.
 void hitsIn(qint64 id, const QString &body, const QString &text, std::vector<Hit> &hits)
 {
     qsizetype from = 0, lineStart = 0;
-    int lineNo = 0;
+    int lineNo = 0, occurrence = 0, lastLine = -1;
     for (;;) {
         const qsizetype at = body.indexOf(text, from, Qt::CaseInsensitive);
         if (at < 0)
             return;
-        for (qsizetype nl = body.indexOf(QLatin1Char('\n'), lineStart); nl >= 0 && nl < at; nl = body.indexOf(QLatin1Char('\n'), lineStart)) {
+        for (qsizetype nl = body.indexOf(QLatin1Char('\n'), lineStart); nl >= 0 && nl < at;
+             nl = body.indexOf(QLatin1Char('\n'), lineStart)) {
             lineStart = nl + 1;
             ++lineNo;
         }
         qsizetype lineEnd = body.indexOf(QLatin1Char('\n'), at);
         if (lineEnd < 0)
             lineEnd = body.size();
-        const QString line = body.mid(lineStart, lineEnd - lineStart);
-        if (at + text.size() <= lineEnd) // a hit across two paragraphs is none
-            hits.push_back({id, cutAround(line, int(at - lineStart), int(text.size())), lineNo, int(at - lineStart)});
-        from = lineEnd; // the next paragraph
-        if (from >= body.size())
-            return;
+        if (at + text.size() <= lineEnd) { // a hit across two paragraphs is none
+            if (lineNo != lastLine) {
+                const QString line = body.mid(lineStart, lineEnd - lineStart);
+                hits.push_back({id, cutAround(line, int(at - lineStart), int(text.size())), lineNo, int(at - lineStart), occurrence});
+                lastLine = lineNo;
+            }
+            ++occurrence;
+        }
+        from = at + std::max<qsizetype>(1, text.size()); // as the word processor's find goes on
     }
 }
 

@@ -91,6 +91,7 @@ struct Hit
     QString line;  // the paragraph holding the hit, cut around it
     int lineNo = 0; // of the record's paragraphs, from 0
     int column = 0; // of the hit in the paragraph
+    int occurrence = 0; // how many times the text comes before it in the record
 };
 // Every record whose text holds text (letter case ignored), with each
 // paragraph holding it, in ID order. Uses the index for what it covers and
