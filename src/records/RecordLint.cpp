@@ -10,6 +10,7 @@
 #include "records/StatisticsRun.h"
 
 #include <QBuffer>
+#include <QDateTime>
 #include <QHash>
 #include <QPageLayout>
 #include <QPageSize>
@@ -420,11 +421,12 @@ QByteArray RecordLint::csv(const std::vector<LintFinding> &findings)
 
 QByteArray RecordLint::pdf(const std::vector<LintFinding> &findings, const QString &projectName)
 {
-    QString html = QStringLiteral("<h2 align=\"center\">%1 — 资料检查</h2><p>共 %2 项。</p>"
+    QString html = QStringLiteral("<h2 align=\"center\">%1 — 资料检查</h2><p>共 %2 项。检查于 %3。</p>"
                                   "<table border=\"1\" cellspacing=\"0\" cellpadding=\"3\" width=\"100%\">"
                                   "<tr><th>序号</th><th>类别</th><th>资料</th><th>位置</th><th>缺少什么</th></tr>")
                        .arg(projectName.toHtmlEscaped())
-                       .arg(findings.size());
+                       .arg(findings.size())
+                       .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy年MM月dd日 HH:mm")));
     int n = 0;
     for (const LintFinding &f : findings)
         html += QStringLiteral("<tr><td>%1</td><td>%2</td><td>%3</td><td>%4</td><td>%5</td></tr>")

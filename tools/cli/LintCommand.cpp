@@ -18,7 +18,7 @@ namespace cf::cli {
 
 namespace {
 
-const QString UsageLint = QStringLiteral("PROJECT.GZL [--json] [--csv FILE] [--applications yes|no]");
+const QString UsageLint = QStringLiteral("PROJECT.GZL [--json] [--csv FILE] [--pdf FILE] [--applications yes|no]");
 const QString UsageIndex = QStringLiteral("PROJECT.GZL [--rebuild]");
 
 void note(const QString &text)
@@ -31,12 +31,14 @@ int runLint(const QStringList &given)
     QStringList args = given;
     const bool json = takeFlag(QStringLiteral("--json"));
     const QString csv = takeOption(args, QStringLiteral("--csv"));
+    const QString pdf = takeOption(args, QStringLiteral("--pdf"));
     const QString applications = takeOption(args, QStringLiteral("--applications"));
     expectArgs(args, 1, QStringLiteral("lint"), UsageLint);
     if (!applications.isEmpty() && applications != QLatin1String("yes") && applications != QLatin1String("no"))
         throw UsageError(QStringLiteral("--applications 的值应为 yes 或 no：%1").arg(applications));
-    if (!csv.isEmpty())
-        fs::checkTarget(csv);
+    for (const QString &target : {csv, pdf})
+        if (!target.isEmpty())
+            fs::checkTarget(target);
     ProjectSession session;
     // Only the setting writes; the look itself never does.
     openProjectWithTree(session, args[0], applications.isEmpty());
@@ -48,6 +50,8 @@ int runLint(const QStringList &given)
         note(content::NotIndexedNote);
     if (!csv.isEmpty())
         writeFileAtomically(csv, RecordLint::csv(findings));
+    if (!pdf.isEmpty())
+        writeFileAtomically(pdf, RecordLint::pdf(findings, QFileInfo(args[0]).completeBaseName()));
     JsonRows rows({QStringLiteral("kind"), QStringLiteral("id"), QStringLiteral("record"), QStringLiteral("path"),
                    QStringLiteral("what")});
     for (const LintFinding &f : findings) {
@@ -82,7 +86,7 @@ const Registrar regLint({QStringLiteral("lint"), UsageLint, QStringLiteral("资�
                              "类别：工程概况未填（实时刷新的字段为空）、栏目未填（表格标为要填的“检查记录”“检查结果”\n"
                              "“验收结论”栏或评定结果为空）、日期未填（设置中自动填写日期时）、统计已过期、尚未统计、\n"
                              "缺报验表（工程设置为检验批附报验表时）、无法检查。不启动文字处理器；只读，除非给出 --applications。\n"
-                             "--csv FILE：同时把清单写成 CSV 表格。--applications yes|no：设置本工程的检验批是否附报验表。\n"
+                             "--csv FILE、--pdf FILE：同时把清单写成 CSV 表格或 PDF 文件。--applications yes|no：设置本工程的检验批是否附报验表。\n"
                              "--json：一个 JSON 数组，每项一个对象 {kind, id, record, path, what}。"),
                          runLint});
 
