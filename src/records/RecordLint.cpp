@@ -385,8 +385,8 @@ LintOptions RecordLint::optionsFor(ProjectSession &session)
 
 std::vector<LintFinding> RecordLint::check(ProjectSession &session, bool *complete)
 {
-    if (session.TemplateFileName.isEmpty())
-        session.TemplateFileName = session.project().templateName();
+    if (session.templateFileName.isEmpty())
+        session.templateFileName = session.project().templateName();
     std::unique_ptr<TemplateLibrary> own;
     TemplateLibrary *library = nullptr;
     try {

@@ -41,7 +41,7 @@ int runLint(const QStringList &given)
             fs::checkTarget(target);
     ProjectSession session;
     // Only the setting writes; the look itself never does.
-    openProjectWithTree(session, args[0], applications.isEmpty());
+    session.open(args[0], applications.isEmpty() ? ProjectSession::ReadTree : ProjectSession::WritableTree);
     if (!applications.isEmpty())
         RecordLint::setUsesApplications(session.project().connection(), applications == QLatin1String("yes"));
     bool complete = true;
@@ -73,7 +73,7 @@ int runIndex(const QStringList &given)
     const bool rebuild = takeFlag(QStringLiteral("--rebuild"));
     expectArgs(args, 1, QStringLiteral("index"), UsageIndex);
     ProjectSession session;
-    openProject(session, args[0]);
+    session.open(args[0], ProjectSession::Writable);
     Connection &db = session.project().connection();
     const qsizetype n = rebuild ? content::rebuild(db) : content::update(db);
     printRow({QStringLiteral("indexed"), QString::number(n)});
@@ -100,7 +100,7 @@ const Registrar regIndex({QStringLiteral("index"), UsageIndex, QStringLiteral("å
 int runContentFind(const QString &path, const QString &text, bool json)
 {
     ProjectSession session;
-    openProjectWithTree(session, path, true);
+    session.open(path, ProjectSession::ReadTree);
     bool complete = true;
     const std::vector<content::Hit> hits = content::search(session.project().connection(), text, &complete);
     if (!complete)
