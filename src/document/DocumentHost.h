@@ -66,6 +66,14 @@ public:
     virtual void ProtectDocument(int on, int kind, const QString &password) = 0;
     virtual void InsertFile(const QString &path, int position) = 0;
     virtual bool HasDocument() const = 0;
+    // Selects the place where text occurs for the (occurrence + 1)-th time from
+    // the document's start, letter case ignored; false when it occurs fewer times.
+    virtual bool SelectText(const QString &text, int occurrence)
+    {
+        (void)text;
+        (void)occurrence;
+        return false;
+    }
 
     // Object-model members.
     virtual void SetShowParagraphs(bool show) = 0;

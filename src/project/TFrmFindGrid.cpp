@@ -1,6 +1,7 @@
 #include "project/TFrmFindGrid.h"
 
 #include "base/Prompter.h"
+#include "document/DocumentHost.h"
 #include "project/ContentSearch.h"
 #include "project/ProjectSession.h"
 #include "project/TFrmChild.h"
@@ -186,8 +187,10 @@ void TFrmFindGrid::pageChanged(int index)
 
 void TFrmFindGrid::selectInDocument(const QString &text, int occurrence)
 {
-    (void)text;
-    (void)occurrence;
+    // The record is open now (or the node was no document): its place, selected.
+    DocumentHost *host = m_window.host();
+    if (host && host->HasDocument())
+        host->SelectText(text, occurrence);
 }
 
 void TFrmFindGrid::openNode(TreeNode *node)

@@ -6,7 +6,9 @@
 #include "base/Settings.h"
 #include "data/ContentIndex.h"
 #include "project/ContentSearch.h"
+#include "project/DocumentCycle.h"
 #include "project/ProjectSession.h"
+#include "project/TFrmChild.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -119,6 +121,35 @@ TFrmLint::TFrmLint(ProjectSession &session, LintWindowActions actions, QWidget *
     connect(close, &QPushButton::clicked, this, &QDialog::close);
     connect(m_applications, &QCheckBox::toggled, this, &TFrmLint::setApplications);
     recheck();
+}
+
+void TFrmLint::openFor(TFrmChild &window)
+{
+    if (auto *open = window.findChild<TFrmLint *>(QString(), Qt::FindDirectChildrenOnly)) {
+        open->recheck();
+        open->raise();
+        open->activateWindow();
+        return;
+    }
+    TFrmChild *w = &window;
+    LintWindowActions actions;
+    actions.storeOpenDocument = [w] {
+        if (w->session().currentDocId > 0)
+            w->cycle().storeOpenDocument(w->session().currentDocId);
+    };
+    actions.openRecord = [w](qint64 id) {
+        if (TreeNode *node = w->session().projectModel().tree().find(QString::number(id))) {
+            w->focusProjectNode(node);
+            w->openProjectNode();
+            w->window()->raise();
+        }
+    };
+    actions.openProjectInfo = [w] { w->runCommand(QStringLiteral("dxBarGcInfo")); };
+    if (w->host())
+        actions.runStatistics = [w] { w->runCommand(QStringLiteral("dxBarFBFxSum")); };
+    auto *dialog = new TFrmLint(window.session(), std::move(actions), &window);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->show();
 }
 
 void TFrmLint::recheck()

@@ -15,6 +15,7 @@ class QTreeView;
 namespace cf {
 
 class ProjectSession;
+class TFrmChild;
 
 // What the list asks of the project window around it.
 struct LintWindowActions
@@ -40,6 +41,10 @@ public:
     static inline const QString NothingMissingText = QStringLiteral("没有发现缺漏。");
 
     TFrmLint(ProjectSession &session, LintWindowActions actions, QWidget *parent = nullptr);
+
+    // "资料检查(&L)" of a project window: its list, shown beside it (one per
+    // window; a second call checks again and raises it).
+    static void openFor(TFrmChild &window);
 
     // Brings the index up to date (a writing use, under the progress window)
     // and lists the findings again.

@@ -105,6 +105,7 @@ private:
     void runInfoDialog();
     void runBatchPrint();
     void runFind();
+    void runLint();
     void openResourceFile(const QString &folder, const QString &item);
     void runTechnics();
     void openHelp();

@@ -12,6 +12,7 @@
 #include "project/TFrmFindGrid.h"
 #include "project/TreeCommands.h"
 #include "records/QualityCommands.h"
+#include "records/TFrmLint.h"
 #include "shell/RecordCommands.h"
 
 #include <QAction>
@@ -107,6 +108,7 @@ void bindProjectWindowCommands(TFrmChild &window)
     bind(QStringLiteral("dxBarNodeExpand"), expandProjectTree);
     bind(QStringLiteral("dxBarNodeCollapse"), collapseProjectTree);
     bind(QStringLiteral("dxBarGcInfo"), showProjectInfo);
+    bind(QStringLiteral("dxBarLint"), TFrmLint::openFor);
     // 系统模板's menu, and a double click on a template
     bind(QStringLiteral("dxBarMBAddNew"), addFromTemplate);
     bind(QStringLiteral("dxBarOpenOtherMB"), openOtherTemplateLibrary);
