@@ -161,15 +161,26 @@ struct Coverage
     }
 };
 
-// Set when every document was indexed (update); the writers' hooks keep it so.
-bool markedComplete(Connection &db)
+// What the stored facts hold; texts read by a reader that knew less are read again.
+const QString FactsFormat = QStringLiteral("1");
+
+QString stateValue(Connection &db, const QString &name)
 {
     Query q(db);
     q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name='CFContentState'"));
     if (q.intAt(0) == 0)
-        return false;
-    q.exec(QStringLiteral("SELECT Value FROM CFContentState WHERE Name='Complete'"));
-    return !q.eof() && q.textAt(0) == QLatin1String("1");
+        return {};
+    q.setSql(QStringLiteral("SELECT Value FROM CFContentState WHERE Name=:n"));
+    q.setText(QStringLiteral("n"), name);
+    q.open();
+    return q.eof() ? QString() : q.textAt(0);
+}
+
+// Set when every document was indexed (update); the writers' hooks keep it so.
+bool markedComplete(Connection &db)
+{
+    return stateValue(db, QStringLiteral("Complete")) == QLatin1String("1")
+           && stateValue(db, QStringLiteral("Format")) == FactsFormat;
 }
 
 // What the index covers. Once it was made whole, every writer notes its
@@ -277,6 +288,7 @@ QJsonObject Facts::toJson() const
     for (const QStringList &row : tally)
         t.append(QJsonArray::fromStringList(row));
     o[QStringLiteral("tally")] = t;
+    o[QStringLiteral("tallyFull")] = tallyFull;
     return o;
 }
 
@@ -295,6 +307,7 @@ Facts Facts::fromJson(const QJsonObject &o)
     f.application = o.value(QStringLiteral("application")).toBool();
     f.hasLotCount = o.contains(QStringLiteral("lotCount"));
     f.lotCount = o.value(QStringLiteral("lotCount")).toString();
+    f.tallyFull = o.value(QStringLiteral("tallyFull")).toBool();
     for (const QJsonValue &v : o.value(QStringLiteral("tally")).toArray()) {
         QStringList row;
         for (const QJsonValue &c : v.toArray())
@@ -371,12 +384,15 @@ Facts factsOf(const WordContent &content)
             f.lotCount = b.text.trimmed();
         } else if (b.name == TallyMark && b.table >= 0 && b.table < int(content.tables.size())) {
             const WordContent::Table &t = content.tables[size_t(b.table)];
+            f.tallyFull = true;
             for (size_t r = size_t(std::max(0, b.row)); r < t.rows.size(); ++r) {
                 QStringList cells;
                 for (const QString &c : t.rows[r].cells)
                     cells << c.simplified();
-                if (cells.isEmpty() || cells[0].isEmpty())
+                if (cells.isEmpty() || cells[0].isEmpty()) {
+                    f.tallyFull = false;
                     break;
+                }
                 f.tally.push_back(cells);
             }
         }
@@ -488,6 +504,8 @@ qsizetype update(Connection &db, const std::function<void(qsizetype, qsizetype)>
 {
     WriteTransaction transaction(db);
     ensureTables(db);
+    if (stateValue(db, QStringLiteral("Format")) != FactsFormat)
+        db.execute(QStringLiteral("UPDATE CFRecordState SET Indexed=0"));
     const Coverage c = coverage(db, false);
     // Rows whose document went by a way the index did not see.
     QSet<qint64> documents;
@@ -511,7 +529,8 @@ qsizetype update(Connection &db, const std::function<void(qsizetype, qsizetype)>
         if (progress)
             progress(++done, qsizetype(stale.size()));
     }
-    db.execute(QStringLiteral("INSERT OR REPLACE INTO CFContentState VALUES('Complete', '1')"));
+    db.execute(QStringLiteral("INSERT OR REPLACE INTO CFContentState VALUES('Complete', '1');"
+                              "INSERT OR REPLACE INTO CFContentState VALUES('Format', '%1');").arg(FactsFormat));
     transaction.commit();
     return qsizetype(stale.size());
 }

@@ -47,6 +47,7 @@ struct Facts
     QString lotCount;              // the 检验批数 place, when the form has it
     bool hasLotCount = false;
     std::vector<QStringList> tally; // rows from the statistics table's bookmark on
+    bool tallyFull = false;         // they fill the table to its last row (more may not show)
 
     QJsonObject toJson() const;
     static Facts fromJson(const QJsonObject &o);

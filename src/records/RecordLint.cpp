@@ -225,20 +225,26 @@ private:
         const content::Record &stored = *it;
         const std::vector<QStringList> &tally = stored.facts.tally;
         // The forms show as many rows as they hold; more are counted but not shown.
-        const bool cut = tally.size() < rows.size() && !tally.empty();
-        bool same = tally.size() == rows.size() || cut;
-        for (size_t r = 0; same && r < std::min(tally.size(), rows.size()); ++r) {
+        const bool cut = tally.size() < rows.size() && stored.facts.tallyFull;
+        QString why;
+        if (tally.size() != rows.size() && !cut)
+            why = QStringLiteral("统计之后资料有增删：现在应有 %1 行，记录中是 %2 行。").arg(rows.size()).arg(tally.size());
+        for (size_t r = 0; why.isEmpty() && r < std::min(tally.size(), rows.size()); ++r) {
+            bool same = true;
             if (documents || m_library)
                 same = tally[r].value(0) == rows[r].value(0).simplified();
             if (same && rows[r].size() > 1)
                 same = tally[r].value(1) == rows[r].value(1);
+            if (!same) {
+                const QString now = rows[r].mid(0, 2).join(QLatin1Char(' ')).simplified();
+                const QString then = tally[r].mid(0, rows[r].size() > 1 ? 2 : 1).join(QLatin1Char(' ')).simplified();
+                why = QStringLiteral("统计之后资料有变动：第 %1 行现在应为“%2”，记录中是“%3”。").arg(r + 1).arg(now, then);
+            }
         }
-        if (same && documents && stored.facts.hasLotCount)
-            same = stored.facts.lotCount == QString::number(rows.size());
-        if (!same) {
-            stale(record, QStringLiteral("统计之后资料有增删：现在应有 %1 行，记录中是 %2 行或内容不同。")
-                              .arg(rows.size())
-                              .arg(tally.size()));
+        if (why.isEmpty() && documents && stored.facts.hasLotCount && stored.facts.lotCount != QString::number(rows.size()))
+            why = QStringLiteral("统计之后资料有增删：检验批数现在是 %1，记录中是 %2。").arg(rows.size()).arg(stored.facts.lotCount);
+        if (!why.isEmpty()) {
+            stale(record, why);
             return;
         }
         // A counted record stored after the statistics were made.
@@ -251,7 +257,7 @@ private:
                 changed << n->name;
         }
         if (!changed.isEmpty())
-            stale(record, QStringLiteral("统计之后修改了它所统计的资料：%1。").arg(changed.mid(0, 5).join(QStringLiteral("、"))
+            stale(record, QStringLiteral("统计之后新增或修改了它所统计的资料：%1。").arg(changed.mid(0, 5).join(QStringLiteral("、"))
                                                                              + (changed.size() > 5 ? QStringLiteral(" 等") : QString())));
     }
 
