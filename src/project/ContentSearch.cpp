@@ -13,6 +13,8 @@
 #include <QPushButton>
 #include <QTreeView>
 
+#include <algorithm>
+
 #include <sqlite3.h>
 
 namespace cf {
@@ -114,6 +116,13 @@ void ContentFindPage::find()
     m_searched = text;
     m_hits = content::search(m_session.project().connection(), text, &m_complete);
     const NodeTree &tree = m_session.projectModel().tree();
+    // In the order the tree shows the records.
+    QHash<qint64, qsizetype> shown;
+    for (const TreeNode *n : tree.displayOrder())
+        shown.insert(n->id.toLongLong(), shown.size());
+    std::stable_sort(m_hits.begin(), m_hits.end(), [&](const content::Hit &a, const content::Hit &b) {
+        return shown.value(a.id, shown.size()) < shown.value(b.id, shown.size());
+    });
     for (const content::Hit &h : m_hits) {
         const TreeNode *n = tree.find(QString::number(h.id));
         QList<QStandardItem *> row {new QStandardItem(n ? n->name : QStringLiteral("（ID %1）").arg(h.id)),

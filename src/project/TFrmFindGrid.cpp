@@ -133,6 +133,8 @@ TFrmFindGrid::TFrmFindGrid(TFrmChild &window, FindGrid::Mode mode, QWidget *pare
             if (TreeNode *node = m_find.nodeById(QString::number(id)))
                 openNode(node);
             selectInDocument(text, occurrence);
+            // The place is shown in the page, which this box would cover.
+            accept();
         });
         m_pages->addTab(m_content, ContentFindPage::PageCaption);
     }
