@@ -490,6 +490,11 @@ void recordsDeleted(Connection &db, const QList<qint64> &ids)
         }
 }
 
+bool isWhole(Connection &db)
+{
+    return hasTables(db) && markedComplete(db);
+}
+
 QList<qint64> staleRecords(Connection &db)
 {
     const Coverage c = coverage(db, false);

@@ -77,6 +77,8 @@ void recordStored(Connection &db, qint64 id, const QByteArray &bytes);
 void recordFileStored(Connection &db, qint64 id, const QString &path);
 void recordsDeleted(Connection &db, const QList<qint64> &ids);
 
+// Whether the index was made whole (and so kept by the writers since).
+bool isWhole(Connection &db);
 // Documents whose text is not indexed, stored since, or changed behind the
 // hooks' back (compared by size).
 QList<qint64> staleRecords(Connection &db);

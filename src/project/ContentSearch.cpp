@@ -25,10 +25,8 @@ bool updateContentIndex(ProjectSession &session)
     if (!db.isConnected() || sqlite3_db_readonly(db.handle(), "main") == 1)
         return false;
     const qsizetype waiting = content::staleRecords(db).size();
-    if (waiting == 0 && content::hasTables(db)) {
-        content::update(db); // marks an index of nothing whole
-        return true;
-    }
+    if (waiting == 0 && content::isWhole(db))
+        return true; // nothing to write
     // A few records are read at once; an older project's first use shows its progress.
     const bool show = waiting > 20;
     if (show)

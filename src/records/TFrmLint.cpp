@@ -156,10 +156,12 @@ void TFrmLint::recheck()
 {
     if (m_actions.storeOpenDocument)
         m_actions.storeOpenDocument();
-    updateContentIndex(m_session);
+    // A file that can only be read is only looked at: the setting cannot change either.
+    const bool writable = updateContentIndex(m_session);
     {
         const QSignalBlocker quiet(m_applications);
         m_applications->setChecked(RecordLint::usesApplications(m_session.project().connection()));
+        m_applications->setEnabled(writable);
     }
     m_findings = RecordLint::check(m_session, &m_complete);
     fill();
