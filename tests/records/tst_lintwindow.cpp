@@ -120,6 +120,29 @@ private slots:
     }
     CF_TEST_GUARD
 
+    // A file that is only read is looked at: nothing is written, the setting stays as it is.
+    void onlyLooksAtAReadOnlyFile()
+    CF_TRY {
+        const QString path = project();
+        {
+            ProjectFile p;
+            p.open(path);
+            p.connection().execute(QStringLiteral("DROP TABLE CFRecordState; DROP TABLE CFRecordText; DROP TABLE CFTextIndex;"));
+        }
+        QFile::setPermissions(path, QFile::ReadOwner);
+        ProjectSession session;
+        session.projectPath = path;
+        session.project().open(path, ProjectFile::Access::Read);
+        session.loadProjectTree();
+        TFrmLint window(session, {});
+        QVERIFY(!window.applicationsBox()->isEnabled());
+        QVERIFY(window.summary().contains(QStringLiteral("只读")));
+        QCOMPARE(column(window.rows(), 1).count(QStringLiteral("一层东区")), 3);
+        QVERIFY(!content::hasTables(session.project().connection()));
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    }
+    CF_TEST_GUARD
+
     void findsInContent()
     CF_TRY {
         for (const bool readOnly : {false, true}) {
