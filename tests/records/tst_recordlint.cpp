@@ -170,15 +170,17 @@ private slots:
     CF_TRY {
         QVERIFY2(test::office(), qPrintable(test::officeFailure()));
         m_docs[QStringLiteral("filled")] = make(lotBody(QStringLiteral("符合"), QStringLiteral("合格"), true, true));
-        m_docs[QStringLiteral("filled again")] = make(lotBody(QStringLiteral("符合要求"), QStringLiteral("合格"), true, true));
+        m_docs[QStringLiteral("filled again")] = make(lotBody(QStringLiteral("符合要求，C30"), QStringLiteral("合格"), true, true));
         m_docs[QStringLiteral("no record")] = make(lotBody(QString(), QStringLiteral("合格"), true, true));
         m_docs[QStringLiteral("no result")] = make(lotBody(QStringLiteral("符合"), QString(), true, true));
         m_docs[QStringLiteral("no result mark")] = make(lotBody(QStringLiteral("符合"), QStringLiteral("合格"), false, true));
         m_docs[QStringLiteral("no date")] = make(lotBody(QStringLiteral("符合"), QStringLiteral("合格"), true, false));
         m_docs[QStringLiteral("common")] = make(test::table(QStringLiteral("C"), {{QStringLiteral("图号"), QStringLiteral("监理单位验收结论")},
-                                                                                {QStringLiteral("结施-01"), QStringLiteral("同意")}}));
+                                                                                {QStringLiteral("结施-01"), QStringLiteral("同意")}})
+                                                     + para(QStringLiteral("一层东区柱混凝土 C30")));
         m_docs[QStringLiteral("common blank")] = make(test::table(QStringLiteral("C"), {{QStringLiteral("图号"), QStringLiteral("监理单位验收结论")},
-                                                                                      {QStringLiteral("结施-02"), QString()}}));
+                                                                                      {QStringLiteral("结施-02"), QString()}})
+                                                          + para(QStringLiteral("浇筑c30混凝土，一层西区")));
     }
     CF_TEST_GUARD
 
@@ -246,6 +248,35 @@ private slots:
         QCOMPARE(lotsWithout, 0);
         QCOMPARE(got, expected);
         QCOMPARE(complete, change != QLatin1String("made before the index"));
+    }
+    CF_TEST_GUARD
+
+    // The same thirty records searched: the three that say C30, the one that says 一层东区.
+    void findsInTheRecords_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("records");
+        QTest::newRow("C30") << QStringLiteral("C30")
+                             << QStringList {QStringLiteral("020101-2"), QStringLiteral("图纸会审记录"), QStringLiteral("施工日志")};
+        QTest::newRow("part of a word") << QStringLiteral("一层东") << QStringList {QStringLiteral("图纸会审记录")};
+        QTest::newRow("every lot") << QStringLiteral("钢筋品种") << QStringList();
+    }
+    void findsInTheRecords()
+    CF_TRY {
+        QFETCH(QString, text);
+        QFETCH(QStringList, records);
+        ProjectSession session;
+        session.projectPath = build(QString());
+        session.openProject();
+        session.loadProjectTree();
+        QStringList found;
+        for (const content::Hit &h : content::search(session.project().connection(), text))
+            found << session.projectModel().tree().find(QString::number(h.id))->name;
+        found.removeDuplicates();
+        if (records.isEmpty())
+            QCOMPARE(found.size(), 21); // every lot says it, no other record does
+        else
+            QCOMPARE(found, records);
     }
     CF_TEST_GUARD
 
