@@ -369,8 +369,12 @@ WordContent readWordDocument(const QByteArray &bytes)
     {
         qint64 p = fcClx;
         const qint64 end = qint64(fcClx) + lcbClx;
-        while (p < end && table.u8(p) == 0x01)
-            p += 3 + table.s16(p + 1);
+        while (p < end && table.u8(p) == 0x01) {
+            const qint16 size = table.s16(p + 1);
+            if (size < 0)
+                return out;
+            p += 3 + size;
+        }
         if (p >= end || table.u8(p) != 0x02)
             return out;
         const quint32 lcb = table.u32(p + 1);

@@ -126,13 +126,19 @@ private slots:
         QVERIFY(!readWordDocument(bytes).readable);
     }
 
-    // Cut short anywhere, a real form never crashes the reader.
-    void survivesCutForms()
+    // Cut short anywhere, or with a byte spoilt anywhere, a real form never
+    // crashes the reader (nor makes it run without end).
+    void survivesDamagedForms()
     {
         const QByteArray form = test::readFile(QStringLiteral(CF_APP_DIR "/模板库/分项工程质量验收表.doc"));
         QVERIFY(!form.isEmpty());
         for (qsizetype n = 0; n < form.size(); n += 997)
             readWordDocument(form.left(n));
+        for (qsizetype n = 0; n < form.size(); n += 251) {
+            QByteArray spoilt = form;
+            spoilt[n] = char(spoilt[n] ^ 0xA5);
+            readWordDocument(spoilt);
+        }
         QVERIFY(readWordDocument(form).readable);
     }
 
