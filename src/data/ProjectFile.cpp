@@ -402,13 +402,12 @@ QByteArray ProjectFile::storeDocument(qint64 id, const QString &filePath, const 
     }
     Query q(m_db);
     q.setSql(QStringLiteral("Update ZLTable Set GridFile=:a Where ID=:i"));
-    const QByteArray &stored = q.setBlobFromFile(QStringLiteral("a"), filePath);
-    const QByteArray hash = contentHash(stored);
+    const QByteArray hash = contentHash(q.setBlobFromFile(QStringLiteral("a"), filePath));
     q.setInt(QStringLiteral("i"), id);
     q.open();
     if (m_db.changes() == 0)
         throw RowGone(gone);
-    content::recordStored(m_db, id, stored);
+    content::recordFileStored(m_db, id, filePath);
     transaction.commit();
     return hash;
 }
