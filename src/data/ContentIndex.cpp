@@ -465,11 +465,6 @@ void ensureTables(Connection &db)
         "CREATE TABLE IF NOT EXISTS CFContentState (Name TEXT PRIMARY KEY, Value TEXT);"));
 }
 
-void recordStored(Connection &db, qint64 id, const QByteArray &bytes)
-{
-    noteStore(db, id, bytes.size());
-}
-
 void recordFileStored(Connection &db, qint64 id, const QString &path)
 {
     noteStore(db, id, QFileInfo(path).size());

@@ -70,10 +70,8 @@ bool hasTables(Connection &db);
 // The tables, when missing: for writing operations only, inside their transaction.
 void ensureTables(Connection &db);
 
-// The hooks of the writers, inside their transaction: a document was written
-// into row id (its bytes, or the file they came from), or rows went. They
-// make the tables when missing.
-void recordStored(Connection &db, qint64 id, const QByteArray &bytes);
+// The hooks of the writers, inside their transaction: the file at path was
+// written whole into row id, or rows went. They make the tables when missing.
 void recordFileStored(Connection &db, qint64 id, const QString &path);
 void recordsDeleted(Connection &db, const QList<qint64> &ids);
 
