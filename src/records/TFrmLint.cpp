@@ -149,6 +149,11 @@ void TFrmLint::openFor(TFrmChild &window)
         actions.runStatistics = [w] { w->runCommand(QStringLiteral("dxBarFBFxSum")); };
     auto *dialog = new TFrmLint(window.session(), std::move(actions), &window);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
+    // Over the lower part of the main window: a record opened from the list
+    // shows its head above it.
+    const QRect main = window.window()->frameGeometry();
+    dialog->resize(std::min(860, main.width() - 40), std::min(400, main.height() / 2));
+    dialog->move(main.right() - dialog->width() - 30, main.bottom() - dialog->height() - 60);
     dialog->show();
 }
 
