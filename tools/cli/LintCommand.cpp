@@ -1,7 +1,6 @@
-// lint: 资料检查, what the records still lack; index: the content index built
-// for a project made before it; find --content: the records whose text holds a text.
+// lint: 资料检查, what the records still lack (with its PDF, so among the
+// commands of the program that links the widget layers).
 #include "Cli.h"
-#include "ContentFind.h"
 #include "ProjectAccess.h"
 
 #include "base/Error.h"
@@ -19,7 +18,6 @@ namespace cf::cli {
 namespace {
 
 const QString UsageLint = QStringLiteral("PROJECT.GZL [--json] [--csv FILE] [--pdf FILE] [--applications yes|no]");
-const QString UsageIndex = QStringLiteral("PROJECT.GZL [--rebuild]");
 
 void note(const QString &text)
 {
@@ -67,19 +65,6 @@ int runLint(const QStringList &given)
     return 0;
 }
 
-int runIndex(const QStringList &given)
-{
-    QStringList args = given;
-    const bool rebuild = takeFlag(QStringLiteral("--rebuild"));
-    expectArgs(args, 1, QStringLiteral("index"), UsageIndex);
-    ProjectSession session;
-    session.open(args[0], ProjectSession::Writable);
-    Connection &db = session.project().connection();
-    const qsizetype n = rebuild ? content::rebuild(db) : content::update(db);
-    printRow({QStringLiteral("indexed"), QString::number(n)});
-    return 0;
-}
-
 const Registrar regLint({QStringLiteral("lint"), UsageLint, QStringLiteral("资料检查：列出各份资料还缺什么"),
                          QStringLiteral(
                              "每行一项，按工程树的顺序，制表符分隔：类别、ID、资料名称、所在文件夹、缺少什么。\n"
@@ -90,35 +75,6 @@ const Registrar regLint({QStringLiteral("lint"), UsageLint, QStringLiteral("资�
                              "--json：一个 JSON 数组，每项一个对象 {kind, id, record, path, what}。"),
                          runLint});
 
-const Registrar regIndex({QStringLiteral("index"), UsageIndex, QStringLiteral("建立资料内容索引（查找资料内容、资料检查用）"),
-                          QStringLiteral("为没有索引或已改变的资料建立内容索引，输出 indexed 和建立的份数。\n"
-                                         "--rebuild：丢弃已有的索引，全部重建。"),
-                          runIndex});
-
 } // namespace
-
-int runContentFind(const QString &path, const QString &text, bool json)
-{
-    ProjectSession session;
-    session.open(path, ProjectSession::ReadTree);
-    bool complete = true;
-    const std::vector<content::Hit> hits = content::search(session.project().connection(), text, &complete);
-    if (!complete)
-        note(content::NotIndexedNote);
-    JsonRows rows({QStringLiteral("id"), QStringLiteral("name"), QStringLiteral("line"), QStringLiteral("column"),
-                   QStringLiteral("text")});
-    const NodeTree &tree = session.projectModel().tree();
-    for (const content::Hit &h : hits) {
-        const TreeNode *n = tree.find(QString::number(h.id));
-        const QString name = n ? n->name : QString();
-        if (json)
-            rows.add({jsonId(QString::number(h.id)), name, qint64(h.lineNo + 1), qint64(h.column + 1), h.line});
-        else
-            printRow({QString::number(h.id), name, QString::number(h.lineNo + 1), h.line});
-    }
-    if (json)
-        rows.print();
-    return 0;
-}
 
 } // namespace cf::cli
