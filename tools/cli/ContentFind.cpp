@@ -8,6 +8,9 @@
 #include "data/ContentIndex.h"
 #include "project/ProjectSession.h"
 
+#include <QHash>
+
+#include <algorithm>
 #include <cstdio>
 
 namespace cf::cli {
@@ -46,9 +49,16 @@ int runContentFind(const QString &path, const QString &text, bool json)
     ProjectSession session;
     session.open(path, ProjectSession::ReadTree);
     bool complete = true;
-    const std::vector<content::Hit> hits = content::search(session.project().connection(), text, &complete);
+    std::vector<content::Hit> hits = content::search(session.project().connection(), text, &complete);
     if (!complete)
         note(content::NotIndexedNote);
+    // In the order the tree shows the records, as the window lists them.
+    QHash<qint64, qsizetype> shown;
+    for (const TreeNode *n : session.projectModel().tree().displayOrder())
+        shown.insert(n->id.toLongLong(), shown.size());
+    std::stable_sort(hits.begin(), hits.end(), [&](const content::Hit &a, const content::Hit &b) {
+        return shown.value(a.id, shown.size()) < shown.value(b.id, shown.size());
+    });
     JsonRows rows({QStringLiteral("id"), QStringLiteral("name"), QStringLiteral("line"), QStringLiteral("column"),
                    QStringLiteral("text")});
     const NodeTree &tree = session.projectModel().tree();

@@ -52,7 +52,7 @@ const Registrar regFind({QStringLiteral("find"), UsageFind,
                          QStringLiteral("每行一个节点，按节点顺序，制表符分隔：ID、名称。区分大小写；\n"
                                         "模板库（.GMB）只查模板文档，不查文件夹；LIBRARY.GMB 也可以是模板库文件夹中的名称。\n"
                                         "没有找到时什么都不输出，退出状态为 0。--json：一个 JSON 数组，每个节点一个对象 {id, name}。\n"
-                                        "--content：在工程各份资料的内容中查找（不区分大小写），每处一行：ID、名称、段落序号、\n"
+                                        "--content：在工程各份资料的内容中查找（不区分大小写），按工程树的顺序每处一行：ID、名称、段落序号、\n"
                                         "该段文字；--json 时为 {id, name, line, column, text}。"),
                          runFind});
 
