@@ -70,6 +70,14 @@ public:
     // their names, taking them from the document's own (whose text stays).
     virtual void InsertFile(const QString &path, int position) = 0;
     virtual bool HasDocument() const = 0;
+    // Selects the place where text occurs for the (occurrence + 1)-th time from
+    // the document's start, letter case ignored; false when it occurs fewer times.
+    virtual bool SelectText(const QString &text, int occurrence)
+    {
+        (void)text;
+        (void)occurrence;
+        return false;
+    }
 
     // Object-model members.
     virtual void SetShowParagraphs(bool show) = 0;

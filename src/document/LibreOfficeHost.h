@@ -103,6 +103,7 @@ public:
     void AddInlinePicture(const QString &file) override;
     void AddPictureBehindText(const QString &file) override;
     bool BookmarkExists(const QString &name) override;
+    bool SelectText(const QString &text, int occurrence) override;
     void SetTableCellText(int table, int row, int column, const QString &text) override;
     QString TableCellText(int table, int row, int column) override;
     void FillTableAtBookmark(const QString &bookmark, const std::vector<QStringList> &rows) override;

@@ -38,6 +38,8 @@
 #include <com/sun/star/text/XParagraphCursor.hpp>
 #include <com/sun/star/text/XText.hpp>
 #include <com/sun/star/text/XTextContent.hpp>
+#include <com/sun/star/util/XSearchable.hpp>
+#include <com/sun/star/util/XSearchDescriptor.hpp>
 #include <com/sun/star/text/XTextCursor.hpp>
 #include <com/sun/star/text/XTextRange.hpp>
 #include <com/sun/star/text/XTextRangeCompare.hpp>
@@ -797,6 +799,28 @@ static Reference<css::text::XTextCursor> selectionCursor(const Reference<css::te
     else
         c->gotoRange(vc->getEnd(), true);
     return c;
+}
+
+bool LibreOfficeHost::SelectText(const QString &text, int occurrence)
+{
+    requireDocument();
+    if (text.isEmpty() || occurrence < 0)
+        return false;
+    return officeCall(m_office, QStringLiteral("无法查找"), [&] {
+        Reference<css::util::XSearchable> searchable(d->model, UNO_QUERY_THROW);
+        Reference<css::util::XSearchDescriptor> what = searchable->createSearchDescriptor();
+        what->setSearchString(ou(text));
+        setProp(propsOf(what), "SearchCaseSensitive", false);
+        Reference<css::text::XTextRange> found(searchable->findFirst(what), UNO_QUERY);
+        for (int n = 0; found.is() && n < occurrence; ++n)
+            found.set(searchable->findNext(Reference<css::uno::XInterface>(found->getEnd(), UNO_QUERY_THROW), what), UNO_QUERY);
+        if (!found.is())
+            return false;
+        Reference<css::text::XTextViewCursor> vc = d->viewCursor();
+        vc->gotoRange(found->getStart(), false);
+        vc->gotoRange(found->getEnd(), true);
+        return true;
+    });
 }
 
 QString LibreOfficeHost::SelectionText()

@@ -211,6 +211,8 @@ void TFrmMain::buildMenus()
     addItem(project, QStringLiteral("dxBarGcInfo"), QStringLiteral("工程信息(&I)"), true, [this] { runInfoDialog(); });
     addItem(project, QStringLiteral("dxBarRefGcInfo"), QStringLiteral("刷新工程信息(&R)"), true,
             [this] { onDocumentPage([](TFrmChild &c) { c.refreshInfo(); }); });
+    addItem(project, QStringLiteral("dxBarLint"), QStringLiteral("资料检查(&L)"), true, [this] { runLint(); },
+            QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_L));
     project->addSeparator();
     for (const auto &[name, caption] : {std::pair {QStringLiteral("dxBarSigners"), QStringLiteral("签名人(&Q)…")},
                                         std::pair {QStringLiteral("dxBarSignRecords"), QStringLiteral("签名(&N)…")},
@@ -282,6 +284,7 @@ void TFrmMain::buildToolBar()
     m_toolBar->addSeparator();
     button(QStringLiteral("BtnInfo"), QStringLiteral("信息"), QStringLiteral("info"), true, [this] { runInfoDialog(); });
     button(QStringLiteral("BtnFind"), QStringLiteral("查找"), QStringLiteral("find"), true, [this] { runFind(); });
+    button(QStringLiteral("BtnLint"), QStringLiteral("检查"), QStringLiteral("lint"), true, [this] { runLint(); });
     m_toolBar->addSeparator();
     button(QStringLiteral("BtnSigners"), QStringLiteral("签名人"), QStringLiteral("signers"), true,
            [this] { runSigningCommand(QStringLiteral("dxBarSigners")); });
@@ -622,6 +625,12 @@ void TFrmMain::runInfoDialog()
 {
     if (TFrmChild *c = projectWindow())
         runChildCommand(*c, QStringLiteral("dxBarGcInfo"));
+}
+
+void TFrmMain::runLint()
+{
+    if (TFrmChild *c = projectWindow())
+        runChildCommand(*c, QStringLiteral("dxBarLint"));
 }
 
 void TFrmMain::runFind()

@@ -13,6 +13,7 @@
 #include "project/TreeCommands.h"
 #include "records/QualityCommands.h"
 #include "records/SigningCommands.h"
+#include "records/TFrmLint.h"
 #include "shell/RecordCommands.h"
 
 #include <QAction>
@@ -111,6 +112,7 @@ void bindProjectWindowCommands(TFrmChild &window)
     bind(QStringLiteral("dxBarNodeCollapse"), collapseProjectTree);
     bind(QStringLiteral("dxBarGcInfo"), showProjectInfo);
     bind(QStringLiteral("dxBarSigners"), showSigners);
+    bind(QStringLiteral("dxBarLint"), TFrmLint::openFor);
     // 系统模板's menu, and a double click on a template
     bind(QStringLiteral("dxBarMBAddNew"), addFromTemplate);
     bind(QStringLiteral("dxBarOpenOtherMB"), openOtherTemplateLibrary);
