@@ -282,6 +282,8 @@ QJsonObject Facts::toJson() const
         d[it.key()] = it.value();
     o[QStringLiteral("dates")] = d;
     o[QStringLiteral("application")] = application;
+    if (!signPlaces.isEmpty())
+        o[QStringLiteral("signPlaces")] = QJsonArray::fromStringList(signPlaces);
     if (hasLotCount)
         o[QStringLiteral("lotCount")] = lotCount;
     QJsonArray t;
@@ -305,6 +307,8 @@ Facts Facts::fromJson(const QJsonObject &o)
     for (auto it = d.begin(); it != d.end(); ++it)
         f.dates.insert(it.key(), it.value().toString());
     f.application = o.value(QStringLiteral("application")).toBool();
+    for (const QJsonValue &v : o.value(QStringLiteral("signPlaces")).toArray())
+        f.signPlaces << v.toString();
     f.hasLotCount = o.contains(QStringLiteral("lotCount"));
     f.lotCount = o.value(QStringLiteral("lotCount")).toString();
     f.tallyFull = o.value(QStringLiteral("tallyFull")).toBool();
@@ -379,6 +383,9 @@ Facts factsOf(const WordContent &content)
             }
         } else if (b.name.startsWith(QStringLiteral("日期"))) {
             f.dates.insert(b.name, b.text);
+        } else if (b.name.startsWith(QStringLiteral("Sign_")) && b.name.size() > 5) {
+            if (!f.signPlaces.contains(b.name.mid(5)))
+                f.signPlaces << b.name.mid(5);
         } else if (b.name == LotCountMark) {
             f.hasLotCount = true;
             f.lotCount = b.text.trimmed();

@@ -44,6 +44,7 @@ struct Facts
     std::vector<Blank> blanks;
     QHash<QString, QString> dates; // date bookmark -> its text
     bool application = false;      // holds an inspection application form
+    QStringList signPlaces;        // the roles whose signature places (Sign_ + role) the form has
     QString lotCount;              // the 检验批数 place, when the form has it
     bool hasLotCount = false;
     std::vector<QStringList> tally; // rows from the statistics table's bookmark on

@@ -165,7 +165,7 @@ QSet<int> documentForwardedKeys()
 {
     QSet<int> keys {Qt::Key_F6, Qt::Key_Escape, Qt::Key_F1,
                     Qt::CTRL | Qt::Key_N, Qt::CTRL | Qt::Key_O, Qt::CTRL | Qt::Key_F,
-                    Qt::CTRL | Qt::Key_P, Qt::CTRL | Qt::SHIFT | Qt::Key_P};
+                    Qt::CTRL | Qt::Key_P, Qt::CTRL | Qt::SHIFT | Qt::Key_P, Qt::CTRL | Qt::SHIFT | Qt::Key_L};
     for (int k = Qt::Key_A; k <= Qt::Key_Z; ++k)
         keys.insert(Qt::ALT | k);
     return keys;

@@ -4,6 +4,7 @@
 #include "data/ContentIndex.h"
 #include "data/Database.h"
 #include "data/ProjectFile.h"
+#include "data/Signers.h"
 #include "data/TemplateLibrary.h"
 #include "project/NodeTree.h"
 #include "project/ProjectSession.h"
@@ -38,6 +39,8 @@ QString LintFinding::kindText(Kind kind)
         return QStringLiteral("缺报验表");
     case Kind::EmptyInfo:
         return QStringLiteral("工程概况未填");
+    case Kind::Unsigned:
+        return QStringLiteral("签名未签");
     case Kind::Unreadable:
         break;
     }
@@ -324,6 +327,15 @@ std::vector<LintFinding> RecordLint::run(ProjectSession &session, TemplateLibrar
             out.push_back(f);
         }
 
+    // Signature places count once the project has signers: a project that
+    // signs on paper is not told about them.
+    SignerStore signers(project.connection());
+    const bool signing = !signers.signers().empty();
+    QHash<qint64, QStringList> signedRoles;
+    if (signing)
+        for (const Signature &done : signers.signatures())
+            signedRoles[done.nodeId] << done.role;
+
     QHash<qint64, content::Record> records;
     content::forEachRecord(
         project.connection(), [&](const content::Record &r) { records.insert(r.id, r); }, complete);
@@ -372,6 +384,13 @@ std::vector<LintFinding> RecordLint::run(ProjectSession &session, TemplateLibrar
             if (!blankDates.isEmpty())
                 add(LintFinding::Kind::BlankDate,
                     QStringLiteral("%1 处日期未填（%2）。").arg(blankDates.size()).arg(blankDates.join(QStringLiteral("、"))));
+        }
+        if (signing && !facts.signPlaces.isEmpty()) {
+            QStringList blank = facts.signPlaces;
+            for (const QString &role : signedRoles.value(n->id.toLongLong()))
+                blank.removeAll(role);
+            if (!blank.isEmpty())
+                add(LintFinding::Kind::Unsigned, QStringLiteral("%1 未签名。").arg(blank.join(QStringLiteral("、"))));
         }
         if (options.applications && !n->code.trimmed().isEmpty() && !isGenerated(n) && !facts.application)
             add(LintFinding::Kind::NoApplication, QStringLiteral("这份检验批资料还没有报验表（生成报验表）。"));

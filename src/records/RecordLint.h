@@ -17,7 +17,7 @@ class TemplateLibrary;
 // tree; the office is never asked.
 struct LintFinding
 {
-    enum class Kind { BlankCell, BlankDate, StaleStatistics, NoApplication, EmptyInfo, NotStatistics, Unreadable };
+    enum class Kind { BlankCell, BlankDate, StaleStatistics, NoApplication, EmptyInfo, NotStatistics, Unsigned, Unreadable };
     Kind kind = Kind::BlankCell;
     qint64 id = 0;  // the record to open; 0 for the project information
     QString record; // its name

@@ -6,6 +6,9 @@
 #include "TestGuard.h"
 
 #include "data/ContentIndex.h"
+#include "data/Database.h"
+#include "data/ProjectFile.h"
+#include "data/Signers.h"
 #include "project/ProjectSession.h"
 #include "records/RecordLint.h"
 
@@ -281,6 +284,47 @@ private slots:
     CF_TEST_GUARD
 
     // The setting lives in the project file; a file without it does not use them.
+    // Signature places are listed once the project has signers, each record
+    // with the roles that have not signed it yet.
+    void signaturePlaces()
+    CF_TRY {
+        const QString path = m_dir.filePath(QStringLiteral("signed.GZL"));
+        test::makeProjectFile(path, test::standardInfo());
+        const QString form = make(para(QStringLiteral("施工员：") + test::bookmark(QStringLiteral("Sign_专业工长"), QStringLiteral("　")))
+                                  + para(QStringLiteral("监理：") + test::bookmark(QStringLiteral("Sign_专业监理工程师"), QStringLiteral("　"))));
+        {
+            ProjectFile p;
+            p.open(path);
+            add(p, 1, 0, QStringLiteral("-1"), QStringLiteral("工程"), {});
+            add(p, 2, 1, QStringLiteral("2"), QStringLiteral("甲"), {}, {}, form);
+            add(p, 3, 1, QStringLiteral("2"), QStringLiteral("乙"), {}, {}, form);
+        }
+        auto unsignedFindings = [&] {
+            ProjectSession session;
+            session.open(path, ProjectSession::ReadTree);
+            QStringList out;
+            for (const LintFinding &f : RecordLint::run(session, nullptr, {}))
+                if (f.kind == LintFinding::Kind::Unsigned)
+                    out << f.record + QLatin1Char(':') + f.what;
+            return out;
+        };
+        QCOMPARE(unsignedFindings(), QStringList());
+        {
+            ProjectFile p;
+            p.open(path);
+            SignerStore store(p.connection());
+            store.add(Signer {0, QStringLiteral("王监理"), {QStringLiteral("专业监理工程师")}, QStringLiteral("监理公司")},
+                      QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray(64, 0x55), QByteArray("secret"));
+            WriteTransaction t(p.connection());
+            store.addSignature(Signature {2, QStringLiteral("专业监理工程师"), store.signer(QStringLiteral("王监理"))->id,
+                                          QStringLiteral("王监理"), QStringLiteral("2027-01-02T10:00:00")});
+            t.commit();
+        }
+        QCOMPARE(unsignedFindings(), (QStringList {QStringLiteral("甲:专业工长 未签名。"),
+                                                   QStringLiteral("乙:专业工长、专业监理工程师 未签名。")}));
+    }
+    CF_TEST_GUARD
+
     void applicationsSetting()
     CF_TRY {
         const QString path = m_dir.filePath(QStringLiteral("s.GZL"));
