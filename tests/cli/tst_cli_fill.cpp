@@ -6,6 +6,10 @@
 
 #include "data/ProjectFile.h"
 #include "document/BookmarkFilling.h"
+#include "document/UnoSupport.h"
+
+#include <com/sun/star/frame/XStorable.hpp>
+#include <com/sun/star/util/XCloseable.hpp>
 
 #include <QDir>
 #include <QFile>
@@ -40,7 +44,8 @@ private:
 
     QString form(const QString &name) const { return m_dir.filePath(QStringLiteral("forms/") + name + QStringLiteral(".doc")); }
 
-    // root 1 { folder 2 { 3 the information form, 4 a form without bookmarks, 5 a form with ResultCell } }.
+    // root 1 { folder 2 { 3 the information form, 4 a form without bookmarks, 5 a form with ResultCell,
+    // 6 a record with an opening password, 7 a record cut short } }.
     QString makeProject()
     {
         const QString path = m_dir.filePath(QStringLiteral("p%1.GZL").arg(++m_count));
@@ -57,6 +62,8 @@ private:
         pf.insertDocument(3, 2, {QString(), QStringLiteral("2"), QStringLiteral("2"), {}, {}, QStringLiteral("记录"), {}}, form(QStringLiteral("info")));
         pf.insertDocument(4, 3, {QString(), QStringLiteral("2"), QStringLiteral("2"), {}, {}, QStringLiteral("白表"), {}}, form(QStringLiteral("plain")));
         pf.insertDocument(5, 4, {QString(), QStringLiteral("2"), QStringLiteral("2"), {}, {}, QStringLiteral("评定表"), {}}, form(QStringLiteral("result")));
+        pf.insertDocument(6, 5, {QString(), QStringLiteral("2"), QStringLiteral("2"), {}, {}, QStringLiteral("加密表"), {}}, form(QStringLiteral("locked")));
+        pf.insertDocument(7, 6, {QString(), QStringLiteral("2"), QStringLiteral("2"), {}, {}, QStringLiteral("残表"), {}}, form(QStringLiteral("cut")));
         return path;
     }
 
@@ -94,6 +101,10 @@ private slots:
         test::makeDocument(form(QStringLiteral("plain")), para(QStringLiteral("没有书签")));
         test::makeDocument(form(QStringLiteral("result")), para(mark(QStringLiteral("GCName"), QStringLiteral("旧名称")))
                                                                + para(QStringLiteral("结论：") + mark(QStringLiteral("ResultCell"))));
+        test::officeSaveBody(form(QStringLiteral("locked")), para(mark(QStringLiteral("GCName"), QStringLiteral("旧名称"))), "MS Word 97",
+                             QStringLiteral("mima"));
+        const QByteArray whole = test::readFile(form(QStringLiteral("info")));
+        QVERIFY(test::writeFile(form(QStringLiteral("cut")), whole.left(whole.size() / 2)));
     }
     CF_TEST_GUARD
 
@@ -298,6 +309,9 @@ private slots:
         QTest::newRow("no such node") << QStringList {"9", "--all"} << QStringLiteral("没有 ID 为 9");
         QTest::newRow("nothing to do") << QStringList {"3"} << QStringLiteral("--flagged");
         QTest::newRow("both pours") << QStringList {"3", "--all", "--flagged"} << QStringLiteral("只能选一个");
+        // Records the window does not open for editing either, with its reasons.
+        QTest::newRow("an opening password") << QStringList {"6", "--all"} << QStringLiteral("“加密表”设有打开密码");
+        QTest::newRow("cut short") << QStringList {"7", "--result"} << QStringLiteral("“残表”已损坏");
     }
     CF_TEST_GUARD
     void refusals()
@@ -306,11 +320,14 @@ private slots:
         QFETCH(QString, message);
         const QString project = makeProject();
         const QByteArray before = stored(project, 3);
+        const qint64 target = args.first().toLongLong();
+        const QByteArray targetBefore = stored(project, target);
         const Run r = cli(QStringList {QStringLiteral("fill"), project} + args);
         QVERIFY(r.code != 0);
         QVERIFY2(r.err.contains(message), qPrintable(r.err));
         QVERIFY(r.out.isEmpty());
         QCOMPARE(stored(project, 3), before);
+        QCOMPARE(stored(project, target), targetBefore);
     }
     CF_TEST_GUARD
 };

@@ -37,6 +37,7 @@ const Registrar reg({QStringLiteral("put"), Usage,
                      QStringLiteral("用文件替换工程中一个文档的内容"),
                      QStringLiteral("FILE 须是完整的 .doc、.docx、.rtf 或 .odt（- 为标准输入），如“导入”所收的文件。\n"
                                     "一次保存，只写这一个文档，只在它仍是读到时的内容时写入（窗口在此间保存过则拒绝）。\n"
+                                    "窗口和 fill、insert 不打开的资料（有打开密码或已损坏）也可以这样换成完好的文件。\n"
                                     "输出 DOC_ID。"),
                      runPut});
 

@@ -31,6 +31,8 @@ bool editStoredDocument(ProjectSession &session, const QString &idText, const st
     QByteArray loadedHash;
     if (!session.project().readDocument(id, file, &loadedHash) || QFileInfo(file).size() == 0)
         throw Error(QStringLiteral("节点 %1 没有保存的文档").arg(id));
+    // What the window does not open for editing is not changed here either.
+    DocumentCycle::refuseUnreadable(file, node->name);
 
     HiddenOffice office;
     LibreOfficeHost &host = office.host();
