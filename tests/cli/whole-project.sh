@@ -127,7 +127,7 @@ has "$record" "江城监理有限公司" "the application's supervisor"
 has "$record" "一层①~⑤轴素土、灰土地基" "the application's place"
 clean "stats and inspect"
 
-# ---- renaming, cloning, deleting, finding
+# ---- renaming, cloning, deleting, moving, finding
 "$cli" rename "$P" "$third" "三层①~⑤轴（复验）" >/dev/null
 same "$(field "$third" name)" "三层①~⑤轴（复验）" "rename"
 has "$(text "$third")" "三层①~⑤轴（复验）" "CheckPosition after rename"
@@ -136,6 +136,11 @@ same "$(field "$clone" name) $(field "$clone" pid)" "复件 三层①~⑤轴（�
 has "$(text "$clone")" "复件三层①~⑤轴（复验）" "CheckPosition of the clone"
 "$cli" delete "$P" "$clone" >/dev/null
 same "$("$cli" tree "$P" --json | jq --argjson c "$clone" '[.[] | select(.id == $c)] | length')" 0 "delete"
+# The re-inspected lot goes before the second one, and stays there.
+same "$("$cli" move "$P" "$third" --up | cut -f1,2)" "$third	$group" "move --up"
+same "$("$cli" tree "$P" --json | jq -c --argjson g "$group" '[.[] | select(.pid == $g) | .name][0:3]')" \
+     '["一层①~⑤轴","三层①~⑤轴（复验）","二层①~⑤轴"]' "the order after move"
+# find walks the nodes in the order they were made, as the window's filter does.
 same "$("$cli" find "$P" 层①~⑤轴 --json | jq -c '[.[] | .id]')" "[$first,$second,$third]" "find"
 same "$("$cli" find "$P" 没有这个名称 --json)" "[]" "find with no match"
 
