@@ -3,7 +3,9 @@
 # every step's output is checked (the listings through --json and jq), and the
 # records' text is read back from the PDF the tool exports.
 # usage: whole-project.sh CHENGFENG-CLI APPLICATION_FOLDER
-set -euo pipefail
+set -Eeuo pipefail
+# A step that fails without a check of its own says where.
+trap 'echo "FAIL: line $LINENO: $BASH_COMMAND" >&2' ERR
 cli=$1
 export CHENGFENG_HOME=$2
 work=$(mktemp -d)
@@ -75,13 +77,15 @@ same "$code" 2 "import - without --name"
 clean "the additions"
 
 # ---- filling, inserting and 评定
+day=$(date +%Y年%m月%d日)
 for id in $("$cli" tree "$P" --json | jq --argjson g "$group" '.[] | select(.pid == $g) | .id'); do
     same "$("$cli" fill "$P" "$id" --all --date)" "$id	stored" "fill --all --date $id"
 done
 same "$("$cli" fill "$P" "$first" --all --date)" "$first	unchanged" "a second fill"
 record=$(text "$first")
 has "$record" "江城建设集团" "the poured information"
-has "$record" "$(date +%Y年%m月%d日)" "the poured date"
+# Either day when the fill ran across midnight.
+case "$record" in *"$day"* | *"$(date +%Y年%m月%d日)"*) ;; *) fail "the poured date: not in [$record]" ;; esac
 same "$("$cli" fill "$P" "$first" --result)" "$first	stored" "fill --result"
 has "$(text "$first")" "合格" "评定"
 phrase=$("$cli" phrases "$CHENGFENG_HOME/模板库/PYK.GDB" 0 --json |
