@@ -6,7 +6,7 @@
 set -Eeuo pipefail
 # A step that fails without a check of its own says where.
 trap 'echo "FAIL: line $LINENO: $BASH_COMMAND" >&2' ERR
-cli=$1
+cli=$(realpath "$1")
 export CHENGFENG_HOME=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
