@@ -1,4 +1,5 @@
 #include "data/ProjectCheck.h"
+#include "data/ContentIndex.h"
 #include "data/NodeKind.h"
 
 #include "base/Error.h"
@@ -438,6 +439,8 @@ QStringList repair(ProjectFile &project)
         q.open();
         done << QStringLiteral("多余的统计文件夹 %1 改为普通文件夹").arg(statistics[k]->id);
     }
+    if (content::hasTables(db))
+        content::rebuild(db);
     transaction.commit();
     if (!hasPointerMap(db)) {
         convertToAutoVacuum(project);

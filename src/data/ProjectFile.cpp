@@ -1,6 +1,8 @@
 #include "data/ProjectFile.h"
+#include "data/Signers.h"
 #include "data/NodeKind.h"
 #include "data/SavedDocument.h"
+#include "data/ContentIndex.h"
 
 #include "base/Error.h"
 #include "base/Gbk.h"
@@ -138,6 +140,7 @@ qint64 ProjectFile::makeNew(const QString &templateName, const QString &projectP
     WriteTransaction transaction(m_db);
     setTemplateName(templateName);
     const qint64 id = insertRoot(projectPath);
+    content::update(m_db); // a project made now is indexed from its first record on
     transaction.commit();
     return id;
 }
@@ -267,6 +270,7 @@ void ProjectFile::insertDocument(qint64 id, qint64 nodeIndex, const NodeRow &row
     const qint64 size = qint64(st.st_size);
     if (size > m_db.maxValueBytes())
         throw Error(Query::tooLargeMessage(size, m_db.maxValueBytes()) + QStringLiteral("\n") + gridFilePath);
+    WriteTransaction transaction(m_db);
     Query q(m_db);
     q.setSql(QStringLiteral("INSERT INTO ZLTable VALUES(:i,:a,:b,:c,:d,:e,:f,zeroblob(:g),:h)"));
     bindRow(q, id, nodeIndex, row);
@@ -275,6 +279,8 @@ void ProjectFile::insertDocument(qint64 id, qint64 nodeIndex, const NodeRow &row
     q.open();
     // ID is the table's rowid.
     m_db.writeBlobFromFile("ZLTable", "GridFile", id, file);
+    content::recordFileStored(m_db, id, gridFilePath);
+    transaction.commit();
 }
 
 void ProjectFile::insertStatisticsFolder(qint64 id, qint64 nodeIndex, const QString &pid, const QString &name)
@@ -402,6 +408,7 @@ QByteArray ProjectFile::storeDocument(qint64 id, const QString &filePath, const 
     q.open();
     if (m_db.changes() == 0)
         throw RowGone(gone);
+    content::recordFileStored(m_db, id, filePath);
     transaction.commit();
     return hash;
 }
@@ -413,6 +420,17 @@ void ProjectFile::rename(qint64 id, const QString &name)
     q.setText(QStringLiteral("n"), name);
     q.setInt(QStringLiteral("i"), id);
     q.open();
+}
+
+std::optional<QString> ProjectFile::nodeName(qint64 id)
+{
+    Query q(m_db);
+    q.setSql(QStringLiteral("Select Name From ZLTable Where ID=:i"));
+    q.setInt(QStringLiteral("i"), id);
+    q.open();
+    if (q.eof())
+        return std::nullopt;
+    return q.fieldText(QStringLiteral("Name"));
 }
 
 void ProjectFile::moveRow(qint64 id, const QString &pid, qint64 nodeIndex)
@@ -433,6 +451,8 @@ void ProjectFile::deleteRow(qint64 id)
     q.setSql(QStringLiteral("Delete From ZLTable Where ID=:i"));
     q.setInt(QStringLiteral("i"), id);
     q.open();
+    SignerStore::forgetNodes(m_db, {id});
+    content::recordsDeleted(m_db, {id});
 }
 
 void ProjectFile::deleteRows(const QList<qint64> &ids)
@@ -443,6 +463,8 @@ void ProjectFile::deleteRows(const QList<qint64> &ids)
         q.setInt(QStringLiteral("i"), id);
         q.open();
     }
+    SignerStore::forgetNodes(m_db, ids);
+    content::recordsDeleted(m_db, ids);
 }
 
 std::vector<InfoField> ProjectFile::shownInfo()

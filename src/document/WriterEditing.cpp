@@ -38,6 +38,8 @@
 #include <com/sun/star/text/XParagraphCursor.hpp>
 #include <com/sun/star/text/XText.hpp>
 #include <com/sun/star/text/XTextContent.hpp>
+#include <com/sun/star/util/XSearchable.hpp>
+#include <com/sun/star/util/XSearchDescriptor.hpp>
 #include <com/sun/star/text/XTextCursor.hpp>
 #include <com/sun/star/text/XTextRange.hpp>
 #include <com/sun/star/text/XTextRangeCompare.hpp>
@@ -46,7 +48,9 @@
 #include <com/sun/star/view/XViewCursor.hpp>
 
 #include <QFileInfo>
+#include <QUuid>
 
+#include <functional>
 #include <optional>
 
 namespace cf {
@@ -237,6 +241,40 @@ static void startPageAfter(const Reference<css::text::XText> &body, size_t at, b
         Reference<css::lang::XComponent>(empty, UNO_QUERY_THROW)->dispose();
 }
 
+// As in Word, the bookmarks of an inserted file keep their names and a
+// bookmark of the document by such a name goes, its text staying: a form
+// inserted twice is filled in its new copy. The office would rename the
+// inserted ones instead, in words of its own language, so the document's
+// marks step aside under names nobody uses while the file goes in.
+static void insertKeepingInsertedNames(const Reference<css::container::XNameAccess> &marks,
+                                       const std::function<void()> &insert)
+{
+    const Sequence<OUString> names = marks->getElementNames();
+    std::vector<std::pair<Reference<css::container::XNamed>, OUString>> aside;
+    aside.reserve(size_t(names.getLength()));
+    const QString prefix = QStringLiteral("_cf%1_").arg(QUuid::createUuid().toString(QUuid::Id128));
+    for (const OUString &name : names) {
+        Reference<css::container::XNamed> mark(marks->getByName(name), UNO_QUERY_THROW);
+        mark->setName(ou(prefix + QString::number(aside.size())));
+        aside.emplace_back(mark, name);
+    }
+    try {
+        insert();
+    } catch (...) {
+        for (const auto &[mark, name] : aside)
+            mark->setName(name);
+        throw;
+    }
+    for (const auto &[mark, name] : aside) {
+        if (!marks->hasByName(name)) {
+            mark->setName(name);
+            continue;
+        }
+        Reference<css::text::XTextContent> old(mark, UNO_QUERY_THROW);
+        old->getAnchor()->getText()->removeTextContent(old);
+    }
+}
+
 void LibreOfficeHost::InsertFile(const QString &path, int position)
 {
     Q_UNUSED(position);
@@ -248,8 +286,11 @@ void LibreOfficeHost::InsertFile(const QString &path, int position)
         bool added = false;
         Reference<css::text::XTextCursor> cursor = emptyEnd(body, added);
         const size_t at = bodyElements(body).size() - 1;
-        Reference<css::document::XDocumentInsertable>(cursor, UNO_QUERY_THROW)
-            ->insertDocumentFromURL(fileUrl(path), {});
+        insertKeepingInsertedNames(d->bookmarks(), [&] {
+            Reference<css::document::XDocumentInsertable>(cursor, UNO_QUERY_THROW)
+                ->insertDocumentFromURL(fileUrl(path), {});
+        });
+        d->loadedNames.reset();
         startPageAfter(body, at, added);
     });
 }
@@ -758,6 +799,28 @@ static Reference<css::text::XTextCursor> selectionCursor(const Reference<css::te
     else
         c->gotoRange(vc->getEnd(), true);
     return c;
+}
+
+bool LibreOfficeHost::SelectText(const QString &text, int occurrence)
+{
+    requireDocument();
+    if (text.isEmpty() || occurrence < 0)
+        return false;
+    return officeCall(m_office, QStringLiteral("无法查找"), [&] {
+        Reference<css::util::XSearchable> searchable(d->model, UNO_QUERY_THROW);
+        Reference<css::util::XSearchDescriptor> what = searchable->createSearchDescriptor();
+        what->setSearchString(ou(text));
+        setProp(propsOf(what), "SearchCaseSensitive", false);
+        Reference<css::text::XTextRange> found(searchable->findFirst(what), UNO_QUERY);
+        for (int n = 0; found.is() && n < occurrence; ++n)
+            found.set(searchable->findNext(Reference<css::uno::XInterface>(found->getEnd(), UNO_QUERY_THROW), what), UNO_QUERY);
+        if (!found.is())
+            return false;
+        Reference<css::text::XTextViewCursor> vc = d->viewCursor();
+        vc->gotoRange(found->getStart(), false);
+        vc->gotoRange(found->getEnd(), true);
+        return true;
+    });
 }
 
 QString LibreOfficeHost::SelectionText()

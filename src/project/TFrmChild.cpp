@@ -437,6 +437,11 @@ void TFrmChild::buildMenus()
     m_menuGC->addSeparator();
     gc(QStringLiteral("dxBarBuildBYB"), QStringLiteral("生成报验表(&B)"));
     gc(QStringLiteral("dxBarFBFxSum"), QStringLiteral("一次性统计(&S)"));
+    gc(QStringLiteral("dxBarLint"), QStringLiteral("资料检查(&L)"));
+    m_menuGC->addSeparator();
+    gc(QStringLiteral("dxBarSignRecords"), QStringLiteral("签名(&G)…"));
+    gc(QStringLiteral("dxBarSignCheck"), QStringLiteral("签名检查(&K)…"));
+    gc(QStringLiteral("dxBarSigners"), QStringLiteral("签名人(&P)…"));
     m_menuGC->addSeparator();
     gc(QStringLiteral("dxBarImportWord"), QStringLiteral("导入WORD文档(&I)"));
     m_menuGC->addSeparator();

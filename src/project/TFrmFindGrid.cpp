@@ -1,6 +1,8 @@
 #include "project/TFrmFindGrid.h"
 
 #include "base/Prompter.h"
+#include "document/DocumentHost.h"
+#include "project/ContentSearch.h"
 #include "project/ProjectSession.h"
 #include "project/TFrmChild.h"
 
@@ -125,6 +127,18 @@ TFrmFindGrid::TFrmFindGrid(TFrmChild &window, FindGrid::Mode mode, QWidget *pare
     filterGrid->setRowStretch(1, 1);
     m_pages->addTab(filterPage, FilterPageCaption);
 
+    // The records' own text, in the project tree only.
+    if (mode == FindGrid::Mode::ProjectTree) {
+        m_content = new ContentFindPage(window.session(), [this](qint64 id, const QString &text, int occurrence) {
+            if (TreeNode *node = m_find.nodeById(QString::number(id)))
+                openNode(node);
+            selectInDocument(text, occurrence);
+            // The place is shown in the page, which this box would cover.
+            accept();
+        });
+        m_pages->addTab(m_content, ContentFindPage::PageCaption);
+    }
+
     BtnFind->setDefault(true);
     connect(BtnFind, &QPushButton::clicked, this, &TFrmFindGrid::findNext);
     connect(BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -159,10 +173,26 @@ void TFrmFindGrid::setOuterHeight(int height)
 
 void TFrmFindGrid::pageChanged(int index)
 {
+    if (index == 2 && m_content) {
+        setOuterHeight(FilterPageHeight);
+        if (width() < ContentPageWidth)
+            resize(ContentPageWidth, height());
+        m_content->findButton()->setDefault(true);
+        m_content->textBox()->setFocus();
+        return;
+    }
     setOuterHeight(index == 1 ? FilterPageHeight : FindPageHeight);
     (index == 1 ? BtnGL : BtnFind)->setDefault(true);
     // Typing goes into the page's text at once; Enter presses its button.
     (index == 1 ? ComBoxGL : ComBoxFind)->setFocus();
+}
+
+void TFrmFindGrid::selectInDocument(const QString &text, int occurrence)
+{
+    // The record is open now (or the node was no document): its place, selected.
+    DocumentHost *host = m_window.host();
+    if (host && host->HasDocument())
+        host->SelectText(text, occurrence);
 }
 
 void TFrmFindGrid::openNode(TreeNode *node)

@@ -13,6 +13,7 @@ class QTreeView;
 
 namespace cf {
 
+class ContentFindPage;
 class TFrmChild;
 
 // 查找表格: steps through the nodes of one of the project window's trees whose
@@ -27,6 +28,7 @@ public:
     static inline const QString FilterPageCaption = QStringLiteral(" 过滤(&G) ");
     static constexpr int FindPageHeight = 193;   // outer heights
     static constexpr int FilterPageHeight = 352;
+    static constexpr int ContentPageWidth = 680;
 
     TFrmFindGrid(TFrmChild &window, FindGrid::Mode mode, QWidget *parent = nullptr);
     ~TFrmFindGrid() override;
@@ -51,12 +53,15 @@ public:
     QTreeView *resultList() const { return cxTreeGL; }
     QStandardItemModel &results() { return m_results; }
     QString footerText() const;
+    ContentFindPage *contentPage() const { return m_content; }
 
 protected:
     void showEvent(QShowEvent *event) override;
 
 private:
     void openNode(TreeNode *node);
+    // The occurrence-th place of text in the document just opened, selected.
+    void selectInDocument(const QString &text, int occurrence);
     void setOuterHeight(int height);
 
     TFrmChild &m_window;
@@ -70,6 +75,7 @@ private:
     QPushButton *BtnGL = nullptr;
     QTreeView *cxTreeGL = nullptr;
     QLabel *m_footer = nullptr;
+    ContentFindPage *m_content = nullptr;
 };
 
 } // namespace cf

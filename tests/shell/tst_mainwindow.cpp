@@ -15,6 +15,7 @@
 #include "SampleProject.h"
 #include "base/Prompter.h"
 #include "records/Progress.h"
+#include "records/TFrmLint.h"
 #include "shell/MainWindow.h"
 #include "shell/OpenExternal.h"
 #include "shell/SelectMB.h"
@@ -141,6 +142,7 @@ private slots:
     void menuOrder();
     void layout();
     void toolTips();
+    void lintFromMenuAndToolbar();
     void fileDialogs_data();
     void fileDialogs();
     void openAndClose();
@@ -185,6 +187,31 @@ void TestMainWindow::toolTips()
         }
     }
     QVERIFY(buttons > 15);
+}
+
+// 资料检查 from the toolbar and the 工程 menu: one list beside the project
+// window, whose rows open their records.
+void TestMainWindow::lintFromMenuAndToolbar()
+{
+    test::TestPrompter prompter;
+    SampleWindow sw;
+    QVERIFY(sw.open(sw.sample.project));
+    TFrmChild *child = sw.w.projectWindow();
+    sw.w.action(QStringLiteral("BtnLint"))->trigger();
+    sw.w.action(QStringLiteral("dxBarLint"))->trigger();
+    const QList<TFrmLint *> lists = child->findChildren<TFrmLint *>(QString(), Qt::FindDirectChildrenOnly);
+    QCOMPARE(lists.size(), 1);
+    TFrmLint *list = lists.first();
+    QVERIFY(list->isVisible());
+    int row = -1;
+    for (int r = 0; r < list->rows().rowCount(); ++r)
+        if (list->rows().index(r, 1).data().toString() == QStringLiteral("文档B"))
+            row = r;
+    QVERIFY2(row >= 0, "the sample's records are no Word documents: each is listed as not checked");
+    list->list()->setCurrentIndex(list->rows().index(row, 0));
+    QTest::keyClick(list->list(), Qt::Key_Return);
+    QCOMPARE(child->session().currentDocId, qint64(5));
+    list->close();
 }
 
 void TestMainWindow::initTestCase()
@@ -272,7 +299,9 @@ void TestMainWindow::menuOrder_data()
                           << "查找(&F) 符号(&S) 插入图片(&I) | Word查找(&W) 字体(&O) 段落(&P) | "
                              "边框和底纹(&B) 项目符号和编号(&N) 页眉页脚(&H) | 带圈文字(&E)";
     QTest::newRow("picture") << "插入图片(&I)" << "来自文件(&F) 捕捉图片(&B)";
-    QTest::newRow("project") << "工程(&G)" << "工程信息(&I) 刷新工程信息(&R) | 条文规范库(&P) 条文评语库(&T) | | 系统设置(&S)";
+    QTest::newRow("project") << "工程(&G)"
+                             << "工程信息(&I) 刷新工程信息(&R) 资料检查(&L) | 签名人(&Q)… 签名(&N)… 签名检查(&K)… | "
+                                "条文规范库(&P) 条文评语库(&T) | | 系统设置(&S)";
     QTest::newRow("resources") << "资源(&S)"
                                << "施工工艺(Y) | 法规资料(&F) 管理规程(&M) 施工组织设计(&Z) | 平台工作环境(&E)";
     QTest::newRow("help") << "帮助(&H)" << "帮助(&H) | 更新说明(&U) 软件主页(&W) | 关于(&A)";
@@ -325,7 +354,7 @@ void TestMainWindow::layout()
     QStringList captions;
     for (QAction *a : bar->actions())
         captions << (a->isSeparator() ? QStringLiteral("|") : a->text());
-    QCOMPARE(captions.join(QLatin1Char(' ')), QStringLiteral("新建 打开 | 预览 打印 批量打 | 信息 查找 | 模板 | 退出"));
+    QCOMPARE(captions.join(QLatin1Char(' ')), QStringLiteral("新建 打开 | 预览 打印 批量打 | 信息 查找 检查 | 签名人 签名 | 模板 | 退出"));
     QCOMPARE(w.menuBar()->windowTitle(), QStringLiteral("菜单栏"));
     QCOMPARE(bar->windowTitle(), QStringLiteral("工具栏"));
     std::unique_ptr<QMenu> custom(static_cast<QMainWindow &>(w).createPopupMenu());

@@ -4,6 +4,7 @@
 
 #include "base/Error.h"
 #include "base/OpenWindows.h"
+#include "data/ContentIndex.h"
 #include "data/Passwords.h"
 #include "data/ProjectCheck.h"
 #include "data/ProjectCopy.h"
@@ -63,6 +64,9 @@ int runCheck(const QStringList &argsIn)
     ProjectFile &project = session.project();
     std::vector<projectcheck::Problem> problems = projectcheck::check(project);
     printProblems(problems, json);
+    // The content index is made from the records alone: no backup needed.
+    if (repair && problems.empty() && content::hasTables(project.connection()))
+        content::rebuild(project.connection());
     if (!repair || problems.empty())
         return problems.empty() ? 0 : 1;
 

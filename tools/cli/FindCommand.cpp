@@ -1,5 +1,6 @@
 // find: the nodes of a project or the template documents of a library whose names contain a text.
 #include "Cli.h"
+#include "ContentFind.h"
 #include "ProjectAccess.h"
 
 #include "base/Error.h"
@@ -13,12 +14,15 @@ namespace cf::cli {
 
 namespace {
 
-const QString UsageFind = QStringLiteral("PROJECT.GZL|LIBRARY.GMB TEXT [--json]");
+const QString UsageFind = QStringLiteral("PROJECT.GZL|LIBRARY.GMB TEXT [--json] [--content]");
 
 int runFind(const QStringList &args)
 {
     const bool json = takeFlag(QStringLiteral("--json"));
+    const bool inContent = takeFlag(QStringLiteral("--content"));
     expectArgs(args, 2, QStringLiteral("find"), UsageFind);
+    if (inContent)
+        return runContentFind(args[0], args[1], json);
     ProjectSession session;
     const bool library = QFileInfo(args[0]).suffix().compare(QLatin1String("GMB"), Qt::CaseInsensitive) == 0;
     const QString path = library ? libraryPath(args[0]) : args[0];
@@ -47,7 +51,9 @@ const Registrar regFind({QStringLiteral("find"), UsageFind,
                          QStringLiteral("列出名称包含 TEXT 的节点（如同“查找表格”的过滤）"),
                          QStringLiteral("每行一个节点，按节点顺序，制表符分隔：ID、名称。区分大小写；\n"
                                         "模板库（.GMB）只查模板文档，不查文件夹；LIBRARY.GMB 也可以是模板库文件夹中的名称。\n"
-                                        "没有找到时什么都不输出，退出状态为 0。--json：一个 JSON 数组，每个节点一个对象 {id, name}。"),
+                                        "没有找到时什么都不输出，退出状态为 0。--json：一个 JSON 数组，每个节点一个对象 {id, name}。\n"
+                                        "--content：在工程各份资料的内容中查找（不区分大小写），按工程树的顺序每处一行：ID、名称、段落序号、\n"
+                                        "该段文字；--json 时为 {id, name, line, column, text}。"),
                          runFind});
 
 } // namespace
