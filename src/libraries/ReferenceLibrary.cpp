@@ -3,6 +3,8 @@
 #include "base/AppFolder.h"
 #include "data/Passwords.h"
 
+#include <algorithm>
+
 #include <QHash>
 #include <QRegularExpression>
 
@@ -81,6 +83,11 @@ int ReferenceTree::depth(int index) const
     for (int p = m_nodes[size_t(index)].parent; p >= 0; p = m_nodes[size_t(p)].parent)
         ++d;
     return d;
+}
+
+bool ReferenceTree::hasId(qint64 id) const
+{
+    return std::any_of(m_nodes.begin(), m_nodes.end(), [id](const Node &node) { return node.row.id == id; });
 }
 
 // ---------------------------------------------------------------- ReferenceLibrary
@@ -199,6 +206,18 @@ const std::array<Page, 5> &pages()
 const Page *page(int index)
 {
     return index >= 0 && index < int(pages().size()) ? &pages()[size_t(index)] : nullptr;
+}
+
+const Page *page(const QString &given)
+{
+    bool number = false;
+    const int index = given.toInt(&number);
+    if (number)
+        return page(index);
+    for (const Page &p : pages())
+        if (p.table.compare(given, Qt::CaseInsensitive) == 0)
+            return &p;
+    return nullptr;
 }
 
 ReferenceTree titles(ReferenceLibrary &library, const Page &page)

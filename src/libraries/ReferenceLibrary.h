@@ -38,6 +38,7 @@ public:
     std::vector<int> displayOrder() const;
     int depth(int index) const;
     bool isEmpty() const { return m_nodes.empty(); }
+    bool hasId(qint64 id) const;
 
 private:
     std::vector<Node> m_nodes;
@@ -98,6 +99,8 @@ struct Page
 const std::array<Page, 5> &pages();
 // nullptr when index is not 0..4.
 const Page *page(int index);
+// A page given by its number or its table's name (letter case ignored); nullptr when none.
+const Page *page(const QString &given);
 // The titles of a page (keyed by ID) and the text of one.
 ReferenceTree titles(ReferenceLibrary &library, const Page &page);
 QString text(ReferenceLibrary &library, const Page &page, qint64 id);

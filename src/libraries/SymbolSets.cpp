@@ -23,6 +23,19 @@ const std::vector<Set> &sets()
     return list;
 }
 
+const Set *findSet(const QString &given)
+{
+    const std::vector<Set> &list = sets();
+    bool number = false;
+    const int index = given.toInt(&number);
+    if (number)
+        return index >= 0 && size_t(index) < list.size() ? &list[size_t(index)] : nullptr;
+    for (const Set &s : list)
+        if (s.caption == given || s.key.compare(given, Qt::CaseInsensitive) == 0)
+            return &s;
+    return nullptr;
+}
+
 QString filePath() { return AppFolder::file(QStringLiteral("特殊字符/SpecialSign.ini")); }
 
 QStringList items(const Set &set)

@@ -22,6 +22,9 @@ struct Set
 };
 // In list order.
 const std::vector<Set> &sets();
+// The set given by its number in the list (from 0), its caption or its key
+// (letter case ignored); nullptr when there is none.
+const Set *findSet(const QString &given);
 
 // SpecialSign.ini beside the executable.
 QString filePath();

@@ -54,20 +54,6 @@ void replaceFile(const QString &from, const QString &to)
         throw Error(disk::writeFailure(to, QFileInfo(from).size()));
 }
 
-// A record that the office could not open without a question (a password)
-// or at all is refused before it is asked to: the load held the window until
-// the watchdog ended the office. A template only when it has a password: a
-// partly inflated one is still shown as far as it goes.
-void refuseUnreadable(const QString &file, const QString &name, bool passwordOnly = false)
-{
-    if (QFileInfo(file).size() == 0)
-        return; // opened as a new document
-    const word::Verdict verdict = word::checkFile(file).verdict;
-    if (verdict == word::Verdict::Encrypted
-        || (!passwordOnly && (verdict == word::Verdict::Damaged || verdict == word::Verdict::Short)))
-        throw Error(word::describe(verdict == word::Verdict::Short ? word::Verdict::Damaged : verdict, name));
-}
-
 } // namespace
 
 QString protectionPassword()
@@ -369,6 +355,19 @@ void DocumentCycle::offerRecoveryCopies()
             prompter().information(e.message() + QStringLiteral("\n\n恢复的文档保留在：\n") + copy.file);
         }
     }
+}
+
+// A record that the office could not open without a question (a password)
+// or at all is refused before it is asked to: the load held the window until
+// the watchdog ended the office.
+void DocumentCycle::refuseUnreadable(const QString &file, const QString &name, bool passwordOnly)
+{
+    if (QFileInfo(file).size() == 0)
+        return; // opened as a new document
+    const word::Verdict verdict = word::checkFile(file).verdict;
+    if (verdict == word::Verdict::Encrypted
+        || (!passwordOnly && (verdict == word::Verdict::Damaged || verdict == word::Verdict::Short)))
+        throw Error(word::describe(verdict == word::Verdict::Short ? word::Verdict::Damaged : verdict, name));
 }
 
 QString DocumentCycle::projectDocumentFile() { return WorkDir::file(QStringLiteral("TempGc.tmp")); }

@@ -97,6 +97,12 @@ public:
     static QString projectDocumentFile();  // WorkDir TempGc.tmp
     static QString templateDocumentFile(); // WorkDir TempMB.tmp
     static QString saveCopyFile();         // WorkDir TempSave.tmp
+    // Throws the reason when the record name's document in file is one the
+    // window does not open for editing: one with an opening password, or a
+    // damaged or cut one (a template only for a password: a partly inflated
+    // one is still shown as far as it goes). An empty file opens as a new
+    // document. Whoever opens a stored record for a change asks this first.
+    static void refuseUnreadable(const QString &file, const QString &name, bool passwordOnly = false);
     // Copies file into the recovery folder under a name that tells project, node
     // and time; returns the copy's path. A file that is not whole is not
     // copied: host (when given) saves its document there itself instead. Empty

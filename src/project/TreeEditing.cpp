@@ -306,13 +306,13 @@ void TreeEditing::checkImportFile(const QString &path, OfficeProcess *office)
         throw Error(word::describe(opened, name));
 }
 
-TreeNode *TreeEditing::ImportWordFile(TreeNode *parent, const QString &path, OfficeProcess *office)
+TreeNode *TreeEditing::ImportWordFile(TreeNode *parent, const QString &path, OfficeProcess *office, const QString &name)
 {
     if (!parent)
         return nullptr;
     checkImportFile(path, office);
     TreeNode cells;
-    cells.name = importedName(path);
+    cells.name = name.isEmpty() ? importedName(path) : name;
     cells.pid = parent->id;
     cells.sid = nodekind::Document;
     return m_session.makeNode(parent, std::move(cells), [&](TreeNode *node) {

@@ -83,8 +83,9 @@ public:
     // kinds give nullptr without one.
     TreeNode *importParent(TreeNode *focused);
     // ImportWordFile: a document holding the file's bytes, as the last child
-    // of parent, after checkImportFile.
-    TreeNode *ImportWordFile(TreeNode *parent, const QString &path, OfficeProcess *office);
+    // of parent, after checkImportFile; named name, or importedName(path)
+    // when name is empty (a file read from a stream has no name of its own).
+    TreeNode *ImportWordFile(TreeNode *parent, const QString &path, OfficeProcess *office, const QString &name = QString());
     // Throws cf::Error with the reason unless path is what the office opens as
     // a text document: a regular, readable file, a whole word-processor file
     // without an opening password, which office (when given) loads hidden as

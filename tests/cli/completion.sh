@@ -33,7 +33,8 @@ expect $'recovery\nrename' chengfeng-cli re
 expect $'recovery\nrename' chengfeng-cli --home /tmp re
 expect $'--help\n--home' chengfeng-cli --h
 expect $'--help\n--home\n--version' chengfeng-cli --
-expect $'--all\n--date\n--flagged\n--help' chengfeng-cli fill a.GZL 3 --
+expect $'--all\n--date\n--flagged\n--help\n--result' chengfeng-cli fill a.GZL 3 --
+expect $'--at\n--clause\n--help\n--phrase\n--picture\n--symbol\n--text' chengfeng-cli insert a.GZL 3 --
 expect $'--force\n--help\n--library' chengfeng-cli new x.GZL --
 # Every verb the program lists is offered.
 verbs=$("$cli" --help | sed -n 's/^  \([a-z][a-z-]*\) .*/\1/p' | sort)

@@ -6,6 +6,10 @@
 
 #include "data/ProjectFile.h"
 #include "document/BookmarkFilling.h"
+#include "document/UnoSupport.h"
+
+#include <com/sun/star/frame/XStorable.hpp>
+#include <com/sun/star/util/XCloseable.hpp>
 
 #include <QDir>
 #include <QFile>
@@ -40,7 +44,8 @@ private:
 
     QString form(const QString &name) const { return m_dir.filePath(QStringLiteral("forms/") + name + QStringLiteral(".doc")); }
 
-    // root 1 { folder 2 { 3 the information form, 4 a form without bookmarks } }.
+    // root 1 { folder 2 { 3 the information form, 4 a form without bookmarks, 5 a form with ResultCell,
+    // 6 a record with an opening password, 7 a record cut short } }.
     QString makeProject()
     {
         const QString path = m_dir.filePath(QStringLiteral("p%1.GZL").arg(++m_count));
@@ -56,6 +61,9 @@ private:
         pf.insertFolder(2, 1, QStringLiteral("1"), QStringLiteral("资料"));
         pf.insertDocument(3, 2, {QString(), QStringLiteral("2"), QStringLiteral("2"), {}, {}, QStringLiteral("记录"), {}}, form(QStringLiteral("info")));
         pf.insertDocument(4, 3, {QString(), QStringLiteral("2"), QStringLiteral("2"), {}, {}, QStringLiteral("白表"), {}}, form(QStringLiteral("plain")));
+        pf.insertDocument(5, 4, {QString(), QStringLiteral("2"), QStringLiteral("2"), {}, {}, QStringLiteral("评定表"), {}}, form(QStringLiteral("result")));
+        pf.insertDocument(6, 5, {QString(), QStringLiteral("2"), QStringLiteral("2"), {}, {}, QStringLiteral("加密表"), {}}, form(QStringLiteral("locked")));
+        pf.insertDocument(7, 6, {QString(), QStringLiteral("2"), QStringLiteral("2"), {}, {}, QStringLiteral("残表"), {}}, form(QStringLiteral("cut")));
         return path;
     }
 
@@ -91,6 +99,12 @@ private slots:
         QVERIFY(QDir().mkpath(m_dir.filePath(QStringLiteral("forms"))));
         test::makeDocument(form(QStringLiteral("info")), info);
         test::makeDocument(form(QStringLiteral("plain")), para(QStringLiteral("没有书签")));
+        test::makeDocument(form(QStringLiteral("result")), para(mark(QStringLiteral("GCName"), QStringLiteral("旧名称")))
+                                                               + para(QStringLiteral("结论：") + mark(QStringLiteral("ResultCell"))));
+        test::officeSaveBody(form(QStringLiteral("locked")), para(mark(QStringLiteral("GCName"), QStringLiteral("旧名称"))), "MS Word 97",
+                             QStringLiteral("mima"));
+        const QByteArray whole = test::readFile(form(QStringLiteral("info")));
+        QVERIFY(test::writeFile(form(QStringLiteral("cut")), whole.left(whole.size() / 2)));
     }
     CF_TEST_GUARD
 
@@ -178,6 +192,50 @@ private slots:
     }
     CF_TEST_GUARD
 
+    // --result is 评定: 合格 into ResultCell, alone or beside a pour, in one
+    // store; a second run, or a form without the cell, stores nothing.
+    void fillWritesTheResult_data()
+    CF_TRY {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<bool>("changed");
+        QTest::addColumn<QString>("projectName"); // GCName afterwards
+        QTest::newRow("--result") << QStringList {"--result"} << QStringLiteral("5") << true << QStringLiteral("旧名称");
+        QTest::newRow("--result --all") << QStringList {"--all", "--result"} << QStringLiteral("5") << true << QStringLiteral("教学楼");
+        QTest::newRow("a form without ResultCell") << QStringList {"--result"} << QStringLiteral("4") << false << QString();
+    }
+    CF_TEST_GUARD
+    void fillWritesTheResult()
+    CF_TRY {
+        QFETCH(QStringList, options);
+        QFETCH(QString, id);
+        QFETCH(bool, changed);
+        QFETCH(QString, projectName);
+        const QString project = makeProject();
+        const QByteArray before = stored(project, id.toLongLong());
+        const QByteArray other = stored(project, 3);
+        const QStringList args = QStringList {QStringLiteral("fill"), project, id} + options;
+        Run r = cli(args);
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        QCOMPARE(r.out, id + (changed ? QStringLiteral("\tstored\n") : QStringLiteral("\tunchanged\n")));
+        QCOMPARE(stored(project, 3), other);
+        if (!changed) {
+            QCOMPARE(stored(project, id.toLongLong()), before);
+            return;
+        }
+        const test::SavedDocument doc = readStored(project, id.toLongLong());
+        QVERIFY(doc.ok);
+        QCOMPARE(doc.bookmarks.value(QStringLiteral("ResultCell")), QStringLiteral("合格"));
+        QVERIFY2(doc.paragraphs.contains(QStringLiteral("结论：合格")), qPrintable(doc.paragraphs.join('|')));
+        QCOMPARE(doc.bookmarks.value(QStringLiteral("GCName")), projectName);
+        const QByteArray first = stored(project, id.toLongLong());
+        r = cli(args);
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        QCOMPARE(r.out, id + QStringLiteral("\tunchanged\n"));
+        QCOMPARE(stored(project, id.toLongLong()), first);
+    }
+    CF_TEST_GUARD
+
     void aDocumentWithoutTheBookmarksIsNotStored()
     CF_TRY {
         const QString project = makeProject();
@@ -251,6 +309,9 @@ private slots:
         QTest::newRow("no such node") << QStringList {"9", "--all"} << QStringLiteral("没有 ID 为 9");
         QTest::newRow("nothing to do") << QStringList {"3"} << QStringLiteral("--flagged");
         QTest::newRow("both pours") << QStringList {"3", "--all", "--flagged"} << QStringLiteral("只能选一个");
+        // Records the window does not open for editing either, with its reasons.
+        QTest::newRow("an opening password") << QStringList {"6", "--all"} << QStringLiteral("“加密表”设有打开密码");
+        QTest::newRow("cut short") << QStringList {"7", "--result"} << QStringLiteral("“残表”已损坏");
     }
     CF_TEST_GUARD
     void refusals()
@@ -259,11 +320,14 @@ private slots:
         QFETCH(QString, message);
         const QString project = makeProject();
         const QByteArray before = stored(project, 3);
+        const qint64 target = args.first().toLongLong();
+        const QByteArray targetBefore = stored(project, target);
         const Run r = cli(QStringList {QStringLiteral("fill"), project} + args);
         QVERIFY(r.code != 0);
         QVERIFY2(r.err.contains(message), qPrintable(r.err));
         QVERIFY(r.out.isEmpty());
         QCOMPARE(stored(project, 3), before);
+        QCOMPARE(stored(project, target), targetBefore);
     }
     CF_TEST_GUARD
 };

@@ -154,6 +154,58 @@ private slots:
     }
     CF_TEST_GUARD
 
+    // "-" reads the file from standard input. A stream has no file name to
+    // name the record by, so --name is asked for; with a file it names the
+    // record instead of the file's name.
+    void importNamedOrFromStandardInput_data()
+    CF_TRY {
+        QTest::addColumn<QString>("fileName"); // the office's file, given as "-" when stdin
+        QTest::addColumn<bool>("standardInput");
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("word 97 from standard input") << QStringLiteral("入.doc") << true
+                                                     << QStringList {"--name", "隐蔽工程验收记录"} << 0
+                                                     << QStringLiteral("隐蔽工程验收记录");
+        QTest::newRow("opendocument from standard input") << QStringLiteral("入.odt") << true << QStringList {"--name=一层 东段"}
+                                                          << 0 << QStringLiteral("一层 东段");
+        QTest::newRow("blanks around the name") << QStringLiteral("入.doc") << true << QStringList {"--name", " \t二层\n"} << 0
+                                                << QStringLiteral("二层");
+        QTest::newRow("a file named otherwise") << QStringLiteral("原名.doc") << false << QStringList {"--name", "新名"} << 0
+                                                << QStringLiteral("新名");
+        QTest::newRow("standard input without a name") << QStringLiteral("入.doc") << true << QStringList {} << 2 << QString();
+        QTest::newRow("a blank name") << QStringLiteral("入.doc") << true << QStringList {"--name", "  "} << 2 << QString();
+    }
+    CF_TEST_GUARD
+    void importNamedOrFromStandardInput()
+    CF_TRY {
+        QFETCH(QString, fileName);
+        QFETCH(bool, standardInput);
+        QFETCH(QStringList, options);
+        QFETCH(int, code);
+        QFETCH(QString, name);
+        const QString project = makeProject();
+        const QString file = officeFile(fileName);
+        const QByteArray bytes = test::readFile(file);
+        QVERIFY(!bytes.isEmpty());
+        const QStringList args = QStringList {QStringLiteral("import"), project, QStringLiteral("2"),
+                                              standardInput ? QStringLiteral("-") : file} + options;
+        const Run r = standardInput ? test::runCliWithInput(m_dir.path(), args, bytes) : cli(args);
+        QVERIFY2(r.code == code, qPrintable(QStringLiteral("%1: %2").arg(r.code).arg(r.err)));
+        if (code != 0) {
+            QVERIFY2(r.err.contains(QStringLiteral("--name")), qPrintable(r.err));
+            QVERIFY(r.out.isEmpty());
+            QCOMPARE(rowCount(project), qint64(5));
+            return;
+        }
+        QCOMPARE(r.out, QStringLiteral("9\n"));
+        const Row d = row(project, 9);
+        QCOMPARE(d.name, name);
+        QCOMPARE(d.pid, QStringLiteral("2"));
+        QCOMPARE(d.grid, bytes);
+    }
+    CF_TEST_GUARD
+
     // Only what the office opens as a text document comes in; the rest is
     // refused with its real reason, in Chinese, and nothing is written.
     void importRefusals_data()

@@ -27,6 +27,21 @@ inline CliRun runCli(const QString &home, const QStringList &args, int timeoutMs
             QString::fromUtf8(p.readAllStandardError())};
 }
 
+// runCli with input on the tool's standard input, closed after it.
+inline CliRun runCliWithInput(const QString &home, const QStringList &args, const QByteArray &input, int timeoutMs = 120000)
+{
+    QProcess p;
+    p.start(QStringLiteral(CF_APP_DIR "/chengfeng-cli"), QStringList {QStringLiteral("--home"), home} + args);
+    p.write(input);
+    p.closeWriteChannel();
+    if (!p.waitForFinished(timeoutMs)) {
+        p.kill();
+        p.waitForFinished();
+    }
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
+            QString::fromUtf8(p.readAllStandardError())};
+}
+
 // chengfeng-cli on the sample application folder: its standard output, trimmed.
 // Throws cf::Error with its standard error when it fails.
 inline QString sampleCli(const QStringList &args)

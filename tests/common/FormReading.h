@@ -19,6 +19,7 @@ struct SavedDocument
     bool ok = false;
     QHash<QString, QString> bookmarks; // a collapsed bookmark has ""
     QList<QList<QStringList>> tables;   // tables in document order, rows, cells
+    QStringList paragraphs;             // every paragraph's text in document order, cells' too
 
     QString cell(int tableNo, int row, int column) const
     {
@@ -40,14 +41,15 @@ inline void parseSaved(const QByteArray &xml, SavedDocument &doc)
     QString cellText;
     bool inCell = false;
     int paragraphDepth = 0;
+    QString paragraphText;
     while (!r.atEnd()) {
         r.readNext();
         const QStringView name = r.name();
         const bool paragraph = name == QLatin1String("p") || name == QLatin1String("h");
-        if (r.isStartElement() && paragraph)
-            ++paragraphDepth;
-        else if (r.isEndElement() && paragraph)
-            --paragraphDepth;
+        if (r.isStartElement() && paragraph && paragraphDepth++ == 0)
+            paragraphText.clear();
+        else if (r.isEndElement() && paragraph && --paragraphDepth == 0)
+            doc.paragraphs.append(paragraphText);
         if (r.isStartElement()) {
             if (name == QLatin1String("bookmark"))
                 doc.bookmarks.insert(r.attributes().value(QLatin1String("text:name")).toString(), QString());
@@ -65,6 +67,8 @@ inline void parseSaved(const QByteArray &xml, SavedDocument &doc)
             } else if ((name == QLatin1String("table-cell") || name == QLatin1String("covered-table-cell")) && tableDepth == 1) {
                 inCell = true;
                 cellText.clear();
+            } else if (name == QLatin1String("line-break")) {
+                paragraphText += QLatin1Char('\n');
             } else if (name == QLatin1String("s")) {
                 const int n = qMax(1, r.attributes().value(QLatin1String("text:c")).toInt());
                 const QString spaces(n, QLatin1Char(' '));
@@ -72,6 +76,7 @@ inline void parseSaved(const QByteArray &xml, SavedDocument &doc)
                     t += spaces;
                 if (inCell)
                     cellText += spaces;
+                paragraphText += spaces;
             }
         } else if (r.isEndElement()) {
             if (name == QLatin1String("table"))
@@ -87,6 +92,7 @@ inline void parseSaved(const QByteArray &xml, SavedDocument &doc)
                 t += r.text();
             if (inCell)
                 cellText += r.text();
+            paragraphText += r.text();
         }
     }
     doc.ok = !r.hasError();

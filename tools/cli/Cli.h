@@ -111,6 +111,9 @@ inline bool isStandardStream(const QString &path) { return path == QLatin1String
 // Standard input read to its end into a file named name in the run's work
 // folder; its path. More than maxBytes throws.
 QString standardInputFile(const QString &name, qint64 maxBytes);
+// standardInputFile for a Word file: named with the extension its bytes call
+// for (.bin when none), so the checks of an imported file know its kind.
+QString standardInputWordFile(qint64 maxBytes);
 // A file's bytes to standard output.
 void copyToOutput(const QString &path);
 

@@ -3,12 +3,9 @@
 #include "ProjectAccess.h"
 
 #include "base/Error.h"
-#include "base/FileSystem.h"
 #include "data/ProjectFile.h"
 #include "project/ProjectSession.h"
 #include "project/TreeEditing.h"
-
-#include <QFile>
 
 namespace cf::cli {
 
@@ -16,22 +13,6 @@ namespace {
 
 const QString Usage = QStringLiteral("PROJECT.GZL DOC_ID FILE");
 constexpr qint64 MaxInputBytes = qint64(1) << 30;
-
-// Standard input under the name its bytes call for, so the checks know the kind.
-QString inputFile(const QString &file)
-{
-    if (!isStandardStream(file))
-        return file;
-    const QString path = standardInputFile(QStringLiteral("标准输入"), MaxInputBytes);
-    QFile f(path);
-    const QByteArray head = f.open(QIODevice::ReadOnly) ? f.read(80) : QByteArray();
-    f.close();
-    const QString suffix = fs::wordSuffixOf(head);
-    const QString named = path + QLatin1Char('.') + (suffix.isEmpty() ? QStringLiteral("bin") : suffix);
-    if (!QFile::rename(path, named))
-        throw Error(QStringLiteral("无法读取标准输入"));
-    return named;
-}
 
 int runPut(const QStringList &args)
 {
@@ -41,7 +22,7 @@ int runPut(const QStringList &args)
     TreeNode *document = findNode(session, args[1]);
     if (!document->isDocument())
         throw Error(QStringLiteral("节点 %1 不是文档").arg(args[1]));
-    const QString file = inputFile(args[2]);
+    const QString file = isStandardStream(args[2]) ? standardInputWordFile(MaxInputBytes) : args[2];
     // Only what the office opens as a text document, as 导入 takes it.
     TreeEditing(session).checkImportFile(file, nullptr);
     const qint64 id = parseId(args[1]);
@@ -56,6 +37,7 @@ const Registrar reg({QStringLiteral("put"), Usage,
                      QStringLiteral("用文件替换工程中一个文档的内容"),
                      QStringLiteral("FILE 须是完整的 .doc、.docx、.rtf 或 .odt（- 为标准输入），如“导入”所收的文件。\n"
                                     "一次保存，只写这一个文档，只在它仍是读到时的内容时写入（窗口在此间保存过则拒绝）。\n"
+                                    "窗口和 fill、insert 不打开的资料（有打开密码或已损坏）也可以这样换成完好的文件。\n"
                                     "输出 DOC_ID。"),
                      runPut});
 

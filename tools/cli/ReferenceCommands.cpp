@@ -67,7 +67,7 @@ int listOrShow(const QString &id, bool json, Titles titles, Text text)
         throw UsageError(QStringLiteral("ID 必须是数字：%1").arg(id));
     // An ID that is not there is an error, where an empty text is not.
     const ReferenceTree tree = titles();
-    if (std::none_of(tree.nodes().begin(), tree.nodes().end(), [&](const auto &node) { return node.row.id == n; }))
+    if (!tree.hasId(n))
         throw Error(QStringLiteral("没有 ID 为 %1 的条目").arg(n));
     const QStringList lines = ReferenceLibrary::lines(text(n));
     if (json) {
@@ -108,12 +108,7 @@ int runPhrases(const QStringList &argsIn)
     if (args.size() == 1)
         args << QStringLiteral("0");
     expectArgs(args, 2, QStringLiteral("phrases"), UsagePhrases);
-    bool number = false;
-    const int index = args[1].toInt(&number);
-    const phrases::Page *page = number ? phrases::page(index) : nullptr;
-    for (int i = 0; !page && i < int(phrases::pages().size()); ++i)
-        if (phrases::pages()[size_t(i)].table.compare(args[1], Qt::CaseInsensitive) == 0)
-            page = &phrases::pages()[size_t(i)];
+    const phrases::Page *page = phrases::page(args[1]);
     if (!page)
         throw UsageError(QStringLiteral("页必须是 0 到 4 或表名（%1）：%2")
                         .arg(reference::phraseTables().join(QStringLiteral("、")), args[1]));

@@ -35,6 +35,19 @@ QString standardInputFile(const QString &name, qint64 maxBytes)
     return path;
 }
 
+QString standardInputWordFile(qint64 maxBytes)
+{
+    const QString path = standardInputFile(QStringLiteral("标准输入"), maxBytes);
+    QFile f(path);
+    const QByteArray head = f.open(QIODevice::ReadOnly) ? f.read(80) : QByteArray();
+    f.close();
+    const QString suffix = fs::wordSuffixOf(head);
+    const QString named = path + QLatin1Char('.') + (suffix.isEmpty() ? QStringLiteral("bin") : suffix);
+    if (!QFile::rename(path, named))
+        throw Error(QStringLiteral("无法读取标准输入"));
+    return named;
+}
+
 void copyToOutput(const QString &path)
 {
     QFile f(path);

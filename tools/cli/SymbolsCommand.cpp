@@ -30,12 +30,7 @@ int runSymbols(const QStringList &argsIn)
             rows.print();
         return 0;
     }
-    bool number = false;
-    const int index = args[0].toInt(&number);
-    const signs::Set *set = number && index >= 0 && size_t(index) < sets.size() ? &sets[size_t(index)] : nullptr;
-    for (const signs::Set &s : sets)
-        if (!set && (s.caption == args[0] || s.key.compare(args[0], Qt::CaseInsensitive) == 0))
-            set = &s;
+    const signs::Set *set = signs::findSet(args[0]);
     if (!set)
         throw Error(QStringLiteral("没有这组符号：%1（symbols 列出各组）").arg(args[0]));
     const QStringList items = signs::items(*set);
