@@ -3,6 +3,7 @@
 #include "base/Error.h"
 #include "base/FileSystem.h"
 #include "data/Database.h"
+#include "data/HistoryCheck.h"
 #include "data/Passwords.h"
 #include "data/ProjectFile.h"
 
@@ -350,6 +351,7 @@ void checkTree(ProjectFile &project, std::vector<Problem> &problems)
                             QStringLiteral("有 %1 个统计文件夹：%2").arg(statistics.size()).arg(statistics.join(QLatin1Char(' ')))});
     if (!hasPointerMap(db))
         problems.push_back({QStringLiteral("no-auto-vacuum"), QString(), NoAutoVacuumMessage});
+    historycheck::check(db, problems);
 }
 } // namespace
 
@@ -437,6 +439,7 @@ QStringList repair(ProjectFile &project)
         q.open();
         done << QStringLiteral("多余的统计文件夹 %1 改为普通文件夹").arg(statistics[k]->id);
     }
+    done << historycheck::repair(db);
     transaction.commit();
     if (!hasPointerMap(db)) {
         convertToAutoVacuum(project);

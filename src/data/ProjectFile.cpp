@@ -4,6 +4,8 @@
 #include "base/Error.h"
 #include "base/Gbk.h"
 #include "data/Passwords.h"
+#include "data/RecordHistory.h"
+#include "data/RecycleBin.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -274,11 +276,12 @@ void ProjectFile::insertDocument(qint64 id, qint64 nodeIndex, const NodeRow &row
     q.open();
     // ID is the table's rowid.
     m_db.writeBlobFromFile("ZLTable", "GridFile", id, file);
+    history::noteMade(m_db, id);
 }
 
 qint64 ProjectFile::nextFreeId(qint64 lastId)
 {
-    return std::max(lastId, maxId()) + 1;
+    return std::max({lastId, maxId(), history::highestNodeId(m_db)}) + 1;
 }
 
 namespace {
@@ -361,6 +364,7 @@ QByteArray ProjectFile::storeDocument(qint64 id, const QString &filePath, const 
         if (q.fieldBlobHash(QStringLiteral("GridFile")) != loadedHash)
             throw StoreConflict(StoreConflictMessage.arg(id));
     }
+    history::keepReplaced(m_db, id);
     Query q(m_db);
     q.setSql(QStringLiteral("Update ZLTable Set GridFile=:a Where ID=:i"));
     const QByteArray hash = contentHash(q.setBlobFromFile(QStringLiteral("a"), filePath));
@@ -403,6 +407,7 @@ void ProjectFile::deleteRow(qint64 id)
 
 void ProjectFile::deleteRows(const QList<qint64> &ids)
 {
+    recycle::keep(m_db, ids);
     Query q(m_db);
     q.setSql(QStringLiteral("Delete From ZLTable Where ID=:i"));
     for (const qint64 id : ids) {
