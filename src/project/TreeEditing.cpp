@@ -7,6 +7,7 @@
 #include "base/VisibleText.h"
 #include "base/WordCheck.h"
 #include "data/Database.h"
+#include "data/RecordHistory.h"
 #include "document/OutputHost.h"
 #include "project/ProjectSession.h"
 
@@ -290,6 +291,7 @@ TreeNode *TreeEditing::ImportWordFile(TreeNode *parent, const QString &path, Off
     if (!parent)
         return nullptr;
     checkImportFile(path, office);
+    const history::StoreKind kind(history::Kind::Import);
     TreeNode cells;
     cells.name = importedName(path);
     cells.pid = parent->id;

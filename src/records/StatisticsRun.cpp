@@ -7,6 +7,7 @@
 #include "base/Progress.h"
 #include "base/Texts.h"
 #include "base/WorkDir.h"
+#include "data/RecordHistory.h"
 #include "data/SavedDocument.h"
 #include "document/BookmarkFilling.h"
 #include "document/BookmarkNames.h"
@@ -431,6 +432,7 @@ TreeNode *StatisticsRun::write(std::vector<Record> &records)
         saved::requireWhole(r.file);
 
     Connection &db = project.connection();
+    const history::StoreKind storeKind(history::Kind::Statistics);
     // Immediate: the IDs taken below stay ours until the commit.
     db.execute(QStringLiteral("BEGIN IMMEDIATE"));
     const qint64 lastId = m_session.LastID;

@@ -5,6 +5,7 @@
 
 #include "base/Error.h"
 #include "base/WorkDir.h"
+#include "data/RecordHistory.h"
 #include "data/SavedDocument.h"
 #include "document/BookmarkFilling.h"
 #include "project/DocumentCycle.h"
@@ -65,6 +66,7 @@ int runFill(const QStringList &argsIn)
         saved::requireRoom(file);
         host.SaveDocument();
         try {
+            const history::StoreKind kind(history::Kind::Pour);
             session.project().storeDocument(id, file, loadedHash);
         } catch (const Error &e) {
             // The row keeps what it held; the filled document is kept beside.
