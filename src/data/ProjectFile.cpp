@@ -6,6 +6,7 @@
 #include "data/Passwords.h"
 #include "data/RecordHistory.h"
 #include "data/RecycleBin.h"
+#include "data/TreeJournal.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -232,6 +233,7 @@ void bindRow(Query &q, qint64 id, qint64 nodeIndex, const NodeRow &row)
 
 void ProjectFile::insertNode(qint64 id, qint64 nodeIndex, const NodeRow &row)
 {
+    treejournal::added(m_db, id);
     Query q(m_db);
     q.setSql(QStringLiteral("INSERT INTO ZLTable VALUES(:i,:a,:b,:c,:d,:e,:f,null,:h)"));
     bindRow(q, id, nodeIndex, row);
@@ -241,6 +243,7 @@ void ProjectFile::insertNode(qint64 id, qint64 nodeIndex, const NodeRow &row)
 
 void ProjectFile::insertFolder(qint64 id, qint64 nodeIndex, const QString &pid, const QString &name)
 {
+    treejournal::added(m_db, id);
     Query q(m_db);
     q.setSql(QStringLiteral("INSERT INTO ZLTable VALUES(:i,:a,:b,:c,:d,:e,:f,null,:g)"));
     NodeRow row;
@@ -268,6 +271,7 @@ void ProjectFile::insertDocument(qint64 id, qint64 nodeIndex, const NodeRow &row
     const qint64 size = qint64(st.st_size);
     if (size > m_db.maxValueBytes())
         throw Error(Query::tooLargeMessage(size, m_db.maxValueBytes()) + QStringLiteral("\n") + gridFilePath);
+    treejournal::added(m_db, id);
     Query q(m_db);
     q.setSql(QStringLiteral("INSERT INTO ZLTable VALUES(:i,:a,:b,:c,:d,:e,:f,zeroblob(:g),:h)"));
     bindRow(q, id, nodeIndex, row);
@@ -378,6 +382,7 @@ QByteArray ProjectFile::storeDocument(qint64 id, const QString &filePath, const 
 
 void ProjectFile::rename(qint64 id, const QString &name)
 {
+    treejournal::renamed(m_db, id);
     Query q(m_db);
     q.setSql(QStringLiteral("Update ZLTable Set Name=:n Where ID=:i"));
     q.setText(QStringLiteral("n"), name);
@@ -387,6 +392,7 @@ void ProjectFile::rename(qint64 id, const QString &name)
 
 void ProjectFile::moveRow(qint64 id, const QString &pid, qint64 nodeIndex)
 {
+    treejournal::moved(m_db, id);
     Query q(m_db);
     q.setSql(QStringLiteral("Update ZLTable Set PID=:p, NodeIndex=:a Where ID=:i"));
     q.setText(QStringLiteral("p"), pid);

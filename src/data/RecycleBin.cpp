@@ -4,6 +4,7 @@
 #include "data/Database.h"
 #include "data/ProjectFile.h"
 #include "data/RecordHistory.h"
+#include "data/TreeJournal.h"
 
 #include <QHash>
 #include <QSet>
@@ -164,6 +165,7 @@ qint64 keep(Connection &db, const QList<qint64> &ids)
         q.setInt(QStringLiteral("i"), id);
         q.open();
     }
+    treejournal::deleted(db, binId);
     transaction.commit();
     return binId;
 }

@@ -7,6 +7,7 @@
 #include "data/ProjectFile.h"
 #include "data/RecordHistory.h"
 #include "data/RecycleBin.h"
+#include "data/TreeJournal.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -15,6 +16,7 @@
 #include <QTest>
 
 #include <csignal>
+#include <functional>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -402,6 +404,62 @@ private slots:
         QVERIFY(!done.isEmpty());
         QCOMPARE(problems(pf), QStringList());
         QVERIFY(history::versions(pf.connection(), 3).empty());
+    }
+    CF_TEST_GUARD
+
+    // Each edit is undone by one step, newest first, back to the file as it was.
+    void undoTakesTreeEditsBack()
+    CF_TRY {
+        ProjectFile pf;
+        pf.open(freshProject());
+        const auto state = [&] {
+            QStringList rows;
+            pf.readTree([&](const NodeRow &r) { rows << r.id + QLatin1Char(':') + r.pid + QLatin1Char(':') + r.name; });
+            return rows;
+        };
+        treejournal::Journal journal(pf.connection());
+        QVERIFY(!journal.canUndo());
+        QVERIFY_THROWS_EXCEPTION(Error, journal.undo());
+        QList<QStringList> states {state()};
+        const QString file = work();
+        writeFile(file, "imported");
+        const QList<std::function<void()>> edits {
+            [&] { pf.insertFolder(9, 5, QStringLiteral("1"), QStringLiteral("新目录")); },
+            [&] { pf.rename(3, QStringLiteral("改名")); },
+            [&] {
+                WriteTransaction t(pf.connection());
+                pf.moveRow(3, QStringLiteral("9"), 6);
+                t.commit();
+            },
+            [&] { deleteInTransaction(pf, {7, 8}); },
+            [&] {
+                // An import, then a store into it: undone, the edit waits in the bin.
+                WriteTransaction t(pf.connection());
+                pf.insertDocument(10, 7, NodeRow {QString(), QStringLiteral("2"), QStringLiteral("2"), {}, {},
+                                                   QStringLiteral("导入"), {}}, file);
+                t.commit();
+                store(pf, 10, file, "edited");
+            },
+        };
+        for (const auto &edit : edits) {
+            edit();
+            states << state();
+            QCOMPARE(journal.depth(), size_t(states.size() - 1));
+        }
+        // A refused write is no step.
+        QVERIFY_THROWS_EXCEPTION(Error, pf.moveRow(99, QStringLiteral("1"), 0));
+        QCOMPARE(journal.depth(), size_t(edits.size()));
+        for (qsizetype k = edits.size(); k > 0; --k) {
+            journal.undo();
+            QCOMPARE(state(), states[k - 1]);
+        }
+        QVERIFY(!journal.canUndo());
+        QCOMPARE(pf.documentBytes(8), QByteArray("first"));
+        // The imported record held an edit: it is in the bin, not gone.
+        const std::vector<recycle::Entry> bin = recycle::entries(pf.connection());
+        QCOMPARE(bin.size(), size_t(1));
+        QCOMPARE(bin[0].name, QStringLiteral("导入"));
+        QCOMPARE(problems(pf), QStringList());
     }
     CF_TEST_GUARD
 
