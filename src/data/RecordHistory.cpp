@@ -2,6 +2,7 @@
 
 #include "base/Error.h"
 #include "data/Database.h"
+#include "data/Passwords.h"
 #include "data/ProjectFile.h"
 
 #include <QFile>
@@ -366,6 +367,25 @@ qint64 trim(Connection &db, const Retention &rule, const QDateTime &now)
         transaction.commit();
     }
     return gone.size();
+}
+
+Retention retention(Connection &db, int percent)
+{
+    Retention rule;
+    rule.budgetBytes = budgetOf(db, percent);
+    return rule;
+}
+
+qint64 trimFile(const QString &path, int percent)
+{
+    Connection db;
+    db.setPath(path);
+    db.setPassword(Passwords::password(PasswordKind::Project));
+    db.setKind(FileKind::Project);
+    db.connect();
+    if (!hasTables(db))
+        return 0;
+    return trim(db, retention(db, percent));
 }
 
 namespace {

@@ -105,6 +105,11 @@ qint64 budgetOf(Connection &db, int percent);
 // Deletes what plan() lets go, a few versions per write transaction, so that a
 // store waits at most for one of them. Returns how many went.
 qint64 trim(Connection &db, const Retention &rule, const QDateTime &now = QDateTime::currentDateTime());
+// The rule with the budget of percent of db's file.
+Retention retention(Connection &db, int percent);
+// trim() on a connection of its own to the project file at path, for a thread
+// beside the window's: a file without history is not touched.
+qint64 trimFile(const QString &path, int percent);
 
 // For check: version and origin rows whose record is neither in the tree nor
 // in the bin.

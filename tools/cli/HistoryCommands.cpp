@@ -4,6 +4,7 @@
 
 #include "base/Error.h"
 #include "base/FileSystem.h"
+#include "base/Settings.h"
 #include "base/Texts.h"
 #include "base/WorkDir.h"
 #include "data/ProjectFile.h"
@@ -64,6 +65,10 @@ int runHistory(const QStringList &argsIn)
         const qint64 version = parseNumber(restore, QStringLiteral("版本号"));
         history::restoreVersion(project, id, version, workFile(QStringLiteral("version.bin")));
         printLine(QString::number(id));
+        // After the store, which it never holds up: the versions the rule lets go.
+        AppSettings settings;
+        settings.load(AppSettings::iniPath());
+        history::trim(project.connection(), history::retention(project.connection(), settings.HistoryPercent));
         return 0;
     }
     if (!show.isEmpty()) {
