@@ -2,6 +2,7 @@
 
 #include "base/Error.h"
 #include "data/Database.h"
+#include "data/Inflate.h"
 #include "data/Passwords.h"
 #include "data/ProjectFile.h"
 
@@ -14,6 +15,7 @@
 
 #include <pwd.h>
 #include <sqlite3.h>
+#include <zlib.h>
 #include <unistd.h>
 
 namespace cf::history {
@@ -127,7 +129,7 @@ void ensureTables(Connection &db)
     db.execute(QStringLiteral(
         "CREATE TABLE IF NOT EXISTS CfRecordVersion(VersionID INTEGER PRIMARY KEY AUTOINCREMENT,"
         " NodeID INTEGER NOT NULL, Kind TEXT NOT NULL, MadeAt INTEGER, MadeBy TEXT,"
-        " ReplacedAt INTEGER NOT NULL, Size INTEGER NOT NULL, Content BLOB)"));
+        " ReplacedAt INTEGER NOT NULL, Size INTEGER NOT NULL, Packed INTEGER NOT NULL DEFAULT 0, Content BLOB)"));
     db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS CfRecordVersionNode ON CfRecordVersion(NodeID, VersionID)"));
     // Where the present content of a record came from.
     db.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS CfRecordOrigin(NodeID INTEGER PRIMARY KEY,"
@@ -144,19 +146,81 @@ void ensureTables(Connection &db)
     transaction.commit();
 }
 
+namespace {
+// A Word 97 record shrinks to about a tenth at the fastest level, so a version
+// writes a few pages where a copy would write them all; zip packages (.docx,
+// .odt) are compressed already. Beyond this size the copy stays in the engine.
+constexpr qint64 PackLimit = 64LL * 1024 * 1024;
+
+bool worthPacking(const QByteArray &bytes)
+{
+    return !bytes.startsWith("PK\x03\x04");
+}
+
+QByteArray unpack(const QByteArray &stream, qint64 size)
+{
+    QByteArray out(size, Qt::Uninitialized);
+    uLongf length = uLongf(size);
+    if (size > PackLimit
+        || ::uncompress(reinterpret_cast<Bytef *>(out.data()), &length, reinterpret_cast<const Bytef *>(stream.constData()),
+                        uLong(stream.size()))
+               != Z_OK
+        || qint64(length) != size)
+        return {};
+    return out;
+}
+} // namespace
+
 void keepReplaced(Connection &db, qint64 id)
 {
     ensureTables(db);
     const qint64 now = nowMs();
     Query q(db);
-    // Copied inside the engine: the old document never passes through memory.
-    q.setSql(QStringLiteral(
-        "INSERT INTO CfRecordVersion(NodeID, Kind, MadeAt, MadeBy, ReplacedAt, Size, Content)"
-        " Select :i, coalesce(o.Kind, 'new'), o.MadeAt, o.MadeBy, :t, length(z.GridFile), z.GridFile"
-        " From ZLTable z Left Join CfRecordOrigin o On o.NodeID = :i Where z.ID = :i And z.GridFile Is Not Null"));
+    q.setSql(QStringLiteral("Select length(z.GridFile), coalesce(o.Kind, 'new'), o.MadeAt, o.MadeBy"
+                            " From ZLTable z Left Join CfRecordOrigin o On o.NodeID = :i"
+                            " Where z.ID = :i And z.GridFile Is Not Null"));
     q.setInt(QStringLiteral("i"), id);
-    q.setInt(QStringLiteral("t"), now);
     q.open();
+    if (q.eof())
+        return; // no document yet: nothing is replaced
+    const qint64 size = q.intAt(0);
+    QByteArray packed;
+    if (size <= PackLimit) {
+        Query read(db);
+        read.setSql(QStringLiteral("Select GridFile From ZLTable Where ID=:i"));
+        read.setInt(QStringLiteral("i"), id);
+        read.open();
+        const QByteArray bytes = read.fieldBlob(QStringLiteral("GridFile"));
+        if (worthPacking(bytes)) {
+            packed = deflateBytes(bytes, 1);
+            if (packed.size() >= bytes.size())
+                packed.clear();
+        }
+    }
+    Query insert(db);
+    if (!packed.isEmpty()) {
+        insert.setSql(QStringLiteral("INSERT INTO CfRecordVersion(NodeID, Kind, MadeAt, MadeBy, ReplacedAt, Size, Packed, Content)"
+                                     " VALUES(:i, :k, :m, :u, :t, :s, 1, :c)"));
+        insert.setBlob(QStringLiteral("c"), packed);
+    } else {
+        // Copied inside the engine: the old document never passes through memory.
+        insert.setSql(QStringLiteral("INSERT INTO CfRecordVersion(NodeID, Kind, MadeAt, MadeBy, ReplacedAt, Size, Packed, Content)"
+                                     " Select :i, :k, :m, :u, :t, :s, 0, GridFile From ZLTable Where ID = :i"));
+    }
+    insert.setInt(QStringLiteral("i"), id);
+    insert.setText(QStringLiteral("k"), q.textAt(1));
+    if (q.isNull(QStringLiteral("MadeAt")))
+        insert.setNull(QStringLiteral("m"));
+    else
+        insert.setInt(QStringLiteral("m"), q.intAt(2));
+    if (q.isNull(QStringLiteral("MadeBy")))
+        insert.setNull(QStringLiteral("u"));
+    else
+        insert.setText(QStringLiteral("u"), q.textAt(3));
+    insert.setInt(QStringLiteral("t"), now);
+    insert.setInt(QStringLiteral("s"), size);
+    q.close();
+    insert.open();
     noteOrigin(db, id, storeKind());
 }
 
@@ -232,15 +296,27 @@ bool writeVersion(Connection &db, qint64 nodeId, qint64 versionId, const QString
     if (!hasTables(db))
         return false;
     Query q(db);
-    q.setSql(QStringLiteral("Select Content, Size, length(Content) From CfRecordVersion Where VersionID=:v And NodeID=:n"));
+    q.setSql(QStringLiteral("Select Content, Size, length(Content), Packed From CfRecordVersion Where VersionID=:v And NodeID=:n"));
     q.setInt(QStringLiteral("v"), versionId);
     q.setInt(QStringLiteral("n"), nodeId);
     q.open();
     if (q.eof())
         return false;
+    const QString damaged = QStringLiteral("节点 %1 的版本 %2 已损坏，内容无法完整读出。").arg(nodeId).arg(versionId);
+    if (q.intAt(3) != 0) {
+        const QByteArray bytes = unpack(q.fieldBlob(QStringLiteral("Content")), q.intAt(1));
+        if (bytes.size() != q.intAt(1))
+            throw DatabaseError(damaged, SQLITE_CORRUPT);
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size() || !f.flush())
+            throw Error(QStringLiteral("无法写入文件：%1").arg(path));
+        f.close();
+        if (f.error() != QFileDevice::NoError)
+            throw Error(QStringLiteral("无法写入文件：%1").arg(path));
+        return true;
+    }
     if (q.intAt(1) != q.intAt(2) || q.fieldBlobSize(QStringLiteral("Content")) != q.intAt(1))
-        throw DatabaseError(QStringLiteral("节点 %1 的版本 %2 已损坏，内容无法完整读出。").arg(nodeId).arg(versionId),
-                            SQLITE_CORRUPT);
+        throw DatabaseError(damaged, SQLITE_CORRUPT);
     q.fieldBlobToFile(QStringLiteral("Content"), path);
     return true;
 }
@@ -250,11 +326,19 @@ QByteArray versionBytes(Connection &db, qint64 nodeId, qint64 versionId)
     if (!hasTables(db))
         return {};
     Query q(db);
-    q.setSql(QStringLiteral("Select Content From CfRecordVersion Where VersionID=:v And NodeID=:n"));
+    q.setSql(QStringLiteral("Select Content, Size, Packed From CfRecordVersion Where VersionID=:v And NodeID=:n"));
     q.setInt(QStringLiteral("v"), versionId);
     q.setInt(QStringLiteral("n"), nodeId);
     q.open();
-    return q.eof() ? QByteArray() : q.fieldBlob(QStringLiteral("Content"));
+    if (q.eof())
+        return {};
+    if (q.intAt(2) == 0)
+        return q.fieldBlob(QStringLiteral("Content"));
+    const QByteArray bytes = unpack(q.fieldBlob(QStringLiteral("Content")), q.intAt(1));
+    if (bytes.size() != q.intAt(1))
+        throw DatabaseError(QStringLiteral("节点 %1 的版本 %2 已损坏，内容无法完整读出。").arg(nodeId).arg(versionId),
+                            SQLITE_CORRUPT);
+    return bytes;
 }
 
 QByteArray restoreVersion(ProjectFile &project, qint64 nodeId, qint64 versionId, const QString &workFile)
@@ -275,7 +359,8 @@ std::vector<Entry> entries(Connection &db)
     if (!hasTables(db))
         return out;
     Query q(db);
-    q.exec(QStringLiteral("Select VersionID, NodeID, Size, coalesce(MadeAt, ReplacedAt) From CfRecordVersion"));
+    // The room a version takes is what it holds in the file.
+    q.exec(QStringLiteral("Select VersionID, NodeID, length(Content), coalesce(MadeAt, ReplacedAt) From CfRecordVersion"));
     for (; !q.eof(); q.next())
         out.push_back({q.intAt(0), q.intAt(1), q.intAt(2), q.intAt(3)});
     return out;

@@ -138,6 +138,35 @@ private slots:
     }
     CF_TEST_GUARD
 
+    // However a version is kept (packed or as it is), it reads back byte for byte.
+    void versionsReadBackWhole_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QByteArray random(200 * 1024, Qt::Uninitialized);
+        for (int i = 0; i < random.size(); ++i)
+            random[i] = char((i * 7919 + (i >> 5) * 104729) & 0xff);
+        QTest::newRow("short") << QByteArray("short");
+        QTest::newRow("content that packs") << (QByteArray("text ") + QByteArray(200 * 1024, 'a'));
+        QTest::newRow("bytes that do not pack") << random;
+    }
+    void versionsReadBackWhole()
+    CF_TRY {
+        QFETCH(QByteArray, content);
+        ProjectFile pf;
+        pf.open(freshProject());
+        const QString file = work();
+        store(pf, 3, file, content);
+        store(pf, 3, file, "next");
+        const qint64 v = history::versions(pf.connection(), 3).back().id;
+        QCOMPARE(history::versionBytes(pf.connection(), 3, v), content);
+        QCOMPARE(history::versions(pf.connection(), 3).back().size, qint64(content.size()));
+        QVERIFY(history::writeVersion(pf.connection(), 3, v, file));
+        QCOMPARE(fileBytes(file), content);
+        history::restoreVersion(pf, 3, v, file);
+        QCOMPARE(pf.documentBytes(3), content);
+    }
+    CF_TEST_GUARD
+
     void refusedStoreKeepsNoVersion()
     CF_TRY {
         ProjectFile pf;
@@ -307,7 +336,7 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(Error, recycle::restore(pf.connection(), bin.back().id));
         QVERIFY_THROWS_EXCEPTION(Error, recycle::purge(pf.connection(), bin.back().id));
         // The space is given back to the file system.
-        QVERIFY2(pages() < full - 1000, qPrintable(QStringLiteral("%1 of %2 pages").arg(pages()).arg(full)));
+        QVERIFY2(pages() < full / 2, qPrintable(QStringLiteral("%1 of %2 pages").arg(pages()).arg(full)));
         QCOMPARE(recycle::purgeAll(pf.connection()), qint64(1));
         QVERIFY(recycle::entries(pf.connection()).empty());
         QCOMPARE(liveIds(pf), QStringList {QStringLiteral("1")});
