@@ -11,6 +11,7 @@
 #include "data/Passwords.h"
 #include "data/ProjectFile.h"
 #include "data/RecordHistory.h"
+#include "data/SavedDocument.h"
 #include "data/Schema.h"
 
 #include <QCoreApplication>
@@ -118,27 +119,26 @@ struct FloorStore
     }
 };
 
-// A record as the office saves it: the bytes of a real Word 97 form of the
-// sample library, made up to RecordBytes, with a small edit each store.
+// A record as the office saves it: a real Word 97 form of the sample library
+// (86.5 KB), with a small edit each store that leaves it a whole file.
 QByteArray sampleRecord()
 {
     QFile f(QStringLiteral(CF_SAMPLE_DOC));
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    QByteArray form = f.readAll();
-    QByteArray out;
-    while (out.size() < RecordBytes)
-        out += form;
-    out.truncate(RecordBytes);
-    return out;
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 QByteArray edited(QByteArray record)
 {
-    const int at = int(QRandomGenerator::global()->bounded(record.size() - 64));
-    for (int i = 0; i < 64; ++i)
-        record[at + i] = char(QRandomGenerator::global()->generate());
-    return record;
+    static const QString probe = QDir::temp().filePath(QStringLiteral("bench-history-probe.doc"));
+    for (;;) {
+        QByteArray out = record;
+        const int at = 2048 + int(QRandomGenerator::global()->bounded(out.size() / 2));
+        for (int i = 0; i < 64; ++i)
+            out[at + i] = char(QRandomGenerator::global()->generate());
+        writeFile(probe, out);
+        if (saved::isWhole(probe))
+            return out;
+    }
 }
 
 void storeBench(const QTemporaryDir &dir, const QByteArray &record0, const char *what)
@@ -153,7 +153,7 @@ void storeBench(const QTemporaryDir &dir, const QByteArray &record0, const char 
     ours.open(oursPath);
     QByteArray hash = ProjectFile::contentHash(ours.documentBytes(record));
     std::vector<double> floorMs, oursMs;
-    const QString file = dir.filePath(QStringLiteral("record.doc"));
+    const QString file = dir.filePath(record0.isEmpty() ? QStringLiteral("record.bin") : QStringLiteral("record.doc"));
     QElapsedTimer t;
     for (int done = 0; done < Stores; done += Round) {
         for (int i = 0; i < Round; ++i) {
