@@ -29,10 +29,11 @@ QMap<qint64, int> orphanNodes(Connection &db)
 }
 } // namespace
 
-void check(Connection &db, std::vector<projectcheck::Problem> &problems)
+std::vector<Finding> check(Connection &db)
 {
+    std::vector<Finding> problems;
     if (!history::hasTables(db))
-        return;
+        return problems;
     const QMap<qint64, int> nodes = orphanNodes(db);
     for (auto it = nodes.constBegin(); it != nodes.constEnd(); ++it)
         problems.push_back({QStringLiteral("history-orphan"), QString::number(it.key()),
@@ -45,6 +46,7 @@ void check(Connection &db, std::vector<projectcheck::Problem> &problems)
     for (const qint64 bin : recycle::emptyEntries(db))
         problems.push_back({QStringLiteral("bin-empty-entry"), QString::number(bin),
                             QStringLiteral("回收站项目 %1 没有任何节点").arg(bin)});
+    return problems;
 }
 
 QStringList repair(Connection &db)

@@ -1,6 +1,9 @@
 #pragma once
 
-#include "data/ProjectCheck.h"
+#include <QString>
+#include <QStringList>
+
+#include <vector>
 
 namespace cf {
 class Connection;
@@ -12,7 +15,11 @@ namespace historycheck {
 // history-orphan: versions or an origin whose record is neither in the tree
 // nor in the bin; bin-orphan-rows: bin rows whose entry has gone;
 // bin-empty-entry: an entry without rows.
-void check(Connection &db, std::vector<projectcheck::Problem> &problems);
+struct Finding
+{
+    QString kind, id, detail;
+};
+std::vector<Finding> check(Connection &db);
 // Removes what check reports, inside the caller's transaction; returns what was done.
 QStringList repair(Connection &db);
 

@@ -4,7 +4,6 @@
 #include "data/Database.h"
 #include "data/Inflate.h"
 #include "data/Passwords.h"
-#include "data/ProjectFile.h"
 
 #include <QFile>
 #include <QHash>
@@ -339,18 +338,6 @@ QByteArray versionBytes(Connection &db, qint64 nodeId, qint64 versionId)
         throw DatabaseError(QStringLiteral("节点 %1 的版本 %2 已损坏，内容无法完整读出。").arg(nodeId).arg(versionId),
                             SQLITE_CORRUPT);
     return bytes;
-}
-
-QByteArray restoreVersion(ProjectFile &project, qint64 nodeId, qint64 versionId, const QString &workFile)
-{
-    Connection &db = project.connection();
-    if (!writeVersion(db, nodeId, versionId, workFile))
-        throw Error(NoSuchVersionMessage.arg(nodeId).arg(versionId));
-    const ProjectFile::StoredDocument stored = project.storedDocument(nodeId);
-    if (!stored.found)
-        throw RowGone(ProjectFile::RowGoneMessage.arg(nodeId));
-    StoreKind kind(Kind::Restore);
-    return project.storeDocument(nodeId, workFile, ProjectFile::contentHash(stored.bytes));
 }
 
 std::vector<Entry> entries(Connection &db)

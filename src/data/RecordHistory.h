@@ -9,7 +9,6 @@
 namespace cf {
 
 class Connection;
-class ProjectFile;
 
 // Every version a store replaces, kept in the project file beside ZLTable in
 // tables of this program's own (ZLTable itself stays as every reader knows it).
@@ -77,10 +76,6 @@ QByteArray versionBytes(Connection &db, qint64 nodeId, qint64 versionId);
 Version current(Connection &db, qint64 nodeId);
 
 inline const QString NoSuchVersionMessage = QStringLiteral("节点 %1 没有版本 %2。");
-// A version stored back as a new store (the present content becomes a
-// version too), over what the row holds now. workFile receives the bytes on
-// the way. Returns the stored content's hash.
-QByteArray restoreVersion(ProjectFile &project, qint64 nodeId, qint64 versionId, const QString &workFile);
 
 // Rows of the history without the bytes, for trimming.
 struct Entry

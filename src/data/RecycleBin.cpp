@@ -2,9 +2,7 @@
 
 #include "base/Error.h"
 #include "data/Database.h"
-#include "data/ProjectFile.h"
 #include "data/RecordHistory.h"
-#include "data/TreeJournal.h"
 
 #include <QHash>
 #include <QSet>
@@ -14,6 +12,17 @@
 namespace cf::recycle {
 
 namespace {
+
+// Integers bound as integers, anything else as text, as the tree's own rows are.
+void bindId(Query &q, const QString &name, const QString &value)
+{
+    bool ok = false;
+    const qint64 n = value.toLongLong(&ok);
+    if (ok)
+        q.setInt(name, n);
+    else
+        q.setText(name, value);
+}
 thread_local bool t_erasing = false;
 
 QString sqlList(const QList<qint64> &ids)
@@ -34,7 +43,7 @@ QString pathOf(Connection &db, const QString &id)
     q.setSql(QStringLiteral("Select PID, Name From ZLTable Where ID=:i"));
     for (QString at = id; !at.isEmpty() && at != QLatin1String("0") && !seen.contains(at);) {
         seen.insert(at);
-        ProjectFile::bindNumberOrText(q, QStringLiteral("i"), at);
+        bindId(q, QStringLiteral("i"), at);
         q.open();
         if (q.eof())
             break;
@@ -57,7 +66,7 @@ bool rowExists(Connection &db, const QString &id)
 {
     Query q(db);
     q.setSql(QStringLiteral("Select 1 From ZLTable Where ID=:i"));
-    ProjectFile::bindNumberOrText(q, QStringLiteral("i"), id);
+    bindId(q, QStringLiteral("i"), id);
     q.open();
     return !q.eof();
 }
@@ -165,7 +174,6 @@ qint64 keep(Connection &db, const QList<qint64> &ids)
         q.setInt(QStringLiteral("i"), id);
         q.open();
     }
-    treejournal::deleted(db, binId);
     transaction.commit();
     return binId;
 }
@@ -259,8 +267,8 @@ Restored restore(Connection &db, qint64 binId)
             out.atRoot = true;
         }
         const bool plainFolder = statisticsThere && r.tid == QLatin1String("-1") && r.sid == QLatin1String("0");
-        ProjectFile::bindNumberOrText(insert, QStringLiteral("i"), newId(r.id));
-        ProjectFile::bindNumberOrText(insert, QStringLiteral("p"), pid);
+        bindId(insert, QStringLiteral("i"), newId(r.id));
+        bindId(insert, QStringLiteral("p"), pid);
         insert.setInt(QStringLiteral("c"), plainFolder ? 1 : 0);
         insert.setInt(QStringLiteral("r"), r.rowid);
         insert.open();

@@ -2,7 +2,6 @@
 
 #include "base/Error.h"
 #include "data/Database.h"
-#include "data/ProjectFile.h"
 #include "data/RecordHistory.h"
 #include "data/RecycleBin.h"
 
@@ -15,6 +14,17 @@
 namespace cf::treejournal {
 
 namespace {
+
+// Integers bound as integers, anything else as text, as the tree's own rows are.
+void bindId(Query &q, const QString &name, const QString &value)
+{
+    bool ok = false;
+    const qint64 n = value.toLongLong(&ok);
+    if (ok)
+        q.setInt(name, n);
+    else
+        q.setText(name, value);
+}
 // The journals of this process by connection handle; a connection lives on one thread.
 QHash<sqlite3 *, Journal *> &journals()
 {
@@ -165,7 +175,7 @@ qint64 Journal::undo()
             // Back only when the old parent is still there.
             q.setSql(QStringLiteral("Update ZLTable Set PID=:p, NodeIndex=:a Where ID=:i And Exists"
                                     " (Select 1 From ZLTable Where ID=:p)"));
-            ProjectFile::bindNumberOrText(q, QStringLiteral("p"), c.pid);
+            bindId(q, QStringLiteral("p"), c.pid);
             q.setInt(QStringLiteral("a"), c.nodeIndex);
             q.setInt(QStringLiteral("i"), c.id);
             q.open();
@@ -220,6 +230,8 @@ void moved(Connection &db, qint64 id)
 
 void deleted(Connection &db, qint64 binId)
 {
+    if (binId <= 0)
+        return;
     if (Journal *j = journalOf(db))
         j->note({Change::Deleted, binId, {}, {}, 0});
 }

@@ -67,6 +67,7 @@ private:
 void added(Connection &db, qint64 id);
 void renamed(Connection &db, qint64 id);
 void moved(Connection &db, qint64 id);
+// binId 0 (erased for good, nothing kept) is no change that can be undone.
 void deleted(Connection &db, qint64 binId);
 
 } // namespace treejournal

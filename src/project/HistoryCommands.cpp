@@ -39,7 +39,7 @@ void HistoryCommands::showHistory(TreeNode *node)
 void HistoryCommands::showRecycleBin()
 {
     // The open record's edits go in first: a restore reloads the tree.
-    m_cycle.StoreOpenDocument(m_session.CurrentDocID);
+    m_cycle.storeOpenDocument(m_session.currentDocId);
     TFrmRecycleBin dialog(m_session, *m_page, m_window);
     dialog.exec();
 }
@@ -56,7 +56,7 @@ void HistoryCommands::undoTreeEdit()
         return;
     }
     // What the page holds goes in first; the record may be among what goes.
-    m_cycle.StoreAndCloseDocument(-1);
+    m_cycle.storeAndCloseDocument(-1);
     const qint64 show = m_journal->undo();
     m_reload(show);
 }

@@ -14,7 +14,7 @@ RecordPage::RecordPage(ProjectSession &session, DocumentCycle &cycle, OfficeProc
 
 void RecordPage::releaseRecord()
 {
-    m_cycle.StoreAndCloseDocument(-1);
+    m_cycle.storeAndCloseDocument(-1);
 }
 
 void RecordPage::showVersion(const QString &file, const QString &caption)
@@ -23,11 +23,11 @@ void RecordPage::showVersion(const QString &file, const QString &caption)
     if (!host)
         return;
     // Whatever was open goes back first; the version is no project document.
-    m_cycle.StoreAndCloseDocument(-1);
+    m_cycle.storeAndCloseDocument(-1);
     if (host->HasDocument())
         host->CloseDocument();
-    m_session.CurrentTemplateID.clear();
-    m_cycle.ShowDocumentTab(caption);
+    m_session.currentTemplateId.clear();
+    m_cycle.showNamedDocumentTab(caption);
     host->setDocumentName(caption);
     host->OpenLockedDocument(file, protectionPassword());
     host->SetZoom(100);
@@ -35,13 +35,13 @@ void RecordPage::showVersion(const QString &file, const QString &caption)
 
 void RecordPage::showRecord(qint64 id)
 {
-    m_cycle.StoreAndCloseDocument(-1);
+    m_cycle.storeAndCloseDocument(-1);
     if (DocumentHost *host = m_cycle.host(); host && host->HasDocument())
         host->CloseDocument();
     TreeNode *node = m_session.projectModel().tree().find(QString::number(id));
     if (m_focus)
         m_focus(id);
-    m_cycle.cxTreeGCClick(node);
+    m_cycle.openProjectNode(node);
 }
 
 void RecordPage::reloadTree(qint64 focusId)

@@ -6,6 +6,7 @@
 #include "base/TextDiff.h"
 #include "base/WorkDir.h"
 #include "data/RecordHistory.h"
+#include "data/VersionRestore.h"
 #include "data/RecycleBin.h"
 #include "document/DocumentText.h"
 #include "project/ProjectSession.h"

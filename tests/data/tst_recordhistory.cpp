@@ -6,6 +6,7 @@
 #include "data/ProjectCheck.h"
 #include "data/ProjectFile.h"
 #include "data/RecordHistory.h"
+#include "data/VersionRestore.h"
 #include "data/RecycleBin.h"
 #include "data/TreeJournal.h"
 

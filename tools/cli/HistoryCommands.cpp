@@ -9,6 +9,7 @@
 #include "base/WorkDir.h"
 #include "data/ProjectFile.h"
 #include "data/RecordHistory.h"
+#include "data/VersionRestore.h"
 #include "data/RecycleBin.h"
 #include "project/ProjectSession.h"
 
@@ -56,7 +57,7 @@ int runHistory(const QStringList &argsIn)
     expectArgs(args, show.isEmpty() ? 2 : 3, QStringLiteral("history"), UsageHistory);
     const qint64 id = parseId(args[1]);
     ProjectSession session;
-    openProject(session, args[0], restore.isEmpty());
+    session.open(args[0], restore.isEmpty() ? ProjectSession::ReadOnly : ProjectSession::Writable);
     ProjectFile &project = session.project();
     const ProjectFile::StoredDocument stored = project.storedDocument(id);
     if (!stored.found)
@@ -108,7 +109,7 @@ int runTrash(const QStringList &argsIn)
     const bool json = takeFlag(args, QStringLiteral("--json"));
     expectArgs(args, 1, QStringLiteral("trash"), UsageTrash);
     ProjectSession session;
-    openProject(session, args[0], true);
+    session.open(args[0], ProjectSession::ReadOnly);
     JsonRows rows({QStringLiteral("trash"), QStringLiteral("id"), QStringLiteral("name"), QStringLiteral("path"),
                    QStringLiteral("kind"), QStringLiteral("time"), QStringLiteral("user"), QStringLiteral("size"),
                    QStringLiteral("nodes")});
@@ -129,7 +130,7 @@ int runRestore(const QStringList &args)
     expectArgs(args, 2, QStringLiteral("restore"), UsageRestore);
     const qint64 entry = parseNumber(args[1], QStringLiteral("回收站编号"));
     ProjectSession session;
-    openProject(session, args[0]);
+    session.open(args[0], ProjectSession::Writable);
     const recycle::Restored back = recycle::restore(session.project().connection(), entry);
     if (back.atRoot)
         std::fprintf(stderr, "%s\n", QStringLiteral("原来的上级节点已不存在，已还原到工程根节点下。").toLocal8Bit().constData());
@@ -144,7 +145,7 @@ int runPurge(const QStringList &args)
         expectArgs(args, 2, QStringLiteral("purge"), UsagePurge);
     const qint64 entry = args.size() == 2 ? parseNumber(args[1], QStringLiteral("回收站编号")) : 0;
     ProjectSession session;
-    openProject(session, args[0]);
+    session.open(args[0], ProjectSession::Writable);
     if (entry > 0) {
         recycle::purge(session.project().connection(), entry);
         printLine(QString::number(entry));
