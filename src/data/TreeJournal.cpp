@@ -40,15 +40,19 @@ Journal *journalOf(Connection &db)
     return j && !j->suspended() ? j : nullptr;
 }
 
-int onCommit(void *journal)
+// The hooks carry the handle, not the journal: a journal gone before its
+// connection leaves hooks that find nothing.
+int onCommit(void *handle)
 {
-    static_cast<Journal *>(journal)->committed();
+    if (Journal *j = journals().value(static_cast<sqlite3 *>(handle)))
+        j->committed();
     return 0; // the commit goes on
 }
 
-void onRollback(void *journal)
+void onRollback(void *handle)
 {
-    static_cast<Journal *>(journal)->rolledBack();
+    if (Journal *j = journals().value(static_cast<sqlite3 *>(handle)))
+        j->rolledBack();
 }
 
 // The node's subtree in the file, the node first.
@@ -90,20 +94,20 @@ QString parentOf(Connection &db, qint64 id)
 }
 } // namespace
 
-Journal::Journal(Connection &db) : m_db(db)
+Journal::Journal(Connection &db) : m_db(db), m_handle(db.handle())
 {
-    journals().insert(db.handle(), this);
-    sqlite3_commit_hook(db.handle(), onCommit, this);
-    sqlite3_rollback_hook(db.handle(), onRollback, this);
+    if (!m_handle)
+        throw Error(QStringLiteral("内部错误：撤销记录需要打开的工程。"));
+    journals().insert(m_handle, this);
+    sqlite3_commit_hook(m_handle, onCommit, m_handle);
+    sqlite3_rollback_hook(m_handle, onRollback, m_handle);
 }
 
 Journal::~Journal()
 {
-    if (journals().value(m_db.handle()) == this) {
-        journals().remove(m_db.handle());
-        sqlite3_commit_hook(m_db.handle(), nullptr, nullptr);
-        sqlite3_rollback_hook(m_db.handle(), nullptr, nullptr);
-    }
+    // The connection may have closed already: only the map is touched.
+    if (journals().value(m_handle) == this)
+        journals().remove(m_handle);
 }
 
 void Journal::committed()

@@ -6,6 +6,8 @@
 #include <memory>
 #include <vector>
 
+struct sqlite3;
+
 namespace cf {
 
 class Connection;
@@ -57,6 +59,7 @@ public:
 
 private:
     Connection &m_db;
+    sqlite3 *m_handle;
     std::vector<Step> m_steps;
     Step m_pending;
     bool m_suspended = false;

@@ -15,23 +15,34 @@ namespace cf {
 HistoryCommands::HistoryCommands(ProjectSession &session, DocumentCycle &cycle, OfficeProcess *office, QWidget *window,
                                  std::function<void(qint64)> reload, std::function<void(qint64)> focus)
     : QObject(window), m_session(session), m_cycle(cycle), m_window(window), m_reload(reload),
-      m_page(std::make_unique<RecordPage>(session, cycle, office, std::move(reload), std::move(focus))),
-      m_journal(std::make_unique<treejournal::Journal>(session.project().connection()))
+      m_page(std::make_unique<RecordPage>(session, cycle, office, std::move(reload), std::move(focus)))
 {
-    const QString path = session.openPath.isEmpty() ? session.projectPath : session.openPath;
-    m_trimmer = new HistoryTrimmer(path, AppSettings::current().HistoryPercent, this);
-    m_trimmer->start();
 }
 
 HistoryCommands::~HistoryCommands()
 {
-    m_trimmer->wait();
+    if (m_trimmer)
+        m_trimmer->wait();
+}
+
+void HistoryCommands::projectOpened()
+{
+    if (m_journal || !m_session.project().isOpen())
+        return;
+    m_journal = std::make_unique<treejournal::Journal>(m_session.project().connection());
+    const QString path = m_session.openPath.isEmpty() ? m_session.projectPath : m_session.openPath;
+    m_trimmer = new HistoryTrimmer(path, AppSettings::current().HistoryPercent, this);
+    m_trimmer->start();
 }
 
 void HistoryCommands::showHistory(TreeNode *node)
 {
-    if (!node || !node->isDocument())
+    if (!node)
         return;
+    if (!node->isDocument()) {
+        prompter().information(QStringLiteral("历史版本是表格的：请选择一个表格，再查看它的历史版本。"));
+        return;
+    }
     TFrmHistory dialog(m_session, node->id.toLongLong(), node->name, *m_page, m_window);
     dialog.exec();
 }
@@ -46,12 +57,12 @@ void HistoryCommands::showRecycleBin()
 
 bool HistoryCommands::canUndo() const
 {
-    return m_journal->canUndo();
+    return m_journal && m_journal->canUndo();
 }
 
 void HistoryCommands::undoTreeEdit()
 {
-    if (!m_journal->canUndo()) {
+    if (!canUndo()) {
         prompter().information(treejournal::Journal::NothingMessage);
         return;
     }

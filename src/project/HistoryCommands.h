@@ -31,6 +31,8 @@ public:
     HistoryCommands(ProjectSession &session, DocumentCycle &cycle, OfficeProcess *office, QWidget *window,
                     std::function<void(qint64)> reload, std::function<void(qint64)> focus);
     ~HistoryCommands() override;
+    // Once the project is open: the journal and the trimmer start.
+    void projectOpened();
 
     // "历史版本(&H)" on a document: its versions; anything else does nothing.
     void showHistory(TreeNode *node);
