@@ -12,10 +12,11 @@
 
 namespace cf {
 
-HistoryCommands::HistoryCommands(ProjectSession &session, DocumentCycle &cycle, OfficeProcess *office, QWidget *window,
+HistoryCommands::HistoryCommands(ProjectSession &session, DocumentCycle &cycle, ProjectView &view, OfficeProcess *office,
+                                 QWidget *window,
                                  std::function<void(qint64)> reload, std::function<void(qint64)> focus)
     : QObject(window), m_session(session), m_cycle(cycle), m_window(window), m_reload(reload),
-      m_page(std::make_unique<RecordPage>(session, cycle, office, std::move(reload), std::move(focus)))
+      m_page(std::make_unique<RecordPage>(session, cycle, view, office, std::move(reload), std::move(focus)))
 {
 }
 

@@ -13,6 +13,7 @@ class DocumentCycle;
 class HistoryTrimmer;
 class OfficeProcess;
 class ProjectSession;
+class ProjectView;
 class RecordPage;
 struct TreeNode;
 namespace treejournal {
@@ -28,7 +29,7 @@ class HistoryCommands : public QObject
 public:
     // reload: the project tree read again from the file, then the node with
     // that ID focused (0: the root); focus: a node focused and selected.
-    HistoryCommands(ProjectSession &session, DocumentCycle &cycle, OfficeProcess *office, QWidget *window,
+    HistoryCommands(ProjectSession &session, DocumentCycle &cycle, ProjectView &view, OfficeProcess *office, QWidget *window,
                     std::function<void(qint64)> reload, std::function<void(qint64)> focus);
     ~HistoryCommands() override;
     // Once the project is open: the journal and the trimmer start.

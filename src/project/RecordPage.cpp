@@ -3,18 +3,21 @@
 #include "document/DocumentHost.h"
 #include "project/DocumentCycle.h"
 #include "project/ProjectSession.h"
+#include "project/ProjectView.h"
 
 namespace cf {
 
-RecordPage::RecordPage(ProjectSession &session, DocumentCycle &cycle, OfficeProcess *office,
+RecordPage::RecordPage(ProjectSession &session, DocumentCycle &cycle, ProjectView &view, OfficeProcess *office,
                        std::function<void(qint64)> reload, std::function<void(qint64)> focus)
-    : m_session(session), m_cycle(cycle), m_office(office), m_reload(std::move(reload)), m_focus(std::move(focus))
+    : m_session(session), m_cycle(cycle), m_view(view), m_office(office), m_reload(std::move(reload)), m_focus(std::move(focus))
 {
 }
 
 void RecordPage::releaseRecord()
 {
     m_cycle.storeAndCloseDocument(-1);
+    m_view.hideDocumentTab();
+    m_view.setOfficeGroupEnabled(false);
 }
 
 void RecordPage::showVersion(const QString &file, const QString &caption)
@@ -31,6 +34,8 @@ void RecordPage::showVersion(const QString &file, const QString &caption)
     host->setDocumentName(caption);
     host->OpenLockedDocument(file, protectionPassword());
     host->SetZoom(100);
+    // Locked, as a template is: the document commands have nothing to work on.
+    m_view.setOfficeGroupEnabled(false);
 }
 
 void RecordPage::showRecord(qint64 id)

@@ -8,6 +8,7 @@ namespace cf {
 
 class DocumentCycle;
 class ProjectSession;
+class ProjectView;
 
 // The project window's side of the history and bin dialogs: the page of the
 // document cycle, a version shown in it locked as a template is (nothing of
@@ -15,7 +16,7 @@ class ProjectSession;
 class RecordPage : public HistoryPage
 {
 public:
-    RecordPage(ProjectSession &session, DocumentCycle &cycle, OfficeProcess *office,
+    RecordPage(ProjectSession &session, DocumentCycle &cycle, ProjectView &view, OfficeProcess *office,
                std::function<void(qint64)> reload, std::function<void(qint64)> focus);
 
     void releaseRecord() override;
@@ -27,6 +28,7 @@ public:
 private:
     ProjectSession &m_session;
     DocumentCycle &m_cycle;
+    ProjectView &m_view;
     OfficeProcess *m_office;
     std::function<void(qint64)> m_reload, m_focus;
 };

@@ -46,6 +46,7 @@ QTreeWidget *makeList(const QStringList &headers, QWidget *parent)
     list->setAllColumnsShowFocus(true);
     list->header()->setStretchLastSection(false);
     list->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    list->header()->setMinimumSectionSize(64);
     return list;
 }
 } // namespace
@@ -229,6 +230,9 @@ QString TFrmHistory::compareSelected(bool show)
                        .arg(newerName);
     int changed = 0;
     for (const textdiff::Line &l : lines) {
+        // The view opens at the first change.
+        if (changed == 0 && l.kind != textdiff::Line::Same)
+            html += QStringLiteral("<a name=\"change\"></a>");
         const QString mark = l.kind == textdiff::Line::Removed ? QStringLiteral("－ ")
                              : l.kind == textdiff::Line::Added ? QStringLiteral("＋ ")
                                                                : QStringLiteral("　 ");
@@ -243,8 +247,8 @@ QString TFrmHistory::compareSelected(bool show)
         changed += l.kind != textdiff::Line::Same;
     }
     html += QStringLiteral("</pre>");
-    if (changed == 0)
-        html.prepend(QStringLiteral("<p><b>两者的文字相同。</b></p>"));
+    html.prepend(changed == 0 ? QStringLiteral("<p><b>两者的文字相同。</b></p>")
+                              : QStringLiteral("<p><b>%1 行不同。</b></p>").arg(changed));
     if (show) {
         auto *view = new QDialog(this);
         view->setAttribute(Qt::WA_DeleteOnClose);
@@ -252,6 +256,7 @@ QString TFrmHistory::compareSelected(bool show)
         auto *layout = new QVBoxLayout(view);
         auto *text = new QTextBrowser(view);
         text->setHtml(html);
+        text->scrollToAnchor(QStringLiteral("change"));
         layout->addWidget(text);
         auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, view);
         connect(buttons, &QDialogButtonBox::rejected, view, &QDialog::close);

@@ -97,8 +97,11 @@ void bindHistoryCommands(TFrmChild &window)
     TFrmChild *w = &window;
     auto *office = dynamic_cast<LibreOfficeHost *>(window.host());
     auto *history = new HistoryCommands(
-        window.session(), window.cycle(), office ? office->office() : nullptr, w,
-        [w](qint64 id) { w->reloadProjectTree(id); },
+        window.session(), window.cycle(), window.view(), office ? office->office() : nullptr, w,
+        [w](qint64 id) {
+            w->reloadProjectTree(id);
+            w->openProjectNode();
+        },
         [w](qint64 id) { w->focusProjectNode(w->session().projectModel().tree().find(QString::number(id))); });
     QObject::connect(w, &TFrmChild::treeLoaded, history, &HistoryCommands::projectOpened);
     window.setActionHandler(QStringLiteral("dxBarHistory"), [w, history] { history->showHistory(w->focusedProjectNode()); });
