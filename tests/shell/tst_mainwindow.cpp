@@ -270,7 +270,7 @@ void TestMainWindow::menuOrder_data()
                              "批量打印(&L) 导出PDF(&D)… | | 退出(&X)";
     QTest::newRow("edit") << "编辑(&E)"
                           << "查找(&F) 符号(&S) 插入图片(&I) | Word查找(&W) 字体(&O) 段落(&P) | "
-                             "边框和底纹(&B) 项目符号和编号(&N) 页眉页脚(&H) | 带圈文字(&E)";
+                             "边框和底纹(&B) 项目符号和编号(&N) 页眉页脚(&H) | 带圈文字(&E) | 回收站(&Y)...";
     QTest::newRow("picture") << "插入图片(&I)" << "来自文件(&F) 捕捉图片(&B)";
     QTest::newRow("project") << "工程(&G)" << "工程信息(&I) 刷新工程信息(&R) | 条文规范库(&P) 条文评语库(&T) | | 系统设置(&S)";
     QTest::newRow("resources") << "资源(&S)"
