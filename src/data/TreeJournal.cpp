@@ -133,7 +133,7 @@ void Journal::note(Change change)
     m_pending.changes.push_back(std::move(change));
 }
 
-qint64 Journal::undo()
+Journal::Undone Journal::undo()
 {
     if (m_steps.empty())
         throw Error(NothingMessage);
@@ -146,6 +146,7 @@ qint64 Journal::undo()
         ~Resume() { flag = false; }
     } resume {m_suspended};
     qint64 show = 0;
+    bool renamed = false;
     WriteTransaction transaction(m_db);
     Query q(m_db);
     for (auto it = step.changes.rbegin(); it != step.changes.rend(); ++it) {
@@ -174,6 +175,7 @@ qint64 Journal::undo()
             q.setInt(QStringLiteral("i"), c.id);
             q.open();
             show = c.id;
+            renamed = true;
             break;
         case Change::Moved:
             // Back only when the old parent is still there.
@@ -197,7 +199,7 @@ qint64 Journal::undo()
     }
     q.close();
     transaction.commit();
-    return show;
+    return {show, renamed};
 }
 
 void added(Connection &db, qint64 id)

@@ -46,9 +46,13 @@ public:
     // Takes the last step back in one write transaction; what another writer
     // changed meanwhile is left (a renamed node renamed again keeps its name).
     // Rows it added go for good when nothing was stored into them since,
-    // otherwise into the bin. Returns a node to show (0: the root). Nothing
-    // to undo throws.
-    qint64 undo();
+    // otherwise into the bin. Nothing to undo throws.
+    struct Undone
+    {
+        qint64 show = 0;      // a node to show (0: the root)
+        bool renamed = false; // show got its old name back
+    };
+    Undone undo();
     static inline const QString NothingMessage = QStringLiteral("没有可以撤销的工程树操作。");
 
     // The hooks' side: on commit the pending changes become a step.

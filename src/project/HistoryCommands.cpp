@@ -4,6 +4,8 @@
 #include "base/Prompter.h"
 #include "base/Settings.h"
 #include "data/TreeJournal.h"
+#include "document/BookmarkNames.h"
+#include "document/DocumentHost.h"
 #include "project/DocumentCycle.h"
 #include "project/HistoryTrimmer.h"
 #include "project/ProjectSession.h"
@@ -69,8 +71,14 @@ void HistoryCommands::undoTreeEdit()
     }
     // What the page holds goes in first; the record may be among what goes.
     m_cycle.storeAndCloseDocument(-1);
-    const qint64 show = m_journal->undo();
-    m_reload(show);
+    const treejournal::Journal::Undone undone = m_journal->undo();
+    m_reload(undone.show);
+    // A document renamed back takes its old name in its content too, as a rename writes it.
+    TreeNode *node = m_session.projectModel().tree().find(QString::number(undone.show));
+    DocumentHost *host = m_cycle.host();
+    if (undone.renamed && node && node->isDocument() && host && host->HasDocument()
+        && m_session.currentDocId == undone.show)
+        host->SetBookmarkText(bookmarks::CheckPosition, node->name, bookmarks::ReplaceMode);
 }
 
 } // namespace cf

@@ -480,8 +480,12 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(Error, pf.moveRow(99, QStringLiteral("1"), 0));
         QCOMPARE(journal.depth(), size_t(edits.size()));
         for (qsizetype k = edits.size(); k > 0; --k) {
-            journal.undo();
+            const treejournal::Journal::Undone undone = journal.undo();
             QCOMPARE(state(), states[k - 1]);
+            // The rename (the second edit) names the node it gave back its name.
+            QCOMPARE(undone.renamed, k == 2);
+            if (k == 2)
+                QCOMPARE(undone.show, qint64(3));
         }
         QVERIFY(!journal.canUndo());
         QCOMPARE(pf.documentBytes(8), QByteArray("first"));
