@@ -102,13 +102,17 @@ Kind scopedKind(Kind otherwise)
 
 QString userName()
 {
-    struct passwd pw {};
-    struct passwd *found = nullptr;
-    char buffer[4096];
-    if (::getpwuid_r(::getuid(), &pw, buffer, sizeof buffer, &found) == 0 && found && found->pw_name)
-        return QString::fromLocal8Bit(found->pw_name);
-    const QString user = qEnvironmentVariable("USER");
-    return user.isEmpty() ? QString::number(::getuid()) : user;
+    // Asked once: a store should not wait for the user database each time.
+    static const QString name = [] {
+        struct passwd pw {};
+        struct passwd *found = nullptr;
+        char buffer[4096];
+        if (::getpwuid_r(::getuid(), &pw, buffer, sizeof buffer, &found) == 0 && found && found->pw_name)
+            return QString::fromLocal8Bit(found->pw_name);
+        const QString user = qEnvironmentVariable("USER");
+        return user.isEmpty() ? QString::number(::getuid()) : user;
+    }();
+    return name;
 }
 
 bool hasTables(Connection &db)
