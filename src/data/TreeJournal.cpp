@@ -4,9 +4,11 @@
 #include "data/Database.h"
 #include "data/RecordHistory.h"
 #include "data/RecycleBin.h"
+#include "data/SiblingOrder.h"
 
 #include <QHash>
 
+#include <algorithm>
 #include <optional>
 
 #include <sqlite3.h>
@@ -82,6 +84,34 @@ bool storedSince(Connection &db, const QList<qint64> &ids)
             return true;
     }
     return false;
+}
+
+// The chosen sibling order as it was: each parent's ordered children written
+// again, rows chosen since dropped.
+void restoreOrder(Connection &db, const QHash<qint64, qint64> &before)
+{
+    std::vector<qint64> dropped;
+    const QHash<qint64, qint64> now = siblingorder::read(db);
+    for (auto it = now.constBegin(); it != now.constEnd(); ++it)
+        if (!before.contains(it.key()))
+            dropped.push_back(it.key());
+    siblingorder::forget(db, dropped);
+    QHash<QString, std::vector<std::pair<qint64, qint64>>> byParent; // parent -> (position, node)
+    Query q(db);
+    q.setSql(QStringLiteral("Select PID From ZLTable Where ID=:i"));
+    for (auto it = before.constBegin(); it != before.constEnd(); ++it) {
+        q.setInt(QStringLiteral("i"), it.key());
+        q.open();
+        if (!q.eof())
+            byParent[q.textAt(0)].push_back({it.value(), it.key()});
+    }
+    for (auto &children : byParent) {
+        std::sort(children.begin(), children.end());
+        std::vector<qint64> ids;
+        for (const auto &c : children)
+            ids.push_back(c.second);
+        siblingorder::write(db, ids);
+    }
 }
 
 QString parentOf(Connection &db, qint64 id)
@@ -185,6 +215,7 @@ Journal::Undone Journal::undo()
             q.setInt(QStringLiteral("a"), c.nodeIndex);
             q.setInt(QStringLiteral("i"), c.id);
             q.open();
+            restoreOrder(m_db, c.order);
             show = c.id;
             break;
         case Change::Deleted: {
@@ -231,7 +262,7 @@ void moved(Connection &db, qint64 id)
     q.setInt(QStringLiteral("i"), id);
     q.open();
     if (!q.eof())
-        j->note({Change::Moved, id, {}, q.textAt(0), q.intAt(1)});
+        j->note({Change::Moved, id, {}, q.textAt(0), q.intAt(1), siblingorder::read(db)});
 }
 
 void deleted(Connection &db, qint64 binId)

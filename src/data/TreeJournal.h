@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -25,6 +26,7 @@ struct Change
     QString name;        // Renamed: the name before
     QString pid;         // Moved: the parent before
     qint64 nodeIndex = 0; // Moved: the position before
+    QHash<qint64, qint64> order; // Moved: the chosen sibling order before
 };
 
 struct Step

@@ -6,6 +6,7 @@
 #include "project/DocumentCycle.h"
 #include "project/ProjectSession.h"
 #include "project/TFrmChild.h"
+#include "project/Resources.h"
 #include "project/TreeModel.h"
 #include "records/Progress.h"
 #include "records/ProjectOutput.h"
