@@ -171,7 +171,8 @@ int PdfMerge::pageCount() const
     return int(d->pages.size());
 }
 
-void PdfMerge::write(const QString &path, const QString &title, const std::vector<PdfOutline> &outline, bool pdfA)
+void PdfMerge::write(const QString &path, const QString &title, const std::vector<PdfOutline> &outline, bool pdfA,
+                     const std::function<void(const QString &)> &finish)
 {
     fs::OutputFile file(path);
     try {
@@ -214,6 +215,8 @@ void PdfMerge::write(const QString &path, const QString &title, const std::vecto
             const QString space = fs::spaceProblem(written, path);
             throw Error(space.isEmpty() ? QStringLiteral("合并的 PDF 写得不完整：%1").arg(path) : space);
         }
+        if (finish)
+            finish(written);
     });
 }
 
