@@ -157,7 +157,12 @@ constexpr qint64 PackLimit = 64LL * 1024 * 1024;
 
 bool worthPacking(const QByteArray &bytes)
 {
-    return !bytes.startsWith("PK\x03\x04");
+    if (bytes.startsWith("PK\x03\x04"))
+        return false;
+    // A sample tells bytes that do not pack (pictures, encrypted files) before
+    // the whole is compressed for nothing.
+    const QByteArray sample = bytes.left(8192);
+    return sample.size() < 1024 || deflateBytes(sample, 1).size() < sample.size() * 9 / 10;
 }
 
 QByteArray unpack(const QByteArray &stream, qint64 size)
