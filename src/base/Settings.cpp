@@ -4,6 +4,7 @@
 #include "base/IniFile.h"
 
 #include <QDir>
+#include <algorithm>
 #include <QFileInfo>
 #include <QStandardPaths>
 
@@ -20,6 +21,7 @@ void AppSettings::load(const QString &iniPath)
     const IniFile ini(iniPath);
     RefreshInfo = ini.intValue(Section, QStringLiteral("RefreshInfo"), 0) == 1;
     AutoDate = ini.intValue(Section, QStringLiteral("AutoDate"), 0) == 1;
+    HistoryPercent = std::clamp(ini.intValue(Section, QStringLiteral("HistoryPercent"), 20), 0, 100);
     FilePath = ini.value(Section, QStringLiteral("FilePath"));
     if (FilePath.isEmpty())
         FilePath = defaultProjectFolder();

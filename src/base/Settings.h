@@ -15,6 +15,9 @@ struct AppSettings
     QString ProtectPassword;
     // The program's web page (软件主页 and the about box); [System] HomePage.
     QString HomePage = DefaultHomePage;
+    // The room the record history may take, in percent of the project file
+    // ([System] HistoryPercent; 0: no bound but the age rule).
+    int HistoryPercent = 20;
     static inline const QString DefaultHomePage = QStringLiteral("https://www.chengfeng-records.example/");
 
     // Reads the file; missing keys or values that are not numbers give the defaults.

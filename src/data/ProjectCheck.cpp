@@ -5,6 +5,7 @@
 #include "base/Error.h"
 #include "base/FileSystem.h"
 #include "data/Database.h"
+#include "data/HistoryCheck.h"
 #include "data/Passwords.h"
 #include "data/ProjectFile.h"
 
@@ -352,6 +353,8 @@ void checkTree(ProjectFile &project, std::vector<Problem> &problems)
                             QStringLiteral("有 %1 个统计文件夹：%2").arg(statistics.size()).arg(statistics.join(QLatin1Char(' ')))});
     if (!hasPointerMap(db))
         problems.push_back({QStringLiteral("no-auto-vacuum"), QString(), NoAutoVacuumMessage});
+    for (historycheck::Finding &f : historycheck::check(db))
+        problems.push_back({std::move(f.kind), std::move(f.id), std::move(f.detail)});
 }
 } // namespace
 
@@ -439,6 +442,7 @@ QStringList repair(ProjectFile &project)
         q.open();
         done << QStringLiteral("多余的统计文件夹 %1 改为普通文件夹").arg(statistics[k]->id);
     }
+    done << historycheck::repair(db);
     if (content::hasTables(db))
         content::rebuild(db);
     transaction.commit();

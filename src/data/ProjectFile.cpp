@@ -7,6 +7,9 @@
 #include "base/Error.h"
 #include "base/Gbk.h"
 #include "data/Passwords.h"
+#include "data/RecordHistory.h"
+#include "data/RecycleBin.h"
+#include "data/TreeJournal.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -234,6 +237,7 @@ void bindRow(Query &q, qint64 id, qint64 nodeIndex, const NodeRow &row)
 
 void ProjectFile::insertNode(qint64 id, qint64 nodeIndex, const NodeRow &row)
 {
+    treejournal::added(m_db, id);
     Query q(m_db);
     q.setSql(QStringLiteral("INSERT INTO ZLTable VALUES(:i,:a,:b,:c,:d,:e,:f,null,:h)"));
     bindRow(q, id, nodeIndex, row);
@@ -243,6 +247,7 @@ void ProjectFile::insertNode(qint64 id, qint64 nodeIndex, const NodeRow &row)
 
 void ProjectFile::insertFolder(qint64 id, qint64 nodeIndex, const QString &pid, const QString &name)
 {
+    treejournal::added(m_db, id);
     Query q(m_db);
     q.setSql(QStringLiteral("INSERT INTO ZLTable VALUES(:i,:a,:b,:c,:d,:e,:f,null,:g)"));
     NodeRow row;
@@ -271,6 +276,7 @@ void ProjectFile::insertDocument(qint64 id, qint64 nodeIndex, const NodeRow &row
     if (size > m_db.maxValueBytes())
         throw Error(Query::tooLargeMessage(size, m_db.maxValueBytes()) + QStringLiteral("\n") + gridFilePath);
     WriteTransaction transaction(m_db);
+    treejournal::added(m_db, id);
     Query q(m_db);
     q.setSql(QStringLiteral("INSERT INTO ZLTable VALUES(:i,:a,:b,:c,:d,:e,:f,zeroblob(:g),:h)"));
     bindRow(q, id, nodeIndex, row);
@@ -280,6 +286,7 @@ void ProjectFile::insertDocument(qint64 id, qint64 nodeIndex, const NodeRow &row
     // ID is the table's rowid.
     m_db.writeBlobFromFile("ZLTable", "GridFile", id, file);
     content::recordFileStored(m_db, id, gridFilePath);
+    history::noteMade(m_db, id);
     transaction.commit();
 }
 
@@ -318,7 +325,7 @@ void ProjectFile::setParent(const std::vector<qint64> &ids, qint64 pid)
 
 qint64 ProjectFile::nextFreeId(qint64 lastId)
 {
-    return std::max(lastId, maxId()) + 1;
+    return std::max({lastId, maxId(), history::highestNodeId(m_db)}) + 1;
 }
 
 namespace {
@@ -401,6 +408,7 @@ QByteArray ProjectFile::storeDocument(qint64 id, const QString &filePath, const 
         if (q.fieldBlobHash(QStringLiteral("GridFile")) != loadedHash)
             throw StoreConflict(StoreConflictMessage.arg(id));
     }
+    history::keepReplaced(m_db, id);
     Query q(m_db);
     q.setSql(QStringLiteral("Update ZLTable Set GridFile=:a Where ID=:i"));
     const QByteArray hash = contentHash(q.setBlobFromFile(QStringLiteral("a"), filePath));
@@ -415,6 +423,7 @@ QByteArray ProjectFile::storeDocument(qint64 id, const QString &filePath, const 
 
 void ProjectFile::rename(qint64 id, const QString &name)
 {
+    treejournal::renamed(m_db, id);
     Query q(m_db);
     q.setSql(QStringLiteral("Update ZLTable Set Name=:n Where ID=:i"));
     q.setText(QStringLiteral("n"), name);
@@ -435,6 +444,7 @@ std::optional<QString> ProjectFile::nodeName(qint64 id)
 
 void ProjectFile::moveRow(qint64 id, const QString &pid, qint64 nodeIndex)
 {
+    treejournal::moved(m_db, id);
     Query q(m_db);
     q.setSql(QStringLiteral("Update ZLTable Set PID=:p, NodeIndex=:a Where ID=:i"));
     q.setText(QStringLiteral("p"), pid);
@@ -457,6 +467,7 @@ void ProjectFile::deleteRow(qint64 id)
 
 void ProjectFile::deleteRows(const QList<qint64> &ids)
 {
+    treejournal::deleted(m_db, recycle::keep(m_db, ids));
     Query q(m_db);
     q.setSql(QStringLiteral("Delete From ZLTable Where ID=:i"));
     for (const qint64 id : ids) {

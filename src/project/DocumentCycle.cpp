@@ -10,6 +10,7 @@
 #include "base/VisibleText.h"
 #include "base/WorkDir.h"
 #include "data/Inflate.h"
+#include "data/RecordHistory.h"
 #include "data/SavedDocument.h"
 #include "document/BookmarkFilling.h"
 #include "document/DocumentHost.h"
@@ -286,6 +287,7 @@ void DocumentCycle::restoreRecoveryCopy(const RecoveryCopy &copy)
 {
     ProjectFile project;
     project.open(copy.projectPath);
+    const history::StoreKind kind(history::Kind::Recovery);
     project.storeDocument(copy.id, copy.file, copy.storedHash);
     project.close();
     discardRecoveryCopy(copy);

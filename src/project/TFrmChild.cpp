@@ -434,6 +434,10 @@ void TFrmChild::buildMenus()
     gc(QStringLiteral("dxBarAddChildDir"), QStringLiteral("新增下级目录(&X)"));
     gc(QStringLiteral("dxBarReName"), QStringLiteral("重命名(&R)"));
     gc(QStringLiteral("dxBarDeleteNode"), QStringLiteral("删除(&D)"));
+    gc(QStringLiteral("dxBarUndoTree"), QStringLiteral("撤销(&Z)"));
+    m_menuGC->addSeparator();
+    gc(QStringLiteral("dxBarHistory"), QStringLiteral("历史版本(&H)..."));
+    gc(QStringLiteral("dxBarRecycleBin"), QStringLiteral("回收站(&Y)..."));
     m_menuGC->addSeparator();
     gc(QStringLiteral("dxBarBuildBYB"), QStringLiteral("生成报验表(&B)"));
     gc(QStringLiteral("dxBarFBFxSum"), QStringLiteral("一次性统计(&S)"));
@@ -462,6 +466,7 @@ void TFrmChild::buildMenus()
     };
     treeKey(m_treeGC, QStringLiteral("dxBarReName"), QKeySequence(Qt::Key_F2));
     treeKey(m_treeGC, QStringLiteral("dxBarDeleteNode"), QKeySequence(QKeySequence::Delete));
+    treeKey(m_treeGC, QStringLiteral("dxBarUndoTree"), QKeySequence(QKeySequence::Undo));
     treeKey(m_treeGC, QStringLiteral("dxBarMoveUp"), QKeySequence(Qt::CTRL | Qt::Key_Up));
     treeKey(m_treeGC, QStringLiteral("dxBarMoveDown"), QKeySequence(Qt::CTRL | Qt::Key_Down));
     // Shown only: the main menu's 查找 (Ctrl+F) finds in the tree with the keyboard.

@@ -84,6 +84,9 @@ public:
     void expandProjectNode(TreeNode *node);
     // Expands node and everything below it, the focus staying where it is.
     void expandProjectSubtree(TreeNode *node);
+    // The project tree read again from the file (a restore, an undo), the open
+    // folders open again, the node with focusId focused (0: the root).
+    void reloadProjectTree(qint64 focusId);
     // "导入WORD文档" of path with focused as the node it was asked on; false
     // when the node refuses it.
     bool importWordInto(TreeNode *focused, const QString &path);

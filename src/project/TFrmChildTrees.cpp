@@ -375,4 +375,27 @@ bool TFrmChild::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
+void TFrmChild::reloadProjectTree(qint64 focusId)
+{
+    QStringList open;
+    TreeModel &model = d->session.projectModel();
+    for (TreeNode *n : model.tree().nodeOrder())
+        if (m_treeGC->isExpanded(model.indexOf(n)))
+            open << n->id;
+    d->session.loadProjectTree();
+    ++d->programmaticExpand;
+    for (const QString &id : std::as_const(open))
+        if (TreeNode *n = model.tree().find(id))
+            m_treeGC->expand(model.indexOf(n));
+    --d->programmaticExpand;
+    TreeNode *focus = focusId > 0 ? model.tree().find(QString::number(focusId)) : nullptr;
+    if (!focus)
+        focus = model.tree().first();
+    if (focus) {
+        for (TreeNode *p = focus->parent; p; p = p->parent)
+            m_treeGC->expand(model.indexOf(p));
+        focusProjectNode(focus);
+    }
+}
+
 } // namespace cf

@@ -9,6 +9,7 @@
 #include "base/VisibleText.h"
 #include "base/WordCheck.h"
 #include "data/Database.h"
+#include "data/RecordHistory.h"
 #include "data/SiblingOrder.h"
 #include "document/OutputHost.h"
 #include "project/ProjectSession.h"
@@ -311,6 +312,7 @@ TreeNode *TreeEditing::ImportWordFile(TreeNode *parent, const QString &path, Off
     if (!parent)
         return nullptr;
     checkImportFile(path, office);
+    const history::StoreKind kind(history::Kind::Import);
     TreeNode cells;
     cells.name = name.isEmpty() ? importedName(path) : name;
     cells.pid = parent->id;

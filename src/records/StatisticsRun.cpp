@@ -7,6 +7,7 @@
 #include "base/Progress.h"
 #include "base/Texts.h"
 #include "base/WorkDir.h"
+#include "data/RecordHistory.h"
 #include "data/SavedDocument.h"
 #include "document/BookmarkFilling.h"
 #include "document/BookmarkNames.h"
@@ -430,6 +431,7 @@ TreeNode *StatisticsRun::write(std::vector<Record> &records)
     for (const Record &r : records)
         saved::requireWhole(r.file);
 
+    const history::StoreKind storeKind(history::Kind::Statistics);
     const qint64 lastId = m_session.lastId;
     std::vector<QString> ids;
     std::vector<const TreeNode *> kept; // in the earlier folder, not made by a run

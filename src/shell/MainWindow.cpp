@@ -205,6 +205,11 @@ void TFrmMain::buildMenus()
     edit->addSeparator();
     addItem(edit, QStringLiteral("dxBarCharacters"), QStringLiteral("带圈文字(&E)"), true,
             [this] { showHostDialog(DocumentHost::DlgEnclosedCharacters); });
+    edit->addSeparator();
+    addItem(edit, QStringLiteral("dxBarRecycleBin"), QStringLiteral("回收站(&Y)..."), true, [this] {
+        if (TFrmChild *c = projectWindow())
+            runChildCommand(*c, QStringLiteral("dxBarRecycleBin"));
+    });
 
     // 工程
     QMenu *project = bar->addMenu(QStringLiteral("工程(&G)"));

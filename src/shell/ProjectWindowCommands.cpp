@@ -5,8 +5,11 @@
 #include "capture/ScreenCapture.h"
 #include "document/BookmarkFilling.h"
 #include "document/DocumentHost.h"
+#include "document/LibreOfficeHost.h"
 #include "libraries/TFrmPingYu.h"
 #include "project/ChildCommands.h"
+#include "project/HistoryCommands.h"
+#include "project/ProjectSession.h"
 #include "project/TFrmChild.h"
 #include "project/TFrmCreateGrid.h"
 #include "project/TFrmFindGrid.h"
@@ -90,6 +93,24 @@ void bindInsertingItems(TFrmChild &window, const QString &menu)
                                     [host, text = item->data().toString()] { host->InsertAfter(text); });
 }
 
+// 历史版本, 回收站 and 撤销: one set of them per window, started once the project is open.
+void bindHistoryCommands(TFrmChild &window)
+{
+    TFrmChild *w = &window;
+    auto *office = dynamic_cast<LibreOfficeHost *>(window.host());
+    auto *history = new HistoryCommands(
+        window.session(), window.cycle(), window.view(), office ? office->office() : nullptr, w,
+        [w](qint64 id) {
+            w->reloadProjectTree(id);
+            w->openProjectNode();
+        },
+        [w](qint64 id) { w->focusProjectNode(w->session().projectModel().tree().find(QString::number(id))); });
+    QObject::connect(w, &TFrmChild::treeLoaded, history, &HistoryCommands::projectOpened);
+    window.setActionHandler(QStringLiteral("dxBarHistory"), [w, history] { history->showHistory(w->focusedProjectNode()); });
+    window.setActionHandler(QStringLiteral("dxBarRecycleBin"), [history] { history->showRecycleBin(); });
+    window.setActionHandler(QStringLiteral("dxBarUndoTree"), [history] { history->undoTreeEdit(); });
+}
+
 } // namespace
 
 void bindProjectWindowCommands(TFrmChild &window)
@@ -111,6 +132,7 @@ void bindProjectWindowCommands(TFrmChild &window)
     bind(QStringLiteral("dxBarNodeExpand"), expandProjectTree);
     bind(QStringLiteral("dxBarNodeCollapse"), collapseProjectTree);
     bind(QStringLiteral("dxBarGcInfo"), showProjectInfo);
+    bindHistoryCommands(window);
     bind(QStringLiteral("dxBarSigners"), showSigners);
     bind(QStringLiteral("dxBarLint"), TFrmLint::openFor);
     // 系统模板's menu, and a double click on a template

@@ -29,8 +29,8 @@ expect() {  # expected-lines, words...
     fi
 }
 
-expect $'recovery\nrename' chengfeng-cli re
-expect $'recovery\nrename' chengfeng-cli --home /tmp re
+expect $'recovery\nrename\nrestore' chengfeng-cli re
+expect $'recovery\nrename\nrestore' chengfeng-cli --home /tmp re
 expect $'--help\n--home' chengfeng-cli --h
 expect $'--help\n--home\n--version' chengfeng-cli --
 expect $'--all\n--date\n--flagged\n--help\n--result' chengfeng-cli fill a.GZL 3 --

@@ -217,6 +217,24 @@ private slots:
             q.open();
             QCOMPARE(q.intAt(0), qint64(i));
         }
+        q.close();
+        pf.close();
+
+        // The replaced records wait in the bin; back, the old folder is a plain one beside the new.
+        const QList<QStringList> bin = rows(cli({QStringLiteral("trash"), project}).out);
+        QCOMPARE(bin.size(), 1);
+        QCOMPARE(bin[0][1], made[0][1]);
+        QCOMPARE(bin[0][4], QStringLiteral("statistics"));
+        QCOMPARE(bin[0][8], QStringLiteral("7"));
+        r = cli({QStringLiteral("restore"), project, bin[0][0]});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        QCOMPARE(rows(r.out).size(), 7);
+        folders = 0;
+        for (const QStringList &n : rows(cli({QStringLiteral("tree"), project}).out))
+            folders += n.value(4) == QLatin1String("-1");
+        QCOMPARE(folders, 1);
+        r = cli({QStringLiteral("check"), project});
+        QVERIFY2(r.code == 0, qPrintable(r.out + r.err));
     }
     CF_TEST_GUARD
 

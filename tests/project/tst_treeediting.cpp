@@ -180,6 +180,65 @@ private slots:
         QCOMPARE(reloaded, shown);
     }
 
+    // Ctrl+Z in the project tree takes tree edits back, newest first, in the
+    // file and the tree; a deleted subtree comes back with its document.
+    void undoInTheTree_data()
+    {
+        QTest::addColumn<QString>("edit");
+        QTest::newRow("rename") << "rename";
+        QTest::newRow("delete") << "delete";
+        QTest::newRow("move") << "move";
+        QTest::newRow("folder") << "folder";
+    }
+    void undoInTheTree()
+    CF_TRY {
+        QFETCH(QString, edit);
+        open();
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window));
+        const auto state = [&] {
+            QStringList rows;
+            for (TreeNode *n : session().projectModel().tree().displayOrder())
+                rows << n->id + QLatin1Char(':') + n->pid + QLatin1Char(':') + n->name;
+            return rows;
+        };
+        const QStringList before = state();
+        const QByteArray document = ProjectFile::contentHash(Documents.value(5));
+        if (edit == QLatin1String("rename")) {
+            m_window->focusProjectNode(node(QStringLiteral("2")));
+            m_prompter.answers = {QStringLiteral("改过的名字")};
+            run("dxBarReName");
+        } else if (edit == QLatin1String("delete")) {
+            m_window->focusProjectNode(node(QStringLiteral("3")));
+            m_prompter.replies = {true};
+            run("dxBarDeleteNode");
+        } else if (edit == QLatin1String("move")) {
+            QVERIFY(TreeEditing(session()).moveNode(node(QStringLiteral("5")), node(QStringLiteral("2"))));
+        } else {
+            m_window->focusProjectNode(node(QStringLiteral("2")));
+            m_prompter.answers = {QStringLiteral("新目录")};
+            run("dxBarAddChildDir");
+        }
+        QVERIFY(state() != before);
+        QTreeView *tree = m_window->projectTree();
+        tree->setFocus();
+        QTest::keyClick(tree, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(state(), before);
+        QCOMPARE(storedIds(), (QList<qint64> {1, 2, 3, 4, 5, 6}));
+        ProjectFile file;
+        file.open(m_sample.project);
+        QCOMPARE(ProjectFile::contentHash(file.documentBytes(5)), document);
+        file.close();
+        // Nothing more to take back: said, and nothing changes.
+        QTest::keyClick(tree, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(state(), before);
+        QVERIFY(m_prompter.messages.join(QString()).contains(QStringLiteral("没有可以撤销")));
+        delete m_window;
+        open();
+        QCOMPARE(state(), before);
+    }
+    CF_TEST_GUARD
+
     // 上移/下移 and drops between two nodes give an order of their own that
     // the next opening shows too; a node moved into a parent whose order was
     // chosen goes last, where the next load puts it.

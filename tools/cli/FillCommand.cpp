@@ -3,6 +3,7 @@
 #include "ProjectAccess.h"
 #include "StoredDocumentEdit.h"
 
+#include "data/RecordHistory.h"
 #include "document/BookmarkFilling.h"
 #include "document/LibreOfficeHost.h"
 #include "project/ProjectSession.h"
@@ -28,6 +29,7 @@ int runFill(const QStringList &argsIn)
 
     ProjectSession session;
     session.open(args[0], ProjectSession::Office);
+    const history::StoreKind kind(history::Kind::Pour);
     const bool stored = editStoredDocument(session, args[1], [&](LibreOfficeHost &host) {
         if (all)
             PourAllInfo(host, session.infoBookmarks, date);

@@ -4,6 +4,7 @@
 
 #include "base/Error.h"
 #include "data/ProjectFile.h"
+#include "data/RecordHistory.h"
 #include "project/ProjectSession.h"
 #include "project/TreeEditing.h"
 
@@ -28,6 +29,7 @@ int runPut(const QStringList &args)
     const qint64 id = parseId(args[1]);
     // Over what was read here: a store by the window in between is refused, not overwritten.
     const ProjectFile::StoredDocument stored = session.project().storedDocument(id);
+    const history::StoreKind kind(history::Kind::Import);
     session.project().storeDocument(id, file, ProjectFile::contentHash(stored.bytes));
     printLine(document->id);
     return 0;

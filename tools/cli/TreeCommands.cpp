@@ -8,6 +8,7 @@
 #include "base/FileSystem.h"
 #include "base/WorkDir.h"
 #include "data/ProjectFile.h"
+#include "data/RecycleBin.h"
 #include "document/BookmarkNames.h"
 #include "document/DocumentHost.h"
 #include "project/DocumentAddition.h"
@@ -16,13 +17,14 @@
 #include "project/TreeEditing.h"
 
 #include <cstdio>
+#include <optional>
 
 namespace cf::cli {
 
 namespace {
 
 const QString UsageRename = QStringLiteral("PROJECT.GZL NODE_ID NAME");
-const QString UsageDelete = QStringLiteral("PROJECT.GZL NODE_ID");
+const QString UsageDelete = QStringLiteral("PROJECT.GZL NODE_ID [--purge]");
 const QString UsageClone = QStringLiteral("PROJECT.GZL DOC_ID");
 
 int runRename(const QStringList &args)
@@ -60,8 +62,12 @@ int runRename(const QStringList &args)
     return 0;
 }
 
-int runDelete(const QStringList &args)
+int runDelete(const QStringList &argsIn)
 {
+    QStringList args = argsIn;
+    std::optional<recycle::Erasing> erase;
+    if (takeFlag(args, QStringLiteral("--purge")))
+        erase.emplace();
     expectArgs(args, 2, QStringLiteral("delete"), UsageDelete);
     ProjectSession session;
     session.open(args[0], ProjectSession::WritableTree);
@@ -114,7 +120,8 @@ const Registrar regRename({QStringLiteral("rename"), UsageRename,
                            runRename});
 const Registrar regDelete({QStringLiteral("delete"), UsageDelete,
                            QStringLiteral("删除工程节点及其下的所有节点"),
-                           QStringLiteral("一次写入：全部删除或全部不删。工程根节点不能删除。每个删除的节点输出一行 ID。"),
+                           QStringLiteral("一次写入：全部删除或全部不删。工程根节点不能删除。每个删除的节点输出一行 ID。\n"
+                                          "删除的子树连同文档和历史版本移入回收站（trash、restore）；--purge 彻底删除。"),
                            runDelete});
 const Registrar regClone({QStringLiteral("clone"), UsageClone,
                           QStringLiteral("克隆表格"),

@@ -1,0 +1,515 @@
+#include "data/RecordHistory.h"
+
+#include "base/Error.h"
+#include "data/Database.h"
+#include "data/Inflate.h"
+#include "data/Passwords.h"
+
+#include <QFile>
+#include <QHash>
+#include <QSet>
+
+#include <algorithm>
+#include <map>
+
+#include <pwd.h>
+#include <sqlite3.h>
+#include <zlib.h>
+#include <unistd.h>
+
+namespace cf::history {
+
+namespace {
+
+struct KindInfo
+{
+    Kind kind;
+    const char *name;
+    const char *text;
+};
+const KindInfo Kinds[] = {
+    {Kind::New, "new", "新建"},           {Kind::Edit, "edit", "编辑"},         {Kind::Pour, "pour", "刷新信息"},
+    {Kind::Statistics, "statistics", "统计"}, {Kind::Import, "import", "导入"},   {Kind::Recovery, "recovery", "恢复副本"},
+    {Kind::Restore, "restore", "恢复版本"},
+};
+
+// -1: no scope; else the Kind.
+thread_local int t_kind = -1;
+
+qint64 nowMs() { return QDateTime::currentMSecsSinceEpoch(); }
+
+QDateTime timeOf(const Query &q, const QString &name)
+{
+    if (q.isNull(name))
+        return {};
+    return QDateTime::fromMSecsSinceEpoch(q.fieldInt(name));
+}
+
+Kind storeKind() { return t_kind < 0 ? Kind::Edit : Kind(t_kind); }
+Kind insertKind() { return t_kind < 0 ? Kind::New : Kind(t_kind); }
+
+void noteOrigin(Connection &db, qint64 id, Kind kind)
+{
+    Query q(db);
+    q.setSql(QStringLiteral("INSERT OR REPLACE INTO CfRecordOrigin(NodeID, Kind, MadeAt, MadeBy) VALUES(:i,:k,:t,:u)"));
+    q.setInt(QStringLiteral("i"), id);
+    q.setText(QStringLiteral("k"), kindName(kind));
+    q.setInt(QStringLiteral("t"), nowMs());
+    q.setText(QStringLiteral("u"), userName());
+    q.open();
+}
+
+} // namespace
+
+QString kindName(Kind kind)
+{
+    for (const KindInfo &k : Kinds)
+        if (k.kind == kind)
+            return QString::fromLatin1(k.name);
+    return QStringLiteral("edit");
+}
+
+QString kindText(Kind kind)
+{
+    for (const KindInfo &k : Kinds)
+        if (k.kind == kind)
+            return QString::fromUtf8(k.text);
+    return QString();
+}
+
+Kind kindFromName(const QString &name)
+{
+    for (const KindInfo &k : Kinds)
+        if (name == QLatin1String(k.name))
+            return k.kind;
+    return Kind::Edit;
+}
+
+StoreKind::StoreKind(Kind kind) : m_previous(t_kind)
+{
+    t_kind = int(kind);
+}
+
+StoreKind::~StoreKind()
+{
+    t_kind = m_previous;
+}
+
+Kind scopedKind(Kind otherwise)
+{
+    return t_kind < 0 ? otherwise : Kind(t_kind);
+}
+
+QString userName()
+{
+    // Asked once: a store should not wait for the user database each time.
+    static const QString name = [] {
+        struct passwd pw {};
+        struct passwd *found = nullptr;
+        char buffer[4096];
+        if (::getpwuid_r(::getuid(), &pw, buffer, sizeof buffer, &found) == 0 && found && found->pw_name)
+            return QString::fromLocal8Bit(found->pw_name);
+        const QString user = qEnvironmentVariable("USER");
+        return user.isEmpty() ? QString::number(::getuid()) : user;
+    }();
+    return name;
+}
+
+bool hasTables(Connection &db)
+{
+    Query q(db);
+    q.exec(QStringLiteral("Select count(*) From sqlite_master Where type='table' And name='CfRecordVersion'"));
+    return q.intAt(0) > 0;
+}
+
+void ensureTables(Connection &db)
+{
+    // Joins the writer's transaction; a lone statement gets one of its own.
+    WriteTransaction transaction(db);
+    if (hasTables(db))
+        return;
+    // Versions: the content a store replaced, with where that content came from.
+    db.execute(QStringLiteral(
+        "CREATE TABLE IF NOT EXISTS CfRecordVersion(VersionID INTEGER PRIMARY KEY AUTOINCREMENT,"
+        " NodeID INTEGER NOT NULL, Kind TEXT NOT NULL, MadeAt INTEGER, MadeBy TEXT,"
+        " ReplacedAt INTEGER NOT NULL, Size INTEGER NOT NULL, Packed INTEGER NOT NULL DEFAULT 0, Content BLOB)"));
+    db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS CfRecordVersionNode ON CfRecordVersion(NodeID, VersionID)"));
+    // Where the present content of a record came from.
+    db.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS CfRecordOrigin(NodeID INTEGER PRIMARY KEY,"
+                              " Kind TEXT NOT NULL, MadeAt INTEGER NOT NULL, MadeBy TEXT NOT NULL)"));
+    // The recycle bin: one entry per deleted subtree, its ZLTable rows as they were.
+    db.execute(QStringLiteral(
+        "CREATE TABLE IF NOT EXISTS CfBin(BinID INTEGER PRIMARY KEY AUTOINCREMENT, RootID INTEGER NOT NULL,"
+        " ParentID TEXT, Name TEXT, Path TEXT, Kind TEXT NOT NULL, DeletedAt INTEGER NOT NULL,"
+        " DeletedBy TEXT NOT NULL, Size INTEGER NOT NULL, Nodes INTEGER NOT NULL)"));
+    db.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS CfBinRow(BinID INTEGER NOT NULL, ID, NodeIndex, SID, PID,"
+                              " TID, MBID, Name, GridFile, Code)"));
+    db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS CfBinRowBin ON CfBinRow(BinID)"));
+    db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS CfBinRowID ON CfBinRow(ID)"));
+    transaction.commit();
+}
+
+namespace {
+// A Word 97 record shrinks to about a tenth at the fastest level, so a version
+// writes a few pages where a copy would write them all; zip packages (.docx,
+// .odt) are compressed already. Beyond this size the copy stays in the engine.
+constexpr qint64 PackLimit = 64LL * 1024 * 1024;
+
+bool worthPacking(const QByteArray &bytes)
+{
+    if (bytes.startsWith("PK\x03\x04"))
+        return false;
+    // A sample tells bytes that do not pack (pictures, encrypted files) before
+    // the whole is compressed for nothing.
+    const QByteArray sample = bytes.left(8192);
+    return sample.size() < 1024 || deflateBytes(sample, 1).size() < sample.size() * 9 / 10;
+}
+
+QByteArray unpack(const QByteArray &stream, qint64 size)
+{
+    QByteArray out(size, Qt::Uninitialized);
+    uLongf length = uLongf(size);
+    if (size > PackLimit
+        || ::uncompress(reinterpret_cast<Bytef *>(out.data()), &length, reinterpret_cast<const Bytef *>(stream.constData()),
+                        uLong(stream.size()))
+               != Z_OK
+        || qint64(length) != size)
+        return {};
+    return out;
+}
+} // namespace
+
+void keepReplaced(Connection &db, qint64 id)
+{
+    ensureTables(db);
+    const qint64 now = nowMs();
+    Query q(db);
+    q.setSql(QStringLiteral("Select length(z.GridFile), coalesce(o.Kind, 'new'), o.MadeAt, o.MadeBy"
+                            " From ZLTable z Left Join CfRecordOrigin o On o.NodeID = :i"
+                            " Where z.ID = :i And z.GridFile Is Not Null"));
+    q.setInt(QStringLiteral("i"), id);
+    q.open();
+    if (q.eof())
+        return; // no document yet: nothing is replaced
+    const qint64 size = q.intAt(0);
+    QByteArray packed;
+    if (size <= PackLimit) {
+        Query read(db);
+        read.setSql(QStringLiteral("Select GridFile From ZLTable Where ID=:i"));
+        read.setInt(QStringLiteral("i"), id);
+        read.open();
+        const QByteArray bytes = read.fieldBlob(QStringLiteral("GridFile"));
+        if (worthPacking(bytes)) {
+            packed = deflateBytes(bytes, 1);
+            if (packed.size() >= bytes.size())
+                packed.clear();
+        }
+    }
+    Query insert(db);
+    if (!packed.isEmpty()) {
+        insert.setSql(QStringLiteral("INSERT INTO CfRecordVersion(NodeID, Kind, MadeAt, MadeBy, ReplacedAt, Size, Packed, Content)"
+                                     " VALUES(:i, :k, :m, :u, :t, :s, 1, :c)"));
+        insert.setBlob(QStringLiteral("c"), packed);
+    } else {
+        // Copied inside the engine: the old document never passes through memory.
+        insert.setSql(QStringLiteral("INSERT INTO CfRecordVersion(NodeID, Kind, MadeAt, MadeBy, ReplacedAt, Size, Packed, Content)"
+                                     " Select :i, :k, :m, :u, :t, :s, 0, GridFile From ZLTable Where ID = :i"));
+    }
+    insert.setInt(QStringLiteral("i"), id);
+    insert.setText(QStringLiteral("k"), q.textAt(1));
+    if (q.isNull(QStringLiteral("MadeAt")))
+        insert.setNull(QStringLiteral("m"));
+    else
+        insert.setInt(QStringLiteral("m"), q.intAt(2));
+    if (q.isNull(QStringLiteral("MadeBy")))
+        insert.setNull(QStringLiteral("u"));
+    else
+        insert.setText(QStringLiteral("u"), q.textAt(3));
+    insert.setInt(QStringLiteral("t"), now);
+    insert.setInt(QStringLiteral("s"), size);
+    q.close();
+    insert.open();
+    noteOrigin(db, id, storeKind());
+}
+
+void noteMade(Connection &db, qint64 id)
+{
+    WriteTransaction transaction(db);
+    ensureTables(db);
+    noteOrigin(db, id, insertKind());
+    transaction.commit();
+}
+
+qint64 highestNodeId(Connection &db)
+{
+    if (!hasTables(db))
+        return 0;
+    Query q(db);
+    q.exec(QStringLiteral("Select max(coalesce((Select max(NodeID) From CfRecordVersion), 0),"
+                          " coalesce((Select max(NodeID) From CfRecordOrigin), 0),"
+                          " coalesce((Select max(CAST(ID AS INTEGER)) From CfBinRow), 0))"));
+    return q.eof() ? 0 : q.intAt(0);
+}
+
+namespace {
+const QString VersionColumns = QStringLiteral("VersionID, NodeID, Kind, MadeAt, MadeBy, ReplacedAt, Size");
+
+Version readVersion(const Query &q)
+{
+    Version v;
+    v.id = q.intAt(0);
+    v.nodeId = q.intAt(1);
+    v.kind = kindFromName(q.textAt(2));
+    v.madeAt = timeOf(q, QStringLiteral("MadeAt"));
+    v.madeBy = q.textAt(4);
+    v.replacedAt = timeOf(q, QStringLiteral("ReplacedAt"));
+    v.size = q.intAt(6);
+    return v;
+}
+} // namespace
+
+std::vector<Version> versions(Connection &db, qint64 nodeId)
+{
+    std::vector<Version> out;
+    if (!hasTables(db))
+        return out;
+    Query q(db);
+    q.setSql(QStringLiteral("Select %1 From CfRecordVersion Where NodeID=:n Order By VersionID").arg(VersionColumns));
+    q.setInt(QStringLiteral("n"), nodeId);
+    for (q.open(); !q.eof(); q.next())
+        out.push_back(readVersion(q));
+    return out;
+}
+
+Version current(Connection &db, qint64 nodeId)
+{
+    Version v;
+    v.nodeId = nodeId;
+    if (!hasTables(db))
+        return v;
+    Query q(db);
+    q.setSql(QStringLiteral("Select Kind, MadeAt, MadeBy From CfRecordOrigin Where NodeID=:n"));
+    q.setInt(QStringLiteral("n"), nodeId);
+    q.open();
+    if (!q.eof()) {
+        v.kind = kindFromName(q.textAt(0));
+        v.madeAt = timeOf(q, QStringLiteral("MadeAt"));
+        v.madeBy = q.textAt(2);
+    }
+    return v;
+}
+
+bool writeVersion(Connection &db, qint64 nodeId, qint64 versionId, const QString &path)
+{
+    if (!hasTables(db))
+        return false;
+    Query q(db);
+    q.setSql(QStringLiteral("Select Content, Size, length(Content), Packed From CfRecordVersion Where VersionID=:v And NodeID=:n"));
+    q.setInt(QStringLiteral("v"), versionId);
+    q.setInt(QStringLiteral("n"), nodeId);
+    q.open();
+    if (q.eof())
+        return false;
+    const QString damaged = QStringLiteral("节点 %1 的版本 %2 已损坏，内容无法完整读出。").arg(nodeId).arg(versionId);
+    if (q.intAt(3) != 0) {
+        const QByteArray bytes = unpack(q.fieldBlob(QStringLiteral("Content")), q.intAt(1));
+        if (bytes.size() != q.intAt(1))
+            throw DatabaseError(damaged, SQLITE_CORRUPT);
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size() || !f.flush())
+            throw Error(QStringLiteral("无法写入文件：%1").arg(path));
+        f.close();
+        if (f.error() != QFileDevice::NoError)
+            throw Error(QStringLiteral("无法写入文件：%1").arg(path));
+        return true;
+    }
+    if (q.intAt(1) != q.intAt(2) || q.fieldBlobSize(QStringLiteral("Content")) != q.intAt(1))
+        throw DatabaseError(damaged, SQLITE_CORRUPT);
+    q.fieldBlobToFile(QStringLiteral("Content"), path);
+    return true;
+}
+
+QByteArray versionBytes(Connection &db, qint64 nodeId, qint64 versionId)
+{
+    if (!hasTables(db))
+        return {};
+    Query q(db);
+    q.setSql(QStringLiteral("Select Content, Size, Packed From CfRecordVersion Where VersionID=:v And NodeID=:n"));
+    q.setInt(QStringLiteral("v"), versionId);
+    q.setInt(QStringLiteral("n"), nodeId);
+    q.open();
+    if (q.eof())
+        return {};
+    if (q.intAt(2) == 0)
+        return q.fieldBlob(QStringLiteral("Content"));
+    const QByteArray bytes = unpack(q.fieldBlob(QStringLiteral("Content")), q.intAt(1));
+    if (bytes.size() != q.intAt(1))
+        throw DatabaseError(QStringLiteral("节点 %1 的版本 %2 已损坏，内容无法完整读出。").arg(nodeId).arg(versionId),
+                            SQLITE_CORRUPT);
+    return bytes;
+}
+
+std::vector<Entry> entries(Connection &db)
+{
+    std::vector<Entry> out;
+    if (!hasTables(db))
+        return out;
+    Query q(db);
+    // The room a version takes is what it holds in the file.
+    q.exec(QStringLiteral("Select VersionID, NodeID, length(Content), coalesce(MadeAt, ReplacedAt) From CfRecordVersion"));
+    for (; !q.eof(); q.next())
+        out.push_back({q.intAt(0), q.intAt(1), q.intAt(2), q.intAt(3)});
+    return out;
+}
+
+QList<qint64> plan(std::vector<Entry> all, const QDateTime &now, const Retention &rule)
+{
+    // Newest first within each record.
+    std::sort(all.begin(), all.end(), [](const Entry &a, const Entry &b) {
+        if (a.nodeId != b.nodeId)
+            return a.nodeId < b.nodeId;
+        if (a.atMs != b.atMs)
+            return a.atMs > b.atMs;
+        return a.id > b.id;
+    });
+    const qint64 recent = now.addDays(-rule.keepAllDays).toMSecsSinceEpoch();
+    QList<qint64> gone;
+    struct Kept
+    {
+        const Entry *entry;
+        int rank; // 0 for the newest kept version of its record
+    };
+    std::vector<Kept> kept;
+    qint64 total = 0;
+    for (size_t i = 0; i < all.size();) {
+        size_t j = i;
+        int rank = 0;
+        QDate lastDay;
+        for (; j < all.size() && all[j].nodeId == all[i].nodeId; ++j) {
+            const Entry &e = all[j];
+            if (e.atMs < recent) {
+                const QDate day = QDateTime::fromMSecsSinceEpoch(e.atMs).date();
+                if (day == lastDay) {
+                    gone << e.id;
+                    continue;
+                }
+                lastDay = day;
+            }
+            kept.push_back({&e, rank++});
+            total += e.size;
+        }
+        i = j;
+    }
+    if (rule.budgetBytes > 0 && total > rule.budgetBytes) {
+        std::vector<const Kept *> spare;
+        for (const Kept &k : kept)
+            if (k.rank >= rule.minPerRecord)
+                spare.push_back(&k);
+        std::sort(spare.begin(), spare.end(), [](const Kept *a, const Kept *b) {
+            if (a->entry->atMs != b->entry->atMs)
+                return a->entry->atMs < b->entry->atMs;
+            return a->entry->id < b->entry->id;
+        });
+        for (const Kept *k : spare) {
+            if (total <= rule.budgetBytes)
+                break;
+            gone << k->entry->id;
+            total -= k->entry->size;
+        }
+    }
+    std::sort(gone.begin(), gone.end());
+    return gone;
+}
+
+qint64 budgetOf(Connection &db, int percent)
+{
+    if (percent <= 0)
+        return 0;
+    Query q(db);
+    q.exec(QStringLiteral("PRAGMA page_count"));
+    const qint64 pages = q.intAt(0);
+    q.exec(QStringLiteral("PRAGMA page_size"));
+    return pages * q.intAt(0) / 100 * percent;
+}
+
+qint64 trim(Connection &db, const Retention &rule, const QDateTime &now)
+{
+    const QList<qint64> gone = plan(entries(db), now, rule);
+    constexpr int Batch = 16;
+    Query q(db);
+    for (qsizetype i = 0; i < gone.size(); i += Batch) {
+        WriteTransaction transaction(db);
+        q.setSql(QStringLiteral("Delete From CfRecordVersion Where VersionID=:v"));
+        for (qsizetype k = i; k < std::min(gone.size(), i + Batch); ++k) {
+            q.setInt(QStringLiteral("v"), gone[k]);
+            q.open();
+        }
+        q.close();
+        transaction.commit();
+    }
+    return gone.size();
+}
+
+Retention retention(Connection &db, int percent)
+{
+    Retention rule;
+    rule.budgetBytes = budgetOf(db, percent);
+    return rule;
+}
+
+qint64 trimFile(const QString &path, int percent)
+{
+    Connection db;
+    db.setPath(path);
+    db.setPassword(Passwords::password(PasswordKind::Project));
+    db.setKind(FileKind::Project);
+    db.connect();
+    if (!hasTables(db))
+        return 0;
+    return trim(db, retention(db, percent));
+}
+
+namespace {
+QList<qint64> idList(Connection &db, const QString &sql)
+{
+    QList<qint64> out;
+    if (!hasTables(db))
+        return out;
+    Query q(db);
+    for (q.exec(sql); !q.eof(); q.next())
+        out << q.intAt(0);
+    return out;
+}
+} // namespace
+
+QList<qint64> orphanVersions(Connection &db)
+{
+    return idList(db, QStringLiteral("Select VersionID From CfRecordVersion v Where Not Exists"
+                                     " (Select 1 From ZLTable z Where z.ID = v.NodeID)"
+                                     " And Not Exists (Select 1 From CfBinRow b Where b.ID = v.NodeID) Order By VersionID"));
+}
+
+QList<qint64> orphanOrigins(Connection &db)
+{
+    return idList(db, QStringLiteral("Select NodeID From CfRecordOrigin o Where Not Exists"
+                                     " (Select 1 From ZLTable z Where z.ID = o.NodeID)"
+                                     " And Not Exists (Select 1 From CfBinRow b Where b.ID = o.NodeID) Order By NodeID"));
+}
+
+void eraseOf(Connection &db, const QList<qint64> &nodeIds)
+{
+    if (nodeIds.isEmpty() || !hasTables(db))
+        return;
+    Query versions(db);
+    versions.setSql(QStringLiteral("Delete From CfRecordVersion Where NodeID=:n"));
+    Query origins(db);
+    origins.setSql(QStringLiteral("Delete From CfRecordOrigin Where NodeID=:n"));
+    for (const qint64 id : nodeIds) {
+        versions.setInt(QStringLiteral("n"), id);
+        versions.open();
+        origins.setInt(QStringLiteral("n"), id);
+        origins.open();
+    }
+}
+
+} // namespace cf::history
