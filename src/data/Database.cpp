@@ -413,6 +413,16 @@ void Query::setInt(const QString &name, qint64 value)
     p.number = value;
 }
 
+void Query::setIntOrText(const QString &name, const QString &value)
+{
+    bool ok = false;
+    const qint64 n = value.toLongLong(&ok);
+    if (ok)
+        setInt(name, n);
+    else
+        setText(name, value);
+}
+
 void Query::setNull(const QString &name)
 {
     param(name).kind = Param::Null;

@@ -121,6 +121,9 @@ public:
 
     void setText(const QString &name, const QString &value);
     void setInt(const QString &name, qint64 value);
+    // An ID kept as text: bound as an integer when it is one, else as the text,
+    // as the tree's own rows hold them.
+    void setIntOrText(const QString &name, const QString &value);
     void setNull(const QString &name);
     void setBlob(const QString &name, const QByteArray &bytes);
     // The whole content of a file; a file that cannot be read throws.

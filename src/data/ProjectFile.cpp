@@ -214,12 +214,7 @@ void ProjectFile::readTreeText(const std::function<void(const NodeRowText &)> &v
 
 void ProjectFile::bindNumberOrText(Query &q, const QString &name, const QString &value)
 {
-    bool ok = false;
-    const qint64 n = value.toLongLong(&ok);
-    if (ok)
-        q.setInt(name, n);
-    else
-        q.setText(name, value);
+    q.setIntOrText(name, value);
 }
 
 namespace {

@@ -13,16 +13,6 @@ namespace cf::recycle {
 
 namespace {
 
-// Integers bound as integers, anything else as text, as the tree's own rows are.
-void bindId(Query &q, const QString &name, const QString &value)
-{
-    bool ok = false;
-    const qint64 n = value.toLongLong(&ok);
-    if (ok)
-        q.setInt(name, n);
-    else
-        q.setText(name, value);
-}
 thread_local bool t_erasing = false;
 
 QString sqlList(const QList<qint64> &ids)
@@ -43,7 +33,7 @@ QString pathOf(Connection &db, const QString &id)
     q.setSql(QStringLiteral("Select PID, Name From ZLTable Where ID=:i"));
     for (QString at = id; !at.isEmpty() && at != QLatin1String("0") && !seen.contains(at);) {
         seen.insert(at);
-        bindId(q, QStringLiteral("i"), at);
+        q.setIntOrText(QStringLiteral("i"), at);
         q.open();
         if (q.eof())
             break;
@@ -66,7 +56,7 @@ bool rowExists(Connection &db, const QString &id)
 {
     Query q(db);
     q.setSql(QStringLiteral("Select 1 From ZLTable Where ID=:i"));
-    bindId(q, QStringLiteral("i"), id);
+    q.setIntOrText(QStringLiteral("i"), id);
     q.open();
     return !q.eof();
 }
@@ -267,8 +257,8 @@ Restored restore(Connection &db, qint64 binId)
             out.atRoot = true;
         }
         const bool plainFolder = statisticsThere && r.tid == QLatin1String("-1") && r.sid == QLatin1String("0");
-        bindId(insert, QStringLiteral("i"), newId(r.id));
-        bindId(insert, QStringLiteral("p"), pid);
+        insert.setIntOrText(QStringLiteral("i"), newId(r.id));
+        insert.setIntOrText(QStringLiteral("p"), pid);
         insert.setInt(QStringLiteral("c"), plainFolder ? 1 : 0);
         insert.setInt(QStringLiteral("r"), r.rowid);
         insert.open();

@@ -17,16 +17,6 @@ namespace cf::treejournal {
 
 namespace {
 
-// Integers bound as integers, anything else as text, as the tree's own rows are.
-void bindId(Query &q, const QString &name, const QString &value)
-{
-    bool ok = false;
-    const qint64 n = value.toLongLong(&ok);
-    if (ok)
-        q.setInt(name, n);
-    else
-        q.setText(name, value);
-}
 // The journals of this process by connection handle; a connection lives on one thread.
 QHash<sqlite3 *, Journal *> &journals()
 {
@@ -211,7 +201,7 @@ Journal::Undone Journal::undo()
             // Back only when the old parent is still there.
             q.setSql(QStringLiteral("Update ZLTable Set PID=:p, NodeIndex=:a Where ID=:i And Exists"
                                     " (Select 1 From ZLTable Where ID=:p)"));
-            bindId(q, QStringLiteral("p"), c.pid);
+            q.setIntOrText(QStringLiteral("p"), c.pid);
             q.setInt(QStringLiteral("a"), c.nodeIndex);
             q.setInt(QStringLiteral("i"), c.id);
             q.open();
