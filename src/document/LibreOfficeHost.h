@@ -81,6 +81,8 @@ public:
     void SetFileCommandEnabled(int command, bool enabled) override;
     // Any mode other than "::GETMARK::" replaces the text.
     void SetBookmarkText(const QString &bookmark, const QString &value, const QString &mode) override;
+    // One call into the office for the whole run where its Basic can take it.
+    void SetBookmarkTexts(const QList<std::pair<QString, QString>> &entries) override;
     std::optional<QSet<QString>> BookmarkNames() override;
     // Locking shows the document read-only (typing and our editing operations
     // are refused; the file is not touched); unlocking needs the same password.
@@ -136,6 +138,10 @@ public:
 private:
 
     void ensureOffice();
+    // The bookmarks written inside the office, as SetBookmarkText writes them
+    // one call at a time; false (nothing written) where the office cannot run
+    // the writer. Throws naming the bookmark that failed.
+    bool writeMarksInOffice(const QList<std::pair<QString, QString>> &entries);
     void requireDocument() const;
     void requireEditable() const;
     // Shows the document in path, read-only when locked, in place of the one shown.

@@ -18,12 +18,14 @@
 #include <com/sun/star/frame/XModel.hpp>
 #include <com/sun/star/lang/XComponent.hpp>
 #include <com/sun/star/lang/XMultiServiceFactory.hpp>
+#include <com/sun/star/script/provider/XScript.hpp>
 #include <com/sun/star/table/XCell.hpp>
 #include <com/sun/star/text/XBookmarksSupplier.hpp>
 #include <com/sun/star/text/XTextDocument.hpp>
 #include <com/sun/star/text/XTextTable.hpp>
 #include <com/sun/star/text/XTextViewCursor.hpp>
 #include <com/sun/star/text/XTextViewCursorSupplier.hpp>
+#include <com/sun/star/uno/XComponentContext.hpp>
 #include <com/sun/star/util/XModifiable.hpp>
 
 #include <QSet>
@@ -104,6 +106,10 @@ struct LibreOfficeHost::Impl
     // Kept for the document's life: each fetch would be one more round trip.
     mutable css::uno::Reference<css::container::XNameAccess> marks;
     mutable css::uno::Reference<css::lang::XMultiServiceFactory> serviceFactory;
+    // The office's writer of bookmark runs, for the bridge it was made on;
+    // kept over documents, made again for a new office.
+    css::uno::Reference<css::uno::XComponentContext> markWriterContext;
+    css::uno::Reference<css::script::provider::XScript> markWriter;
     // What a load of ours set up from inside the load (see ViewWatch).
     struct Attached
     {

@@ -21,6 +21,12 @@
 #include <com/sun/star/graphic/XGraphic.hpp>
 #include <com/sun/star/graphic/XGraphicProvider.hpp>
 #include <com/sun/star/lang/XServiceInfo.hpp>
+#include <com/sun/star/container/XNameContainer.hpp>
+#include <com/sun/star/lang/XMultiComponentFactory.hpp>
+#include <com/sun/star/script/XLibraryContainer.hpp>
+#include <com/sun/star/script/provider/XScript.hpp>
+#include <com/sun/star/script/provider/XScriptProvider.hpp>
+#include <com/sun/star/script/provider/theMasterScriptProviderFactory.hpp>
 #include <com/sun/star/sheet/XCellRangeData.hpp>
 #include <com/sun/star/style/BreakType.hpp>
 #include <com/sun/star/style/XStyleFamiliesSupplier.hpp>
@@ -124,11 +130,140 @@ Reference<css::table::XCell> LibreOfficeHost::Impl::cell(int n, int row, int col
     throw Error(QStringLiteral("表格 %1 没有第 %2 行第 %3 列的单元格。").arg(n).arg(row).arg(column));
 }
 
+namespace {
+
+// The office's side of a run of bookmark writes: the very calls the host makes
+// for one bookmark (below), made inside the office for every bookmark of the
+// run, so that a run costs one trip over the bridge instead of about ten a
+// bookmark. Its errors are caught here: uncaught, the office would show its
+// own message box. Returns -1, or the index of the entry that failed.
+const char MarkWriterSource[] = R"(Option Explicit
+
+Function WriteMarks(oDoc As Object, aNames As Variant, aValues As Variant) As Long
+    Dim i As Long, oMarks As Object, oMark As Object, oAnchor As Object
+    Dim oText As Object, oCursor As Object, oFresh As Object
+    Dim sNow As String, sValue As String
+    i = 0
+    On Error GoTo Failed
+    oMarks = oDoc.getBookmarks()
+    For i = 0 To UBound(aNames)
+        If oMarks.hasByName(aNames(i)) Then
+            oMark = oMarks.getByName(aNames(i))
+            oAnchor = oMark.getAnchor()
+            sNow = oAnchor.getString()
+            sValue = aValues(i)
+            If Len(sNow) <> Len(sValue) Or StrComp(sNow, sValue, 0) <> 0 Then
+                If Len(sValue) > 0 And Len(sNow) > 0 Then
+                    oAnchor.setString(sValue)
+                Else
+                    oText = oAnchor.getText()
+                    oCursor = oText.createTextCursorByRange(oAnchor)
+                    oCursor.setString(sValue)
+                    oText.removeTextContent(oMark)
+                    oFresh = oDoc.createInstance("com.sun.star.text.Bookmark")
+                    oFresh.setName(aNames(i))
+                    oText.insertTextContent(oCursor, oFresh, True)
+                End If
+            End If
+        End If
+    Next i
+    WriteMarks = -1
+    Exit Function
+Failed:
+    WriteMarks = i
+End Function
+)";
+
+const OUString MarkWriterLibrary("ChengFengHost");
+const OUString MarkWriterModule("Bookmarks");
+const OUString MarkWriterUrl("vnd.sun.star.script:ChengFengHost.Bookmarks.WriteMarks?language=Basic&location=application");
+
+// The writer in the office of context; empty where its Basic is not there.
+Reference<css::script::provider::XScript> makeMarkWriter(const Reference<css::uno::XComponentContext> &context)
+{
+    try {
+        const Reference<css::script::XLibraryContainer> libraries(
+            context->getServiceManager()->createInstanceWithContext(
+                OUString("com.sun.star.script.ApplicationScriptLibraryContainer"), context),
+            UNO_QUERY_THROW);
+        if (!libraries->hasByName(MarkWriterLibrary))
+            libraries->createLibrary(MarkWriterLibrary);
+        libraries->loadLibrary(MarkWriterLibrary);
+        const Reference<css::container::XNameContainer> library(libraries->getByName(MarkWriterLibrary), UNO_QUERY_THROW);
+        // Always this program's own text, whatever an earlier one left in the profile.
+        const Any source {OUString::createFromAscii(MarkWriterSource)};
+        if (library->hasByName(MarkWriterModule))
+            library->replaceByName(MarkWriterModule, source);
+        else
+            library->insertByName(MarkWriterModule, source);
+        const Reference<css::script::provider::XScriptProvider> provider(
+            css::script::provider::theMasterScriptProviderFactory::get(context)->createScriptProvider(Any(OUString())),
+            UNO_QUERY_THROW);
+        return provider->getScript(MarkWriterUrl);
+    } catch (const css::uno::Exception &) {
+        return {};
+    }
+}
+
+} // namespace
+
+bool LibreOfficeHost::writeMarksInOffice(const QList<std::pair<QString, QString>> &entries)
+{
+    Reference<css::uno::XComponentContext> context;
+    try {
+        context = m_office->context();
+    } catch (const Error &) {
+        return false;
+    }
+    if (d->markWriterContext != context) {
+        OfficeProcess::CallGuard guard(m_office);
+        d->markWriter = makeMarkWriter(context);
+        d->markWriterContext = context;
+    }
+    if (!d->markWriter.is())
+        return false;
+    Sequence<OUString> names(sal_Int32(entries.size())), values(sal_Int32(entries.size()));
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        names.getArray()[i] = ou(entries[i].first);
+        values.getArray()[i] = ou(entries[i].second);
+    }
+    const QString what = entries.size() == 1 ? QStringLiteral("无法写入书签 %1").arg(entries.front().first)
+                                             : QStringLiteral("无法写入书签");
+    const sal_Int32 failed = officeCall(m_office, what, [&] {
+        Sequence<sal_Int16> outIndex;
+        Sequence<Any> out;
+        Sequence<Any> arguments(3);
+        arguments.getArray()[0] <<= d->doc;
+        arguments.getArray()[1] <<= names;
+        arguments.getArray()[2] <<= values;
+        const Any result = d->markWriter->invoke(arguments, outIndex, out);
+        sal_Int32 index = -1;
+        if (!(result >>= index))
+            throw Error(what);
+        return index;
+    });
+    if (failed >= 0)
+        throw Error(QStringLiteral("无法写入书签 %1").arg(failed < entries.size() ? entries[failed].first : QString()));
+    return true;
+}
+
+void LibreOfficeHost::SetBookmarkTexts(const QList<std::pair<QString, QString>> &entries)
+{
+    requireDocument();
+    if (entries.isEmpty())
+        return;
+    // Locked, each one says whether it may be written.
+    if (m_locked || !writeMarksInOffice(entries))
+        DocumentHost::SetBookmarkTexts(entries);
+}
+
 void LibreOfficeHost::SetBookmarkText(const QString &bookmark, const QString &value, const QString &mode)
 {
     requireDocument();
     if (mode != GetMarkMode && m_locked && BookmarkExists(bookmark))
         throw Error(QStringLiteral("文档已锁定，不能修改。"));
+    if (mode != GetMarkMode && writeMarksInOffice({{bookmark, value}}))
+        return;
     officeCall(m_office, QStringLiteral("无法写入书签 %1").arg(bookmark), [&] {
         const OUString name = ou(bookmark);
         css::uno::Any found;
