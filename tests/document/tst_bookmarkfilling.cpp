@@ -105,6 +105,11 @@ private slots:
              para(QStringLiteral("检验批部位：") + mark(QStringLiteral("CheckPosition"), QStringLiteral("三层东段")))
                  + para(QStringLiteral("工程名称：") + mark(QStringLiteral("GCName"), QStringLiteral("旧名称")))
                  + para(QStringLiteral("施工单位：") + mark(QStringLiteral("施工单位"), QStringLiteral("手填的单位")))},
+            {QStringLiteral("run"),
+             para(QStringLiteral("工程名称：") + mark(QStringLiteral("GCName"), QStringLiteral("旧名称")))
+                 + para(QStringLiteral("施工单位：") + mark(QStringLiteral("施工单位")))
+                 + test::table(QStringLiteral("表一"), {{QStringLiteral("部位"), mark(QStringLiteral("表中书签"))},
+                                                        {QStringLiteral("结论"), mark(QStringLiteral("表中有字"), QStringLiteral("原字"))}})},
             {QStringLiteral("plain"), para(QStringLiteral("没有书签的记录")) + numberTable()},
             {QStringLiteral("code0"), para(QStringLiteral("编号")) + numberTable(mark(QStringLiteral("CodeCell0")))},
             {QStringLiteral("code1"), para(QStringLiteral("编号")) + numberTable(mark(QStringLiteral("CodeCell1")))},
@@ -253,6 +258,87 @@ private slots:
             const QStringList second {r.saved.cell(2, 3, 3), r.saved.cell(2, 3, 5), r.saved.cell(2, 3, 7)};
             QCOMPARE(second, (QStringList {"x", "y", "z"}));
         }
+    }
+
+    // A run of bookmarks written in one go, read back from the saved file:
+    // each holds its value, and a second run replaces it again (the bookmark
+    // spans what the first wrote). A locked document takes nothing.
+    void bookmarkRuns_data()
+    {
+        QTest::addColumn<QStringList>("first");  // "name=value" written in one run
+        QTest::addColumn<QStringList>("second"); // then this run, if any
+        QTest::addColumn<bool>("locked");
+        QTest::addColumn<QStringList>("expected"); // "name=text" in the saved file
+        QTest::addColumn<bool>("modified");
+        const QString untouched = QStringLiteral("GCName=旧名称");
+        QTest::newRow("plain bookmarks")
+            << QStringList {QStringLiteral("GCName=教学楼"), QStringLiteral("施工单位=甲公司")}
+            << QStringList {QStringLiteral("GCName=实验楼"), QStringLiteral("施工单位=乙公司")} << false
+            << QStringList {QStringLiteral("GCName=实验楼"), QStringLiteral("施工单位=乙公司"), QStringLiteral("表中有字=原字")}
+            << true;
+        QTest::newRow("bookmarks in table cells")
+            << QStringList {QStringLiteral("表中书签=三层"), QStringLiteral("表中有字=合格")}
+            << QStringList {QStringLiteral("表中书签=四层东段"), QStringLiteral("表中有字=不合格")} << false
+            << QStringList {untouched, QStringLiteral("施工单位="), QStringLiteral("表中书签=四层东段"),
+                            QStringLiteral("表中有字=不合格")}
+            << true;
+        QTest::newRow("missing bookmarks among present ones")
+            << QStringList {QStringLiteral("没有的书签=x"), QStringLiteral("施工单位=甲公司"), QStringLiteral("也没有=y")}
+            << QStringList {} << false << QStringList {untouched, QStringLiteral("施工单位=甲公司")} << true;
+        QTest::newRow("only missing bookmarks")
+            << QStringList {QStringLiteral("没有的书签=x")} << QStringList {} << false
+            << QStringList {untouched, QStringLiteral("施工单位=")} << false;
+        QTest::newRow("text with line breaks, then one line")
+            << QStringList {QStringLiteral("施工单位=第一行\n第二行"), QStringLiteral("表中书签=甲\n乙")}
+            << QStringList {QStringLiteral("施工单位=单行"), QStringLiteral("表中书签=丙")} << false
+            << QStringList {untouched, QStringLiteral("施工单位=单行"), QStringLiteral("表中书签=丙")} << true;
+        QTest::newRow("text with line breaks")
+            << QStringList {QStringLiteral("施工单位=第一行\n第二行")} << QStringList {} << false
+            << QStringList {untouched, QStringLiteral("施工单位=第一行第二行")} << true;
+        QTest::newRow("the same text again changes nothing")
+            << QStringList {QStringLiteral("GCName=旧名称"), QStringLiteral("表中有字=原字")} << QStringList {} << false
+            << QStringList {untouched, QStringLiteral("表中有字=原字")} << false;
+        QTest::newRow("protected document")
+            << QStringList {QStringLiteral("GCName=教学楼"), QStringLiteral("表中书签=三层")} << QStringList {} << true
+            << QStringList {untouched, QStringLiteral("表中书签=")} << false;
+    }
+    void bookmarkRuns()
+    {
+        QFETCH(QStringList, first);
+        QFETCH(QStringList, second);
+        QFETCH(bool, locked);
+        QFETCH(QStringList, expected);
+        QFETCH(bool, modified);
+        const auto entries = [](const QStringList &list) {
+            QList<std::pair<QString, QString>> out;
+            for (const QString &e : list)
+                out.append({e.section(QLatin1Char('='), 0, 0), e.section(QLatin1Char('='), 1)});
+            return out;
+        };
+        bool refused = false;
+        const Result r = run(QStringLiteral("run"), [&](DocumentHost &host) {
+            if (locked)
+                host.ProtectDocument(1, 1, QStringLiteral("pw"));
+            try {
+                host.SetBookmarkTexts(entries(first));
+                if (!second.isEmpty())
+                    host.SetBookmarkTexts(entries(second));
+            } catch (const Error &) {
+                refused = true;
+            }
+            if (locked)
+                host.ProtectDocument(0, 1, QStringLiteral("pw"));
+        });
+        QCOMPARE(refused, locked);
+        QCOMPARE(r.modified, modified);
+        for (const auto &[name, text] : entries(expected)) {
+            QVERIFY2(r.saved.bookmarks.contains(name), qPrintable(name));
+            QCOMPARE(r.saved.bookmarks.value(name), text);
+        }
+        QVERIFY(!r.saved.bookmarks.contains(QStringLiteral("没有的书签")));
+        // The cells hold their bookmarks' text and nothing of what went before.
+        QCOMPARE(r.saved.cell(1, 1, 2), r.saved.bookmarks.value(QStringLiteral("表中书签")));
+        QCOMPARE(r.saved.cell(1, 2, 2), r.saved.bookmarks.value(QStringLiteral("表中有字")));
     }
 
     void aFormWithoutTheBookmarksIsNotModified()
