@@ -126,8 +126,10 @@ void WriteCodeCells(DocumentHost &host, int number)
         if (tables <= 0)
             return;
         const QStringList digits = codeDigits(number);
+        QList<DocumentHost::CellText> cells;
         for (int i = 0; i < digits.size(); ++i)
-            host.SetTableCellText(tables, 3, 3 + 2 * i, digits[i]);
+            cells.append({3, 3 + 2 * int(i), digits[i]});
+        host.SetTableCellTexts(tables, cells);
     } catch (const std::exception &) {
     }
 }

@@ -95,6 +95,19 @@ public:
     // Table n (1-based, document order), row and column 1-based.
     virtual void SetTableCellText(int table, int row, int column, const QString &text) = 0;
     virtual QString TableCellText(int table, int row, int column) = 0;
+    // Cells of table n written in one go, each as SetTableCellText writes it,
+    // in order; a failure ends the run, what was written before stays. A host
+    // that can makes it one trip to the word processor.
+    struct CellText
+    {
+        int row = 0, column = 0;
+        QString text;
+    };
+    virtual void SetTableCellTexts(int table, const QList<CellText> &cells)
+    {
+        for (const CellText &c : cells)
+            SetTableCellText(table, c.row, c.column, c.text);
+    }
     // Writes rows into the table that holds bookmark, from the bookmark's
     // cell rightwards and downwards, as the cursor would type them cell by
     // cell (selecting the bookmark, then InsertAfter, MoveRightCell, back with

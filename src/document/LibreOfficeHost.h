@@ -105,6 +105,7 @@ public:
     void AddPictureBehindText(const QString &file) override;
     bool BookmarkExists(const QString &name) override;
     void SetTableCellText(int table, int row, int column, const QString &text) override;
+    void SetTableCellTexts(int table, const QList<CellText> &cells) override;
     QString TableCellText(int table, int row, int column) override;
     void FillTableAtBookmark(const QString &bookmark, const std::vector<QStringList> &rows) override;
     void SetScreenUpdating(bool on) override;

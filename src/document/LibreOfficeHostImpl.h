@@ -106,10 +106,13 @@ struct LibreOfficeHost::Impl
     // Kept for the document's life: each fetch would be one more round trip.
     mutable css::uno::Reference<css::container::XNameAccess> marks;
     mutable css::uno::Reference<css::lang::XMultiServiceFactory> serviceFactory;
-    // The office's writer of bookmark runs, for the bridge it was made on;
-    // kept over documents, made again for a new office.
-    css::uno::Reference<css::uno::XComponentContext> markWriterContext;
-    css::uno::Reference<css::script::provider::XScript> markWriter;
+    // The office's writers of bookmark and cell runs, for the bridge they were
+    // made on; kept over documents, made again for a new office.
+    struct OfficeWriters
+    {
+        css::uno::Reference<css::uno::XComponentContext> context;
+        css::uno::Reference<css::script::provider::XScript> marks, cells;
+    } writers;
     // What a load of ours set up from inside the load (see ViewWatch).
     struct Attached
     {

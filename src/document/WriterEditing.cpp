@@ -132,12 +132,14 @@ Reference<css::table::XCell> LibreOfficeHost::Impl::cell(int n, int row, int col
 
 namespace {
 
-// The office's side of a run of bookmark writes: the very calls the host makes
-// for one bookmark (below), made inside the office for every bookmark of the
-// run, so that a run costs one trip over the bridge instead of about ten a
-// bookmark. Its errors are caught here: uncaught, the office would show its
-// own message box. Returns -1, or the index of the entry that failed.
-const char MarkWriterSource[] = R"(Option Explicit
+// The office's side of runs of writes: the very calls the host makes for one
+// bookmark (SetBookmarkText below) or one table cell (SetTableCellText), made
+// inside the office for every item of the run, so that a run costs one trip
+// over the bridge instead of several an item. Their errors are caught here:
+// uncaught, the office would show its own message box. Each returns -1 when
+// all is written, else the index of the item that could not be (-2: the table
+// is not there), what came before it written.
+const char OfficeWritersSource[] = R"(Option Explicit
 
 Function WriteMarks(oDoc As Object, aNames As Variant, aValues As Variant) As Long
     Dim i As Long, oMarks As Object, oMark As Object, oAnchor As Object
@@ -172,79 +174,162 @@ Function WriteMarks(oDoc As Object, aNames As Variant, aValues As Variant) As Lo
 Failed:
     WriteMarks = i
 End Function
+
+Function WriteCells(oDoc As Object, nTable As Long, aRows As Variant, aColumns As Variant, aTexts As Variant) As Long
+    Dim i As Long, nSeen As Long, oParts As Object, oPart As Object, oTable As Object, oCell As Object
+    i = -2
+    On Error GoTo Failed
+    oParts = oDoc.getText().createEnumeration()
+    nSeen = 0
+    Do While oParts.hasMoreElements()
+        oPart = oParts.nextElement()
+        If oPart.supportsService("com.sun.star.text.TextTable") Then
+            nSeen = nSeen + 1
+            If nSeen = nTable Then
+                oTable = oPart
+                Exit Do
+            End If
+        End If
+    Loop
+    If IsNull(oTable) Then
+        WriteCells = -2
+        Exit Function
+    End If
+    For i = 0 To UBound(aRows)
+        oCell = oTable.getCellByPosition(aColumns(i) - 1, aRows(i) - 1)
+        oCell.setString(aTexts(i))
+    Next i
+    WriteCells = -1
+    Exit Function
+Failed:
+    WriteCells = i
+End Function
 )";
 
-const OUString MarkWriterLibrary("ChengFengHost");
-const OUString MarkWriterModule("Bookmarks");
-const OUString MarkWriterUrl("vnd.sun.star.script:ChengFengHost.Bookmarks.WriteMarks?language=Basic&location=application");
+const OUString WritersLibrary("ChengFengHost");
+const OUString WritersModule("Writers");
 
-// The writer in the office of context; empty where its Basic is not there.
-Reference<css::script::provider::XScript> makeMarkWriter(const Reference<css::uno::XComponentContext> &context)
+// The writers in the office of context; empty where its Basic is not there.
+LibreOfficeHost::Impl::OfficeWriters makeOfficeWriters(const Reference<css::uno::XComponentContext> &context)
 {
+    LibreOfficeHost::Impl::OfficeWriters writers;
+    writers.context = context;
     try {
         const Reference<css::script::XLibraryContainer> libraries(
             context->getServiceManager()->createInstanceWithContext(
                 OUString("com.sun.star.script.ApplicationScriptLibraryContainer"), context),
             UNO_QUERY_THROW);
-        if (!libraries->hasByName(MarkWriterLibrary))
-            libraries->createLibrary(MarkWriterLibrary);
-        libraries->loadLibrary(MarkWriterLibrary);
-        const Reference<css::container::XNameContainer> library(libraries->getByName(MarkWriterLibrary), UNO_QUERY_THROW);
+        if (!libraries->hasByName(WritersLibrary))
+            libraries->createLibrary(WritersLibrary);
+        libraries->loadLibrary(WritersLibrary);
+        const Reference<css::container::XNameContainer> library(libraries->getByName(WritersLibrary), UNO_QUERY_THROW);
         // Always this program's own text, whatever an earlier one left in the profile.
-        const Any source {OUString::createFromAscii(MarkWriterSource)};
-        if (library->hasByName(MarkWriterModule))
-            library->replaceByName(MarkWriterModule, source);
+        const Any source {OUString::createFromAscii(OfficeWritersSource)};
+        if (library->hasByName(WritersModule))
+            library->replaceByName(WritersModule, source);
         else
-            library->insertByName(MarkWriterModule, source);
+            library->insertByName(WritersModule, source);
         const Reference<css::script::provider::XScriptProvider> provider(
             css::script::provider::theMasterScriptProviderFactory::get(context)->createScriptProvider(Any(OUString())),
             UNO_QUERY_THROW);
-        return provider->getScript(MarkWriterUrl);
+        const auto url = [](const char *function) {
+            return OUString::createFromAscii("vnd.sun.star.script:ChengFengHost.Writers.") + OUString::createFromAscii(function)
+                + OUString::createFromAscii("?language=Basic&location=application");
+        };
+        writers.marks = provider->getScript(url("WriteMarks"));
+        writers.cells = provider->getScript(url("WriteCells"));
     } catch (const css::uno::Exception &) {
-        return {};
+        writers.marks.clear();
+        writers.cells.clear();
     }
+    return writers;
 }
 
 } // namespace
 
-bool LibreOfficeHost::writeMarksInOffice(const QList<std::pair<QString, QString>> &entries)
+// The office's writers, made once for each office; null where it has none.
+static const LibreOfficeHost::Impl::OfficeWriters *officeWriters(LibreOfficeHost::Impl &d, OfficeProcess *office)
 {
     Reference<css::uno::XComponentContext> context;
     try {
-        context = m_office->context();
+        context = office->context();
     } catch (const Error &) {
-        return false;
+        return nullptr;
     }
-    if (d->markWriterContext != context) {
-        OfficeProcess::CallGuard guard(m_office);
-        d->markWriter = makeMarkWriter(context);
-        d->markWriterContext = context;
+    if (d.writers.context != context) {
+        OfficeProcess::CallGuard guard(office);
+        d.writers = makeOfficeWriters(context);
     }
-    if (!d->markWriter.is())
+    return d.writers.marks.is() && d.writers.cells.is() ? &d.writers : nullptr;
+}
+
+// The index a writer gave back (-1: all written).
+static sal_Int32 runWriter(OfficeProcess *office, const QString &what,
+                           const Reference<css::script::provider::XScript> &writer, const Sequence<Any> &arguments)
+{
+    return officeCall(office, what, [&] {
+        Sequence<sal_Int16> outIndex;
+        Sequence<Any> out;
+        const Any result = writer->invoke(arguments, outIndex, out);
+        sal_Int32 index = -1;
+        if (!(result >>= index))
+            throw Error(what);
+        return index;
+    });
+}
+
+bool LibreOfficeHost::writeMarksInOffice(const QList<std::pair<QString, QString>> &entries)
+{
+    const Impl::OfficeWriters *writers = officeWriters(*d, m_office);
+    if (!writers)
         return false;
     Sequence<OUString> names(sal_Int32(entries.size())), values(sal_Int32(entries.size()));
     for (qsizetype i = 0; i < entries.size(); ++i) {
         names.getArray()[i] = ou(entries[i].first);
         values.getArray()[i] = ou(entries[i].second);
     }
+    Sequence<Any> arguments(3);
+    arguments.getArray()[0] <<= d->doc;
+    arguments.getArray()[1] <<= names;
+    arguments.getArray()[2] <<= values;
     const QString what = entries.size() == 1 ? QStringLiteral("无法写入书签 %1").arg(entries.front().first)
                                              : QStringLiteral("无法写入书签");
-    const sal_Int32 failed = officeCall(m_office, what, [&] {
-        Sequence<sal_Int16> outIndex;
-        Sequence<Any> out;
-        Sequence<Any> arguments(3);
-        arguments.getArray()[0] <<= d->doc;
-        arguments.getArray()[1] <<= names;
-        arguments.getArray()[2] <<= values;
-        const Any result = d->markWriter->invoke(arguments, outIndex, out);
-        sal_Int32 index = -1;
-        if (!(result >>= index))
-            throw Error(what);
-        return index;
-    });
+    const sal_Int32 failed = runWriter(m_office, what, writers->marks, arguments);
     if (failed >= 0)
         throw Error(QStringLiteral("无法写入书签 %1").arg(failed < entries.size() ? entries[failed].first : QString()));
     return true;
+}
+
+void LibreOfficeHost::SetTableCellTexts(int table, const QList<CellText> &cells)
+{
+    requireEditable();
+    if (cells.isEmpty())
+        return;
+    const Impl::OfficeWriters *writers = officeWriters(*d, m_office);
+    qsizetype from = 0;
+    if (writers) {
+        Sequence<sal_Int32> rows(sal_Int32(cells.size())), columns(sal_Int32(cells.size()));
+        Sequence<OUString> texts(sal_Int32(cells.size()));
+        for (qsizetype i = 0; i < cells.size(); ++i) {
+            rows.getArray()[i] = cells[i].row;
+            columns.getArray()[i] = cells[i].column;
+            texts.getArray()[i] = ou(cells[i].text);
+        }
+        Sequence<Any> arguments(5);
+        arguments.getArray()[0] <<= d->doc;
+        arguments.getArray()[1] <<= sal_Int32(table);
+        arguments.getArray()[2] <<= rows;
+        arguments.getArray()[3] <<= columns;
+        arguments.getArray()[4] <<= texts;
+        const sal_Int32 failed = runWriter(m_office, QStringLiteral("无法写入表格"), writers->cells, arguments);
+        if (failed == -1)
+            return;
+        // A cell the plain grid does not have (merged cells), or no such
+        // table: from there on as one cell at a time, with its own answer.
+        from = failed < 0 ? 0 : failed;
+    }
+    for (qsizetype i = from; i < cells.size(); ++i)
+        SetTableCellText(table, cells[i].row, cells[i].column, cells[i].text);
 }
 
 void LibreOfficeHost::SetBookmarkTexts(const QList<std::pair<QString, QString>> &entries)

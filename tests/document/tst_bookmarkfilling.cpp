@@ -110,6 +110,9 @@ private slots:
                  + para(QStringLiteral("施工单位：") + mark(QStringLiteral("施工单位")))
                  + test::table(QStringLiteral("表一"), {{QStringLiteral("部位"), mark(QStringLiteral("表中书签"))},
                                                         {QStringLiteral("结论"), mark(QStringLiteral("表中有字"), QStringLiteral("原字"))}})},
+            {QStringLiteral("cells"),
+             para(QStringLiteral("两个表")) + test::table(QStringLiteral("表甲"), {{"a", "b", "c"}, {"d", "e", "f"}})
+                 + para(QStringLiteral("之间")) + test::table(QStringLiteral("表乙"), {{"g", "h"}, {"i", "j"}})},
             {QStringLiteral("plain"), para(QStringLiteral("没有书签的记录")) + numberTable()},
             {QStringLiteral("code0"), para(QStringLiteral("编号")) + numberTable(mark(QStringLiteral("CodeCell0")))},
             {QStringLiteral("code1"), para(QStringLiteral("编号")) + numberTable(mark(QStringLiteral("CodeCell1")))},
@@ -339,6 +342,64 @@ private slots:
         // The cells hold their bookmarks' text and nothing of what went before.
         QCOMPARE(r.saved.cell(1, 1, 2), r.saved.bookmarks.value(QStringLiteral("表中书签")));
         QCOMPARE(r.saved.cell(1, 2, 2), r.saved.bookmarks.value(QStringLiteral("表中有字")));
+    }
+
+    // Cells written in one go, as one at a time would: the table counted in
+    // document order, a failure ending the run with what came before kept.
+    void cellRuns_data()
+    {
+        QTest::addColumn<int>("table");
+        QTest::addColumn<QStringList>("cells"); // "row,column,text"
+        QTest::addColumn<bool>("locked");
+        QTest::addColumn<bool>("fails");
+        QTest::addColumn<QStringList>("first");  // the first table's cells after, row by row
+        QTest::addColumn<QStringList>("second"); // the second's
+        const QStringList first {"a", "b", "c", "d", "e", "f"}, second {"g", "h", "i", "j"};
+        QTest::newRow("first table") << 1 << QStringList {"1,1,甲", "2,3,丙", "1,2,乙"} << false << false
+                                     << QStringList {"甲", "乙", "c", "d", "e", "丙"} << second;
+        QTest::newRow("second table") << 2 << QStringList {"2,2,丁"} << false << false << first
+                                      << QStringList {"g", "h", "i", "丁"};
+        QTest::newRow("line breaks in a cell") << 1 << QStringList {"1,1,上\n下"} << false << false
+                                               << QStringList {"上下", "b", "c", "d", "e", "f"} << second;
+        QTest::newRow("no such table") << 3 << QStringList {"1,1,x"} << false << true << first << second;
+        QTest::newRow("a cell past the end keeps those before") << 2 << QStringList {"1,1,戊", "5,5,x", "2,2,y"} << false
+                                                                << true << first << QStringList {"戊", "h", "i", "j"};
+        QTest::newRow("protected document") << 1 << QStringList {"1,1,x"} << true << true << first << second;
+    }
+    void cellRuns()
+    {
+        QFETCH(int, table);
+        QFETCH(QStringList, cells);
+        QFETCH(bool, locked);
+        QFETCH(bool, fails);
+        QFETCH(QStringList, first);
+        QFETCH(QStringList, second);
+        QList<DocumentHost::CellText> run;
+        for (const QString &c : cells)
+            run.append({c.section(QLatin1Char(','), 0, 0).toInt(), c.section(QLatin1Char(','), 1, 1).toInt(),
+                        c.section(QLatin1Char(','), 2)});
+        bool failed = false;
+        const Result r = this->run(QStringLiteral("cells"), [&](DocumentHost &host) {
+            if (locked)
+                host.ProtectDocument(1, 1, QStringLiteral("pw"));
+            try {
+                host.SetTableCellTexts(table, run);
+            } catch (const Error &) {
+                failed = true;
+            }
+            if (locked)
+                host.ProtectDocument(0, 1, QStringLiteral("pw"));
+        });
+        QCOMPARE(failed, fails);
+        QStringList one, two;
+        for (int row = 1; row <= 2; ++row) {
+            for (int column = 1; column <= 3; ++column)
+                one << r.saved.cell(1, row, column);
+            for (int column = 1; column <= 2; ++column)
+                two << r.saved.cell(2, row, column);
+        }
+        QCOMPARE(one, first);
+        QCOMPARE(two, second);
     }
 
     void aFormWithoutTheBookmarksIsNotModified()
