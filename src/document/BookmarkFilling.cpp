@@ -88,12 +88,14 @@ QStringList codeDigits(int number)
 
 } // namespace
 
-void PourAllInfo(DocumentHost &host, const QStringList &infoBookmarks, bool autoDate)
+void PourAllInfo(DocumentHost &host, const QStringList &infoBookmarks, bool autoDate,
+                 const QList<std::pair<QString, QString>> &recordFields)
 {
     auto present = presentEntries(host, infoBookmarks);
     if (autoDate)
         for (const QString &name : bookmarks::AutoDates)
             present.append({name, dateText(QDate::currentDate())});
+    present.append(recordFields);
     ScreenUpdatingOff off(host);
     host.SetBookmarkTexts(present);
 }
