@@ -238,6 +238,20 @@ LibreOfficeHost::Impl::OfficeWriters makeOfficeWriters(const Reference<css::uno:
         };
         writers.marks = provider->getScript(url("WriteMarks"));
         writers.cells = provider->getScript(url("WriteCells"));
+        // An office that keeps its Basic from running (a policy) fails here,
+        // not in the middle of a document's writes: without a document the
+        // writer only answers that the table is not there.
+        Sequence<Any> probe(5);
+        probe.getArray()[0] <<= Reference<css::uno::XInterface>();
+        probe.getArray()[1] <<= sal_Int32(1);
+        probe.getArray()[2] <<= Sequence<sal_Int32>();
+        probe.getArray()[3] <<= Sequence<sal_Int32>();
+        probe.getArray()[4] <<= Sequence<OUString>();
+        Sequence<sal_Int16> outIndex;
+        Sequence<Any> out;
+        sal_Int32 answer = 0;
+        if (!(writers.cells->invoke(probe, outIndex, out) >>= answer) || answer != -2)
+            throw css::uno::RuntimeException();
     } catch (const css::uno::Exception &) {
         writers.marks.clear();
         writers.cells.clear();
