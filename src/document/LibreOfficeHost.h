@@ -114,6 +114,10 @@ public:
     bool InPrintPreview() const override;
     void ClosePrintPreview() override;
 
+    // Off: runs of writes go one call at a time over the bridge, as they do
+    // where the office cannot run its writers (on by default).
+    void setWritesInOffice(bool on) { m_writesInOffice = on; }
+
     // The text of a bookmark (empty for a missing one).
     QString BookmarkText(const QString &name);
     // The selected text; when nothing is selected, the character after the cursor.
@@ -195,6 +199,7 @@ private:
     bool m_locked = false;
     bool m_openTakesKeyboard = true;
     bool m_restartPending = false;
+    bool m_writesInOffice = true;
     QString m_lockPassword;
     int m_updatesOff = 0;
     bool m_showParagraphs = false;

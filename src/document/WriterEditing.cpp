@@ -262,8 +262,11 @@ LibreOfficeHost::Impl::OfficeWriters makeOfficeWriters(const Reference<css::uno:
 } // namespace
 
 // The office's writers, made once for each office; null where it has none.
-static const LibreOfficeHost::Impl::OfficeWriters *officeWriters(LibreOfficeHost::Impl &d, OfficeProcess *office)
+static const LibreOfficeHost::Impl::OfficeWriters *officeWriters(LibreOfficeHost::Impl &d, OfficeProcess *office,
+                                                                  bool wanted)
 {
+    if (!wanted)
+        return nullptr;
     Reference<css::uno::XComponentContext> context;
     try {
         context = office->context();
@@ -294,7 +297,7 @@ static sal_Int32 runWriter(OfficeProcess *office, const QString &what,
 
 bool LibreOfficeHost::writeMarksInOffice(const QList<std::pair<QString, QString>> &entries)
 {
-    const Impl::OfficeWriters *writers = officeWriters(*d, m_office);
+    const Impl::OfficeWriters *writers = officeWriters(*d, m_office, m_writesInOffice);
     if (!writers)
         return false;
     Sequence<OUString> names(sal_Int32(entries.size())), values(sal_Int32(entries.size()));
@@ -319,7 +322,7 @@ void LibreOfficeHost::SetTableCellTexts(int table, const QList<CellText> &cells)
     requireEditable();
     if (cells.isEmpty())
         return;
-    const Impl::OfficeWriters *writers = officeWriters(*d, m_office);
+    const Impl::OfficeWriters *writers = officeWriters(*d, m_office, m_writesInOffice);
     qsizetype from = 0;
     if (writers) {
         Sequence<sal_Int32> rows(sal_Int32(cells.size())), columns(sal_Int32(cells.size()));
