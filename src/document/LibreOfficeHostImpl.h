@@ -29,6 +29,7 @@
 #include <com/sun/star/util/XModifiable.hpp>
 
 #include <QSet>
+#include <QTimer>
 #include <QString>
 #include <QWidget>
 
@@ -139,6 +140,7 @@ struct LibreOfficeHost::Impl
         neverFlagged = false;
         marks.clear();
         serviceFactory.clear();
+        cursor.clear();
         attached = {};
         loadedNames.reset();
     }
@@ -157,11 +159,21 @@ struct LibreOfficeHost::Impl
     {
         return css::uno::Reference<css::text::XTextDocument>(doc, css::uno::UNO_QUERY_THROW);
     }
+    // The view's cursor, asked for once while nothing else can change the
+    // view (three trips each time): dropped when the event loop runs, with the
+    // document, and wherever the host puts another view in place.
     css::uno::Reference<css::text::XTextViewCursor> viewCursor() const
     {
+        if (cursor.is())
+            return cursor;
         css::uno::Reference<css::text::XTextViewCursorSupplier> s(model->getCurrentController(), css::uno::UNO_QUERY_THROW);
-        return s->getViewCursor();
+        cursor = s->getViewCursor();
+        if (owner)
+            QTimer::singleShot(0, owner, [this] { cursor.clear(); });
+        return cursor;
     }
+    mutable css::uno::Reference<css::text::XTextViewCursor> cursor;
+    QObject *owner = nullptr; // the host, for the drop of the cursor
     css::uno::Reference<css::lang::XMultiServiceFactory> factory() const
     {
         if (!serviceFactory.is())
