@@ -63,7 +63,8 @@ constexpr int Rounds = 4;
 const QString TemplateId = QStringLiteral("7"); // 施工日志
 
 // The seed file with the sample library's name, a root and nodes - 1 more
-// rows: folders of 99 documents each, every document a small stored file.
+// rows: folders of 99 documents each, every document a small stored file;
+// the project fields filled in.
 QString makeProject(const QString &folder, int nodes)
 {
     const QString path = QDir(folder).filePath(QStringLiteral("p%1.GZL").arg(nodes));
@@ -84,6 +85,9 @@ QString makeProject(const QString &folder, int nodes)
         d.name = QStringLiteral("文档%1").arg(++id);
         pf.insertDocument(id, id - 1, d, blob);
     }
+    // Every project field filled in, as a project in use has them.
+    for (const InfoField &f : pf.shownInfo())
+        pf.setInfo(f.id, QStringLiteral("%1（样板）").arg(f.name), f.refFlag);
     pf.connection().commit();
     return path;
 }
