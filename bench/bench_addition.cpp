@@ -5,7 +5,10 @@
 // operations, that reads and inflates the template, opens it once, and then
 // for each of the same 100 names writes the same bookmarks and code cells,
 // stores the document and inserts its bytes as a row, all rows in one
-// transaction, into a copy of the same project. Prints milliseconds per
+// transaction, into a copy of the same project. The text of every document
+// of ours is compared with the floor's in the first two rounds (a new group,
+// then an existing one); with CF_BENCH_TEXTS set to a folder, our texts are
+// written there too, to compare runs of two builds. Prints milliseconds per
 // document and the ratio; the per-document cost should not grow with the
 // project.
 #include "BenchCommon.h"
@@ -25,6 +28,7 @@
 #include <com/sun/star/container/XNameAccess.hpp>
 #include <com/sun/star/container/XNamed.hpp>
 #include <com/sun/star/document/MacroExecMode.hpp>
+#include <com/sun/star/frame/XDesktop2.hpp>
 #include <com/sun/star/frame/XModel.hpp>
 #include <com/sun/star/frame/XStorable.hpp>
 #include <com/sun/star/lang/XMultiServiceFactory.hpp>
@@ -59,7 +63,8 @@ constexpr int Rounds = 4;
 const QString TemplateId = QStringLiteral("7"); // 施工日志
 
 // The seed file with the sample library's name, a root and nodes - 1 more
-// rows: folders of 99 documents each, every document a small stored file.
+// rows: folders of 99 documents each, every document a small stored file;
+// the project fields filled in.
 QString makeProject(const QString &folder, int nodes)
 {
     const QString path = QDir(folder).filePath(QStringLiteral("p%1.GZL").arg(nodes));
@@ -80,6 +85,9 @@ QString makeProject(const QString &folder, int nodes)
         d.name = QStringLiteral("文档%1").arg(++id);
         pf.insertDocument(id, id - 1, d, blob);
     }
+    // Every project field filled in, as a project in use has them.
+    for (const InfoField &f : pf.shownInfo())
+        pf.setInfo(f.id, QStringLiteral("%1（样板）").arg(f.name), f.refFlag);
     pf.connection().commit();
     return path;
 }
@@ -209,8 +217,9 @@ struct FloorInput
 // makes the group row first, as a new group does; the code cells number on
 // from the inGroup documents the group holds.
 void floorAddition(OfficeProcess &office, const Db &library, const Db &project, const FloorInput &in,
-                   const QStringList &names, qint64 &intoGroup, int &inGroup)
+                   const QStringList &names, qint64 &intoGroup, int &inGroup, std::vector<qint64> &made)
 {
+    made.clear();
     {
         Statement read(library, "Select GridFile from Templet Where ID=?");
         sqlite3_bind_int64(read.st, 1, in.templateId);
@@ -304,10 +313,38 @@ void floorAddition(OfficeProcess &office, const Db &library, const Db &project, 
         insert.text(9, in.groupCode);
         insert.step();
         insert.reset();
+        made.push_back(id);
     }
     project.exec("COMMIT");
     model->unlockControllers();
     Reference<css::util::XCloseable>(doc, UNO_QUERY_THROW)->close(true);
+}
+
+Reference<css::lang::XComponent> loadHidden(OfficeProcess &office, const QString &path)
+{
+    return office.desktop()->loadComponentFromURL(fileUrl(path), OUString("_blank"), 0,
+                                                  props({prop("Hidden", Any(true))}));
+}
+
+// The whole text of the document in path, tables and all.
+QString documentText(OfficeProcess &office, const QString &path)
+{
+    const Reference<css::lang::XComponent> doc = loadHidden(office, path);
+    const QString text = qs(Reference<css::text::XTextDocument>(doc, UNO_QUERY_THROW)->getText()->getString());
+    Reference<css::util::XCloseable>(doc, UNO_QUERY_THROW)->close(true);
+    return text;
+}
+
+// The floor's stored document of row id into path.
+void readFloorDocument(const Db &project, qint64 id, const QString &path)
+{
+    Statement read(project, "Select GridFile from ZLTable Where ID=?");
+    sqlite3_bind_int64(read.st, 1, id);
+    read.step();
+    QFile f(path);
+    f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    f.write(static_cast<const char *>(sqlite3_column_blob(read.st, 0)), sqlite3_column_bytes(read.st, 0));
+    f.close();
 }
 
 } // namespace
@@ -366,12 +403,16 @@ int main(int argc, char **argv)
         for (int round = 0; round < Rounds; ++round) {
             double ours = 0, floor = 0;
             bool newGroup = false;
+            std::vector<qint64> oursMade, floorMade;
             auto runOurs = [&] {
                 QElapsedTimer t;
                 t.start();
                 const auto result = addition.AddTemplateDocuments(templateNode, nullptr, names);
                 ours = t.nsecsElapsed() / 1e6 / Documents;
                 newGroup = result.newGroup;
+                oursMade.clear();
+                for (const TreeNode *d : result.documents)
+                    oursMade.push_back(d->id.toLongLong());
                 if (host.HasDocument())
                     host.CloseDocument();
                 session.currentDocId = -1;
@@ -379,7 +420,7 @@ int main(int argc, char **argv)
             auto runFloor = [&] {
                 QElapsedTimer t;
                 t.start();
-                floorAddition(office, floorLibrary, floorProject, in, names, floorGroup, floorNumbered);
+                floorAddition(office, floorLibrary, floorProject, in, names, floorGroup, floorNumbered, floorMade);
                 floor = t.nsecsElapsed() / 1e6 / Documents;
             };
             if (round % 2 == 0) {
@@ -389,8 +430,37 @@ int main(int argc, char **argv)
                 runFloor();
                 runOurs();
             }
-            std::printf("%-8d %-10s %12.1f %12.1f %8.2f\n", nodes, newGroup ? "new group" : "existing", ours,
-                        floor, ours / floor);
+            // Same text, document by document, for either path of the addition.
+            QString verdict;
+            if (round < 2) {
+                const QString textDir = qEnvironmentVariable("CF_BENCH_TEXTS");
+                int differing = 0;
+                const QString mine = dir.filePath(QStringLiteral("ours.doc"));
+                const QString theirs = dir.filePath(QStringLiteral("theirs.doc"));
+                for (size_t k = 0; k < oursMade.size(); ++k) {
+                    QFile::remove(mine);
+                    session.project().readDocument(oursMade[k], mine);
+                    const QString a = documentText(office, mine);
+                    if (!textDir.isEmpty()) {
+                        QFile out(QDir(textDir).filePath(QStringLiteral("add-%1-%2-%3.txt").arg(nodes).arg(round).arg(k)));
+                        out.open(QIODevice::WriteOnly | QIODevice::Truncate);
+                        out.write(a.toUtf8());
+                    }
+                    QString b;
+                    if (k < floorMade.size()) {
+                        readFloorDocument(floorProject, floorMade[k], theirs);
+                        b = documentText(office, theirs);
+                    }
+                    if (a != b && ++differing == 1)
+                        std::fprintf(stderr, "document %zu differs:\n--- ours\n%s\n--- floor\n%s\n", k, qPrintable(a),
+                                     qPrintable(b));
+                }
+                verdict = differing || oursMade.size() != floorMade.size()
+                    ? QStringLiteral("  TEXT DIFFERS in %1 documents").arg(differing)
+                    : QStringLiteral("  same text");
+            }
+            std::printf("%-8d %-10s %12.1f %12.1f %8.2f%s\n", nodes, newGroup ? "new group" : "existing", ours,
+                        floor, ours / floor, qPrintable(verdict));
             std::fflush(stdout);
             measured.addition.push_back(ours);
             measured.floor.push_back(floor);

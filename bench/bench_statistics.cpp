@@ -6,7 +6,8 @@
 // range, stored — by direct calls, from rows counted here off the tree. The
 // text of every record of ours and of the floor is compared. Prints
 // milliseconds per record, the ratio, and the share of the run the counting
-// takes; medians and spread at the end.
+// takes; medians and spread at the end. With CF_BENCH_TEXTS set to a folder
+// the text of each of our records is written there, to compare two builds.
 // Usage: bench_statistics [ROUNDS] [NODES] [GROUPS] (default 5 20000 600).
 #include "BenchCommon.h"
 #include "base/AppFolder.h"
@@ -364,10 +365,16 @@ int main(int argc, char **argv)
         int differing = 0;
         if (round == 0) {
             const QString mine = dir.filePath(QStringLiteral("ours.doc"));
+            const QString textDir = qEnvironmentVariable("CF_BENCH_TEXTS");
             for (size_t k = 0; k < records.size(); ++k) {
                 QFile::remove(mine);
                 session.project().readDocument(records[k]->id.toLongLong(), mine);
                 const QString a = documentText(office, mine);
+                if (!textDir.isEmpty()) {
+                    QFile out(QDir(textDir).filePath(QStringLiteral("stats-%1.txt").arg(k)));
+                    out.open(QIODevice::WriteOnly | QIODevice::Truncate);
+                    out.write(a.toUtf8());
+                }
                 const QString b = documentText(office, QDir(floorDir).filePath(QString::number(k) + QStringLiteral(".doc")));
                 if (a != b && ++differing == 1)
                     std::fprintf(stderr, "record %zu differs:\n--- ours\n%s\n--- floor\n%s\n", k, qPrintable(a), qPrintable(b));

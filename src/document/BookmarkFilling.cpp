@@ -66,16 +66,12 @@ QList<std::pair<QString, QString>> presentEntries(DocumentHost &host, const QStr
     return found;
 }
 
-void writeEntries(DocumentHost &host, const QList<std::pair<QString, QString>> &entries)
-{
-    for (const auto &[name, value] : entries)
-        host.SetBookmarkText(name, value, bookmarks::ReplaceMode);
-}
-
 void writeDates(DocumentHost &host, const QStringList &names)
 {
+    QList<std::pair<QString, QString>> dates;
     for (const QString &name : names)
-        host.SetBookmarkText(name, dateText(QDate::currentDate()), bookmarks::ReplaceMode);
+        dates.append({name, dateText(QDate::currentDate())});
+    host.SetBookmarkTexts(dates);
 }
 
 // The three cells for a number: "0", "0", d / "0", d1, d2 / d1, d2, d3.
@@ -92,13 +88,16 @@ QStringList codeDigits(int number)
 
 } // namespace
 
-void PourAllInfo(DocumentHost &host, const QStringList &infoBookmarks, bool autoDate)
+void PourAllInfo(DocumentHost &host, const QStringList &infoBookmarks, bool autoDate,
+                 const QList<std::pair<QString, QString>> &recordFields)
 {
-    const auto present = presentEntries(host, infoBookmarks);
-    ScreenUpdatingOff off(host);
-    writeEntries(host, present);
+    auto present = presentEntries(host, infoBookmarks);
     if (autoDate)
-        writeDates(host, bookmarks::AutoDates);
+        for (const QString &name : bookmarks::AutoDates)
+            present.append({name, dateText(QDate::currentDate())});
+    present.append(recordFields);
+    ScreenUpdatingOff off(host);
+    host.SetBookmarkTexts(present);
 }
 
 void PourFlaggedInfo(DocumentHost &host, const QStringList &flaggedInfoBookmarks)
@@ -108,7 +107,7 @@ void PourFlaggedInfo(DocumentHost &host, const QStringList &flaggedInfoBookmarks
     if (present.isEmpty())
         return;
     ScreenUpdatingOff off(host);
-    writeEntries(host, present);
+    host.SetBookmarkTexts(present);
 }
 
 void WriteCodeCells(DocumentHost &host, int number)
@@ -129,8 +128,10 @@ void WriteCodeCells(DocumentHost &host, int number)
         if (tables <= 0)
             return;
         const QStringList digits = codeDigits(number);
+        QList<DocumentHost::CellText> cells;
         for (int i = 0; i < digits.size(); ++i)
-            host.SetTableCellText(tables, 3, 3 + 2 * i, digits[i]);
+            cells.append({3, 3 + 2 * int(i), digits[i]});
+        host.SetTableCellTexts(tables, cells);
     } catch (const std::exception &) {
     }
 }

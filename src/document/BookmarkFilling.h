@@ -2,7 +2,10 @@
 
 #include <QDate>
 #include <QString>
+#include <QList>
 #include <QStringList>
+
+#include <utility>
 
 namespace cf {
 
@@ -31,7 +34,10 @@ private:
 // CheckPosition (the record's own lot name, written by those who name the
 // record) and an entry whose value is empty. A host error ends the pour; what
 // was written before stays.
-void PourAllInfo(DocumentHost &host, const QStringList &infoBookmarks, bool autoDate);
+// recordFields, the record's own bookmarks (its lot name, its title), follow
+// in the same run, each written as given, an empty value too.
+void PourAllInfo(DocumentHost &host, const QStringList &infoBookmarks, bool autoDate,
+                 const QList<std::pair<QString, QString>> &recordFields = {});
 // The same for the flagged entries (the same entries skipped), never a date.
 void PourFlaggedInfo(DocumentHost &host, const QStringList &flaggedInfoBookmarks);
 // The sequence number into row 3, columns 3, 5 and 7 of the table the code-cell

@@ -2,6 +2,7 @@
 
 #include "base/Error.h"
 
+#include <QList>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -9,6 +10,7 @@
 
 #include <mutex>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace cf {
@@ -59,6 +61,15 @@ public:
     // mode " ": replace the text, the bookmark then spans it; "::GETMARK::": select it.
     // A missing bookmark is no error.
     virtual void SetBookmarkText(const QString &bookmark, const QString &value, const QString &mode) = 0;
+    // A run of bookmarks (name, value), first to last, each written as
+    // SetBookmarkText(name, value, " ") writes it; missing ones are skipped.
+    // A failure ends the run, what was written before stays. A host that can
+    // writes the run in one trip to the word processor.
+    virtual void SetBookmarkTexts(const QList<std::pair<QString, QString>> &entries)
+    {
+        for (const auto &[name, value] : entries)
+            SetBookmarkText(name, value, ReplaceMode);
+    }
     // The names of the document's bookmarks in one call, so that a run of
     // writes can leave out the forms' missing fields; nullopt when the host
     // cannot tell.
@@ -96,6 +107,19 @@ public:
     // Table n (1-based, document order), row and column 1-based.
     virtual void SetTableCellText(int table, int row, int column, const QString &text) = 0;
     virtual QString TableCellText(int table, int row, int column) = 0;
+    // Cells of table n written in one go, each as SetTableCellText writes it,
+    // in order; a failure ends the run, what was written before stays. A host
+    // that can makes it one trip to the word processor.
+    struct CellText
+    {
+        int row = 0, column = 0;
+        QString text;
+    };
+    virtual void SetTableCellTexts(int table, const QList<CellText> &cells)
+    {
+        for (const CellText &c : cells)
+            SetTableCellText(table, c.row, c.column, c.text);
+    }
     // Writes rows into the table that holds bookmark, from the bookmark's
     // cell rightwards and downwards, as the cursor would type them cell by
     // cell (selecting the bookmark, then InsertAfter, MoveRightCell, back with

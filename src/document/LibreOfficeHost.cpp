@@ -121,6 +121,7 @@ LibreOfficeHost::LibreOfficeHost(OfficeProcess *office, Mode mode, QObject *pare
     , m_mode(mode)
     , d(std::make_unique<Impl>())
 {
+    d->owner = this;
     if (m_mode == Mode::Embedded
         && (office->isHeadless() || QGuiApplication::platformName() != QLatin1String("xcb")))
         m_mode = Mode::Hidden; // nothing to embed into

@@ -81,6 +81,8 @@ public:
     void SetFileCommandEnabled(int command, bool enabled) override;
     // Any mode other than "::GETMARK::" replaces the text.
     void SetBookmarkText(const QString &bookmark, const QString &value, const QString &mode) override;
+    // One call into the office for the whole run where its Basic can take it.
+    void SetBookmarkTexts(const QList<std::pair<QString, QString>> &entries) override;
     std::optional<QSet<QString>> BookmarkNames() override;
     int SignaturePictures(const QString &role) override;
     // Locking shows the document read-only (typing and our editing operations
@@ -105,6 +107,7 @@ public:
     bool BookmarkExists(const QString &name) override;
     bool SelectText(const QString &text, int occurrence) override;
     void SetTableCellText(int table, int row, int column, const QString &text) override;
+    void SetTableCellTexts(int table, const QList<CellText> &cells) override;
     QString TableCellText(int table, int row, int column) override;
     void FillTableAtBookmark(const QString &bookmark, const std::vector<QStringList> &rows) override;
     void SetScreenUpdating(bool on) override;
@@ -112,6 +115,10 @@ public:
     void ShowDialog(int dialog) override;
     bool InPrintPreview() const override;
     void ClosePrintPreview() override;
+
+    // Off: runs of writes go one call at a time over the bridge, as they do
+    // where the office cannot run its writers (on by default).
+    void setWritesInOffice(bool on) { m_writesInOffice = on; }
 
     // The text of a bookmark (empty for a missing one).
     QString BookmarkText(const QString &name);
@@ -138,6 +145,10 @@ public:
 private:
 
     void ensureOffice();
+    // The bookmarks written inside the office, as SetBookmarkText writes them
+    // one call at a time; false (nothing written) where the office cannot run
+    // the writer. Throws naming the bookmark that failed.
+    bool writeMarksInOffice(const QList<std::pair<QString, QString>> &entries);
     void requireDocument() const;
     void requireEditable() const;
     // Shows the document in path, read-only when locked, in place of the one shown.
@@ -190,6 +201,7 @@ private:
     bool m_locked = false;
     bool m_openTakesKeyboard = true;
     bool m_restartPending = false;
+    bool m_writesInOffice = true;
     QString m_lockPassword;
     int m_updatesOff = 0;
     bool m_showParagraphs = false;

@@ -18,15 +18,18 @@
 #include <com/sun/star/frame/XModel.hpp>
 #include <com/sun/star/lang/XComponent.hpp>
 #include <com/sun/star/lang/XMultiServiceFactory.hpp>
+#include <com/sun/star/script/provider/XScript.hpp>
 #include <com/sun/star/table/XCell.hpp>
 #include <com/sun/star/text/XBookmarksSupplier.hpp>
 #include <com/sun/star/text/XTextDocument.hpp>
 #include <com/sun/star/text/XTextTable.hpp>
 #include <com/sun/star/text/XTextViewCursor.hpp>
 #include <com/sun/star/text/XTextViewCursorSupplier.hpp>
+#include <com/sun/star/uno/XComponentContext.hpp>
 #include <com/sun/star/util/XModifiable.hpp>
 
 #include <QSet>
+#include <QTimer>
 #include <QString>
 #include <QWidget>
 
@@ -104,6 +107,13 @@ struct LibreOfficeHost::Impl
     // Kept for the document's life: each fetch would be one more round trip.
     mutable css::uno::Reference<css::container::XNameAccess> marks;
     mutable css::uno::Reference<css::lang::XMultiServiceFactory> serviceFactory;
+    // The office's writers of bookmark and cell runs, for the bridge they were
+    // made on; kept over documents, made again for a new office.
+    struct OfficeWriters
+    {
+        css::uno::Reference<css::uno::XComponentContext> context;
+        css::uno::Reference<css::script::provider::XScript> marks, cells;
+    } writers;
     // What a load of ours set up from inside the load (see ViewWatch).
     struct Attached
     {
@@ -130,6 +140,7 @@ struct LibreOfficeHost::Impl
         neverFlagged = false;
         marks.clear();
         serviceFactory.clear();
+        cursor.clear();
         attached = {};
         loadedNames.reset();
     }
@@ -148,11 +159,21 @@ struct LibreOfficeHost::Impl
     {
         return css::uno::Reference<css::text::XTextDocument>(doc, css::uno::UNO_QUERY_THROW);
     }
+    // The view's cursor, asked for once while nothing else can change the
+    // view (three trips each time): dropped when the event loop runs, with the
+    // document, and wherever the host puts another view in place.
     css::uno::Reference<css::text::XTextViewCursor> viewCursor() const
     {
+        if (cursor.is())
+            return cursor;
         css::uno::Reference<css::text::XTextViewCursorSupplier> s(model->getCurrentController(), css::uno::UNO_QUERY_THROW);
-        return s->getViewCursor();
+        cursor = s->getViewCursor();
+        if (owner)
+            QTimer::singleShot(0, owner, [this] { cursor.clear(); });
+        return cursor;
     }
+    mutable css::uno::Reference<css::text::XTextViewCursor> cursor;
+    QObject *owner = nullptr; // the host, for the drop of the cursor
     css::uno::Reference<css::lang::XMultiServiceFactory> factory() const
     {
         if (!serviceFactory.is())

@@ -418,6 +418,7 @@ void LibreOfficeHost::closeOfficeFrame(const Reference<css::frame::XFrame> &fram
 
 void LibreOfficeHost::setUpView(const Reference<css::frame::XController> &controller)
 {
+    d->cursor.clear(); // another view may come
     if (!d->attached.relayed) {
         officeCall(m_office, QStringLiteral("无法设置文档视图"), [&] {
             const Reference<css::awt::XUserInputInterception> input(controller, UNO_QUERY);
@@ -560,6 +561,7 @@ void LibreOfficeHost::SetZoom(int percentage)
 
 void LibreOfficeHost::ShowDialog(int dialog)
 {
+    d->cursor.clear(); // another view may come
     requireDocument();
     if (m_mode != Mode::Embedded)
         throw Error(QStringLiteral("文档没有显示在窗口中，无法打开对话框。"));
@@ -626,11 +628,13 @@ bool LibreOfficeHost::InPrintPreview() const
 
 void LibreOfficeHost::ClosePrintPreview()
 {
+    d->cursor.clear(); // another view may come
     m_preview->leave();
 }
 
 void LibreOfficeHost::restoreViewAfterPreview()
 {
+    d->cursor.clear(); // another view may come
     if (!d->doc.is())
         return;
     const Reference<css::frame::XController> controller

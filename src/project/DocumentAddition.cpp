@@ -233,9 +233,8 @@ DocumentAddition::Result DocumentAddition::AddTemplateDocuments(TreeNode *templa
                 TreeNode *d = batch.append(group, cells, index);
                 m_view.focusNode(d);
                 h.ProtectDocument(0, 1, password);
-                PourAllInfo(h, m_session.infoBookmarks, m_autoDate);
                 // The pour leaves the lot name alone: it is the new document's own.
-                h.SetBookmarkText(bookmarks::CheckPosition, name, bookmarks::ReplaceMode);
+                PourAllInfo(h, m_session.infoBookmarks, m_autoDate, {{bookmarks::CheckPosition, name}});
                 WriteCodeCells(h, int(group->children.size()));
                 if (!isBlank(d->code))
                     WriteSubEntry(d->code);

@@ -271,6 +271,22 @@ void StatisticsRun::BuildAcceptanceRecord(Record &record, const StatisticsCounts
     const QString form = formPath(record.kind);
     if (!QFileInfo(form).isFile())
         throw Error(QStringLiteral("找不到固定表格：") + QDir::toNativeSeparators(form));
+    // Rows: the cells of one table row each, left to right.
+    std::vector<QStringList> rows;
+    if (record.kind == Kind::Division) {
+        for (const QString &s : counts.subDivisions())
+            if (StatisticsCounts::beginsWith(s, record.code))
+                rows.push_back({m_library->codeName(CodeTable::SubDivision, s), QString::number(counts.subItemCount(s)),
+                                bookmarks::ResultText});
+    } else if (record.kind == Kind::SubDivision) {
+        for (const QString &i : counts.subItems())
+            if (StatisticsCounts::beginsWith(i, record.code))
+                rows.push_back({m_library->codeName(CodeTable::SubItem, i),
+                                QString::number(counts.documentsBeginningWith(i)), bookmarks::ResultText});
+    } else {
+        for (const TreeNode *d : counts.documentsOf(record.code))
+            rows.push_back({d->name, bookmarks::ResultText});
+    }
     const QString work = WorkDir::file(QStringLiteral("TempFB.tmp"));
     QFile::remove(work);
     if (!QFile::copy(form, work))
@@ -280,27 +296,13 @@ void StatisticsRun::BuildAcceptanceRecord(Record &record, const StatisticsCounts
     bool open = true;
     try {
         m_cycle.showNamedDocumentTab(record.name + tabSuffix(record.kind));
-        PourAllInfo(h, m_session.infoBookmarks, m_autoDate);
-        h.SetBookmarkText(record.kind == Kind::SubItem ? bookmarks::SubEntry : bookmarks::FBZFBTitle, record.name,
-                          bookmarks::ReplaceMode);
+        // The record's title, and a sub-item's count of lots, in the pour's run.
+        QList<std::pair<QString, QString>> fields {
+            {record.kind == Kind::SubItem ? bookmarks::SubEntry : bookmarks::FBZFBTitle, record.name}};
+        if (record.kind == Kind::SubItem)
+            fields.append({bookmarks::InspectionLotCount, QString::number(rows.size())});
+        PourAllInfo(h, m_session.infoBookmarks, m_autoDate, fields);
 
-        // Rows: the cells of one table row each, left to right.
-        std::vector<QStringList> rows;
-        if (record.kind == Kind::Division) {
-            for (const QString &s : counts.subDivisions())
-                if (StatisticsCounts::beginsWith(s, record.code))
-                    rows.push_back({m_library->codeName(CodeTable::SubDivision, s),
-                                    QString::number(counts.subItemCount(s)), bookmarks::ResultText});
-        } else if (record.kind == Kind::SubDivision) {
-            for (const QString &i : counts.subItems())
-                if (StatisticsCounts::beginsWith(i, record.code))
-                    rows.push_back({m_library->codeName(CodeTable::SubItem, i),
-                                    QString::number(counts.documentsBeginningWith(i)), bookmarks::ResultText});
-        } else {
-            for (const TreeNode *d : counts.documentsOf(record.code))
-                rows.push_back({d->name, bookmarks::ResultText});
-            h.SetBookmarkText(bookmarks::InspectionLotCount, QString::number(rows.size()), bookmarks::ReplaceMode);
-        }
 
         const std::optional<QSet<QString>> marks = h.BookmarkNames();
         if (marks ? !marks->contains(bookmarks::TJTable) : !h.BookmarkExists(bookmarks::TJTable))

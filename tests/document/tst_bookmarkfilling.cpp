@@ -105,6 +105,14 @@ private slots:
              para(QStringLiteral("检验批部位：") + mark(QStringLiteral("CheckPosition"), QStringLiteral("三层东段")))
                  + para(QStringLiteral("工程名称：") + mark(QStringLiteral("GCName"), QStringLiteral("旧名称")))
                  + para(QStringLiteral("施工单位：") + mark(QStringLiteral("施工单位"), QStringLiteral("手填的单位")))},
+            {QStringLiteral("run"),
+             para(QStringLiteral("工程名称：") + mark(QStringLiteral("GCName"), QStringLiteral("旧名称")))
+                 + para(QStringLiteral("施工单位：") + mark(QStringLiteral("施工单位")))
+                 + test::table(QStringLiteral("表一"), {{QStringLiteral("部位"), mark(QStringLiteral("表中书签"))},
+                                                        {QStringLiteral("结论"), mark(QStringLiteral("表中有字"), QStringLiteral("原字"))}})},
+            {QStringLiteral("cells"),
+             para(QStringLiteral("两个表")) + test::table(QStringLiteral("表甲"), {{"a", "b", "c"}, {"d", "e", "f"}})
+                 + para(QStringLiteral("之间")) + test::table(QStringLiteral("表乙"), {{"g", "h"}, {"i", "j"}})},
             {QStringLiteral("plain"), para(QStringLiteral("没有书签的记录")) + numberTable()},
             {QStringLiteral("code0"), para(QStringLiteral("编号")) + numberTable(mark(QStringLiteral("CodeCell0")))},
             {QStringLiteral("code1"), para(QStringLiteral("编号")) + numberTable(mark(QStringLiteral("CodeCell1")))},
@@ -253,6 +261,145 @@ private slots:
             const QStringList second {r.saved.cell(2, 3, 3), r.saved.cell(2, 3, 5), r.saved.cell(2, 3, 7)};
             QCOMPARE(second, (QStringList {"x", "y", "z"}));
         }
+    }
+
+    // A run of bookmarks written in one go, read back from the saved file:
+    // each holds its value, and a second run replaces it again (the bookmark
+    // spans what the first wrote). A locked document takes nothing.
+    void bookmarkRuns_data()
+    {
+        QTest::addColumn<QStringList>("first");  // "name=value" written in one run
+        QTest::addColumn<QStringList>("second"); // then this run, if any
+        QTest::addColumn<bool>("locked");
+        QTest::addColumn<QStringList>("expected"); // "name=text" in the saved file
+        QTest::addColumn<bool>("modified");
+        const QString untouched = QStringLiteral("GCName=旧名称");
+        QTest::newRow("plain bookmarks")
+            << QStringList {QStringLiteral("GCName=教学楼"), QStringLiteral("施工单位=甲公司")}
+            << QStringList {QStringLiteral("GCName=实验楼"), QStringLiteral("施工单位=乙公司")} << false
+            << QStringList {QStringLiteral("GCName=实验楼"), QStringLiteral("施工单位=乙公司"), QStringLiteral("表中有字=原字")}
+            << true;
+        QTest::newRow("bookmarks in table cells")
+            << QStringList {QStringLiteral("表中书签=三层"), QStringLiteral("表中有字=合格")}
+            << QStringList {QStringLiteral("表中书签=四层东段"), QStringLiteral("表中有字=不合格")} << false
+            << QStringList {untouched, QStringLiteral("施工单位="), QStringLiteral("表中书签=四层东段"),
+                            QStringLiteral("表中有字=不合格")}
+            << true;
+        QTest::newRow("missing bookmarks among present ones")
+            << QStringList {QStringLiteral("没有的书签=x"), QStringLiteral("施工单位=甲公司"), QStringLiteral("也没有=y")}
+            << QStringList {} << false << QStringList {untouched, QStringLiteral("施工单位=甲公司")} << true;
+        QTest::newRow("only missing bookmarks")
+            << QStringList {QStringLiteral("没有的书签=x")} << QStringList {} << false
+            << QStringList {untouched, QStringLiteral("施工单位=")} << false;
+        QTest::newRow("text with line breaks, then one line")
+            << QStringList {QStringLiteral("施工单位=第一行\n第二行"), QStringLiteral("表中书签=甲\n乙")}
+            << QStringList {QStringLiteral("施工单位=单行"), QStringLiteral("表中书签=丙")} << false
+            << QStringList {untouched, QStringLiteral("施工单位=单行"), QStringLiteral("表中书签=丙")} << true;
+        QTest::newRow("text with line breaks")
+            << QStringList {QStringLiteral("施工单位=第一行\n第二行")} << QStringList {} << false
+            << QStringList {untouched, QStringLiteral("施工单位=第一行第二行")} << true;
+        QTest::newRow("the same text again changes nothing")
+            << QStringList {QStringLiteral("GCName=旧名称"), QStringLiteral("表中有字=原字")} << QStringList {} << false
+            << QStringList {untouched, QStringLiteral("表中有字=原字")} << false;
+        QTest::newRow("protected document")
+            << QStringList {QStringLiteral("GCName=教学楼"), QStringLiteral("表中书签=三层")} << QStringList {} << true
+            << QStringList {untouched, QStringLiteral("表中书签=")} << false;
+    }
+    void bookmarkRuns()
+    {
+        QFETCH(QStringList, first);
+        QFETCH(QStringList, second);
+        QFETCH(bool, locked);
+        QFETCH(QStringList, expected);
+        QFETCH(bool, modified);
+        const auto entries = [](const QStringList &list) {
+            QList<std::pair<QString, QString>> out;
+            for (const QString &e : list)
+                out.append({e.section(QLatin1Char('='), 0, 0), e.section(QLatin1Char('='), 1)});
+            return out;
+        };
+        bool refused = false;
+        const Result r = run(QStringLiteral("run"), [&](DocumentHost &host) {
+            if (locked)
+                host.ProtectDocument(1, 1, QStringLiteral("pw"));
+            try {
+                host.SetBookmarkTexts(entries(first));
+                if (!second.isEmpty())
+                    host.SetBookmarkTexts(entries(second));
+            } catch (const Error &) {
+                refused = true;
+            }
+            if (locked)
+                host.ProtectDocument(0, 1, QStringLiteral("pw"));
+        });
+        QCOMPARE(refused, locked);
+        QCOMPARE(r.modified, modified);
+        for (const auto &[name, text] : entries(expected)) {
+            QVERIFY2(r.saved.bookmarks.contains(name), qPrintable(name));
+            QCOMPARE(r.saved.bookmarks.value(name), text);
+        }
+        QVERIFY(!r.saved.bookmarks.contains(QStringLiteral("没有的书签")));
+        // The cells hold their bookmarks' text and nothing of what went before.
+        QCOMPARE(r.saved.cell(1, 1, 2), r.saved.bookmarks.value(QStringLiteral("表中书签")));
+        QCOMPARE(r.saved.cell(1, 2, 2), r.saved.bookmarks.value(QStringLiteral("表中有字")));
+    }
+
+    // Cells written in one go, as one at a time would: the table counted in
+    // document order, a failure ending the run with what came before kept.
+    void cellRuns_data()
+    {
+        QTest::addColumn<int>("table");
+        QTest::addColumn<QStringList>("cells"); // "row,column,text"
+        QTest::addColumn<bool>("locked");
+        QTest::addColumn<bool>("fails");
+        QTest::addColumn<QStringList>("first");  // the first table's cells after, row by row
+        QTest::addColumn<QStringList>("second"); // the second's
+        const QStringList first {"a", "b", "c", "d", "e", "f"}, second {"g", "h", "i", "j"};
+        QTest::newRow("first table") << 1 << QStringList {"1,1,甲", "2,3,丙", "1,2,乙"} << false << false
+                                     << QStringList {"甲", "乙", "c", "d", "e", "丙"} << second;
+        QTest::newRow("second table") << 2 << QStringList {"2,2,丁"} << false << false << first
+                                      << QStringList {"g", "h", "i", "丁"};
+        QTest::newRow("line breaks in a cell") << 1 << QStringList {"1,1,上\n下"} << false << false
+                                               << QStringList {"上下", "b", "c", "d", "e", "f"} << second;
+        QTest::newRow("no such table") << 3 << QStringList {"1,1,x"} << false << true << first << second;
+        QTest::newRow("a cell past the end keeps those before") << 2 << QStringList {"1,1,戊", "5,5,x", "2,2,y"} << false
+                                                                << true << first << QStringList {"戊", "h", "i", "j"};
+        QTest::newRow("protected document") << 1 << QStringList {"1,1,x"} << true << true << first << second;
+    }
+    void cellRuns()
+    {
+        QFETCH(int, table);
+        QFETCH(QStringList, cells);
+        QFETCH(bool, locked);
+        QFETCH(bool, fails);
+        QFETCH(QStringList, first);
+        QFETCH(QStringList, second);
+        QList<DocumentHost::CellText> run;
+        for (const QString &c : cells)
+            run.append({c.section(QLatin1Char(','), 0, 0).toInt(), c.section(QLatin1Char(','), 1, 1).toInt(),
+                        c.section(QLatin1Char(','), 2)});
+        bool failed = false;
+        const Result r = this->run(QStringLiteral("cells"), [&](DocumentHost &host) {
+            if (locked)
+                host.ProtectDocument(1, 1, QStringLiteral("pw"));
+            try {
+                host.SetTableCellTexts(table, run);
+            } catch (const Error &) {
+                failed = true;
+            }
+            if (locked)
+                host.ProtectDocument(0, 1, QStringLiteral("pw"));
+        });
+        QCOMPARE(failed, fails);
+        QStringList one, two;
+        for (int row = 1; row <= 2; ++row) {
+            for (int column = 1; column <= 3; ++column)
+                one << r.saved.cell(1, row, column);
+            for (int column = 1; column <= 2; ++column)
+                two << r.saved.cell(2, row, column);
+        }
+        QCOMPARE(one, first);
+        QCOMPARE(two, second);
     }
 
     void aFormWithoutTheBookmarksIsNotModified()

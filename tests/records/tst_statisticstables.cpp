@@ -1,7 +1,8 @@
 // 一次性统计 on a project of a few hundred nodes with the real office: the
-// records' tables are written without moving the cursor cell by cell, and
-// every record reads as it does when the cursor types it (the reference run
-// below goes through that cell-by-cell path).
+// records' tables are written without moving the cursor cell by cell and their
+// bookmarks in runs inside the office, and every record reads as it does when
+// the cursor types it and each bookmark is written over the bridge one call at
+// a time (the reference run below goes that way).
 #include "SeedProject.h"
 #include "OfficeFixture.h"
 #include "TestGuard.h"
@@ -28,13 +29,15 @@ using namespace cf;
 namespace {
 
 // Counts the cursor's cell-by-cell calls; typeByCursor: the tables are typed
-// through them, as the generic host does.
+// through them, as the generic host does, and every bookmark goes over the
+// bridge by itself.
 class CursorCountingHost : public LibreOfficeHost
 {
 public:
     CursorCountingHost(OfficeProcess *office, bool typeByCursor)
         : LibreOfficeHost(office, Mode::Hidden), m_typeByCursor(typeByCursor)
     {
+        setWritesInOffice(!typeByCursor);
     }
     int moves = 0;
     void InsertAfter(const QString &text) override
