@@ -2,6 +2,7 @@
 
 #include "base/Error.h"
 #include "base/FileSystem.h"
+#include "records/PageNumbers.h"
 
 #include <qpdf/ClosedFileInputSource.hh>
 #include <qpdf/Pipeline.hh>
@@ -118,6 +119,7 @@ struct PdfMerge::Impl
     std::vector<QPDFObjectHandle> pages;
     // The first file's PDF/A parts (output intent, metadata), copied in case they are wanted.
     std::vector<std::pair<std::string, QPDFObjectHandle>> archiveParts;
+    NumberFontObject numberFont; // made at the first stamp
 };
 
 PdfMerge::PdfMerge()
@@ -169,6 +171,15 @@ int PdfMerge::add(const QString &pdf)
 int PdfMerge::pageCount() const
 {
     return int(d->pages.size());
+}
+
+void PdfMerge::stampNumber(int page, int number)
+{
+    if (page < 0 || size_t(page) >= d->pages.size())
+        return;
+    if (!d->numberFont.font.isInitialized())
+        d->numberFont = makeNumberFont(d->out);
+    stampPageNumber(d->out, d->pages[size_t(page)], d->numberFont, number);
 }
 
 void PdfMerge::write(const QString &path, const QString &title, const std::vector<PdfOutline> &outline, bool pdfA)
