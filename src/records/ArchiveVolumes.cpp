@@ -65,10 +65,10 @@ int Volume::recordPages() const
 
 QString Volume::label() const
 {
-    const QString part = parts > 1 ? QStringLiteral("第%1册").arg(part) : QString();
+    const QString number = parts > 1 ? QStringLiteral("第%1册").arg(part) : QString();
     if (series.isEmpty())
-        return part.isEmpty() ? QStringLiteral("全部资料") : part;
-    return part.isEmpty() ? series : series + QLatin1Char(' ') + part;
+        return number.isEmpty() ? QStringLiteral("全部资料") : number;
+    return number.isEmpty() ? series : series + QLatin1Char(' ') + number;
 }
 
 std::vector<Volume> planVolumes(const std::vector<VolumeEntry> &entries, VolumeRule rule, int pageLimit)

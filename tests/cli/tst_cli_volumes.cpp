@@ -1,0 +1,267 @@
+// chengfeng-cli volumes, run as a process on a project made from the sample
+// library with the real office: the volumes' catalogues are read back from
+// the PDFs with pdftotext and held against the numbers stamped on the pages
+// and against where each record really begins; the project file stays as it was.
+#include "CliRunner.h"
+#include "OfficeFixture.h"
+#include "PdfText.h"
+#include "TestGuard.h"
+
+#include "data/ProjectFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMap>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+
+using namespace cf;
+
+namespace {
+
+QList<QStringList> rows(const QString &out)
+{
+    QList<QStringList> list;
+    for (const QString &line : out.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        list << line.split(QLatin1Char('\t'));
+    return list;
+}
+
+QString pageText(const QString &pdf, int page)
+{
+    return test::runTool(QStringLiteral("pdftotext"), {QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
+                                                       QString::number(page), pdf, QStringLiteral("-")});
+}
+
+// What a volume's PDF says of itself and what its pages hold.
+struct VolumeRead
+{
+    int pages = 0;
+    QStringList stamped;      // per page: the lowest word, rightmost of its line
+    QList<int> cataloguePages; // 1-based
+    QStringList pageColumn;   // the catalogue's 页次, row by row
+    QStringList texts;        // per page, the whole text
+    int notesTotal = -1;      // 本案卷共有文件材料 N 页
+};
+
+VolumeRead readVolume(const QString &pdf)
+{
+    VolumeRead v;
+    const test::PdfText t = test::pdfText(pdf);
+    v.pages = int(t.pages.size());
+    for (int p = 1; p <= v.pages; ++p) {
+        const test::PdfWord *low = nullptr;
+        for (const test::PdfWord &w : t.words)
+            if (w.page == p && (!low || w.yMax > low->yMax + 1 || (qAbs(w.yMax - low->yMax) <= 1 && w.xMax > low->xMax)))
+                low = &w;
+        v.stamped << (low ? low->text : QString());
+        v.texts << pageText(pdf, p);
+        if (QString(v.texts.back()).remove(QLatin1Char(' ')).contains(QStringLiteral("卷内目录")))
+            v.cataloguePages << p;
+    }
+    // The 页次 column: the words below its heading, between its edges, in reading order.
+    for (int p : v.cataloguePages) {
+        const test::PdfWord *head = nullptr;
+        for (const test::PdfWord &w : t.words)
+            if (w.page == p && w.text == QStringLiteral("页次"))
+                head = &w;
+        if (!head)
+            continue;
+        QList<const test::PdfWord *> column;
+        const double left = head->xMin - 8, right = head->xMax + 8;
+        for (const test::PdfWord &w : t.words)
+            if (w.page == p && w.yMin > head->yMax && w.xMin >= left && w.xMax <= right && w.yMax < t.pages[p - 1].height() - 40)
+                column << &w;
+        std::sort(column.begin(), column.end(), [](auto *a, auto *b) { return a->yMin < b->yMin; });
+        for (auto *w : column)
+            v.pageColumn << w->text;
+    }
+    static const QRegularExpression total(QStringLiteral("共有文件材料\\s*(\\d+)\\s*页"));
+    const QRegularExpressionMatch m = total.match(v.texts.value(v.pages - 1));
+    if (m.hasMatch())
+        v.notesTotal = m.captured(1).toInt();
+    return v;
+}
+
+} // namespace
+
+class TestCliVolumes : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    QString m_project;
+    QMap<QString, QString> m_names; // record ID -> its lot name, printed on its first page
+    QString m_longDivision;         // the division whose records run over several pages
+
+    test::CliRun cli(const QStringList &args) { return test::runCli(QStringLiteral(CF_APP_DIR), args, 600000); }
+
+    // A record of several pages: its name on the first, filler after.
+    void makeLong(const QString &id, const QString &name)
+    {
+        QString body = test::para(name);
+        for (int i = 0; i < 420; ++i)
+            body += test::para(QStringLiteral("续 %1").arg(i));
+        const QString file = m_dir.filePath(QStringLiteral("long-%1.doc").arg(id));
+        test::makeDocument(file, body);
+        const test::CliRun r = cli({QStringLiteral("put"), m_project, id, file});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+    }
+
+    // Every volume of a run checked against itself; returns the files by label order.
+    void checkVolumes(const QList<QStringList> &planned, const QList<QStringList> &written)
+    {
+        QCOMPARE(written.size(), planned.size());
+        for (int v = 0; v < written.size(); ++v) {
+            const QString file = written[v][0];
+            const QStringList ids = planned[v][3].split(QLatin1Char(','));
+            QVERIFY2(QFileInfo(file).isFile(), qPrintable(file));
+            QCOMPARE(written[v][1].toInt(), ids.size());
+            const VolumeRead read = readVolume(file);
+            QCOMPARE(read.pages, written[v][2].toInt());
+            // Opens with the cover and the catalogue, ends with the notes sheet.
+            QVERIFY2(read.texts.value(0).contains(QStringLiteral("案卷题名")), qPrintable(file));
+            QVERIFY(!read.cataloguePages.isEmpty());
+            QCOMPARE(read.cataloguePages.first(), 2);
+            QVERIFY(QString(read.texts.value(read.pages - 1)).remove(QLatin1Char(' ')).contains(QStringLiteral("卷内备考表")));
+            QCOMPARE(read.notesTotal, read.pages);
+            // Every page carries its number at the bottom right.
+            for (int p = 1; p <= read.pages; ++p)
+                QCOMPARE(read.stamped.value(p - 1), QString::number(p));
+            // One 页次 per record, each where the record's first page is.
+            QCOMPARE(read.pageColumn.size(), ids.size());
+            for (int k = 0; k < ids.size(); ++k) {
+                const QString name = m_names.value(ids[k]);
+                int first = 0;
+                for (int p = 1; p <= read.pages && !first; ++p)
+                    if (!read.cataloguePages.contains(p) && read.texts[p - 1].contains(name))
+                        first = p;
+                const QStringList range = read.pageColumn[k].split(QLatin1Char('-'));
+                QVERIFY2(first > 0, qPrintable(name));
+                QCOMPARE(range[0].toInt(), first);
+                // The last row gives the range, ending before the notes sheet.
+                if (k == ids.size() - 1)
+                    QCOMPARE(range.value(1, range[0]).toInt(), read.pages - 1);
+            }
+        }
+    }
+
+private slots:
+    // Five divisions, two records each; the records of one run over several pages.
+    void initTestCase()
+    CF_TRY {
+        QVERIFY(m_dir.isValid());
+        QVERIFY2(test::office(), qPrintable(test::officeFailure()));
+        m_project = m_dir.filePath(QStringLiteral("档案楼.GZL"));
+        test::CliRun r = cli({QStringLiteral("new"), m_project, QStringLiteral("--library"), QStringLiteral("建筑工程.GMB")});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        QStringList firstOfDivision;
+        QSet<QString> seen;
+        for (const QStringList &t : rows(cli({QStringLiteral("templates"), QStringLiteral(CF_APP_DIR "/模板库/建筑工程.GMB")}).out))
+            if (t.value(4) == QStringLiteral("JYP") && !seen.contains(t.value(5).left(2)) && firstOfDivision.size() < 5) {
+                seen.insert(t[5].left(2));
+                firstOfDivision << t[1];
+            }
+        QCOMPARE(firstOfDivision.size(), 5);
+        for (int d = 0; d < 5; ++d) {
+            const QString a = QStringLiteral("D%1A").arg(d + 1), b = QStringLiteral("D%1B").arg(d + 1);
+            const QList<QStringList> made
+                = rows(cli({QStringLiteral("add"), m_project, firstOfDivision[d], a, b}).out);
+            QCOMPARE(made.size(), 3);
+            m_names.insert(made[1][0], a);
+            m_names.insert(made[2][0], b);
+            if (d == 1) {
+                makeLong(made[1][0], a);
+                makeLong(made[2][0], b);
+            }
+        }
+    }
+    CF_TEST_GUARD
+
+    // The plan and the volumes of one rule and page limit; the project file is
+    // not written, not even touched.
+    void volumesMatchTheirPages_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<int>("volumes");
+        QTest::addColumn<bool>("split"); // the long division in two parts
+        QTest::newRow("by division") << QStringList() << 5 << false;
+        QTest::newRow("by division, 20 pages") << QStringList {QStringLiteral("--pages"), QStringLiteral("20")} << 6 << true;
+        QTest::newRow("one volume") << QStringList {QStringLiteral("--by"), QStringLiteral("one")} << 1 << false;
+    }
+    void volumesMatchTheirPages()
+    CF_TRY {
+        QFETCH(QStringList, options);
+        QFETCH(int, volumes);
+        QFETCH(bool, split);
+        const QByteArray before = test::readFile(m_project);
+        const QDateTime modified = QFileInfo(m_project).lastModified();
+        const QString out = m_dir.filePath(QStringLiteral("out-%1").arg(QTest::currentDataTag()));
+
+        test::CliRun r = cli(QStringList {QStringLiteral("volumes"), m_project, out, QStringLiteral("--plan")} + options);
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        const QList<QStringList> planned = rows(r.out);
+        QCOMPARE(planned.size(), volumes);
+        QVERIFY2(!QFileInfo::exists(out), "a plan writes nothing");
+        int parts = 0;
+        for (const QStringList &p : planned)
+            parts += p[0].contains(QStringLiteral("第2册"));
+        QCOMPARE(parts, split ? 1 : 0);
+        for (const QStringList &p : planned)
+            if (split && p[0].contains(QStringLiteral("册")))
+                QVERIFY2(p[2].toInt() <= 20 || p[1] == QLatin1String("1"), qPrintable(p.join(QLatin1Char(' '))));
+
+        r = cli(QStringList {QStringLiteral("volumes"), m_project, out} + options);
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        checkVolumes(planned, rows(r.out));
+        QCOMPARE(test::readFile(m_project), before);
+        QCOMPARE(QFileInfo(m_project).lastModified(), modified);
+    }
+    CF_TEST_GUARD
+
+    // Marked records count as photographs on the notes sheet.
+    void photosOnTheNotesSheet()
+    CF_TRY {
+        const QString photo = m_names.key(QStringLiteral("D1B"));
+        const QString out = m_dir.filePath(QStringLiteral("photos"));
+        const test::CliRun r = cli({QStringLiteral("volumes"), m_project, out, QStringLiteral("--by"), QStringLiteral("one"),
+                                    QStringLiteral("--photos"), photo});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        const VolumeRead read = readVolume(rows(r.out).value(0).value(0));
+        const QString notes = read.texts.value(read.pages - 1).simplified();
+        QVERIFY2(notes.contains(QStringLiteral("照片 1 张")), qPrintable(notes));
+        QVERIFY2(notes.contains(QStringLiteral("文字材料 %1 页").arg(read.pages - 1)), qPrintable(notes));
+    }
+    CF_TEST_GUARD
+
+    // A wrong command line is refused before anything is read.
+    void refused_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("rule") << QStringList {QStringLiteral("--by"), QStringLiteral("year")} << 2 << "--by";
+        QTest::newRow("limit") << QStringList {QStringLiteral("--pages"), QStringLiteral("0")} << 2 << "--pages";
+        QTest::newRow("node") << QStringList {QStringLiteral("--node"), QStringLiteral("9999")} << 1 << "9999";
+    }
+    void refused()
+    CF_TRY {
+        QFETCH(QStringList, options);
+        QFETCH(int, code);
+        QFETCH(QString, message);
+        const QString out = m_dir.filePath(QStringLiteral("refused"));
+        const test::CliRun r = cli(QStringList {QStringLiteral("volumes"), m_project, out} + options);
+        QCOMPARE(r.code, code);
+        QVERIFY2(r.err.contains(message), qPrintable(r.err));
+        QVERIFY(!QFileInfo::exists(out));
+    }
+    CF_TEST_GUARD
+};
+
+QTEST_GUILESS_MAIN(TestCliVolumes)
+#include "tst_cli_volumes.moc"
