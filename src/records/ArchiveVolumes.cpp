@@ -9,6 +9,7 @@
 #include "data/ProjectFile.h"
 #include "data/TemplateLibrary.h"
 #include "document/BookmarkFilling.h"
+#include "document/BookmarkNames.h"
 #include "project/ProjectSession.h"
 #include "records/PdfArchive.h"
 #include "records/VolumeForms.h"
@@ -17,6 +18,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
 
@@ -27,6 +29,23 @@ namespace cf {
 namespace {
 
 const QString OtherSeries = QStringLiteral("其他资料");
+
+const QStringList DateBookmarks {bookmarks::Date,  bookmarks::Date0, bookmarks::Date1, bookmarks::Date2,
+                                 bookmarks::Date3, bookmarks::Date4, bookmarks::Date5};
+
+// The latest of the dates written into the bookmarks ("2024年03月07日"); a blank form's gives none.
+QDate latestDate(const QHash<QString, QString> &texts)
+{
+    static const QRegularExpression date(QStringLiteral("(\\d{4})\\s*年\\s*(\\d{1,2})\\s*月\\s*(\\d{1,2})\\s*日"));
+    QDate latest;
+    for (const QString &text : texts) {
+        const QRegularExpressionMatch m = date.match(text);
+        const QDate d = m.hasMatch() ? QDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt()) : QDate();
+        if (d.isValid() && (!latest.isValid() || d > latest))
+            latest = d;
+    }
+    return latest;
+}
 
 QString seriesOf(const VolumeEntry &e, VolumeRule rule)
 {
@@ -174,6 +193,7 @@ OutputRun ArchiveVolumes::convert(bool pdfA, OutputObserver &observer)
     if (!m_folder->isValid())
         throw Error(QStringLiteral("无法创建临时文件夹：%1").arg(WorkDir::path()));
     m_entries.clear();
+    m_output.readBookmarks(DateBookmarks);
     const OutputRun run = m_output.exportEach(m_folder->path(), pdfA, observer);
 
     // Division names by code, from the project's library when it can be read.
@@ -204,6 +224,7 @@ OutputRun ArchiveVolumes::convert(bool pdfA, OutputObserver &observer)
         e.name = node->name;
         e.pages = r.pages;
         e.pdf = r.file;
+        e.date = latestDate(r.bookmarks);
         const TreeNode *group = node->parent && node->parent->sid == QLatin1String("1") ? node->parent : nullptr;
         e.title = group && group->name != node->name ? QStringLiteral("%1（%2）").arg(group->name, node->name) : node->name;
         const QString code = node->code.trimmed();
@@ -274,9 +295,9 @@ VolumeFile ArchiveVolumes::writeVolume(const Volume &volume, int index, int coun
     const QDir work(m_folder->path());
     const QString title = volumeTitle(volume);
     const QString builder = m_session.project().infoValue(QStringLiteral("施工单位")).trimmed();
-    QString lastDate;
+    QDate lastDate;
     for (const VolumeEntry &e : volume.entries)
-        if (!e.date.isEmpty())
+        if (e.date.isValid())
             lastDate = e.date;
     const QString today = dateText(QDate::currentDate());
 
@@ -289,7 +310,7 @@ VolumeFile ArchiveVolumes::writeVolume(const Volume &volume, int index, int coun
     cover.bookmarks = {{QStringLiteral("AJ档号"), settings.archiveCode},
                        {QStringLiteral("AJ题名"), title},
                        {QStringLiteral("AJ编制单位"), builder},
-                       {QStringLiteral("AJ编制日期"), lastDate.isEmpty() ? today : lastDate},
+                       {QStringLiteral("AJ编制日期"), lastDate.isValid() ? dateText(lastDate) : today},
                        {QStringLiteral("AJ保管期限"), settings.retention},
                        {QStringLiteral("AJ密级"), settings.secrecy},
                        {QStringLiteral("AJ共册"), QString::number(volume.parts)},
@@ -314,7 +335,9 @@ VolumeFile ArchiveVolumes::writeVolume(const Volume &volume, int index, int coun
             const bool last = i + 1 == volume.entries.size();
             const QString pages = last && e.pages > 1 ? QStringLiteral("%1-%2").arg(at).arg(at + e.pages - 1)
                                                       : QString::number(at);
-            catalogue.rows.push_back({QString::number(i + 1), e.number, builder, e.title, e.date, pages, QString()});
+            catalogue.rows.push_back({QString::number(i + 1), e.number, builder, e.title,
+                                      e.date.isValid() ? e.date.toString(QStringLiteral("yyyyMMdd")) : QString(), pages,
+                                      QString()});
             at += e.pages;
         }
         writeFormPdf(m_office, forms.filePath(CatalogueForm), catalogue, cataloguePdf, pdfA);

@@ -2,6 +2,7 @@
 
 #include "records/ProjectOutput.h"
 
+#include <QDate>
 #include <QString>
 #include <QStringList>
 
@@ -26,7 +27,7 @@ struct VolumeEntry
     QString name;   // the node's
     QString title;  // 文件题名: the record's group and lot
     QString number; // 文件编号: code and sequence number, where it has a code
-    QString date;
+    QDate date;     // the latest date the record's date bookmarks give
     QString division, folder; // the series it belongs to under each rule
     int pages = 0;
     bool photos = false; // its pages count as photographs on the notes sheet

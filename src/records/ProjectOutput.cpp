@@ -333,8 +333,10 @@ OutputRun ProjectOutput::exportEach(const QString &dir, bool pdfA, OutputObserve
         // so an earlier archive's file stays until the new one is complete.
         fs::OutputFile out(file);
         const QString pdf = QDir(work).filePath(node->id + QStringLiteral(".pdf"));
+        for (const QString &b : m_bookmarks)
+            r.bookmarks.insert(b, QString());
         try {
-            m_host.exportPdf(document, pdf, pdfA);
+            m_host.exportPdf(document, pdf, pdfA, m_bookmarks.isEmpty() ? nullptr : &r.bookmarks);
             r.pages = PdfMerge::pageCount(pdf);
         } catch (const Error &e) {
             rethrowShort(e, pdf);

@@ -2,6 +2,7 @@
 
 #include "document/OutputHost.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -23,6 +24,7 @@ struct OutputResult
     int pages = 0;
     QString error; // empty: done
     QString file;  // --each: the record's PDF
+    QHash<QString, QString> bookmarks; // --each: the texts of the bookmarks asked for that it has
 };
 
 struct OutputRun
@@ -68,6 +70,8 @@ public:
     // the whole project. An ID that is not in the tree throws.
     void select(const QStringList &ids);
     const std::vector<TreeNode *> &records() const { return m_records; }
+    // exportEach reads these bookmarks' texts of every record as it converts it.
+    void readBookmarks(const QStringList &names) { m_bookmarks = names; }
 
     // One PDF whose outline mirrors the project tree (folders and groups as
     // entries, each record pointing at its first page), titled with the project's name.
@@ -97,6 +101,7 @@ private:
     OfficeProcess *m_office;
     OutputHost m_host;
     std::vector<TreeNode *> m_records;
+    QStringList m_bookmarks;
 };
 
 } // namespace cf

@@ -9,6 +9,7 @@
 
 #include "data/ProjectFile.h"
 
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -97,7 +98,7 @@ private:
     QTemporaryDir m_dir;
     QString m_project;
     QMap<QString, QString> m_names; // record ID -> its lot name, printed on its first page
-    QString m_longDivision;         // the division whose records run over several pages
+    QString m_dated;                // the record whose date bookmark holds a date
 
     test::CliRun cli(const QStringList &args) { return test::runCli(QStringLiteral(CF_APP_DIR), args, 600000); }
 
@@ -179,7 +180,14 @@ private slots:
                 makeLong(made[1][0], a);
                 makeLong(made[2][0], b);
             }
+            if (d == 2)
+                m_dated = made[1][0];
         }
+        // A record signed on a day of its own.
+        const QString file = m_dir.filePath(QStringLiteral("dated.doc"));
+        test::makeDocument(file, test::para(QStringLiteral("D3A")) + test::para(test::bookmark(QStringLiteral("日期"), QStringLiteral("2023年05月06日"))));
+        r = cli({QStringLiteral("put"), m_project, m_dated, file});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
     }
     CF_TEST_GUARD
 
@@ -221,6 +229,27 @@ private slots:
         checkVolumes(planned, rows(r.out));
         QCOMPARE(test::readFile(m_project), before);
         QCOMPARE(QFileInfo(m_project).lastModified(), modified);
+    }
+    CF_TEST_GUARD
+
+    // A record's date goes into its catalogue row, and the volume's last dated
+    // record's onto the cover; a volume without one is dated today.
+    void datesFromTheRecords()
+    CF_TRY {
+        const QString out = m_dir.filePath(QStringLiteral("dates"));
+        const test::CliRun r = cli({QStringLiteral("volumes"), m_project, out});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        const QList<QStringList> files = rows(r.out);
+        QCOMPARE(files.size(), 5);
+        const auto squeezed = [](QString s) { return s.remove(QRegularExpression(QStringLiteral("\\s"))); };
+        const QString today = QDate::currentDate().toString(QStringLiteral("yyyy年MM月dd日"));
+        for (int v = 0; v < files.size(); ++v) {
+            const QString cover = squeezed(pageText(files[v][0], 1)), catalogue = squeezed(pageText(files[v][0], 2));
+            const bool dated = v == 2;
+            QVERIFY2(cover.contains(dated ? QStringLiteral("2023年05月06日") : today), qPrintable(cover));
+            QCOMPARE(cover.contains(today), !dated);
+            QCOMPARE(catalogue.contains(QStringLiteral("20230506")), dated);
+        }
     }
     CF_TEST_GUARD
 
