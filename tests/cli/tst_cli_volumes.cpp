@@ -61,7 +61,8 @@ VolumeRead readVolume(const QString &pdf)
                 low = &w;
         v.stamped << (low ? low->text : QString());
         v.texts << pageText(pdf, p);
-        if (QString(v.texts.back()).remove(QLatin1Char(' ')).contains(QStringLiteral("卷内目录")))
+        // A catalogue page: its column heads, repeated on every page.
+        if (v.texts.back().contains(QStringLiteral("文件题名")) && v.texts.back().contains(QStringLiteral("责任者")))
             v.cataloguePages << p;
     }
     // The 页次 column: the words below its heading, between its edges, in reading order.
@@ -98,6 +99,7 @@ private:
     QTemporaryDir m_dir;
     QString m_project;
     QMap<QString, QString> m_names; // record ID -> its lot name, printed on its first page
+    int m_longestCatalogue = 0;     // pages, of the volumes checked last
     QString m_dated;                // the record whose date bookmark holds a date
 
     test::CliRun cli(const QStringList &args) { return test::runCli(QStringLiteral(CF_APP_DIR), args, 600000); }
@@ -129,6 +131,8 @@ private:
             QVERIFY2(read.texts.value(0).contains(QStringLiteral("案卷题名")), qPrintable(file));
             QVERIFY(!read.cataloguePages.isEmpty());
             QCOMPARE(read.cataloguePages.first(), 2);
+            QCOMPARE(read.cataloguePages.last(), read.cataloguePages.size() + 1);
+            m_longestCatalogue = std::max(m_longestCatalogue, int(read.cataloguePages.size()));
             QVERIFY(QString(read.texts.value(read.pages - 1)).remove(QLatin1Char(' ')).contains(QStringLiteral("卷内备考表")));
             QCOMPARE(read.notesTotal, read.pages);
             // Every page carries its number at the bottom right.
@@ -153,7 +157,9 @@ private:
     }
 
 private slots:
-    // Five divisions, two records each; the records of one run over several pages.
+    // Five divisions: the first with forty records, a catalogue of more than
+    // one page; two records in each of the others, those of the second of
+    // several pages each.
     void initTestCase()
     CF_TRY {
         QVERIFY(m_dir.isValid());
@@ -170,12 +176,15 @@ private slots:
             }
         QCOMPARE(firstOfDivision.size(), 5);
         for (int d = 0; d < 5; ++d) {
-            const QString a = QStringLiteral("D%1A").arg(d + 1), b = QStringLiteral("D%1B").arg(d + 1);
+            QStringList names;
+            for (int i = 0; i < (d == 0 ? 40 : 2); ++i)
+                names << QStringLiteral("D%1R%2").arg(d + 1).arg(i + 1, 2, 10, QLatin1Char('0'));
             const QList<QStringList> made
-                = rows(cli({QStringLiteral("add"), m_project, firstOfDivision[d], a, b}).out);
-            QCOMPARE(made.size(), 3);
-            m_names.insert(made[1][0], a);
-            m_names.insert(made[2][0], b);
+                = rows(cli(QStringList {QStringLiteral("add"), m_project, firstOfDivision[d]} + names).out);
+            QCOMPARE(made.size(), names.size() + 1);
+            for (int i = 0; i < names.size(); ++i)
+                m_names.insert(made[i + 1][0], names[i]);
+            const QString a = names[0], b = names[1];
             if (d == 1) {
                 makeLong(made[1][0], a);
                 makeLong(made[2][0], b);
@@ -185,7 +194,7 @@ private slots:
         }
         // A record signed on a day of its own.
         const QString file = m_dir.filePath(QStringLiteral("dated.doc"));
-        test::makeDocument(file, test::para(QStringLiteral("D3A")) + test::para(test::bookmark(QStringLiteral("日期"), QStringLiteral("2023年05月06日"))));
+        test::makeDocument(file, test::para(QStringLiteral("D3R01")) + test::para(test::bookmark(QStringLiteral("日期"), QStringLiteral("2023年05月06日"))));
         r = cli({QStringLiteral("put"), m_project, m_dated, file});
         QVERIFY2(r.code == 0, qPrintable(r.err));
     }
@@ -197,16 +206,16 @@ private slots:
     {
         QTest::addColumn<QStringList>("options");
         QTest::addColumn<int>("volumes");
-        QTest::addColumn<bool>("split"); // the long division in two parts
-        QTest::newRow("by division") << QStringList() << 5 << false;
-        QTest::newRow("by division, 20 pages") << QStringList {QStringLiteral("--pages"), QStringLiteral("20")} << 6 << true;
-        QTest::newRow("one volume") << QStringList {QStringLiteral("--by"), QStringLiteral("one")} << 1 << false;
+        QTest::addColumn<int>("split"); // divisions in two parts
+        QTest::newRow("by division") << QStringList() << 5 << 0;
+        QTest::newRow("by division, 20 pages") << QStringList {QStringLiteral("--pages"), QStringLiteral("20")} << 7 << 2;
+        QTest::newRow("one volume") << QStringList {QStringLiteral("--by"), QStringLiteral("one")} << 1 << 0;
     }
     void volumesMatchTheirPages()
     CF_TRY {
         QFETCH(QStringList, options);
         QFETCH(int, volumes);
-        QFETCH(bool, split);
+        QFETCH(int, split);
         const QByteArray before = test::readFile(m_project);
         const QDateTime modified = QFileInfo(m_project).lastModified();
         const QString out = m_dir.filePath(QStringLiteral("out-%1").arg(QTest::currentDataTag()));
@@ -219,14 +228,18 @@ private slots:
         int parts = 0;
         for (const QStringList &p : planned)
             parts += p[0].contains(QStringLiteral("第2册"));
-        QCOMPARE(parts, split ? 1 : 0);
+        QCOMPARE(parts, split);
         for (const QStringList &p : planned)
             if (split && p[0].contains(QStringLiteral("册")))
                 QVERIFY2(p[2].toInt() <= 20 || p[1] == QLatin1String("1"), qPrintable(p.join(QLatin1Char(' '))));
 
         r = cli(QStringList {QStringLiteral("volumes"), m_project, out} + options);
         QVERIFY2(r.code == 0, qPrintable(r.err));
+        m_longestCatalogue = 0;
         checkVolumes(planned, rows(r.out));
+        // Forty records take the catalogue over a page, and its pages count.
+        if (!split)
+            QVERIFY(m_longestCatalogue > 1);
         QCOMPARE(test::readFile(m_project), before);
         QCOMPARE(QFileInfo(m_project).lastModified(), modified);
     }
@@ -256,7 +269,7 @@ private slots:
     // Marked records count as photographs on the notes sheet.
     void photosOnTheNotesSheet()
     CF_TRY {
-        const QString photo = m_names.key(QStringLiteral("D1B"));
+        const QString photo = m_names.key(QStringLiteral("D3R02"));
         const QString out = m_dir.filePath(QStringLiteral("photos"));
         const test::CliRun r = cli({QStringLiteral("volumes"), m_project, out, QStringLiteral("--by"), QStringLiteral("one"),
                                     QStringLiteral("--photos"), photo});
