@@ -227,6 +227,12 @@ OutputRun ArchiveVolumes::convert(bool pdfA, OutputObserver &observer)
         e.date = latestDate(r.bookmarks);
         const TreeNode *group = node->parent && node->parent->sid == QLatin1String("1") ? node->parent : nullptr;
         e.title = group && group->name != node->name ? QStringLiteral("%1（%2）").arg(group->name, node->name) : node->name;
+        // A generated acceptance record is named after its code's name alone.
+        static const QHash<QString, QString> kinds {{QStringLiteral("-2"), QStringLiteral("分部工程质量验收记录")},
+                                                    {QStringLiteral("-3"), QStringLiteral("子分部工程质量验收记录")},
+                                                    {QStringLiteral("-4"), QStringLiteral("分项工程质量验收记录")}};
+        if (kinds.contains(node->tid))
+            e.title = node->name + kinds.value(node->tid);
         const QString code = node->code.trimmed();
         if (!code.isEmpty())
             e.number = QStringLiteral("%1-%2").arg(code).arg(node->row + 1, 3, 10, QLatin1Char('0'));

@@ -266,6 +266,43 @@ private slots:
     }
     CF_TEST_GUARD
 
+    // The acceptance records of the statistics go into the volumes of their
+    // divisions, after the division's own records.
+    void acceptanceRecordsJoinTheirDivision()
+    CF_TRY {
+        const QString copy = m_dir.filePath(QStringLiteral("统计.GZL"));
+        QVERIFY(QFile::copy(m_project, copy));
+        test::CliRun r = cli({QStringLiteral("stats"), copy});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        // ID -> the name of the division record above it.
+        QMap<QString, QString> division;
+        QMap<QString, QString> names;
+        for (const QStringList &n : rows(cli({QStringLiteral("tree"), copy}).out)) {
+            names.insert(n[1], n.value(7));
+            if (n.value(4) == QLatin1String("-2"))
+                division.insert(n[1], n.value(7));
+            else if (n.value(4) == QLatin1String("-3") || n.value(4) == QLatin1String("-4"))
+                division.insert(n[1], division.value(n[2]));
+        }
+        QCOMPARE(division.size(), 15);
+        r = cli({QStringLiteral("volumes"), copy, m_dir.filePath(QStringLiteral("stats")), QStringLiteral("--plan")});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        const QList<QStringList> plan = rows(r.out);
+        QCOMPARE(plan.size(), 5);
+        for (const QStringList &volume : plan) {
+            const QStringList ids = volume[3].split(QLatin1Char(','));
+            QStringList generated;
+            for (const QString &id : ids)
+                if (division.contains(id))
+                    generated << id;
+            QCOMPARE(generated.size(), 3);
+            QCOMPARE(ids.mid(ids.size() - 3), generated);
+            for (const QString &id : generated)
+                QCOMPARE(division.value(id), volume[0]);
+        }
+    }
+    CF_TEST_GUARD
+
     // Marked records count as photographs on the notes sheet.
     void photosOnTheNotesSheet()
     CF_TRY {
