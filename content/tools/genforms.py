@@ -744,7 +744,7 @@ def volume_catalogue_form():
     doc = Document()
     doc.title("卷 内 目 录")
     doc.paragraph("<案卷题名：{ML题名}", size=10, align="start", space_after=0.15)
-    widths = [1.0, 2.6, 2.8, 6.4, 2.0, 1.3, 0.9]
+    widths = [0.9, 2.3, 3.5, 6.4, 1.8, 1.3, 0.8]
     heads = ["序号", "文件编号", "责任者", "文件题名", "日期", "页次", "备注"]
     doc.table([
         (0.9, [Cell(w, t, size=10, bold=True) for w, t in zip(widths, heads)]),
@@ -758,13 +758,13 @@ def volume_notes_form():
     doc.title("卷 内 备 考 表")
     doc.paragraph("<案卷题名：{BK题名}", size=10, align="start", space_after=0.15)
     doc.table([
-        (9.0, [Cell(W, "<\n<　　本案卷共有文件材料 {BK总页数:　　} 页，其中：文字材料 {BK文字页数:　　} 页，"
+        (11.0, [Cell(W, "<\n<　　本案卷共有文件材料 {BK总页数:　　} 页，其中：文字材料 {BK文字页数:　　} 页，"
                        "图样材料 {BK图样页数:　　} 页，照片 {BK照片张数:　　} 张。\n<\n<说明：{BK说明}", size=11,
                   valign="top")]),
-        (3.0, [Cell(W, "<\n>立卷人：{BK立卷人:　　　　　　　　}\n<\n>立卷日期：{BK立卷日期:%s}" % DATE_BLANK,
-                  size=11, valign="top")]),
-        (3.0, [Cell(W, "<\n>检查人：{BK检查人:　　　　　　　　}\n<\n>检查日期：{BK检查日期:%s}" % DATE_BLANK,
-                  size=11, valign="top")]),
+        (1.4, [Cell(2.6, "立 卷 人", size=11), Cell(5.9, "{BK立卷人}", size=11), Cell(2.6, "立卷日期", size=11),
+               Cell(5.9, "{BK立卷日期:%s}" % DATE_BLANK, size=11)]),
+        (1.4, [Cell(2.6, "检 查 人", size=11), Cell(5.9, "{BK检查人}", size=11), Cell(2.6, "检查日期", size=11),
+               Cell(5.9, "{BK检查日期:%s}" % DATE_BLANK, size=11)]),
     ])
     return doc
 
