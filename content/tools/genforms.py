@@ -744,7 +744,7 @@ def volume_catalogue_form():
     doc = Document()
     doc.title("卷 内 目 录")
     doc.paragraph("<案卷题名：{ML题名}", size=10, align="start", space_after=0.15)
-    widths = [0.9, 2.3, 3.5, 6.4, 1.8, 1.3, 0.8]
+    widths = [0.9, 2.3, 3.4, 6.3, 1.8, 1.2, 1.1]
     heads = ["序号", "文件编号", "责任者", "文件题名", "日期", "页次", "备注"]
     doc.table([
         (0.9, [Cell(w, t, size=10, bold=True) for w, t in zip(widths, heads)]),

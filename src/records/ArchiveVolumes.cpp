@@ -335,6 +335,8 @@ VolumeFile ArchiveVolumes::writeVolume(const Volume &volume, int index, int coun
         FormFill catalogue;
         catalogue.bookmarks = {{QStringLiteral("ML题名"), title}};
         catalogue.rowsAt = QStringLiteral("MLRows");
+        catalogue.columns = {QStringLiteral("序号"), QStringLiteral("文件编号"), QStringLiteral("责任者"), QStringLiteral("文件题名"),
+                             QStringLiteral("日期"), QStringLiteral("页次"), QStringLiteral("备注")};
         for (size_t i = 0; i < volume.entries.size(); ++i) {
             const VolumeEntry &e = volume.entries[i];
             firstPages.push_back(at);

@@ -59,7 +59,13 @@ Reference<css::text::XTextRange> anchorOf(const Reference<css::container::XNameA
     return mark.is() ? mark->getAnchor() : Reference<css::text::XTextRange>();
 }
 
-void fillRows(const Reference<css::text::XTextRange> &at, const std::vector<QStringList> &rows)
+QString squeezed(QString s)
+{
+    s.remove(QRegularExpression(QStringLiteral("\\s")));
+    return s;
+}
+
+void fillRows(const Reference<css::text::XTextRange> &at, const QStringList &names, const std::vector<QStringList> &rows)
 {
     Reference<css::text::XTextTable> table = getProp<Reference<css::text::XTextTable>>(propsOf(at), "TextTable");
     Reference<css::table::XCell> cell = getProp<Reference<css::table::XCell>>(propsOf(at), "Cell");
@@ -73,9 +79,24 @@ void fillRows(const Reference<css::text::XTextRange> &at, const std::vector<QStr
         return;
     const sal_Int32 row = m.captured(2).toInt() - 1;
     const sal_Int32 columns = table->getColumns()->getCount();
+    // Which value each column takes: by the heads above, else in order.
+    std::vector<int> take(static_cast<size_t>(columns));
+    for (sal_Int32 c = 0; c < columns; ++c)
+        take[size_t(c)] = c;
     if (row > 0) {
         setProp(propsOf(table), "RepeatHeadline", true);
         setProp(propsOf(table), "HeaderRowCount", row);
+        const Reference<css::table::XCellRange> range(table, UNO_QUERY_THROW);
+        std::vector<int> byHead(size_t(columns), -1);
+        bool any = false;
+        for (sal_Int32 c = 0; c < columns; ++c) {
+            const Reference<css::text::XText> head(range->getCellByPosition(c, row - 1), UNO_QUERY);
+            const int i = head.is() ? int(names.indexOf(squeezed(qs(head->getString())))) : -1;
+            byHead[size_t(c)] = i;
+            any |= i >= 0;
+        }
+        if (any)
+            take = byHead;
     }
     if (rows.empty())
         return;
@@ -86,7 +107,7 @@ void fillRows(const Reference<css::text::XTextRange> &at, const std::vector<QStr
     for (sal_Int32 r = 0; r < count; ++r) {
         Sequence<Any> cells(columns);
         for (sal_Int32 c = 0; c < columns; ++c)
-            cells.getArray()[c] <<= ou(rows[size_t(r)].value(c));
+            cells.getArray()[c] <<= ou(take[size_t(c)] < 0 ? QString() : rows[size_t(r)].value(take[size_t(c)]));
         data.getArray()[r] = cells;
     }
     Reference<css::sheet::XCellRangeData>(
@@ -132,7 +153,7 @@ void writeFormPdf(OfficeProcess *office, const QString &form, const FormFill &fi
         }
         if (!fill.rowsAt.isEmpty())
             if (const Reference<css::text::XTextRange> at = anchorOf(marks, fill.rowsAt); at.is())
-                fillRows(at, fill.rows);
+                fillRows(at, fill.columns, fill.rows);
         Sequence<css::beans::PropertyValue> filterData = props({prop("SelectPdfVersion", Any(sal_Int32(pdfA ? 2 : 0)))});
         Reference<css::frame::XStorable>(loaded.doc, UNO_QUERY_THROW)
             ->storeToURL(fileUrl(pdf), props({prop("FilterName", Any(OUString("writer_pdf_Export"))),

@@ -12,11 +12,15 @@ class OfficeProcess;
 
 // What goes into one fixed form: texts by bookmark name, and rows of a table
 // that start at the cell holding rowsAt (rows below it are added as needed;
-// the rows above it repeat on every page).
+// the rows above it repeat on every page). A row's values go into the columns
+// whose heads (the row above, spaces aside) are named in columns, so a form
+// may order or leave out columns; a form whose heads name none of them takes
+// the values in order.
 struct FormFill
 {
     QHash<QString, QString> bookmarks;
     QString rowsAt;
+    QStringList columns;
     std::vector<QStringList> rows;
 };
 
