@@ -76,7 +76,7 @@ VolumeRead readVolume(const QString &pdf)
         QList<const test::PdfWord *> column;
         const double left = head->xMin - 8, right = head->xMax + 8;
         for (const test::PdfWord &w : t.words)
-            if (w.page == p && w.yMin > head->yMax && w.xMin >= left && w.xMax <= right && w.yMax < t.pages[p - 1].height() - 40)
+            if (w.page == p && w.yMin > head->yMin + 5 && w.xMin >= left && w.xMax <= right && w.yMax < t.pages[p - 1].height() - 40)
                 column << &w;
         std::sort(column.begin(), column.end(), [](auto *a, auto *b) { return a->yMin < b->yMin; });
         for (auto *w : column)
@@ -300,6 +300,56 @@ private slots:
             for (const QString &id : generated)
                 QCOMPARE(division.value(id), volume[0]);
         }
+    }
+    CF_TEST_GUARD
+
+    // A region's own catalogue, its columns in another order and some left
+    // out, takes each value under its own head.
+    void aRegionsOwnCatalogue()
+    CF_TRY {
+        const QString home = m_dir.filePath(QStringLiteral("region"));
+        QVERIFY(QDir().mkpath(home + QStringLiteral("/模板库")));
+        for (const QString &f : {QStringLiteral("建筑工程.GMB"), QStringLiteral("案卷封面.doc"), QStringLiteral("卷内备考表.doc")})
+            QVERIFY(QFile::copy(QStringLiteral(CF_APP_DIR "/模板库/") + f, home + QStringLiteral("/模板库/") + f));
+        test::makeDocument(home + QStringLiteral("/模板库/卷内目录.doc"),
+                           test::para(QStringLiteral("本地目录")) + test::para(test::bookmark(QStringLiteral("ML题名"), QString()))
+                               + test::table(QStringLiteral("目录"), {{QStringLiteral("页 次"), QStringLiteral("序号"), QStringLiteral("文件题名")},
+                                                                       {test::collapsedBookmark(QStringLiteral("MLRows")), QString(), QString()}}));
+        const QString out = m_dir.filePath(QStringLiteral("region-out"));
+        const test::CliRun r = test::runCli(home, {QStringLiteral("volumes"), m_project, out, QStringLiteral("--by"), QStringLiteral("one"),
+                                                  QStringLiteral("--node"), m_names.key(QStringLiteral("D3R01")), QStringLiteral("--node"),
+                                                  m_names.key(QStringLiteral("D3R02"))},
+                                            600000);
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        const QString file = rows(r.out).value(0).value(0);
+        QVERIFY(pageText(file, 2).contains(QStringLiteral("本地目录")));
+        // The words centred under a head (its words first to last), top to bottom.
+        const test::PdfText text = test::pdfText(file);
+        const auto column = [&](const QString &first, const QString &last) {
+            const test::PdfWord *a = nullptr, *b = nullptr;
+            for (const test::PdfWord &w : text.words) {
+                if (w.page == 2 && w.text == first)
+                    a = &w;
+                if (w.page == 2 && w.text == last)
+                    b = &w;
+            }
+            QStringList below;
+            if (!a || !b)
+                return below;
+            QList<const test::PdfWord *> found;
+            for (const test::PdfWord &w : text.words) {
+                const double centre = (w.xMin + w.xMax) / 2;
+                if (w.page == 2 && w.yMin > b->yMin + 5 && centre > a->xMin - 12 && centre < b->xMax + 12
+                    && w.yMax < text.pages[1].height() - 40)
+                    found << &w;
+            }
+            std::sort(found.begin(), found.end(), [](auto *a, auto *b) { return a->yMin < b->yMin; });
+            for (auto *w : found)
+                below << w->text;
+            return below;
+        };
+        QCOMPARE(column(QStringLiteral("序号"), QStringLiteral("序号")).join(QLatin1Char(' ')), QStringLiteral("1 2"));
+        QCOMPARE(column(QStringLiteral("页"), QStringLiteral("次")).join(QLatin1Char(' ')), QStringLiteral("3 4"));
     }
     CF_TEST_GUARD
 
