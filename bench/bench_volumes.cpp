@@ -3,7 +3,9 @@
 // in the same run and interleaved (A B C A B C): the plain merged PDF of the
 // same records (ProjectOutput), and a floor that owes nothing to our code —
 // the office converting each record's file by itself, then the qpdf program
-// joining the PDFs into one. Prints seconds per run and the ratios.
+// joining the PDFs into one. Each run starts on a fresh office (it keeps what
+// it converted) and gives it back every 250 records as the program does; the
+// order turns round every round. Prints seconds per run and the ratios.
 // Usage: bench_volumes [RECORDS] [ROUNDS] (default 2000 1).
 #include "base/AppFolder.h"
 #include "base/WorkDir.h"
@@ -106,6 +108,7 @@ int main(int argc, char **argv)
 
     OfficeProcess::Options options;
     options.profileDir = dir.filePath(QStringLiteral("profile"));
+    options.renewable = true;
     OfficeProcess office(options);
     office.start();
     if (!office.waitUntilReady(120000)) {
@@ -116,59 +119,90 @@ int main(int argc, char **argv)
     session.projectPath = project;
     session.project().open(project, ProjectFile::Access::Read);
     session.loadProjectTree();
-    office.convert(floorFiles.first(), dir.filePath(QStringLiteral("warm.pdf")));
+    const auto fresh = [&] {
+        if (!office.renew()) {
+            std::fprintf(stderr, "office did not restart: %s\n", qPrintable(office.errorString()));
+            std::exit(1);
+        }
+        office.convert(floorFiles.first(), dir.filePath(QStringLiteral("warm.pdf")));
+    };
 
     std::printf("%-6s %8s %12s %12s %12s %9s %9s %8s\n", "round", "records", "volumes s", "merged s", "floor s",
                 "vol/merged", "vol/floor", "volumes");
     double volTotal = 0, mergedTotal = 0, floorTotal = 0;
     for (int round = 0; round < Rounds; ++round) {
-        QElapsedTimer t;
+        double volS = 0, mergedS = 0, floorS = 0;
+        size_t made = 0;
         // A: the volumes, one per division.
-        t.start();
-        ArchiveVolumes volumes(session, &office);
-        volumes.select({});
-        VolumeObserver quiet;
-        const OutputRun run = volumes.convert(false, quiet);
-        const std::vector<VolumeFile> files
-            = volumes.write(volumes.plan(VolumeRule::Division, 100000), dir.filePath(QStringLiteral("volumes")), false,
-                            VolumeSettings(), quiet);
-        const double volS = double(t.nsecsElapsed()) / 1e9;
-        if (!run.failures().empty() || int(files.size()) != Divisions) {
-            std::fprintf(stderr, "volumes failed: %s\n", qPrintable(run.failureReport()));
-            return 1;
-        }
+        const auto volumesRun = [&] {
+            fresh();
+            QElapsedTimer t;
+            t.start();
+            ArchiveVolumes volumes(session, &office);
+            volumes.select({});
+            VolumeObserver quiet;
+            const OutputRun run = volumes.convert(false, quiet);
+            const std::vector<VolumeFile> files = volumes.write(volumes.plan(VolumeRule::Division, 100000),
+                                                                dir.filePath(QStringLiteral("volumes")), false,
+                                                                VolumeSettings(), quiet);
+            volS = double(t.nsecsElapsed()) / 1e9;
+            made = files.size();
+            if (!run.failures().empty() || int(files.size()) != Divisions) {
+                std::fprintf(stderr, "volumes failed: %s\n", qPrintable(run.failureReport()));
+                std::exit(1);
+            }
+        };
         // B: the merged archive of the same records.
-        t.start();
-        ProjectOutput output(session, &office);
-        OutputObserver none;
-        const OutputRun merged = output.exportMerged(dir.filePath(QStringLiteral("merged.pdf")), false, none);
-        const double mergedS = double(t.nsecsElapsed()) / 1e9;
-        if (!merged.failures().empty()) {
-            std::fprintf(stderr, "export failed: %s\n", qPrintable(merged.failureReport()));
-            return 1;
-        }
+        const auto mergedRun = [&] {
+            fresh();
+            QElapsedTimer t;
+            t.start();
+            ProjectOutput output(session, &office);
+            OutputObserver none;
+            const OutputRun merged = output.exportMerged(dir.filePath(QStringLiteral("merged.pdf")), false, none);
+            mergedS = double(t.nsecsElapsed()) / 1e9;
+            if (!merged.failures().empty()) {
+                std::fprintf(stderr, "export failed: %s\n", qPrintable(merged.failureReport()));
+                std::exit(1);
+            }
+        };
         // C: the floor.
-        t.start();
-        QStringList pdfs;
-        for (const QString &f : floorFiles) {
-            const QString pdf = f.chopped(4) + QStringLiteral(".pdf");
-            office.convert(f, pdf);
-            pdfs << pdf;
-        }
-        QProcess qpdf;
-        qpdf.start(QStringLiteral("qpdf"), QStringList {QStringLiteral("--empty"), QStringLiteral("--pages")} + pdfs
-                                               + QStringList {QStringLiteral("--"), dir.filePath(QStringLiteral("floor.pdf"))});
-        qpdf.waitForFinished(-1);
-        const double floorS = double(t.nsecsElapsed()) / 1e9;
-        if (qpdf.exitCode() != 0) {
-            std::fprintf(stderr, "qpdf failed: %s\n", qpdf.readAllStandardError().constData());
-            return 1;
+        const auto floorRun = [&] {
+            fresh();
+            QElapsedTimer t;
+            t.start();
+            QStringList pdfs;
+            for (int i = 0; i < floorFiles.size(); ++i) {
+                if (i > 0 && i % ProjectOutput::RenewEvery == 0 && !office.renew())
+                    std::exit(1);
+                const QString pdf = floorFiles[i].chopped(4) + QStringLiteral(".pdf");
+                office.convert(floorFiles[i], pdf);
+                pdfs << pdf;
+            }
+            QProcess qpdf;
+            qpdf.start(QStringLiteral("qpdf"), QStringList {QStringLiteral("--empty"), QStringLiteral("--pages")} + pdfs
+                                                   + QStringList {QStringLiteral("--"), dir.filePath(QStringLiteral("floor.pdf"))});
+            qpdf.waitForFinished(-1);
+            floorS = double(t.nsecsElapsed()) / 1e9;
+            if (qpdf.exitCode() != 0) {
+                std::fprintf(stderr, "qpdf failed: %s\n", qpdf.readAllStandardError().constData());
+                std::exit(1);
+            }
+        };
+        if (round % 2 == 0) {
+            volumesRun();
+            mergedRun();
+            floorRun();
+        } else {
+            floorRun();
+            mergedRun();
+            volumesRun();
         }
         volTotal += volS;
         mergedTotal += mergedS;
         floorTotal += floorS;
         std::printf("%-6d %8d %12.1f %12.1f %12.1f %9.3f %9.3f %8zu\n", round + 1, Records, volS, mergedS, floorS,
-                    volS / mergedS, volS / floorS, files.size());
+                    volS / mergedS, volS / floorS, made);
         std::fflush(stdout);
     }
     std::printf("%-6s %8d %12.1f %12.1f %12.1f %9.3f %9.3f\n", "all", Records, volTotal / Rounds, mergedTotal / Rounds,
