@@ -123,6 +123,19 @@ TFrmVolumes::TFrmVolumes(TFrmChild &window, QWidget *parent)
     m_code = new QLineEdit(options);
     m_code->setObjectName(QStringLiteral("TxtArchiveNo"));
     form->addRow(QStringLiteral("档号(&N)："), m_code);
+    const VolumeSettings defaults = VolumeSettings::fromSettings();
+    m_retention = new QComboBox(options);
+    m_retention->setObjectName(QStringLiteral("CBoxRetention"));
+    m_retention->setEditable(true);
+    m_retention->addItems({QStringLiteral("永久"), QStringLiteral("长期"), QStringLiteral("短期")});
+    m_retention->setCurrentText(defaults.retention);
+    form->addRow(QStringLiteral("保管期限(&K)："), m_retention);
+    m_secrecy = new QComboBox(options);
+    m_secrecy->setObjectName(QStringLiteral("CBoxSecrecy"));
+    m_secrecy->setEditable(true);
+    m_secrecy->addItems({QString(), QStringLiteral("内部"), QStringLiteral("秘密"), QStringLiteral("机密")});
+    m_secrecy->setCurrentText(defaults.secrecy);
+    form->addRow(QStringLiteral("密级(&M)："), m_secrecy);
     m_pdfA = new QCheckBox(QStringLiteral("PDF/A-2b（长期保存）(&A)"), options);
     m_pdfA->setObjectName(QStringLiteral("CkBoxPdfA"));
     form->addRow(QString(), m_pdfA);
@@ -391,8 +404,10 @@ void TFrmVolumes::BtnWriteClick()
         prompter().information(QStringLiteral("请先选择输出文件夹。"));
         return;
     }
-    VolumeSettings settings = VolumeSettings::fromSettings();
+    VolumeSettings settings;
     settings.archiveCode = m_code->text().trimmed();
+    settings.retention = m_retention->currentText().trimmed();
+    settings.secrecy = m_secrecy->currentText().trimmed();
     bool stopped = false;
     m_written.clear();
     try {

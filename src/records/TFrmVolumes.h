@@ -73,6 +73,8 @@ private:
     QComboBox *m_rule = nullptr;
     QSpinBox *m_limit = nullptr;
     QLineEdit *m_code = nullptr;
+    QComboBox *m_retention = nullptr;
+    QComboBox *m_secrecy = nullptr;
     QCheckBox *m_pdfA = nullptr;
     QLineEdit *m_folder = nullptr;
     QTreeWidget *m_plan = nullptr;

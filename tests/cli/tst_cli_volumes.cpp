@@ -353,6 +353,32 @@ private slots:
     }
     CF_TEST_GUARD
 
+    // The cover: title from the project information, the volume's place in its series, and the given fields.
+    void coverFields_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QStringList>("expected"); // on the first volume's cover, spaces aside
+        QTest::newRow("defaults") << QStringList {QStringLiteral("--pages"), QStringLiteral("20")}
+                                  << QStringList {QStringLiteral("档案楼"), QStringLiteral("永久"), QStringLiteral("共2册"),
+                                                  QStringLiteral("第1册")};
+        QTest::newRow("given") << QStringList {QStringLiteral("--archive-no"), QStringLiteral("GC-2024-017"), QStringLiteral("--retention"),
+                                               QStringLiteral("长期"), QStringLiteral("--secrecy"), QStringLiteral("内部")}
+                               << QStringList {QStringLiteral("GC-2024-017"), QStringLiteral("长期"), QStringLiteral("内部"),
+                                               QStringLiteral("共1册")};
+    }
+    void coverFields()
+    CF_TRY {
+        QFETCH(QStringList, options);
+        QFETCH(QStringList, expected);
+        const QString out = m_dir.filePath(QStringLiteral("cover-%1").arg(QTest::currentDataTag()));
+        const test::CliRun r = cli(QStringList {QStringLiteral("volumes"), m_project, out} + options);
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        const QString cover = pageText(rows(r.out).value(0).value(0), 1).remove(QRegularExpression(QStringLiteral("\\s")));
+        for (const QString &text : expected)
+            QVERIFY2(cover.contains(text), qPrintable(text + QLatin1Char(' ') + cover));
+    }
+    CF_TEST_GUARD
+
     // Marked records count as photographs on the notes sheet.
     void photosOnTheNotesSheet()
     CF_TRY {

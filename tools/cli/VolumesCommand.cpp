@@ -20,7 +20,7 @@ namespace cf::cli {
 namespace {
 
 const QString Usage = QStringLiteral("PROJECT.GZL OUTDIR [--node ID …] [--by division|folder|one] [--pages N] [--pdfa] "
-                                     "[--plan] [--photos ID …] [--archive-no TEXT]");
+                                     "[--plan] [--photos ID …] [--archive-no TEXT] [--retention TEXT] [--secrecy TEXT]");
 
 // Progress on a terminal only; standard output carries the volumes.
 class VolumeProgress : public VolumeObserver
@@ -86,6 +86,10 @@ int runVolumes(const QStringList &argsIn)
     const QStringList photos = takeOptions(QStringLiteral("--photos"));
     VolumeSettings settings = VolumeSettings::fromSettings();
     settings.archiveCode = takeOption(args, QStringLiteral("--archive-no"));
+    for (const auto &[option, value] : {std::pair {QStringLiteral("--retention"), &settings.retention},
+                                        std::pair {QStringLiteral("--secrecy"), &settings.secrecy}})
+        if (const QStringList given = takeOptions(option); !given.isEmpty())
+            *value = given.last();
     expectArgs(args, 2, QStringLiteral("volumes"), Usage);
 
     ProjectSession session;
@@ -133,7 +137,8 @@ const Registrar reg({QStringLiteral("volumes"), Usage,
                                     "--by division：每个分部一卷（默认）；folder：每个顶层文件夹一卷；one：全部一卷；\n"
                                     "--pages N：每卷资料至多 N 页（默认 180），超出时在资料之间分为第1册、第2册……；\n"
                                     "--node ID：只取这些节点及其下的资料（可重复）；--pdfa：PDF/A-2b；\n"
-                                    "--photos ID：这些资料的页在卷内备考表中计为照片（可重复）；--archive-no TEXT：封面的档号。\n"
+                                    "--photos ID：这些资料的页在卷内备考表中计为照片（可重复）；--archive-no TEXT：封面的档号；\n"
+                                    "--retention、--secrecy：封面的保管期限和密级（默认取设置 [Archive] 的 Retention、Secrecy，即永久和空白）。\n"
                                     "封面、卷内目录和卷内备考表取自应用程序文件夹 模板库 中的 案卷封面.doc、卷内目录.doc、卷内备考表.doc。\n"
                                     "每卷输出一行：文件、资料数和页数；--plan 只列出计划（每卷一行：卷名、资料数、资料页数、资料 ID），不写文件。\n"
                                     "有资料无法转换时不组卷，退出码为 1。工程文件只读不写。"),
