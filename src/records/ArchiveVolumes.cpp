@@ -287,6 +287,7 @@ std::vector<VolumeFile> ArchiveVolumes::write(const std::vector<Volume> &volumes
             break;
         }
         files.push_back(writeVolume(volumes[i], int(i), int(volumes.size()), dir, pdfA, settings));
+        observer.written(files.back());
     }
     return files;
 }
@@ -407,6 +408,7 @@ VolumeFile ArchiveVolumes::writeVolume(const Volume &volume, int index, int coun
     // Read back: the file holds every page the catalogue counted.
     if (PdfMerge::pageCount(out.file) != total)
         throw Error(QStringLiteral("写出的 PDF 页数不对：%1").arg(out.file));
+    out.label = volume.label();
     out.records = int(volume.entries.size());
     out.pages = total;
     out.firstPages = firstPages;

@@ -68,6 +68,7 @@ struct VolumeSettings
 
 struct VolumeFile
 {
+    QString label;
     QString file;
     int records = 0;
     int pages = 0;      // all pages of the file
@@ -85,6 +86,8 @@ public:
         (void)label;
         return true;
     }
+    // A volume's file is in place, checked.
+    virtual void written(const VolumeFile &file) { (void)file; }
 };
 
 // Archive volumes of a project: the chosen records converted to PDF once (the

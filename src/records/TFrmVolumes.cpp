@@ -67,6 +67,8 @@ public:
         SetProgressDetail(label);
         return !ProgressStopRequested();
     }
+    void written(const VolumeFile &file) override { files.push_back(file); }
+    std::vector<VolumeFile> files;
 
 private:
     QString m_title;
@@ -412,11 +414,17 @@ void TFrmVolumes::BtnWriteClick()
     m_written.clear();
     try {
         VolumeProgress progress(QStringLiteral("组卷"), int(m_volumes.size()));
-        m_written = m_maker->write(m_volumes, dir, m_countedPdfA, settings, progress, &stopped);
+        try {
+            m_maker->write(m_volumes, dir, m_countedPdfA, settings, progress, &stopped);
+        } catch (const Error &) {
+            m_written = progress.files;
+            throw;
+        }
+        m_written = progress.files;
     } catch (const Error &e) {
         QString text = e.message();
         if (!m_written.empty())
-            text += QStringLiteral("\n\n此前已写出 %1 卷。").arg(m_written.size());
+            text += QStringLiteral("\n\n此前已写出 %1 卷，在文件夹：\n%2").arg(m_written.size()).arg(QDir::toNativeSeparators(dir));
         prompter().error(text, QStringLiteral("提示"));
         return;
     }

@@ -394,6 +394,25 @@ private slots:
     }
     CF_TEST_GUARD
 
+    // A volume that cannot be put in place ends the run with the reason; what
+    // was written before it is said, and the folder in the way is left alone.
+    void blockedVolumeEndsTheRun()
+    CF_TRY {
+        const QString out = m_dir.filePath(QStringLiteral("blocked"));
+        test::CliRun r = cli({QStringLiteral("volumes"), m_project, out, QStringLiteral("--plan")});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        const QString second = QDir(out).filePath(QStringLiteral("02 %1.pdf").arg(rows(r.out).value(1).value(0)));
+        QVERIFY(QDir().mkpath(second));
+        r = cli({QStringLiteral("volumes"), m_project, out});
+        QCOMPARE(r.code, 1);
+        const QList<QStringList> written = rows(r.out);
+        QCOMPARE(written.size(), 1);
+        QVERIFY(written[0][0].contains(QStringLiteral("01 ")));
+        QVERIFY2(r.err.contains(QFileInfo(second).fileName()), qPrintable(r.err));
+        QVERIFY(QFileInfo(second).isDir());
+    }
+    CF_TEST_GUARD
+
     // A wrong command line is refused before anything is read.
     void refused_data()
     {

@@ -36,6 +36,12 @@ public:
         show(QStringLiteral("正在组卷 [%1/%2] %3").arg(index + 1).arg(total).arg(label));
         return true;
     }
+    // Each volume as it is done: a run that fails later has said what it wrote.
+    void written(const VolumeFile &f) override
+    {
+        clear();
+        printRow({f.file, QString::number(f.records), QString::number(f.pages)});
+    }
     void clear()
     {
         if (m_shown)
@@ -122,11 +128,8 @@ int runVolumes(const QStringList &argsIn)
         }
         return ExitOk;
     }
-    bool stopped = false;
-    const std::vector<VolumeFile> files = volumes.write(plan, args[1], pdfA, settings, progress, &stopped);
+    volumes.write(plan, args[1], pdfA, settings, progress);
     progress.clear();
-    for (const VolumeFile &f : files)
-        printRow({f.file, QString::number(f.records), QString::number(f.pages)});
     return ExitOk;
 }
 
