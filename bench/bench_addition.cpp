@@ -8,6 +8,7 @@
 // transaction, into a copy of the same project. Prints milliseconds per
 // document and the ratio; the per-document cost should not grow with the
 // project.
+#include "BenchCommon.h"
 #include "base/AppFolder.h"
 #include "base/WorkDir.h"
 #include "data/Passwords.h"
@@ -49,6 +50,7 @@
 #include <cstdio>
 
 using namespace cf;
+using bench::median;
 
 namespace {
 
@@ -56,37 +58,14 @@ constexpr int Documents = 100;
 constexpr int Rounds = 4;
 const QString TemplateId = QStringLiteral("7"); // 施工日志
 
-class NoView : public DocumentView
-{
-public:
-    void hideDocumentTab() override {}
-    void showDocumentTab(const QString &) override {}
-    void setOfficeGroupEnabled(bool) override {}
-    void setNewTableVisible(bool) override {}
-    void setSelectionText(const QString &) override {}
-};
-
 // The seed file with the sample library's name, a root and nodes - 1 more
 // rows: folders of 99 documents each, every document a small stored file.
 QString makeProject(const QString &folder, int nodes)
 {
     const QString path = QDir(folder).filePath(QStringLiteral("p%1.GZL").arg(nodes));
-    QFile::copy(AppFolder::file(QStringLiteral("模板库/StandardFile.GDB")), path);
-    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    const QString blob = QDir(folder).filePath(QStringLiteral("blob"));
-    QFile f(blob);
-    f.open(QIODevice::WriteOnly);
-    f.write(QByteArray(4096, 'x'));
-    f.close();
+    const QString blob = bench::writeFiller(folder, 4096);
     ProjectFile pf;
-    pf.open(path);
-    pf.setTemplateName(QStringLiteral("建筑工程.GMB"));
-    pf.connection().beginTransaction();
-    NodeRow root;
-    root.pid = QStringLiteral("0");
-    root.sid = QStringLiteral("-1");
-    root.name = QStringLiteral("工程");
-    pf.insertNode(1, 0, root);
+    bench::seedProject(pf, path);
     qint64 id = 1;
     qint64 folderId = 0;
     while (id < nodes) {
@@ -109,12 +88,6 @@ struct Measured
 {
     std::vector<double> addition, floor;
 };
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
 
 // ---------------------------------------------------------------------------
 // The floor: the office's API and SQLCipher's, nothing of ours.
@@ -344,18 +317,11 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     SetProgressWindowEnabled(false);
-    AppFolder::setPath(QStringLiteral(CF_APP_DIR));
     QTemporaryDir dir;
-    WorkDir::setPath(dir.filePath(QStringLiteral("work")) + QLatin1Char('/'));
-    QDir().mkpath(WorkDir::path());
-    OfficeProcess::Options options;
-    options.profileDir = dir.filePath(QStringLiteral("profile"));
-    OfficeProcess office(options);
-    office.start();
-    if (!office.waitUntilReady(120000)) {
-        std::fprintf(stderr, "office did not start: %s\n", qPrintable(office.errorString()));
+    bench::useFolders(QStringLiteral(CF_APP_DIR), dir);
+    OfficeProcess office(bench::officeOptions(dir));
+    if (!bench::startOffice(office))
         return 1;
-    }
     LibreOfficeHost host(&office, LibreOfficeHost::Mode::Hidden);
 
     QStringList names;
@@ -373,9 +339,8 @@ int main(int argc, char **argv)
         }
         session.loadProjectTree();
         session.loadTemplateTree();
-        NoView documentView;
-        DocumentCycle cycle(session, &host, documentView);
-        AdditionView view;
+        ProjectView view;
+        DocumentCycle cycle(session, &host, view);
         DocumentAddition addition(session, cycle, view);
         TreeNode *templateNode = session.templateModel().tree().find(TemplateId);
         // The floor's own copy of the same project, and what it writes.
@@ -385,7 +350,7 @@ int main(int argc, char **argv)
         QFile::copy(project, in.project);
         in.file = dir.filePath(QStringLiteral("floor.doc"));
         in.templateId = TemplateId.toLongLong();
-        for (const QString &entry : session.InfoBookmarks) {
+        for (const QString &entry : session.infoBookmarks) {
             const qsizetype eq = entry.indexOf(QLatin1Char('='));
             in.info.append({entry.left(eq), entry.mid(eq + 1)});
         }
@@ -409,7 +374,7 @@ int main(int argc, char **argv)
                 newGroup = result.newGroup;
                 if (host.HasDocument())
                     host.CloseDocument();
-                session.CurrentDocID = -1;
+                session.currentDocId = -1;
             };
             auto runFloor = [&] {
                 QElapsedTimer t;

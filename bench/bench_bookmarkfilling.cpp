@@ -2,6 +2,7 @@
 // a form that has 20 of their bookmarks, and into one that has none. Compared
 // with the same writes without the screen-updating lock and with an existence
 // check before every write. Prints medians in milliseconds and ratios.
+#include "BenchCommon.h"
 #include "document/BookmarkFilling.h"
 #include "document/LibreOfficeHost.h"
 #include "document/OfficeProcess.h"
@@ -17,6 +18,7 @@
 #include <functional>
 
 using namespace cf;
+using bench::median;
 
 namespace {
 
@@ -41,12 +43,6 @@ QByteArray form(bool withBookmarks)
         .toUtf8();
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 // Opens the form, times action only, closes without saving.
 double timed(LibreOfficeHost &host, const QString &file, const std::function<void()> &action)
 {
@@ -69,14 +65,9 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTemporaryDir dir;
-    OfficeProcess::Options options;
-    options.profileDir = dir.filePath(QStringLiteral("profile"));
-    OfficeProcess office(options);
-    office.start();
-    if (!office.waitUntilReady(120000)) {
-        std::fprintf(stderr, "office did not start: %s\n", qPrintable(office.errorString()));
+    OfficeProcess office(bench::officeOptions(dir));
+    if (!bench::startOffice(office))
         return 1;
-    }
     QStringList files;
     for (bool marks : {true, false}) {
         const QString source = dir.filePath(marks ? QStringLiteral("marks.fodt") : QStringLiteral("plain.fodt"));

@@ -1,6 +1,7 @@
 // A chain of 100,000 nested folders: the project tree load and a display-order
 // walk with depths (what `chengfeng-cli tree` prints) against the bare SQLite
 // query of the same columns, interleaved. Prints medians and the ratio.
+#include "BenchCommon.h"
 #include "data/Database.h"
 #include "data/Passwords.h"
 #include "data/Schema.h"
@@ -18,6 +19,8 @@
 #include <vector>
 
 using namespace cf;
+using bench::median;
+using bench::timeIt;
 
 namespace {
 
@@ -25,11 +28,8 @@ constexpr int Depth = 100000;
 
 void makeChain(const QString &path)
 {
-    Connection::createEmpty(path, Passwords::password(PasswordKind::Project));
     Connection db;
-    db.setPath(path);
-    db.setPassword(Passwords::password(PasswordKind::Project));
-    db.connect();
+    bench::createDatabase(db, path, PasswordKind::Project);
     schema::createProjectTables(db);
     db.beginTransaction();
     Query q(db);
@@ -43,20 +43,6 @@ void makeChain(const QString &path)
         q.open();
     }
     db.commit();
-}
-
-double timeIt(const std::function<void()> &f)
-{
-    QElapsedTimer t;
-    t.start();
-    f();
-    return double(t.nsecsElapsed()) / 1e6;
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 } // namespace

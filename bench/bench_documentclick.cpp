@@ -1,11 +1,12 @@
 // A click in a project window's trees until the document is shown, against the
 // office loading the same file into an embedded frame that already exists.
-//   project document: cxTreeGCClick (read from the project file, loaded, the
+//   project document: openProjectNode (read from the project file, loaded, the
 //                     flagged pour, shown) vs a load of the same bytes
-//   template:         cxTreeMBClick (unpacked, loaded locked, shown) vs a
+//   template:         showTemplateNode (unpacked, loaded locked, shown) vs a
 //                     read-only load of the same bytes
 // Each pair runs in turns, A B A B, on the same office. Needs an X server:
 //   tests/xvfb-run.sh build/bin/bench_documentclick [rounds]
+#include "BenchCommon.h"
 #include "base/AppFolder.h"
 #include "base/Error.h"
 #include "base/WorkDir.h"
@@ -56,6 +57,7 @@
 #include <vector>
 
 using namespace cf;
+using bench::median;
 using namespace cf::uno;
 using css::uno::Reference;
 using css::uno::UNO_QUERY_THROW;
@@ -71,12 +73,6 @@ QString cli(const QStringList &args)
         throw Error(QStringLiteral("chengfeng-cli %1: %2")
                         .arg(args.join(QLatin1Char(' ')), QString::fromUtf8(p.readAllStandardError())));
     return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 // The floor: one embedded frame made once, as the office's own code would use it.
@@ -216,11 +212,11 @@ try {
     const QString gcFile = dir.filePath(QStringLiteral("gc.doc"));
     const QString mbFile1 = dir.filePath(QStringLiteral("mb1.doc"));
     const QString mbFile2 = dir.filePath(QStringLiteral("mb2.doc"));
-    window->cycle().cxTreeGCClick(doc1);
+    window->cycle().openProjectNode(doc1);
     QFile::copy(DocumentCycle::projectDocumentFile(), gcFile);
-    window->cycle().cxTreeMBClick(mb1);
+    window->cycle().showTemplateNode(mb1);
     QFile::copy(DocumentCycle::templateDocumentFile(), mbFile1);
-    window->cycle().cxTreeMBClick(mb2);
+    window->cycle().showTemplateNode(mb2);
     QFile::copy(DocumentCycle::templateDocumentFile(), mbFile2);
 
     QWidget floorWindow;
@@ -250,9 +246,9 @@ try {
     // One warm-up round of each, then the measured rounds.
     for (int i = -1; i < rounds; ++i) {
         window->activateWindow();
-        const auto a = timed([&] { window->cycle().cxTreeGCClick(i % 2 ? doc1 : doc2); }, ours);
+        const auto a = timed([&] { window->cycle().openProjectNode(i % 2 ? doc1 : doc2); }, ours);
         const auto b = timed([&] { raw.load(gcFile, false); }, theirs);
-        const auto c = timed([&] { window->cycle().cxTreeMBClick(i % 2 ? mb1 : mb2); }, ours);
+        const auto c = timed([&] { window->cycle().showTemplateNode(i % 2 ? mb1 : mb2); }, ours);
         const auto d = timed([&] { raw.load(i % 2 ? mbFile1 : mbFile2, true); }, theirs);
         if (i < 0)
             continue;

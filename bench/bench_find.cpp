@@ -1,6 +1,7 @@
 // 查找表格 on a tree of 20,000 nodes: one filter press and a find that walks
 // to the last node, against the floor of the same walk comparing QStrings
 // without the code-page bytes. Runs interleaved; prints medians and ratios.
+#include "BenchCommon.h"
 #include "project/FindGrid.h"
 #include "project/NodeTree.h"
 
@@ -12,6 +13,7 @@
 #include <vector>
 
 using namespace cf;
+using bench::median;
 
 namespace {
 
@@ -32,12 +34,6 @@ void buildTree(NodeTree &tree)
         tree.add(n);
     }
     tree.finish();
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 // never ("keep"). Prints each block of 200 records: ms/record, its ratio to the
 // first block, the office's RSS after it; at the end the highest RSS.
 // Usage: bench_longexport [RECORDS] [renew|keep] (default 2000 renew).
+#include "BenchCommon.h"
 #include "base/AppFolder.h"
 #include "base/WorkDir.h"
 #include "data/ProjectFile.h"
@@ -92,25 +93,14 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const int Records = argc > 1 ? std::max(200, std::atoi(argv[1])) : 2000;
     const bool renew = !(argc > 2 && QLatin1String(argv[2]) == QLatin1String("keep"));
-    AppFolder::setPath(QStringLiteral(CF_APP_DIR));
     QTemporaryDir dir;
-    WorkDir::setPath(dir.filePath(QStringLiteral("work")) + QLatin1Char('/'));
-    QDir().mkpath(WorkDir::path());
+    bench::useFolders(QStringLiteral(CF_APP_DIR), dir);
 
     // The seed, a root and the records, each a filled-in form of the sample library.
     const QString path = dir.filePath(QStringLiteral("p.GZL"));
-    QFile::copy(AppFolder::file(QStringLiteral("模板库/StandardFile.GDB")), path);
-    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     {
         ProjectFile pf;
-        pf.open(path);
-        pf.setTemplateName(QStringLiteral("建筑工程.GMB"));
-        pf.connection().beginTransaction();
-        NodeRow root;
-        root.pid = QStringLiteral("0");
-        root.sid = QStringLiteral("-1");
-        root.name = QStringLiteral("工程");
-        pf.insertNode(1, 0, root);
+        bench::seedProject(pf, path);
         const QString forms[] = {QStringLiteral("模板库/分项工程质量验收表.doc"), QStringLiteral("模板库/分部工程验收记录.doc"),
                                  QStringLiteral("模板库/子分部工程验收记录.doc")};
         for (int k = 0; k < Records; ++k) {
@@ -130,15 +120,11 @@ int main(int argc, char **argv)
     }
     session.loadProjectTree();
 
-    OfficeProcess::Options options;
-    options.profileDir = dir.filePath(QStringLiteral("profile"));
+    OfficeProcess::Options options = bench::officeOptions(dir);
     options.renewable = renew;
     OfficeProcess office(options);
-    office.start();
-    if (!office.waitUntilReady(120000)) {
-        std::fprintf(stderr, "office did not start: %s\n", qPrintable(office.errorString()));
+    if (!bench::startOffice(office))
         return 1;
-    }
     std::printf("%d records, %s\n%6s %10s %8s %10s\n", Records, renew ? "renewed" : "kept", "done", "ms/rec", "ratio",
                 "office MB");
     ProjectOutput output(session, &office);

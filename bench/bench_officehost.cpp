@@ -3,6 +3,7 @@
 // load, 20 bookmark writes, store and close in plain UNO calls, run in turns;
 // and one bookmark write.
 // Run by hand: build/bin/bench_officehost [rounds]
+#include "BenchCommon.h"
 #include "document/LibreOfficeHost.h"
 #include "document/OfficeProcess.h"
 #include "document/UnoSupport.h"
@@ -80,16 +81,11 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const int rounds = argc > 1 ? std::max(3, atoi(argv[1])) : 15;
     QTemporaryDir dir;
-    OfficeProcess::Options options;
-    options.profileDir = dir.filePath(QStringLiteral("profile"));
-    OfficeProcess office(options);
+    OfficeProcess office(bench::officeOptions(dir));
     QElapsedTimer startClock;
     startClock.start();
-    office.start();
-    if (!office.waitUntilReady(120000)) {
-        std::fprintf(stderr, "office did not start: %s\n", qPrintable(office.errorString()));
+    if (!bench::startOffice(office))
         return 1;
-    }
     const double startMs = startClock.elapsed();
 
     const QString source = dir.filePath(QStringLiteral("form.fodt"));

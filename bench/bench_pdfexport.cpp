@@ -5,6 +5,7 @@
 // share of merging and the outline, and the peak memory of this process for
 // 50, 100 and 200 records (memory should not grow with the records).
 // Usage: bench_pdfexport [ROUNDS] (default 3).
+#include "BenchCommon.h"
 #include "base/AppFolder.h"
 #include "base/WorkDir.h"
 #include "data/ProjectFile.h"
@@ -80,10 +81,8 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     SetProgressWindowEnabled(false);
     const int Rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
-    AppFolder::setPath(QStringLiteral(CF_APP_DIR));
     QTemporaryDir dir;
-    WorkDir::setPath(dir.filePath(QStringLiteral("work")) + QLatin1Char('/'));
-    QDir().mkpath(WorkDir::path());
+    bench::useFolders(QStringLiteral(CF_APP_DIR), dir);
 
     // The forms: the first templates of the library, one file each.
     TemplateLibrary library;
@@ -102,19 +101,10 @@ int main(int argc, char **argv)
 
     // 工程 { 10 folders { 2 groups { 10 records } } }
     const QString project = dir.filePath(QStringLiteral("p.GZL"));
-    QFile::copy(AppFolder::file(QStringLiteral("模板库/StandardFile.GDB")), project);
-    QFile::setPermissions(project, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     QStringList floorFiles; // the same bytes the records hold, for the office's own conversion
     {
         ProjectFile pf;
-        pf.open(project);
-        pf.setTemplateName(QStringLiteral("建筑工程.GMB"));
-        pf.connection().beginTransaction();
-        NodeRow root;
-        root.pid = QStringLiteral("0");
-        root.sid = QStringLiteral("-1");
-        root.name = QStringLiteral("工程");
-        pf.insertNode(1, 0, root);
+        bench::seedProject(pf, project);
         qint64 id = 1;
         const int perGroup = Records / (Folders * GroupsPerFolder);
         for (int f = 0; f < Folders; ++f) {
@@ -141,14 +131,9 @@ int main(int argc, char **argv)
         pf.connection().commit();
     }
 
-    OfficeProcess::Options options;
-    options.profileDir = dir.filePath(QStringLiteral("profile"));
-    OfficeProcess office(options);
-    office.start();
-    if (!office.waitUntilReady(120000)) {
-        std::fprintf(stderr, "office did not start: %s\n", qPrintable(office.errorString()));
+    OfficeProcess office(bench::officeOptions(dir));
+    if (!bench::startOffice(office))
         return 1;
-    }
     ProjectSession session;
     session.projectPath = project;
     session.project().open(project, ProjectFile::Access::Read);

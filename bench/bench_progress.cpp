@@ -3,6 +3,7 @@
 // as a window without the limit would. Prints medians and the ratio. Run on
 // the platform the program uses (xcb) for the figures that matter; offscreen
 // shows the painting alone.
+#include "BenchCommon.h"
 #include "records/Progress.h"
 
 #include <QApplication>
@@ -14,6 +15,7 @@
 #include <vector>
 
 using namespace cf;
+using bench::median;
 
 namespace {
 
@@ -45,12 +47,6 @@ double runOnce(bool drawEveryStep)
     const double ms = clock.nsecsElapsed() / 1e6;
     CloseProgress();
     return ms;
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 } // namespace

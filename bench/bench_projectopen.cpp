@@ -2,6 +2,7 @@
 // about 300 MB): ProjectFile::open for writing (schema, small tables, ZLTable's
 // first page, free-page count) and for reading, against PRAGMA quick_check,
 // which reads every page. Prints medians and the ratio.
+#include "BenchCommon.h"
 #include "data/Database.h"
 #include "data/Passwords.h"
 #include "data/ProjectFile.h"
@@ -18,6 +19,8 @@
 #include <vector>
 
 using namespace cf;
+using bench::median;
+using bench::timeIt;
 
 namespace {
 
@@ -26,11 +29,8 @@ constexpr int DocumentBytes = 100 * 1024;
 
 void makeProject(const QString &path)
 {
-    Connection::createEmpty(path, Passwords::password(PasswordKind::Project));
     Connection db;
-    db.setPath(path);
-    db.setPassword(Passwords::password(PasswordKind::Project));
-    db.connect();
+    bench::createDatabase(db, path, PasswordKind::Project);
     schema::createProjectTables(db);
     db.beginTransaction();
     db.execute(QStringLiteral("INSERT INTO Config VALUES('ProjectTemplet', 'x.GMB');"
@@ -41,20 +41,6 @@ void makeProject(const QString &path)
                    .arg(Documents + 1)
                    .arg(DocumentBytes));
     db.commit();
-}
-
-double timeIt(const std::function<void()> &f)
-{
-    QElapsedTimer t;
-    t.start();
-    f();
-    return double(t.nsecsElapsed()) / 1e6;
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 // milliseconds per record, the ratio, and the share of the run the counting
 // takes; medians and spread at the end.
 // Usage: bench_statistics [ROUNDS] [NODES] [GROUPS] (default 5 20000 600).
+#include "BenchCommon.h"
 #include "base/AppFolder.h"
 #include "base/WorkDir.h"
 #include "data/ProjectFile.h"
@@ -64,37 +65,14 @@ using uno::ou;
 using uno::qs;
 using rtl::OUString;
 
-class NoView : public DocumentView
-{
-public:
-    void hideDocumentTab() override {}
-    void showDocumentTab(const QString &) override {}
-    void setOfficeGroupEnabled(bool) override {}
-    void setNewTableVisible(bool) override {}
-    void setSelectionText(const QString &) override {}
-};
-
 // The seed with the sample library, a root, 600 groups of sub-item codes spread
 // over the code table, and documents of the group's code under each.
 QString makeProject(const QString &folder, const std::vector<std::pair<QString, QString>> &codes)
 {
     const QString path = QDir(folder).filePath(QStringLiteral("p.GZL"));
-    QFile::copy(AppFolder::file(QStringLiteral("模板库/StandardFile.GDB")), path);
-    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    const QString blob = QDir(folder).filePath(QStringLiteral("blob"));
-    QFile f(blob);
-    f.open(QIODevice::WriteOnly);
-    f.write(QByteArray(4096, 'x'));
-    f.close();
+    const QString blob = bench::writeFiller(folder, 4096);
     ProjectFile pf;
-    pf.open(path);
-    pf.setTemplateName(QStringLiteral("建筑工程.GMB"));
-    pf.connection().beginTransaction();
-    NodeRow root;
-    root.pid = QStringLiteral("0");
-    root.sid = QStringLiteral("-1");
-    root.name = QStringLiteral("工程");
-    pf.insertNode(1, 0, root);
+    bench::seedProject(pf, path);
     qint64 id = 1;
     const int perGroup = (Nodes - 1 - Groups) / Groups;
     for (int g = 0; g < Groups; ++g) {
@@ -316,18 +294,11 @@ int main(int argc, char **argv)
         Nodes = std::max(100, std::atoi(argv[2]));
     if (argc > 3)
         Groups = std::clamp(std::atoi(argv[3]), 1, Nodes / 3);
-    AppFolder::setPath(QStringLiteral(CF_APP_DIR));
     QTemporaryDir dir;
-    WorkDir::setPath(dir.filePath(QStringLiteral("work")) + QLatin1Char('/'));
-    QDir().mkpath(WorkDir::path());
-    OfficeProcess::Options options;
-    options.profileDir = dir.filePath(QStringLiteral("profile"));
-    OfficeProcess office(options);
-    office.start();
-    if (!office.waitUntilReady(120000)) {
-        std::fprintf(stderr, "office did not start: %s\n", qPrintable(office.errorString()));
+    bench::useFolders(QStringLiteral(CF_APP_DIR), dir);
+    OfficeProcess office(bench::officeOptions(dir));
+    if (!bench::startOffice(office))
         return 1;
-    }
     LibreOfficeHost host(&office, LibreOfficeHost::Mode::Hidden);
 
     TemplateLibrary library;
@@ -340,9 +311,8 @@ int main(int argc, char **argv)
         return 1;
     }
     session.loadProjectTree();
-    NoView documentView;
-    DocumentCycle cycle(session, &host, documentView);
-    StatisticsView view;
+    ProjectView view;
+    DocumentCycle cycle(session, &host, view);
 
     std::printf("%-6s %8s %8s %12s %12s %8s %10s\n", "round", "nodes", "records", "ours ms/rec", "floor ms/rec", "ratio",
                 "counting");
@@ -352,7 +322,7 @@ int main(int argc, char **argv)
         QElapsedTimer t;
         t.start();
         StatisticsRun run(session, cycle, view);
-        TreeNode *folder = run.dxBarFBFxSumClick();
+        TreeNode *folder = run.run();
         const double runMs = t.nsecsElapsed() / 1e6;
         std::vector<const TreeNode *> records;
         std::vector<const TreeNode *> stack(folder->children.rbegin(), folder->children.rend());
@@ -381,7 +351,7 @@ int main(int argc, char **argv)
 
         // The floor: the office alone, the same records by direct calls.
         const std::vector<FloorRecord> wanted = floorRecords(session.projectModel().tree(), records);
-        const auto info = infoFields(session.InfoBookmarks);
+        const auto info = infoFields(session.infoBookmarks);
         const QString floorDir = dir.filePath(QStringLiteral("floor"));
         QDir(floorDir).removeRecursively();
         QDir().mkpath(floorDir);

@@ -9,6 +9,7 @@
 //   4. heap bytes per node of the loaded tree;
 //   5. tearing the loaded tree down.
 // bench_treeload [--runs N] [--dir DIR]  (DIR keeps the generated files between runs)
+#include "BenchCommon.h"
 #include "data/Database.h"
 #include "data/Inflate.h"
 #include "data/Passwords.h"
@@ -37,6 +38,8 @@
 #include <memory>
 
 using namespace cf;
+using bench::median;
+using bench::timeIt;
 
 namespace {
 
@@ -59,11 +62,8 @@ QByteArray pseudoDocument(int seed)
 // Root, folders of nine groups of ten documents; Documents of them hold ~100 KB.
 void makeProject(const QString &path, int nodes)
 {
-    Connection::createEmpty(path, Passwords::password(PasswordKind::Project));
     Connection db;
-    db.setPath(path);
-    db.setPassword(Passwords::password(PasswordKind::Project));
-    db.connect();
+    bench::createDatabase(db, path, PasswordKind::Project);
     schema::createProjectTables(db);
     db.beginTransaction();
     Query q(db);
@@ -115,11 +115,8 @@ void makeProject(const QString &path, int nodes)
 
 void makeLibrary(const QString &path)
 {
-    Connection::createEmpty(path, Passwords::password(PasswordKind::Library));
     Connection db;
-    db.setPath(path);
-    db.setPassword(Passwords::password(PasswordKind::Library));
-    db.connect();
+    bench::createDatabase(db, path, PasswordKind::Library);
     schema::createLibraryTables(db);
     db.beginTransaction();
     Query q(db);
@@ -171,20 +168,6 @@ double bareQuery(const QString &path, PasswordKind kind, const char *sql)
     if (rows == 0 || bytes == 0)
         std::fprintf(stderr, "bare query read nothing\n");
     return ms;
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-double timeIt(const std::function<void()> &f)
-{
-    QElapsedTimer t;
-    t.start();
-    f();
-    return double(t.nsecsElapsed()) / 1e6;
 }
 
 size_t heapInUse()

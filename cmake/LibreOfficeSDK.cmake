@@ -28,6 +28,11 @@ target_link_libraries(cf_uno INTERFACE
   ${LO_SDK_DIR}/lib/libuno_cppu.so
   ${LO_SDK_DIR}/lib/libuno_salhelpergcc3.so
   ${LO_SDK_DIR}/lib/libuno_sal.so)
-# The UNO runtime libraries live in the office's program folder.
-set(CMAKE_BUILD_RPATH ${LO_PROGRAM_DIR})
+# The UNO runtime libraries live in the office's program folder, and that is
+# the only folder the programs search besides the system's: the path CMake
+# builds from the linked libraries' folders ends in an empty entry, which the
+# loader reads as the current folder, so a library lying where the program is
+# started from would be loaded. Our own libraries are static, so the build
+# tree needs no path of its own.
+set(CMAKE_BUILD_WITH_INSTALL_RPATH ON)
 set(CMAKE_INSTALL_RPATH ${LO_PROGRAM_DIR})

@@ -13,7 +13,7 @@ packages=(
   dbus-daemon dbus-bin fcitx5 fcitx5-chinese-addons fcitx5-frontend-qt6
   fonts-noto-cjk fonts-dejavu-core fontconfig
   libbenchmark-dev
-  python3 poppler-utils imagemagick
+  python3 poppler-utils imagemagick bash-completion
   libqpdf-dev qpdf
   dpkg-dev desktop-file-utils lintian
 )

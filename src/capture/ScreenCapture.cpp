@@ -60,7 +60,7 @@ QImage grabPrimaryScreen()
     return image;
 }
 
-void ActCatchImagesExecute(QWidget *mainWindow, std::function<DocumentHost *()> host)
+void captureImages(QWidget *mainWindow, std::function<DocumentHost *()> host)
 {
     const QString problem = capture::grabProblem();
     if (!problem.isEmpty()) {
@@ -96,7 +96,7 @@ void ActCatchImagesExecute(QWidget *mainWindow, std::function<DocumentHost *()> 
         preview.exec();
         if (again)
             // From the question on, once the preview has gone.
-            QTimer::singleShot(0, main ? static_cast<QObject *>(main.data()) : qApp, [main, host] { ActCatchImagesExecute(main, host); });
+            QTimer::singleShot(0, main ? static_cast<QObject *>(main.data()) : qApp, [main, host] { captureImages(main, host); });
     }, Qt::QueuedConnection);
     full->setGeometry(QGuiApplication::primaryScreen()->geometry());
     full->showFullScreen();

@@ -49,11 +49,11 @@ TFrmCutImage::TFrmCutImage(const QImage &cutOut, std::function<DocumentHost *()>
         connect(a, &QAction::triggered, this, f);
     };
     add(QStringLiteral("dxBarAfreshCut"), QStringLiteral("重新捕捉"), QStyle::SP_BrowserReload,
-        &TFrmCutImage::dxBarAfreshCutClick);
+        &TFrmCutImage::cutAgain);
     add(QStringLiteral("dxBarAsSave"), QStringLiteral("另存为.."), QStyle::SP_DialogSaveButton,
-        &TFrmCutImage::dxBarAsSaveClick);
+        &TFrmCutImage::saveImageAs);
     add(QStringLiteral("dxBarSaveExit"), QStringLiteral("保存退出"), QStyle::SP_DialogApplyButton,
-        &TFrmCutImage::dxBarSaveExitClick);
+        &TFrmCutImage::insertAndClose);
     layout->addWidget(toolBar);
 
     auto *area = new QScrollArea(this);
@@ -75,14 +75,14 @@ QString TFrmCutImage::temporaryPicture()
     return WorkDir::path() + QStringLiteral("CutImages.png");
 }
 
-void TFrmCutImage::dxBarAfreshCutClick()
+void TFrmCutImage::cutAgain()
 {
     hide();
     emit afreshCut();
     reject();
 }
 
-void TFrmCutImage::dxBarAsSaveClick()
+void TFrmCutImage::saveImageAs()
 {
     if (m_cutOut.isNull()) {
         prompter().information(EmptySelection);
@@ -96,7 +96,7 @@ void TFrmCutImage::dxBarAsSaveClick()
     capture::saveImage(m_cutOut, path);
 }
 
-void TFrmCutImage::dxBarSaveExitClick()
+void TFrmCutImage::insertAndClose()
 {
     DocumentHost *host = m_host ? m_host() : nullptr;
     if (host && host->HasDocument()) {

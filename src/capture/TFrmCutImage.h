@@ -26,9 +26,9 @@ public:
     // The hand-over file for the document host, in the private working folder.
     static QString temporaryPicture();
 
-    void dxBarAfreshCutClick();
-    void dxBarAsSaveClick();
-    void dxBarSaveExitClick();
+    void cutAgain();
+    void saveImageAs();
+    void insertAndClose();
 
     QToolBar *toolBar = nullptr;
     QLabel *DrawPicture = nullptr;

@@ -134,7 +134,7 @@ QPoint TFrmFullScreen::pictureAt(QPointF windowPos) const
     return QPoint(qFloor(windowPos.x() * m_ratio), qFloor(windowPos.y() * m_ratio));
 }
 
-void TFrmFullScreen::Image1MouseMove(QPoint p)
+void TFrmFullScreen::trackPointer(QPoint p)
 {
     const QPoint onScreen(qFloor(p.x() / m_ratio), qFloor(p.y() / m_ratio));
     if (capture::onPanel(Panel1->geometry(), onScreen))
@@ -164,7 +164,7 @@ void TFrmFullScreen::Image1MouseMove(QPoint p)
     Image1->update(dirty);
 }
 
-void TFrmFullScreen::Image1MouseDown(Qt::MouseButton button, QPoint p)
+void TFrmFullScreen::selectCorner(Qt::MouseButton button, QPoint p)
 {
     if (!m_selecting) {
         beginX->setText(QStringLiteral("X=%1").arg(p.x()));
@@ -211,12 +211,12 @@ bool TFrmFullScreen::eventFilter(QObject *watched, QEvent *event)
     // The pointer lands on one of the screen's own pixels, also between two of ours.
     if (event->type() == QEvent::MouseMove) {
         const QPointF p = static_cast<QMouseEvent *>(event)->position() + w->mapTo(this, QPoint(0, 0));
-        Image1MouseMove(pictureAt(p));
+        trackPointer(pictureAt(p));
         return true;
     }
     if (event->type() == QEvent::MouseButtonPress && watched == Image1) {
         auto *e = static_cast<QMouseEvent *>(event);
-        Image1MouseDown(e->button(), pictureAt(e->position()));
+        selectCorner(e->button(), pictureAt(e->position()));
         return true;
     }
     return QWidget::eventFilter(watched, event);

@@ -27,8 +27,8 @@ public:
     // p in pixels of the picture: on a screen at 200 % two of them to one of
     // the window's; the selection, the coordinates shown and the cut-out are
     // in the screen's own pixels.
-    void Image1MouseMove(QPoint p);
-    void Image1MouseDown(Qt::MouseButton button, QPoint p);
+    void trackPointer(QPoint p);
+    void selectCorner(Qt::MouseButton button, QPoint p);
     QPoint pictureAt(QPointF windowPos) const;
 
     QWidget *Image1 = nullptr;

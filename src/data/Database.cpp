@@ -313,6 +313,14 @@ void Connection::createEmpty(const QString &path, const QByteArray &password)
         throw DatabaseError(message, rc2);
 }
 
+void Connection::createEncrypted(const QString &path, const QByteArray &password)
+{
+    createEmpty(path, password);
+    setPath(path);
+    setPassword(password);
+    connect();
+}
+
 // ---------------------------------------------------------------- Query
 
 Query::Query(Connection &connection)

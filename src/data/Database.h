@@ -66,6 +66,8 @@ public:
     // Creates a new empty encrypted database at path (for tools that build
     // seed files and libraries; the program itself never creates databases).
     static void createEmpty(const QString &path, const QByteArray &password);
+    // createEmpty, then this connection connects to the new file with password.
+    void createEncrypted(const QString &path, const QByteArray &password);
 
     // Keys a handle and states the cipher settings of every file of this
     // program (SQLCipher 3's: see Database.cpp), so that the file format never

@@ -374,13 +374,10 @@ LibraryBuilder::Summary LibraryBuilder::buildLibrary(const QString &sourceDir, c
     DatabaseSideFile side(outPath);
     {
         const QByteArray password = Passwords::password(PasswordKind::Library);
-        Connection::createEmpty(side.path(), password);
         Connection db;
-        db.setPath(side.path());
-        db.setPassword(password);
-        db.connect();
+        db.createEncrypted(side.path(), password);
         schema::createLibraryTables(db);
-        db.beginTransaction();
+        WriteTransaction transaction(db);
         {
             Query q(db);
             qint64 lastId = 0;
@@ -389,7 +386,7 @@ LibraryBuilder::Summary LibraryBuilder::buildLibrary(const QString &sourceDir, c
             insertCodes(q, QStringLiteral("F_ZFb"), QStringLiteral("ZFbCode"), zfb);
             insertCodes(q, QStringLiteral("F_FX"), QStringLiteral("Code"), fx);
         }
-        db.commit();
+        transaction.commit();
         db.disconnect();
     }
     side.commit();
@@ -438,13 +435,10 @@ int LibraryBuilder::buildSeed(const QString &csvPath, const QString &outPath)
     DatabaseSideFile side(outPath);
     {
         const QByteArray password = Passwords::password(PasswordKind::Project);
-        Connection::createEmpty(side.path(), password);
         Connection db;
-        db.setPath(side.path());
-        db.setPassword(password);
-        db.connect();
+        db.createEncrypted(side.path(), password);
         schema::createProjectTables(db);
-        db.beginTransaction();
+        WriteTransaction transaction(db);
         {
             Query q(db);
             q.setSql(QStringLiteral("INSERT INTO Config (Variable, sValue) VALUES(:v,:s)"));
@@ -464,7 +458,7 @@ int LibraryBuilder::buildSeed(const QString &csvPath, const QString &outPath)
                 q.open();
             }
         }
-        db.commit();
+        transaction.commit();
         db.disconnect();
     }
     side.commit();

@@ -1,4 +1,5 @@
 #include "data/ProjectCheck.h"
+#include "data/NodeKind.h"
 
 #include "base/Error.h"
 #include "base/FileSystem.h"
@@ -326,7 +327,7 @@ void checkTree(ProjectFile &project, std::vector<Problem> &problems)
         else
             highest = std::max(highest, it.key().toLongLong());
     }
-    // LastID is read as MAX(ID): IDs stored as text compare above every number.
+    // lastId is read as MAX(ID): IDs stored as text compare above every number.
     const qint64 lastId = project.maxId();
     if (lastId < highest)
         problems.push_back({QStringLiteral("lastid-behind"), QString(),
@@ -339,10 +340,10 @@ void checkTree(ProjectFile &project, std::vector<Problem> &problems)
                             QStringLiteral("父节点构成循环：%1").arg(cycleIds(t, cycle).join(QStringLiteral(" → ")))});
     QStringList statistics;
     for (const Row &r : t.rows) {
-        if (r.sid == QLatin1String("2") && r.size > 0 && !isWordOrOdf(r.head))
+        if (nodekind::isDocument(r.sid) && r.size > 0 && !isWordOrOdf(r.head))
             problems.push_back({QStringLiteral("not-a-document"), r.id,
                                 QStringLiteral("节点 %1 保存的内容不是 Word 或 ODF 文档").arg(r.id)});
-        if (r.tid == QLatin1String("-1") && r.sid == QLatin1String("0"))
+        if (r.tid == QLatin1String("-1") && nodekind::isFolder(r.sid))
             statistics << r.id;
     }
     if (statistics.size() > 1)
@@ -392,13 +393,13 @@ QStringList repair(ProjectFile &project)
     // The root: the first row of kind -1 that the walk reached.
     qint64 rootIndex = -1;
     for (size_t i : t.roots)
-        if (t.rows[i].sid == QLatin1String("-1") && (rootIndex < 0 || t.rows[i].rowid < t.rows[size_t(rootIndex)].rowid))
+        if (nodekind::isRoot(t.rows[i].sid) && (rootIndex < 0 || t.rows[i].rowid < t.rows[size_t(rootIndex)].rowid))
             rootIndex = qint64(i);
     if (!tops.empty() && rootIndex >= 0) {
         const QString rootId = t.rows[size_t(rootIndex)].id;
         QString folder;
         for (const Row &r : t.rows)
-            if (r.pid == rootId && r.sid == QLatin1String("0") && r.tid.isEmpty()) {
+            if (r.pid == rootId && nodekind::isFolder(r.sid) && r.tid.isEmpty()) {
                 q.setSql(QStringLiteral("Select Name From ZLTable Where rowid=:r"));
                 q.setInt(QStringLiteral("r"), r.rowid);
                 q.open();
@@ -426,7 +427,7 @@ QStringList repair(ProjectFile &project)
     // One statistics folder: the others keep their content as plain folders.
     std::vector<const Row *> statistics;
     for (const Row &r : t.rows)
-        if (r.tid == QLatin1String("-1") && r.sid == QLatin1String("0"))
+        if (r.tid == QLatin1String("-1") && nodekind::isFolder(r.sid))
             statistics.push_back(&r);
     std::sort(statistics.begin(), statistics.end(),
               [](const Row *a, const Row *b) { return a->id.toLongLong() < b->id.toLongLong(); });
@@ -512,6 +513,8 @@ void convertToAutoVacuum(ProjectFile &project)
         // An attached file takes the engine's defaults, not the main file's settings.
         db.pinCipher(alias);
         db.execute(QStringLiteral("PRAGMA cf_convert.auto_vacuum = FULL"));
+        // Deferred, not a WriteTransaction: lock holds main's write lock, and
+        // only the attached copy is written.
         db.beginTransaction();
         try {
             Query q(db);

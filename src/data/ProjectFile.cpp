@@ -1,4 +1,5 @@
 #include "data/ProjectFile.h"
+#include "data/NodeKind.h"
 #include "data/SavedDocument.h"
 
 #include "base/Error.h"
@@ -145,7 +146,7 @@ qint64 ProjectFile::insertRoot(const QString &projectPath)
 {
     const QString name = projectNameFromPath(projectPath);
     NodeRow root;
-    root.sid = QStringLiteral("-1");
+    root.sid = nodekind::Root;
     root.pid = QStringLiteral("0");
     root.name = name;
     WriteTransaction transaction(m_db);
@@ -242,7 +243,7 @@ void ProjectFile::insertFolder(qint64 id, qint64 nodeIndex, const QString &pid, 
     Query q(m_db);
     q.setSql(QStringLiteral("INSERT INTO ZLTable VALUES(:i,:a,:b,:c,:d,:e,:f,null,:g)"));
     NodeRow row;
-    row.sid = QStringLiteral("0");
+    row.sid = nodekind::Folder;
     row.pid = pid;
     row.name = name;
     bindRow(q, id, nodeIndex, row);
@@ -274,6 +275,39 @@ void ProjectFile::insertDocument(qint64 id, qint64 nodeIndex, const NodeRow &row
     q.open();
     // ID is the table's rowid.
     m_db.writeBlobFromFile("ZLTable", "GridFile", id, file);
+}
+
+void ProjectFile::insertStatisticsFolder(qint64 id, qint64 nodeIndex, const QString &pid, const QString &name)
+{
+    Query q(m_db);
+    q.setSql(QStringLiteral("INSERT INTO ZLTable VALUES(:x,:a,:b,:c,:d,:e,:f,null,null)"));
+    q.setInt(QStringLiteral("x"), id);
+    q.setInt(QStringLiteral("a"), nodeIndex);
+    q.setInt(QStringLiteral("b"), 0);
+    bindNumberOrText(q, QStringLiteral("c"), pid);
+    q.setText(QStringLiteral("d"), QStringLiteral("-1"));
+    q.setText(QStringLiteral("e"), QString());
+    q.setText(QStringLiteral("f"), name);
+    q.open();
+}
+
+void ProjectFile::readParentLinks(const std::function<void(const QString &id, const QString &pid)> &visit)
+{
+    Query q(m_db);
+    q.exec(QStringLiteral("Select ID, PID from ZLTable"));
+    for (; !q.eof(); q.next())
+        visit(q.textAt(0), q.textAt(1));
+}
+
+void ProjectFile::setParent(const std::vector<qint64> &ids, qint64 pid)
+{
+    Query q(m_db);
+    for (const qint64 id : ids) {
+        q.setSql(QStringLiteral("Update ZLTable Set PID=:p Where ID=:i"));
+        q.setInt(QStringLiteral("p"), pid);
+        q.setInt(QStringLiteral("i"), id);
+        q.open();
+    }
 }
 
 qint64 ProjectFile::nextFreeId(qint64 lastId)

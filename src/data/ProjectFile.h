@@ -111,6 +111,13 @@ public:
     // A document whose GridFile is the whole content of gridFilePath.
     void insertDocument(qint64 id, qint64 nodeIndex, const NodeRow &row, const QString &gridFilePath);
 
+    // The statistics run's folder: SID 0, TID -1, no code.
+    void insertStatisticsFolder(qint64 id, qint64 nodeIndex, const QString &pid, const QString &name);
+    // Every row's ID and PID as text, in no order.
+    void readParentLinks(const std::function<void(const QString &id, const QString &pid)> &visit);
+    // Those rows go under pid, their display positions as they were.
+    void setParent(const std::vector<qint64> &ids, qint64 pid);
+
     // Allocates the next ID inside the caller's write transaction: above lastId
     // and above every ID the file holds, so another writer's rows never collide.
     qint64 nextFreeId(qint64 lastId);

@@ -135,19 +135,19 @@ void WriteCodeCells(DocumentHost &host, int number)
     }
 }
 
-void dxBarRefGcInfoClick(DocumentHost &host, const QStringList &infoBookmarks, bool autoDate)
+void refreshProjectInfo(DocumentHost &host, const QStringList &infoBookmarks, bool autoDate)
 {
     PourAllInfo(host, infoBookmarks, autoDate);
     prompter().information(RefreshInfoDoneMessage);
 }
 
-void dxBarWriteDateClick(DocumentHost &host)
+void writeDates(DocumentHost &host)
 {
     ScreenUpdatingOff off(host);
     writeDates(host, bookmarks::AllDates);
 }
 
-void dxBarPingDingClick(DocumentHost &host)
+void writeResultMark(DocumentHost &host)
 {
     host.SetBookmarkText(bookmarks::ResultCell, bookmarks::ResultText, bookmarks::ReplaceMode);
 }

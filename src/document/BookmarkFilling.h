@@ -40,11 +40,11 @@ void WriteCodeCells(DocumentHost &host, int number);
 
 // The document toolbar's commands.
 // "刷新工程信息": PourAllInfo, then the completion message.
-void dxBarRefGcInfoClick(DocumentHost &host, const QStringList &infoBookmarks, bool autoDate);
+void refreshProjectInfo(DocumentHost &host, const QStringList &infoBookmarks, bool autoDate);
 // "填写日期": today's date into all seven date bookmarks.
-void dxBarWriteDateClick(DocumentHost &host);
+void writeDates(DocumentHost &host);
 // "评定": "合格" into ResultCell.
-void dxBarPingDingClick(DocumentHost &host);
+void writeResultMark(DocumentHost &host);
 
 inline const QString RefreshInfoDoneMessage = QStringLiteral("刷新所有工程信息完成!");
 

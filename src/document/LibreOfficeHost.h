@@ -127,7 +127,7 @@ public:
     // The name of the diagonal line this host draws in a cell ("B3").
     static QString diagonalShapeName(const QString &cell, Diagonal which);
 
-    struct Impl; // the office objects of the open document
+    struct Impl; // the office objects of the open document (LibreOfficeHostImpl.h)
 
     // The frame's word that a document's view is in place; during a load of
     // ours it comes inside the load, on our thread.
@@ -138,7 +138,8 @@ private:
     void ensureOffice();
     void requireDocument() const;
     void requireEditable() const;
-    void openDocument(const QString &path, bool locked, const QString &password);
+    // Shows the document in path, read-only when locked, in place of the one shown.
+    void openFile(const QString &path, bool locked, const QString &password);
     void loadDocument(const QString &path, bool readOnly);
     void ensureFrame();
     void closeFrame();

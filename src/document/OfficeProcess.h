@@ -1,6 +1,9 @@
 #pragma once
 
+#include "base/Error.h"
+
 #include <com/sun/star/frame/XDesktop2.hpp>
+#include <com/sun/star/lang/DisposedException.hpp>
 #include <com/sun/star/uno/XComponentContext.hpp>
 
 #include <QElapsedTimer>
@@ -143,5 +146,41 @@ private:
     std::unique_ptr<Bridge> m_bridge;
     std::unique_ptr<Watchdog> m_watchdog;
 };
+
+// What a failed call says when the office, not the document, is at fault.
+struct OfficeCallMessages
+{
+    QString lost = QStringLiteral("文字处理程序意外退出，正在重新启动，请稍后再试。");
+    // The watchdog ended it: the document (a huge value, a damaged file) is the cause, so trying again will not help.
+    QString hung = QStringLiteral("文档无法处理：文字处理程序处理它的时间过长（内容过长或文档已损坏），已被结束。");
+};
+
+// Runs f against the office under a CallGuard and turns its failures into
+// cf::Error: what failed, or the office's own end (hung, lost). A broken
+// bridge hands the office to its supervisor, which starts it again; a healthy
+// office is never ended for one object that was closed.
+template<typename F>
+auto officeCall(OfficeProcess *office, const QString &what, F &&f, const OfficeCallMessages &messages = {})
+    -> decltype(f())
+{
+    OfficeProcess::CallGuard guard(office);
+    try {
+        return f();
+    } catch (const css::lang::DisposedException &) {
+        if (guard.timedOut())
+            throw Error(messages.hung);
+        // Either the bridge died or only the object we held was closed.
+        if (!office->probe())
+            throw Error(messages.lost);
+        throw Error(what + QStringLiteral("：文档已被关闭。"));
+    } catch (const css::uno::Exception &) {
+        if (guard.timedOut())
+            throw Error(messages.hung);
+        if (!office->isAlive())
+            throw Error(messages.lost);
+        // The office's own message is English and names its internals: not shown.
+        throw Error(what);
+    }
+}
 
 } // namespace cf

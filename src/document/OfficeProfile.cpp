@@ -60,7 +60,7 @@ QString setting(const QString &profileDir, const QString &path, const QString &n
     return m.hasMatch() ? m.captured(1) : QString();
 }
 
-QString uiLocale(const QString &profileDir)
+QString profileUiLocale(const QString &profileDir)
 {
     return setting(profileDir, LocalePath, LocaleProp);
 }

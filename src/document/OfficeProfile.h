@@ -35,7 +35,7 @@ bool hideWriterChrome(const css::uno::Reference<css::uno::XComponentContext> &of
 bool quietWriter(const css::uno::Reference<css::uno::XComponentContext> &office, const QString &helpPage);
 
 // The interface language the profile asks for, empty when none.
-QString uiLocale(const QString &profileDir);
+QString profileUiLocale(const QString &profileDir);
 
 // Any one setting of the profile (path as "/org.openoffice.Setup/L10N", name
 // "ooLocale"), empty when the profile does not hold it.

@@ -49,29 +49,9 @@ struct LoadedDocument
     }
 };
 
-const QString LostMessage = QStringLiteral("文字处理程序意外退出");
-const QString HungMessage = QStringLiteral("文字处理程序处理它的时间过长，已被结束");
-
-template<typename F>
-void officeCall(OfficeProcess *office, const QString &what, F &&f)
-{
-    OfficeProcess::CallGuard guard(office);
-    try {
-        f();
-    } catch (const css::lang::DisposedException &) {
-        if (guard.timedOut())
-            throw Error(HungMessage);
-        office->connectionLost();
-        throw Error(LostMessage);
-    } catch (const css::uno::Exception &) {
-        if (guard.timedOut())
-            throw Error(HungMessage);
-        if (!office->isAlive())
-            throw Error(LostMessage);
-        // The office's own message is English and names its internals: not shown.
-        throw Error(what);
-    }
-}
+// This host's words for an office that ended under the call.
+const OfficeCallMessages OutputMessages {QStringLiteral("文字处理程序意外退出"),
+                                         QStringLiteral("文字处理程序处理它的时间过长，已被结束")};
 
 word::Verdict loadOnly(OfficeProcess *office, const QString &path, LoadedDocument &loaded);
 word::Verdict loadChecked(OfficeProcess *office, const QString &path, LoadedDocument &loaded);
@@ -156,7 +136,7 @@ word::Verdict OutputHost::inspect(const QString &path)
         LoadedDocument loaded;
         // A user's file may be named relative to the current folder; the office takes URLs.
         verdict = loadChecked(m_office, QFileInfo(path).absoluteFilePath(), loaded);
-    });
+    }, OutputMessages);
     return verdict;
 }
 
@@ -173,7 +153,7 @@ void OutputHost::exportPdf(const QString &path, const QString &pdfPath, bool pdf
             ->storeToURL(fileUrl(pdfPath), props({prop("FilterName", Any(OUString("writer_pdf_Export"))),
                                                   prop("FilterData", Any(filterData)),
                                                   prop("Overwrite", Any(true))}));
-    });
+    }, OutputMessages);
 }
 
 int OutputHost::print(const QString &path, const PrintOptions &options)
@@ -207,7 +187,7 @@ int OutputHost::print(const QString &path, const PrintOptions &options)
         if (!options.toFile.isEmpty())
             args.push_back(prop("FileName", Any(fileUrl(options.toFile))));
         printable->print(Sequence<css::beans::PropertyValue>(args.data(), sal_Int32(args.size())));
-    });
+    }, OutputMessages);
     return pages;
 }
 

@@ -142,7 +142,7 @@ void TFrmEnvironment::build(const QList<Environment::Row> &system, const Environ
     BtnInstallSign->setToolTip(QStringLiteral("软件将重新安装\"特殊字符\""));
     BtnInstallSign->setGeometry(318, 164, 80, 22);
     BtnInstallSign->setAutoDefault(false);
-    connect(BtnInstallSign, &QPushButton::clicked, this, &TFrmEnvironment::BtnInstallSignClick);
+    connect(BtnInstallSign, &QPushButton::clicked, this, &TFrmEnvironment::reinstallFonts);
 
     auto *memo = new QPlainTextEdit(repair);
     memo->setObjectName(QStringLiteral("MemoReg"));
@@ -162,7 +162,7 @@ void TFrmEnvironment::build(const QList<Environment::Row> &system, const Environ
     connect(BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-void TFrmEnvironment::BtnInstallSignClick()
+void TFrmEnvironment::reinstallFonts()
 {
     prompter().information(Environment::reinstallFontMapping());
 }

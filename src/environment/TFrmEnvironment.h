@@ -33,7 +33,7 @@ public:
     QPushButton *BtnInstallSign = nullptr, *BtnCancel = nullptr;
     QTabWidget *PageControl = nullptr;
 
-    void BtnInstallSignClick();
+    void reinstallFonts();
 
 private:
     void build(const QList<Environment::Row> &system, const Environment::Office &office);

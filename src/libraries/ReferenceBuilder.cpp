@@ -124,12 +124,9 @@ ReferenceBuilder::Summary ReferenceBuilder::build(const QString &sourceDir, cons
     DatabaseSideFile side(outPath);
     {
         const QByteArray password = Passwords::password(PasswordKind::Reference);
-        Connection::createEmpty(side.path(), password);
         Connection db;
-        db.setPath(side.path());
-        db.setPassword(password);
-        db.connect();
-        db.beginTransaction();
+        db.createEncrypted(side.path(), password);
+        WriteTransaction transaction(db);
         {
             Query q(db);
             for (const QString &table : tables) {
@@ -150,7 +147,7 @@ ReferenceBuilder::Summary ReferenceBuilder::build(const QString &sourceDir, cons
                 ++summary.tables;
             }
         }
-        db.commit();
+        transaction.commit();
         db.disconnect();
     }
     side.commit();

@@ -125,7 +125,7 @@ TFrmPingYu::TFrmPingYu(QWidget *parent, const QString &path)
     BtnCancel = new QPushButton(QStringLiteral("关闭(&C)"), this);
     BtnCancel->setObjectName(QStringLiteral("BtnCancel"));
     BtnCancel->setGeometry(503, 358, 75, 24);
-    connect(BtnIns, &QPushButton::clicked, this, &TFrmPingYu::BtnInsClick);
+    connect(BtnIns, &QPushButton::clicked, this, &TFrmPingYu::insertPhrase);
     connect(BtnCancel, &QPushButton::clicked, this, &QWidget::close);
 
     // Beside the project window, at the right edge of the screen.
@@ -134,7 +134,7 @@ TFrmPingYu::TFrmPingYu(QWidget *parent, const QString &path)
 
     m_library.open(path.isEmpty() ? ReferenceLibrary::phraseLibraryPath() : path);
     load(0);
-    connect(cxPageControl1, &QTabWidget::currentChanged, this, &TFrmPingYu::cxPageControl1Change);
+    connect(cxPageControl1, &QTabWidget::currentChanged, this, &TFrmPingYu::switchPage);
 }
 
 TFrmPingYu::~TFrmPingYu() = default;
@@ -148,7 +148,7 @@ void TFrmPingYu::load(int index)
     referenceview::fill(m_rows, phrases::titles(m_library, *page), false);
 }
 
-void TFrmPingYu::cxPageControl1Change(int index)
+void TFrmPingYu::switchPage(int index)
 {
     TxtIns->clear();
     load(index);
@@ -185,7 +185,7 @@ bool TFrmPingYu::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
-void TFrmPingYu::BtnInsClick()
+void TFrmPingYu::insertPhrase()
 {
     const QString text = TxtIns->text();
     if (text.trimmed().isEmpty())

@@ -46,12 +46,12 @@ public:
     ~TFrmPingYu() override;
 
     // Page index changed: TxtIns emptied, the shared result set reloaded.
-    void cxPageControl1Change(int index);
+    void switchPage(int index);
     // The tree of page index clicked: its focused title's phrases.
     void treeClick(int index);
     // The text area of page index clicked: the caret's line becomes TxtIns.
     void memoClick(int index);
-    void BtnInsClick();
+    void insertPhrase();
 
     QTabWidget *pages() const { return cxPageControl1; }
     QTreeView *tree(int index) const { return m_trees[size_t(index)]; }

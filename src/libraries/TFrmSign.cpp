@@ -205,11 +205,11 @@ TFrmSign::TFrmSign(int mode, Deliver deliver, QWidget *parent)
     BtnClose->setGeometry(374, 357, 70, 22);
     BtnClose->setAutoDefault(false);
 
-    connect(CBoxSign, &QComboBox::activated, this, &TFrmSign::CBoxSignSelect);
+    connect(CBoxSign, &QComboBox::activated, this, &TFrmSign::showSignSet);
     connect(GridSign, &QTableWidget::currentCellChanged, this,
-            [this](int row, int column) { GridSignSelectCell(row, column); });
-    connect(GridSign, &QTableWidget::cellDoubleClicked, this, [this] { GridSignDblClick(); });
-    connect(BtnInsert, &QPushButton::clicked, this, &TFrmSign::BtnInsertClick);
+            [this](int row, int column) { previewCell(row, column); });
+    connect(GridSign, &QTableWidget::cellDoubleClicked, this, [this] { addCellSign(); });
+    connect(BtnInsert, &QPushButton::clicked, this, &TFrmSign::insertSign);
     connect(BtnClose, &QPushButton::clicked, this, &QDialog::close);
 
     // FormCreate: the first set.
@@ -272,15 +272,15 @@ QString TFrmSign::cellText(int row, int column) const
 
 QString TFrmSign::previewText() const { return PanelSign->text(); }
 
-void TFrmSign::CBoxSignSelect(int index) { loadSet(index); }
+void TFrmSign::showSignSet(int index) { loadSet(index); }
 
-void TFrmSign::GridSignSelectCell(int row, int column)
+void TFrmSign::previewCell(int row, int column)
 {
     if (row >= 0 && column >= 0)
         PanelSign->setText(cellText(row, column));
 }
 
-void TFrmSign::GridSignDblClick()
+void TFrmSign::addCellSign()
 {
     const int row = GridSign->currentRow();
     const int column = GridSign->currentColumn();
@@ -289,7 +289,7 @@ void TFrmSign::GridSignDblClick()
     TxtInsSign->insert(cellText(row, column));
 }
 
-void TFrmSign::BtnInsertClick()
+void TFrmSign::insertSign()
 {
     const QString text = TxtInsSign->text();
     bool blank = true;

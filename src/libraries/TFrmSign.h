@@ -75,10 +75,10 @@ public:
     QPushButton *BtnInsert = nullptr;
     QPushButton *BtnClose = nullptr;
 
-    void CBoxSignSelect(int index);
-    void GridSignSelectCell(int row, int column);
-    void GridSignDblClick();
-    void BtnInsertClick();
+    void showSignSet(int index);
+    void previewCell(int row, int column);
+    void addCellSign();
+    void insertSign();
 
 protected:
     void showEvent(QShowEvent *event) override;

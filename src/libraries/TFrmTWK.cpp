@@ -37,7 +37,7 @@ TFrmTWK::TFrmTWK(int mode, QWidget *parent, const QString &path)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(cxSplitter1);
 
-    connect(cxDBTreeIndex, &QTreeView::clicked, this, [this] { cxDBTreeIndexClick(); });
+    connect(cxDBTreeIndex, &QTreeView::clicked, this, [this] { showClause(); });
 
     // FormCreate: the library is opened with the window.
     m_library.open(path.isEmpty() ? ReferenceLibrary::clauseLibraryPath() : path);
@@ -54,7 +54,7 @@ void TFrmTWK::FormShow()
     referenceview::fill(m_model, clauses::titles(m_library, *mode), true);
 }
 
-void TFrmTWK::cxDBTreeIndexClick()
+void TFrmTWK::showClause()
 {
     const clauses::Mode *mode = clauses::mode(m_mode);
     const qint64 id = referenceview::focusedId(*cxDBTreeIndex);

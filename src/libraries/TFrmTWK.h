@@ -30,7 +30,7 @@ public:
     // Loads the collection of the mode (FormShow).
     void FormShow();
     // A click on the tree: the focused title's text.
-    void cxDBTreeIndexClick();
+    void showClause();
 
     QTreeView *tree() const { return cxDBTreeIndex; }
     QPlainTextEdit *memo() const { return MemoTW; }

@@ -5,13 +5,13 @@
 // Object names of the project window's drop-down items that other places bind
 // or run (the main window's routing, the tests). Named, not numbered by their
 // place, so an item inserted into a menu never takes another item's handler.
-// The items themselves, with their captions and handlers, are one table in
-// TFrmChild.cpp.
+// The items and their captions are built in TFrmChild.cpp; what each does is
+// bound in shell/ProjectWindowCommands.cpp.
 namespace cf::commands {
 
 // 插入图片
 inline const QString InsertPictureFile = QStringLiteral("dxBarInsImageFile");
-inline const QString CaptureImage = QStringLiteral("dxBarInsImageCapture"); // bound by the main window
+inline const QString CaptureImage = QStringLiteral("dxBarInsImageCapture"); // the main menu runs it too
 // 常用符号
 inline const QString SymbolTriangle = QStringLiteral("dxBarSymbolsTriangle");
 inline const QString SymbolCircle = QStringLiteral("dxBarSymbolsCircle");

@@ -47,23 +47,17 @@ class DocumentAddition::Batch
 {
 public:
     explicit Batch(ProjectSession &session)
-        : m_session(session), m_model(session.projectModel())
+        : m_session(session), m_model(session.projectModel()), m_transaction(session.project().connection())
     {
-        // Immediate: the IDs taken below stay ours until the commit, whoever
-        // else writes to the file.
-        m_session.project().connection().execute(QStringLiteral("BEGIN IMMEDIATE"));
-        try {
-            m_session.LastID = std::max(m_session.LastID, m_session.project().maxId());
-        } catch (...) {
-            rollback();
-            throw;
-        }
+        // The transaction is immediate: the IDs taken below stay ours until
+        // the commit, whoever else writes to the file.
+        m_session.lastId = std::max(m_session.lastId, m_session.project().maxId());
     }
     ~Batch()
     {
         if (m_committed)
             return;
-        rollback();
+        // The rows go with m_transaction, after the nodes.
         for (auto it = m_made.rbegin(); it != m_made.rend(); ++it)
             m_model.removeNode(*it);
     }
@@ -95,21 +89,14 @@ public:
 
     void commit()
     {
-        m_session.project().connection().commit();
+        m_transaction.commit();
         m_committed = true;
     }
 
 private:
-    void rollback()
-    {
-        try {
-            m_session.project().connection().rollback();
-        } catch (...) {
-        }
-    }
-
     ProjectSession &m_session;
     TreeModel &m_model;
+    WriteTransaction m_transaction;
     std::vector<TreeNode *> m_made;
     bool m_committed = false;
     TreeNode *m_slotParent = nullptr;
@@ -118,7 +105,7 @@ private:
     qint64 m_slotSize = 0;
 };
 
-DocumentAddition::DocumentAddition(ProjectSession &session, DocumentCycle &cycle, AdditionView &view)
+DocumentAddition::DocumentAddition(ProjectSession &session, DocumentCycle &cycle, ProjectView &view)
     : m_session(session), m_cycle(cycle), m_view(view)
 {
 }
@@ -143,10 +130,10 @@ TreeNode *DocumentAddition::findGroup(const TreeNode &templateNode)
     for (TreeNode *n : m_session.projectModel().tree().nodeOrder()) {
         // Only groups: a document named like its template carries the
         // template's ID in its row too, and must not take documents in.
-        if (n->sid != QLatin1String("1") || n->mbid != templateNode.id || n->name != templateNode.name)
+        if (!n->isGroup() || n->mbid != templateNode.id || n->name != templateNode.name)
             continue;
         m_view.expandNode(n);
-        if (n->parent && n->parent->sid == QLatin1String("0"))
+        if (n->parent && n->parent->isFolder())
             m_view.expandNode(n->parent);
         group = n;
     }
@@ -160,16 +147,16 @@ TreeNode *DocumentAddition::parentForNewGroup(TreeNode *t) const
         return root;
     TreeNode *parent = t->parent;
     auto orRoot = [root](TreeNode *n) { return n ? n : root; };
-    if (t->sid == QLatin1String("2")) {
-        if (parent && parent->sid == QLatin1String("1"))
+    if (t->isDocument()) {
+        if (parent && parent->isGroup())
             return orRoot(parent->parent);
         if (!parent || parent->tid.toUtf8() < QByteArray("0"))
             return root;
         return parent;
     }
-    if (t->sid == QLatin1String("1"))
+    if (t->isGroup())
         return orRoot(parent);
-    if (t->sid == QLatin1String("0") && t->tid == QLatin1String("-1"))
+    if (t->isFolder() && t->tid == QLatin1String("-1"))
         return root;
     return t;
 }
@@ -178,10 +165,10 @@ void DocumentAddition::openTemplate(const TreeNode &templateNode)
 {
     DocumentHost &h = host();
     // Whatever the host shows goes first, an edited project document into its row.
-    m_cycle.StoreAndCloseDocument(-1);
+    m_cycle.storeAndCloseDocument(-1);
     if (h.HasDocument())
         h.CloseDocument();
-    m_session.CurrentTemplateID.clear();
+    m_session.currentTemplateId.clear();
     const QString file = DocumentCycle::templateDocumentFile();
     bool ok = false;
     const qint64 id = templateNode.id.toLongLong(&ok);
@@ -207,7 +194,7 @@ void DocumentAddition::closeAfterFailure(TreeNode *focused)
 DocumentAddition::Result DocumentAddition::AddTemplateDocuments(TreeNode *templateNode, TreeNode *focused,
                                                                 const QStringList &names)
 {
-    if (!templateNode || templateNode->sid != QLatin1String("1"))
+    if (!templateNode || !templateNode->isGroup())
         throw Error(QStringLiteral("请先选择一个模板表格"));
     TreeNode *root = m_session.projectModel().tree().first();
     if (!root)
@@ -238,7 +225,7 @@ DocumentAddition::Result DocumentAddition::AddTemplateDocuments(TreeNode *templa
                 TreeNode cells;
                 cells.name = name;
                 cells.pid = group->id;
-                cells.sid = QStringLiteral("2");
+                cells.sid = nodekind::Document;
                 cells.tid = group->tid;
                 cells.mbid = group->id;
                 cells.code = group->code;
@@ -246,7 +233,7 @@ DocumentAddition::Result DocumentAddition::AddTemplateDocuments(TreeNode *templa
                 TreeNode *d = batch.append(group, cells, index);
                 m_view.focusNode(d);
                 h.ProtectDocument(0, 1, password);
-                PourAllInfo(h, m_session.InfoBookmarks, m_autoDate);
+                PourAllInfo(h, m_session.infoBookmarks, m_autoDate);
                 // The pour leaves the lot name alone: it is the new document's own.
                 h.SetBookmarkText(bookmarks::CheckPosition, name, bookmarks::ReplaceMode);
                 WriteCodeCells(h, int(group->children.size()));
@@ -257,7 +244,7 @@ DocumentAddition::Result DocumentAddition::AddTemplateDocuments(TreeNode *templa
                 replaceFile(templateFile, projectFile);
                 saved::requireWhole(projectFile);
                 NodeRow row;
-                row.sid = QStringLiteral("2");
+                row.sid = nodekind::Document;
                 row.pid = group->id;
                 row.name = name;
                 row.code = group->code;
@@ -281,7 +268,7 @@ DocumentAddition::Result DocumentAddition::AddTemplateDocuments(TreeNode *templa
         TreeNode cells;
         cells.name = m.name;
         cells.pid = parent->id;
-        cells.sid = QStringLiteral("1");
+        cells.sid = nodekind::Group;
         cells.tid = m.tid;
         cells.mbid = m.id;
         cells.code = m.code;
@@ -300,10 +287,10 @@ DocumentAddition::Result DocumentAddition::AddTemplateDocuments(TreeNode *templa
         m_session.project().insertNode(group->id.toLongLong(), groupIndex, groupRow);
 
         h.ProtectDocument(0, 1, password);
-        PourAllInfo(h, m_session.InfoBookmarks, m_autoDate);
+        PourAllInfo(h, m_session.infoBookmarks, m_autoDate);
         if (!isBlank(group->code))
             WriteSubEntry(group->code);
-        if (parent->sid == QLatin1String("0"))
+        if (parent->isFolder())
             m_view.expandNode(parent);
 
         for (const QString &name : names) {
@@ -312,7 +299,7 @@ DocumentAddition::Result DocumentAddition::AddTemplateDocuments(TreeNode *templa
             TreeNode docCells;
             docCells.name = name;
             docCells.pid = group->id;
-            docCells.sid = QStringLiteral("2");
+            docCells.sid = nodekind::Document;
             docCells.tid = group->tid;
             docCells.mbid = group->id;
             docCells.code = group->code;
@@ -326,7 +313,7 @@ DocumentAddition::Result DocumentAddition::AddTemplateDocuments(TreeNode *templa
             replaceFile(templateFile, projectFile);
             saved::requireWhole(projectFile);
             NodeRow row = groupRow;
-            row.sid = QStringLiteral("2");
+            row.sid = nodekind::Document;
             row.pid = group->id;
             row.name = name;
             m_session.project().insertDocument(d->id.toLongLong(), index, row, projectFile);
@@ -347,17 +334,17 @@ DocumentAddition::Result DocumentAddition::AddTemplateDocuments(TreeNode *templa
 
 DocumentAddition::Result DocumentAddition::QuickAddDocuments(TreeNode *document, const QStringList &names)
 {
-    if (!document || document->sid != QLatin1String("2"))
+    if (!document || !document->isDocument())
         throw Error(QStringLiteral("请先选择一个表格"));
     DocumentHost &h = host();
     const qint64 sourceId = document->id.toLongLong();
     // The copies carry the document's own content: the one on view when it is
     // this one, else its stored content (the one on view is stored first).
-    if (m_session.CurrentDocID == sourceId && h.HasDocument()) {
-        m_cycle.StoreOpenDocument(sourceId);
+    if (m_session.currentDocId == sourceId && h.HasDocument()) {
+        m_cycle.storeOpenDocument(sourceId);
     } else {
-        m_cycle.StoreAndCloseDocument(-1);
-        m_cycle.cxTreeGCClick(document);
+        m_cycle.storeAndCloseDocument(-1);
+        m_cycle.openProjectNode(document);
     }
     const TreeNode n = *document;
     TreeNode *parent = document->parent;
@@ -372,7 +359,7 @@ DocumentAddition::Result DocumentAddition::QuickAddDocuments(TreeNode *document,
             TreeNode cells;
             cells.name = name;
             cells.pid = n.pid;
-            cells.sid = QStringLiteral("2");
+            cells.sid = nodekind::Document;
             cells.tid = n.tid;
             cells.mbid = n.mbid;
             cells.code = n.code;
@@ -381,14 +368,14 @@ DocumentAddition::Result DocumentAddition::QuickAddDocuments(TreeNode *document,
             m_view.focusNode(d);
             h.SetBookmarkText(bookmarks::CheckPosition, name, bookmarks::ReplaceMode);
             // A copy in a group takes the next sequence number, as an added one does.
-            if (parent && parent->sid == QLatin1String("1"))
+            if (parent && parent->isGroup())
                 WriteCodeCells(h, int(parent->children.size()));
             saved::requireRoom(workFile);
             h.SaveDocument();
             replaceFile(workFile, saveFile);
             saved::requireWhole(saveFile);
             NodeRow row;
-            row.sid = QStringLiteral("2");
+            row.sid = nodekind::Document;
             row.pid = n.pid;
             row.tid = n.tid;
             row.mbid = n.mbid;
@@ -403,12 +390,12 @@ DocumentAddition::Result DocumentAddition::QuickAddDocuments(TreeNode *document,
         // The source's working file now holds a copy's name: shown on, its next
         // store would put that name into the source's row. Show the row again.
         try {
-            m_session.CurrentDocID = -1;
+            m_session.currentDocId = -1;
             if (h.HasDocument())
                 h.CloseDocument();
             if (TreeNode *source = m_session.projectModel().tree().find(n.id)) {
                 m_view.focusNode(source);
-                m_cycle.cxTreeGCClick(source);
+                m_cycle.openProjectNode(source);
             }
         } catch (...) {
         }
@@ -423,13 +410,13 @@ DocumentAddition::Result DocumentAddition::QuickAddDocuments(TreeNode *document,
 
 TreeNode *DocumentAddition::CloneDocument(TreeNode *document)
 {
-    if (!document || document->sid != QLatin1String("2"))
+    if (!document || !document->isDocument())
         return nullptr;
     DocumentHost *h = m_cycle.host();
     // The open document's edits reach its own row first; the clone then takes
     // the focused document's stored content, never another one's.
-    if (m_session.CurrentDocID != -1)
-        m_cycle.StoreOpenDocument(m_session.CurrentDocID);
+    if (m_session.currentDocId != -1)
+        m_cycle.storeOpenDocument(m_session.currentDocId);
     const qint64 sourceId = document->id.toLongLong();
     const QString saveFile = DocumentCycle::saveCopyFile();
     if (!m_session.project().readDocument(sourceId, saveFile))
@@ -443,7 +430,7 @@ TreeNode *DocumentAddition::CloneDocument(TreeNode *document)
         TreeNode cells;
         cells.name = QStringLiteral("复件 ") + n.name;
         cells.pid = parent ? parent->id : n.pid;
-        cells.sid = QStringLiteral("2");
+        cells.sid = nodekind::Document;
         cells.tid = n.tid;
         cells.mbid = n.mbid;
         cells.code = parent ? parent->code : QString();
@@ -462,14 +449,14 @@ TreeNode *DocumentAddition::CloneDocument(TreeNode *document)
     m_view.focusNode(d);
     if (!h)
         return d;
-    if (m_session.CurrentDocID == sourceId && h->HasDocument()) {
+    if (m_session.currentDocId == sourceId && h->HasDocument()) {
         // The tab keeps showing the same document, which is the clone's now.
-        m_session.CurrentDocID = d->id.toLongLong();
+        m_session.currentDocId = d->id.toLongLong();
     } else {
-        m_cycle.cxTreeGCClick(d);
+        m_cycle.openProjectNode(d);
     }
     h->SetBookmarkText(bookmarks::CheckPosition, d->name, bookmarks::ReplaceMode);
-    if (parent && parent->sid == QLatin1String("1"))
+    if (parent && parent->isGroup())
         WriteCodeCells(*h, int(parent->children.size()));
     return d;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "project/ProjectView.h"
+
 #include <QString>
 #include <QStringList>
 #include <vector>
@@ -10,25 +12,6 @@ class DocumentCycle;
 class DocumentHost;
 class ProjectSession;
 struct TreeNode;
-
-// What an addition asks of the window around the project tree. The command-line
-// tool leaves every member as it is: there is nothing to show.
-class AdditionView
-{
-public:
-    virtual ~AdditionView() = default;
-    // The document command group and "新建此表格".
-    virtual void setOfficeGroupEnabled(bool) {}
-    virtual void setNewTableVisible(bool) {}
-    // node becomes the focused, selected node of the project tree.
-    virtual void focusNode(TreeNode *) {}
-    // One level, the node's own children.
-    virtual void expandNode(TreeNode *) {}
-    // Lets the tree repaint during a long list (no user input is taken).
-    virtual void repaint() {}
-    // The project tree click on the focused node at the end.
-    virtual void openFocused(TreeNode *) {}
-};
 
 // Making project documents: from a template (AddTemplateDocuments) and as
 // copies of a project document (QuickAddDocuments). The window and the
@@ -46,7 +29,7 @@ public:
         std::vector<TreeNode *> documents;
     };
 
-    DocumentAddition(ProjectSession &session, DocumentCycle &cycle, AdditionView &view);
+    DocumentAddition(ProjectSession &session, DocumentCycle &cycle, ProjectView &view);
 
     // AutoDate: the pour writes the dates too.
     void setAutoDate(bool on) { m_autoDate = on; }
@@ -66,7 +49,7 @@ public:
     // "克隆表格": a copy of document named "复件 " + its name, as the last child
     // of its parent, holding the document's stored content (the open document
     // is stored first) and its parent's code. The host's document then counts
-    // as the clone's: CurrentDocID moves to it and its CheckPosition names it,
+    // as the clone's: currentDocId moves to it and its CheckPosition names it,
     // so the next store writes into the clone. When the host shows another
     // document, the clone is opened instead. Null for anything but a document.
     TreeNode *CloneDocument(TreeNode *document);
@@ -89,7 +72,7 @@ private:
 
     ProjectSession &m_session;
     DocumentCycle &m_cycle;
-    AdditionView &m_view;
+    ProjectView &m_view;
     bool m_autoDate = false;
 };
 

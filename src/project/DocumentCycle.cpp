@@ -77,7 +77,7 @@ QString protectionPassword()
 
 void setProtectionPassword(const QString &password) { passwordSlot() = password; }
 
-DocumentCycle::DocumentCycle(ProjectSession &session, DocumentHost *host, DocumentView &view)
+DocumentCycle::DocumentCycle(ProjectSession &session, DocumentHost *host, ProjectView &view)
     : m_session(session), m_host(host), m_view(view)
 {
     if (!m_host)
@@ -98,12 +98,12 @@ QString DocumentCycle::recoveryStem() const
     // One copy per project document: the project's path and the node ID name it.
     const QByteArray project = QCryptographicHash::hash(QFileInfo(m_session.projectPath).absoluteFilePath().toUtf8(),
                                                         QCryptographicHash::Sha1).toHex().left(12);
-    return QStringLiteral("auto-%1-%2").arg(QString::fromLatin1(project)).arg(m_session.CurrentDocID);
+    return QStringLiteral("auto-%1-%2").arg(QString::fromLatin1(project)).arg(m_session.currentDocId);
 }
 
 void DocumentCycle::keepRecoveryNow()
 {
-    if (!m_host || m_session.CurrentDocID == -1 || !m_host->HasDocument() || !m_host->IsModified())
+    if (!m_host || m_session.currentDocId == -1 || !m_host->HasDocument() || !m_host->IsModified())
         return;
     if (!roomToSave()) {
         // The office saves it straight into the recovery folder.
@@ -157,7 +157,7 @@ bool DocumentCycle::writeRecoveryCopy(const QString &file)
     }
     QJsonObject record;
     record[QStringLiteral("project")] = QFileInfo(m_session.projectPath).absoluteFilePath();
-    record[QStringLiteral("id")] = m_session.CurrentDocID;
+    record[QStringLiteral("id")] = m_session.currentDocId;
     record[QStringLiteral("storedHash")] = QString::fromLatin1(m_loadedHash.toHex());
     record[QStringLiteral("file")] = QFileInfo(copy).fileName();
     record[QStringLiteral("time")] = QDateTime::currentDateTime().toString(Qt::ISODate);
@@ -248,12 +248,12 @@ void DocumentCycle::abandonDocument()
     } catch (const Error &) {
     }
     m_unstored = false;
-    m_session.CurrentDocID = -1;
+    m_session.currentDocId = -1;
 }
 
 void DocumentCycle::dropRecoveryCopy()
 {
-    if (m_session.CurrentDocID == -1)
+    if (m_session.currentDocId == -1)
         return;
     QString folder;
     try {
@@ -362,42 +362,41 @@ QString DocumentCycle::documentTabCaption(const QString &name)
     return QLatin1Char(' ') + text::withoutBidi(name) + QStringLiteral("  ");
 }
 
-void DocumentCycle::cxTreeGCClick(TreeNode *focused)
+void DocumentCycle::openProjectNode(TreeNode *focused)
 {
     if (!focused)
         return;
     const qint64 id = nodeId(*focused);
-    if (id != -1 && id == m_session.CurrentDocID)
+    if (id != -1 && id == m_session.currentDocId)
         return;
 
-    const QString &sid = focused->sid;
-    if (sid == QLatin1String("-1") || sid == QLatin1String("0") || sid == QLatin1String("1")) {
+    if (focused->isRoot() || focused->isFolder() || focused->isGroup()) {
         // Stored first: when that fails the document stays in view.
-        StoreAndCloseDocument(-1);
-        if (sid != QLatin1String("-1") && id != -1 && !m_session.project().storedDocument(id).found) {
+        storeAndCloseDocument(-1);
+        if (!focused->isRoot() && id != -1 && !m_session.project().storedDocument(id).found) {
             m_view.hideDocumentTab();
-            m_session.CurrentTemplateID.clear();
+            m_session.currentTemplateId.clear();
             dropGoneNode(focused);
             return;
         }
         m_view.hideDocumentTab();
         // Whatever template was shown is gone from the host now.
-        m_session.CurrentTemplateID.clear();
+        m_session.currentTemplateId.clear();
         return;
     }
-    if (sid != QLatin1String("2") || !m_host)
+    if (!focused->isDocument() || !m_host)
         return;
 
-    StoreAndCloseDocument(id);
-    m_session.CurrentTemplateID.clear();
+    storeAndCloseDocument(id);
+    m_session.currentTemplateId.clear();
     const QString file = projectDocumentFile();
     // The tab names the document at once; its page follows when loaded.
-    ShowDocumentTab(focused->name);
+    showNamedDocumentTab(focused->name);
     try {
         // A row that has gone (deleted or replaced by another writer) opens
         // nothing: a blank page would be stored as a new row's content.
         if (!m_session.project().readDocument(id, file, &m_loadedHash)) {
-            m_session.CurrentDocID = -1;
+            m_session.currentDocId = -1;
             m_view.hideDocumentTab();
             dropGoneNode(focused);
             return;
@@ -407,7 +406,7 @@ void DocumentCycle::cxTreeGCClick(TreeNode *focused)
         m_host->OpenDocument(file);
     } catch (...) {
         // Nothing is loaded, so nothing may be stored under this ID later.
-        m_session.CurrentDocID = -1;
+        m_session.currentDocId = -1;
         m_view.hideDocumentTab();
         throw;
     }
@@ -427,31 +426,30 @@ void DocumentCycle::dropGoneNode(TreeNode *node)
     prompter().information(message);
 }
 
-void DocumentCycle::cxTreeMBClick(TreeNode *focused)
+void DocumentCycle::showTemplateNode(TreeNode *focused)
 {
-    if (!focused || focused->id == m_session.CurrentTemplateID)
+    if (!focused || focused->id == m_session.currentTemplateId)
         return;
 
-    const QString &sid = focused->sid;
-    if (sid == QLatin1String("0")) {
-        StoreAndCloseDocument(-1);
+    if (focused->isFolder()) {
+        storeAndCloseDocument(-1);
         m_view.hideDocumentTab();
-        m_session.CurrentTemplateID = QStringLiteral("-1");
+        m_session.currentTemplateId = QStringLiteral("-1");
         m_view.setOfficeGroupEnabled(false);
         m_view.setNewTableVisible(true);
         return;
     }
-    if (sid != QLatin1String("1") || !m_host)
+    if (!focused->isGroup() || !m_host)
         return;
 
-    StoreAndCloseDocument(-1);
+    storeAndCloseDocument(-1);
     if (m_host->HasDocument())
         m_host->CloseDocument();
     m_view.setOfficeGroupEnabled(false);
-    m_session.CurrentTemplateID.clear();
+    m_session.currentTemplateId.clear();
 
     // The tab names the template at once; its page follows when loaded.
-    ShowDocumentTab(focused->name);
+    showNamedDocumentTab(focused->name);
     try {
         UnpackTemplate(m_session.library().templateStream(nodeId(*focused)));
         refuseUnreadable(templateDocumentFile(), focused->name, true);
@@ -463,23 +461,23 @@ void DocumentCycle::cxTreeMBClick(TreeNode *focused)
     }
     m_host->SetZoom(100);
     setUpHost();
-    m_session.CurrentTemplateID = focused->id;
+    m_session.currentTemplateId = focused->id;
     // A template shown, however it was reached, offers a record made from it.
     m_view.setNewTableVisible(true);
 }
 
-void DocumentCycle::StoreAndCloseDocument(qint64 newId)
+void DocumentCycle::storeAndCloseDocument(qint64 newId)
 {
     if (m_host) {
         // A saved but unstored document lost with the office is still in its file.
         const bool loaded = m_host->HasDocument();
-        if (m_session.CurrentDocID != -1 && (m_unstored || (loaded && m_host->IsModified()))) {
+        if (m_session.currentDocId != -1 && (m_unstored || (loaded && m_host->IsModified()))) {
             if (loaded)
                 saveIntoWorkFile();
             // Stored before the host lets go of it: if the write fails the
             // document is still open and the edits are not lost.
             m_unstored = true;
-            store(m_session.CurrentDocID, projectDocumentFile());
+            store(m_session.currentDocId, projectDocumentFile());
             m_unstored = false;
         }
         if (m_host->HasDocument())
@@ -488,10 +486,10 @@ void DocumentCycle::StoreAndCloseDocument(qint64 newId)
     m_unstored = false;
     // Stored or kept as a recovery copy of its own: the running copy has done its work.
     dropRecoveryCopy();
-    m_session.CurrentDocID = newId;
+    m_session.currentDocId = newId;
 }
 
-void DocumentCycle::StoreOpenDocument(qint64 id)
+void DocumentCycle::storeOpenDocument(qint64 id)
 {
     if (!m_host || !m_host->HasDocument() || !(m_unstored || m_host->IsModified()))
         return;
@@ -560,7 +558,7 @@ QString DocumentCycle::keepRecoveryCopy(const QString &file, const QString &proj
     return copy;
 }
 
-void DocumentCycle::ShowDocumentTab(const QString &name)
+void DocumentCycle::showNamedDocumentTab(const QString &name)
 {
     m_view.showDocumentTab(documentTabCaption(name));
 }
@@ -576,7 +574,7 @@ bool DocumentCycle::UnpackTemplate(const QByteArray &blob)
 void DocumentCycle::closeStep()
 {
     try {
-        StoreAndCloseDocument(-1);
+        storeAndCloseDocument(-1);
     } catch (const Error &e) {
         // A store that keeps failing must not hold the window: said once, the
         // edit left in a recovery copy of its own, and the window may go.
@@ -611,13 +609,13 @@ void DocumentCycle::closeStep()
         if (!kept.path.isEmpty() && !kept.time.isValid())
             prompter().information(reason + copyText(kept) + ClosingMessage);
     }
-    m_session.CurrentTemplateID.clear();
+    m_session.currentTemplateId.clear();
 }
 
 void DocumentCycle::saveRequested()
 {
-    if (m_session.CurrentDocID != -1)
-        StoreOpenDocument(m_session.CurrentDocID);
+    if (m_session.currentDocId != -1)
+        storeOpenDocument(m_session.currentDocId);
 }
 
 void DocumentCycle::setUpHost()
@@ -630,7 +628,7 @@ void DocumentCycle::setUpHost()
 
 void DocumentCycle::pourFlaggedInfo()
 {
-    PourFlaggedInfo(*m_host, m_session.FlaggedInfoBookmarks);
+    PourFlaggedInfo(*m_host, m_session.flaggedInfoBookmarks);
 }
 
 } // namespace cf

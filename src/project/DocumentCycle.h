@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/Error.h"
+#include "project/ProjectView.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -14,23 +15,6 @@ namespace cf {
 class DocumentHost;
 class ProjectSession;
 struct TreeNode;
-
-// What the document cycle asks of the window around the host.
-class DocumentView
-{
-public:
-    virtual ~DocumentView() = default;
-    // Hides the document tab and makes the index tab the active page.
-    virtual void hideDocumentTab() = 0;
-    // Shows the document tab with that caption and makes it the active page.
-    virtual void showDocumentTab(const QString &caption) = 0;
-    // The toolbar's document command group.
-    virtual void setOfficeGroupEnabled(bool enabled) = 0;
-    // "新建此表格" on the document toolbar.
-    virtual void setNewTableVisible(bool visible) = 0;
-    // The main window's first status bar panel.
-    virtual void setSelectionText(const QString &text) = 0;
-};
 
 // The password of ProtectDocument: three decimal digits, the same to lock and unlock.
 QString protectionPassword();
@@ -84,23 +68,23 @@ public:
     static inline const QString SelectionPrefix = QStringLiteral("当前选择：");
 
     // host may be null: then nothing is ever shown and nothing needs storing.
-    DocumentCycle(ProjectSession &session, DocumentHost *host, DocumentView &view);
+    DocumentCycle(ProjectSession &session, DocumentHost *host, ProjectView &view);
 
     DocumentHost *host() const { return m_host; }
 
     // A click on the project tree (also a right-button press and the callers
     // that changed the tree): focused is the focused node or null.
-    void cxTreeGCClick(TreeNode *focused);
+    void openProjectNode(TreeNode *focused);
     // A click on the template tree.
-    void cxTreeMBClick(TreeNode *focused);
+    void showTemplateNode(TreeNode *focused);
 
     // Writes the loaded project document back when it changed, closes the
-    // host's document and makes newId the CurrentDocID.
-    void StoreAndCloseDocument(qint64 newId);
+    // host's document and makes newId the currentDocId.
+    void storeAndCloseDocument(qint64 newId);
     // Writes the loaded project document back when it changed; it stays open.
-    void StoreOpenDocument(qint64 id);
+    void storeOpenDocument(qint64 id);
     // The document tab becomes " name  ", visible and active.
-    void ShowDocumentTab(const QString &name);
+    void showNamedDocumentTab(const QString &name);
     // Inflates blob into TempMB.tmp; false (after the message) when it is damaged.
     bool UnpackTemplate(const QByteArray &blob);
 
@@ -185,9 +169,9 @@ private:
 
     ProjectSession &m_session;
     DocumentHost *m_host;
-    DocumentView &m_view;
+    ProjectView &m_view;
     bool m_unstored = false; // the host saved the document but the file does not have it yet
-    QByteArray m_loadedHash; // of the bytes CurrentDocID had when it was loaded or last stored
+    QByteArray m_loadedHash; // of the bytes currentDocId had when it was loaded or last stored
     QTimer m_recoveryTimer;
 };
 

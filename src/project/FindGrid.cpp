@@ -13,7 +13,7 @@ FindGrid::FindGrid(const NodeTree &tree, Mode mode)
 
 bool FindGrid::isSearched(Mode mode, const TreeNode &node)
 {
-    return mode == Mode::ProjectTree || node.sid == QLatin1String("1");
+    return mode == Mode::ProjectTree || node.isGroup();
 }
 
 bool FindGrid::matches(const QString &name, const QString &text)

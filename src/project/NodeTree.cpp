@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 namespace cf {
 
@@ -457,6 +458,37 @@ void NodeTree::finish()
         r = RecentText();
     m_lastParent = nullptr;
     m_decode = {};
+}
+
+void NodeTree::applySiblingOrder(const QHash<qint64, qint64> &positions)
+{
+    if (positions.isEmpty())
+        return;
+    linkPending();
+    constexpr qint64 Unplaced = std::numeric_limits<qint64>::max();
+    auto order = [&](std::vector<TreeNode *> &siblings) {
+        bool any = false;
+        std::vector<std::pair<qint64, TreeNode *>> keyed;
+        keyed.reserve(siblings.size());
+        for (TreeNode *n : siblings) {
+            bool ok = false;
+            const qint64 id = n->id.toLongLong(&ok);
+            const auto it = ok ? positions.constFind(id) : positions.constEnd();
+            any = any || it != positions.constEnd();
+            keyed.emplace_back(it != positions.constEnd() ? *it : Unplaced, n);
+        }
+        if (!any)
+            return;
+        std::stable_sort(keyed.begin(), keyed.end(),
+                         [](const auto &a, const auto &b) { return a.first < b.first; });
+        for (size_t i = 0; i < keyed.size(); ++i) {
+            siblings[i] = keyed[i].second;
+            siblings[i]->row = int(i);
+        }
+    };
+    order(m_top);
+    for (TreeNode *n : m_nodes)
+        order(n->children);
 }
 
 } // namespace cf

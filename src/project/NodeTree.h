@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/NodeKind.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QString>
@@ -24,8 +26,10 @@ struct TreeNode
     bool expanded = false; // kept by the view; drives the open-folder image
     std::uint32_t loadCount = 0; // NodeTree's own: children read but not linked yet
 
-    bool isFolder() const { return sid == QLatin1String("0"); }
-    bool isDocument() const { return sid == QLatin1String("2"); }
+    bool isRoot() const { return nodekind::isRoot(sid); }
+    bool isFolder() const { return nodekind::isFolder(sid); }
+    bool isGroup() const { return nodekind::isGroup(sid); }
+    bool isDocument() const { return nodekind::isDocument(sid); }
 };
 
 // One structure for both trees. Node order is creation order; display order is
@@ -72,6 +76,11 @@ public:
     // bytes, and the many repeated kinds, types and codes share one string each.
     void add(const NodeRowText &row);
     void finish();
+
+    // Puts each parent's children in the order the user chose: those with a
+    // position first, by position, the rest after them in their load order.
+    // Keys are node IDs as numbers.
+    void applySiblingOrder(const QHash<qint64, qint64> &positions);
 
 private:
     // A short text by its bytes: the documents of a group follow each other

@@ -48,7 +48,7 @@ QString ProjectSession::libraryPath() const
 {
     // The name comes from the project file: one with a folder in it would lead
     // out of 模板库, so it names no library at all.
-    const QString &name = TemplateFileName;
+    const QString &name = templateFileName;
     if (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) || name == QLatin1String(".")
         || name == QLatin1String(".."))
         return {};
@@ -58,23 +58,46 @@ QString ProjectSession::libraryPath() const
 QString ProjectSession::missingLibraryMessage() const
 {
     return QStringLiteral("警告：您打开的工程文件：\n\n      ") + projectPath
-        + QStringLiteral("\n\n      对应的资料模板：<") + TemplateFileName
+        + QStringLiteral("\n\n      对应的资料模板：<") + templateFileName
         + QStringLiteral(">\n\n无法找到,请确认安装包是否完整？");
 }
 
 void ProjectSession::createRootRow()
 {
-    LastID = m_project.insertRoot(projectPath);
+    lastId = m_project.insertRoot(projectPath);
+}
+
+void ProjectSession::open(const QString &path, const Needs &needs)
+{
+    // A malformed key is the settings' fault, not the file's: that is said.
+    Passwords::check(PasswordKind::Project);
+    if (projectPath.isEmpty())
+        projectPath = path;
+    if (needs.access != ProjectFile::Access::Repair) {
+        ProjectFile::checkPath(path);
+        projectcheck::removeLeftovers(path);
+    }
+    // Its messages name the file and say what is wrong with it.
+    m_project.open(path, needs.access);
+    if (needs.tree) {
+        lastId = m_project.maxId();
+        loadProjectTree();
+    }
+    if (needs.office || needs.library) {
+        templateFileName = m_project.templateName();
+        if (needs.library && (templateFileName.isEmpty() || !QFileInfo(libraryPath()).isFile() || !openLibrary()))
+            throw Error(missingLibraryMessage());
+        buildInfoLists();
+    }
 }
 
 ProjectSession::OpenResult ProjectSession::openProject()
 {
-    // A malformed key is the settings' fault, not the file's: that is said.
+    // Thrown, not taken for a file that cannot be opened.
     Passwords::check(PasswordKind::Project);
     openError.clear();
-    projectcheck::removeLeftovers(openPath.isEmpty() ? projectPath : openPath);
     try {
-        m_project.open(openPath.isEmpty() ? projectPath : openPath);
+        open(openPath.isEmpty() ? projectPath : openPath, Writable);
     } catch (const DatabaseError &e) {
         openError = e.message();
         return e.code() == ReadOnlyCode ? OpenResult::ReadOnly : OpenResult::ConnectFailed;
@@ -82,23 +105,23 @@ ProjectSession::OpenResult ProjectSession::openProject()
         openError = e.message();
         return OpenResult::ConnectFailed;
     }
-    if (IsNewProject) {
+    if (isNewProject) {
         // projectcopy::createProject made it whole; a bare copy of the seed is made so here.
         if (m_project.rowCount() == 0) {
-            LastID = m_project.makeNew(TemplateFileName, projectPath);
+            lastId = m_project.makeNew(templateFileName, projectPath);
         } else {
-            TemplateFileName = m_project.templateName();
-            LastID = m_project.maxId();
+            templateFileName = m_project.templateName();
+            lastId = m_project.maxId();
         }
         return OpenResult::Opened;
     }
-    TemplateFileName = m_project.templateName();
-    if (TemplateFileName.isEmpty() || !QFileInfo(libraryPath()).isFile())
+    templateFileName = m_project.templateName();
+    if (templateFileName.isEmpty() || !QFileInfo(libraryPath()).isFile())
         return OpenResult::LibraryMissing;
-    LastID = m_project.maxId();
-    if (LastID == 0 && m_project.rowCount() == 0)
+    lastId = m_project.maxId();
+    if (lastId == 0 && m_project.rowCount() == 0)
         createRootRow();
-    BuildInfoLists();
+    buildInfoLists();
     return OpenResult::Opened;
 }
 
@@ -187,7 +210,7 @@ void ProjectSession::switchLibrary(const QString &path)
         for (TreeNode &cells : rows)
             load.tree.add(std::move(cells));
     }
-    CurrentTemplateID.clear();
+    currentTemplateId.clear();
 }
 
 QString ProjectSession::entryName(const QString &entry)
@@ -206,15 +229,15 @@ QString ProjectSession::infoValue(const QStringList &entries, const QString &nam
     return {};
 }
 
-void ProjectSession::BuildInfoLists()
+void ProjectSession::buildInfoLists()
 {
-    InfoBookmarks.clear();
-    FlaggedInfoBookmarks.clear();
+    infoBookmarks.clear();
+    flaggedInfoBookmarks.clear();
     for (const InfoField &f : m_project.shownInfo()) {
         const QString entry = f.bookMark + QLatin1Char('=') + f.value;
-        InfoBookmarks << entry;
+        infoBookmarks << entry;
         if (f.refFlag == QLatin1String("-1"))
-            FlaggedInfoBookmarks << entry;
+            flaggedInfoBookmarks << entry;
     }
 }
 
@@ -238,7 +261,7 @@ TreeNode *ProjectSession::addFolder(TreeNode *parent, const QString &name)
     TreeNode cells;
     cells.name = name;
     cells.pid = parent ? parent->id : QStringLiteral("0");
-    cells.sid = QStringLiteral("0");
+    cells.sid = nodekind::Folder;
     return makeNode(parent, std::move(cells), [&](TreeNode *node) {
         m_project.insertFolder(node->id.toLongLong(), m_projectModel.tree().nodeIndex(node), node->pid, name);
     });

@@ -12,6 +12,16 @@
 
 namespace cf {
 
+// What a user of a project file needs of it: the window and every
+// chengfeng-cli verb say which, and ProjectSession::open gives it.
+struct ProjectNeeds
+{
+    ProjectFile::Access access = ProjectFile::Access::ReadWrite;
+    bool tree = false;    // lastId and the project tree
+    bool office = false;  // documents are written: the library's name and the info lists
+    bool library = false; // the project's own template library is opened too
+};
+
 // One open project: its file, its template library, both trees, the last-ID
 // counter, the document state and the project-information lists. The project
 // window observes it; the command-line tool and tests drive it directly.
@@ -26,23 +36,43 @@ public:
     // Set by the creator before openProject().
     QString projectPath;   // the window caption
     QString openPath;      // the file to connect to, when not projectPath (the CLI builds in a side file)
-    QString TemplateFileName;
-    bool IsNewProject = false;
+    QString templateFileName;
+    bool isNewProject = false;
 
-    qint64 LastID = 0;
-    qint64 CurrentDocID = -1;
-    QString CurrentTemplateID;
-    QStringList InfoBookmarks;         // "name=value", every shown field
-    QStringList FlaggedInfoBookmarks;  // the same for RefFlag -1
+    qint64 lastId = 0;
+    qint64 currentDocId = -1;
+    QString currentTemplateId;
+    QStringList infoBookmarks;         // "name=value", every shown field
+    QStringList flaggedInfoBookmarks;  // the same for RefFlag -1
 
     ProjectFile &project() { return m_project; }
     TemplateLibrary &library() { return *m_library; }
     TreeModel &projectModel() { return m_projectModel; }
     TreeModel &templateModel() { return m_templateModel; }
 
-    // Opens the project file and, for a new one, writes its template name and
-    // root row; for an existing one reads the template name, checks that the
-    // library exists, sets LastID and builds the info lists. A file that cannot
+    using Needs = ProjectNeeds;
+    // Looks only: a write-protected file is fine and nothing is ever written.
+    static constexpr Needs ReadOnly {ProjectFile::Access::Read};
+    static constexpr Needs ReadTree {ProjectFile::Access::Read, true};
+    // For writing: a write-protected or damaged file is refused.
+    static constexpr Needs Writable {ProjectFile::Access::ReadWrite};
+    static constexpr Needs WritableTree {ProjectFile::Access::ReadWrite, true};
+    // For check --repair: for writing, but a damaged file is what it is for.
+    static constexpr Needs Repair {ProjectFile::Access::Repair};
+    // For the office's work on documents, with or without the project's library.
+    static constexpr Needs Office {ProjectFile::Access::ReadWrite, true, true};
+    static constexpr Needs OfficeWithLibrary {ProjectFile::Access::ReadWrite, true, true, true};
+
+    // Connects to path as needs say (path is the caption when projectPath is
+    // empty), after taking away what a killed run left beside it (not for a
+    // repair). A missing file, a wrong password or a foreign file throws a
+    // readable cf::Error naming the file; see ProjectFile::open for each
+    // access. A missing or unreadable library throws missingLibraryMessage().
+    void open(const QString &path, const Needs &needs);
+
+    // The window's open: open() for writing, then for a new project writes its
+    // template name and root row; for an existing one reads the template name,
+    // checks that the library exists, sets lastId and builds the info lists. A file that cannot
     // be opened (ProjectFile::open: missing, a folder, not a project file,
     // damaged) gives ConnectFailed, one that can only be read ReadOnly, with
     // openError saying why; statement errors throw.
@@ -52,15 +82,15 @@ public:
     QString openError;
     // Reads ZLTable into the project model (one model reset).
     void loadProjectTree();
-    // Opens TemplateFileName in 模板库; false (silently) when it cannot be opened.
+    // Opens templateFileName in 模板库; false (silently) when it cannot be opened.
     bool openLibrary();
     bool openLibraryFile(const QString &path);
     // Loads the template tree under the progress window.
     void loadTemplateTree();
 
-    // OpenOtherTemplateLibrary's work once the file is chosen: path is opened
+    // openOtherTemplateLibrary's work once the file is chosen: path is opened
     // and read whole first; only then do the library connection and the
-    // template tree switch to it, and CurrentTemplateID is reset. On an error
+    // template tree switch to it, and currentTemplateId is reset. On an error
     // (not a library, wrong key, no Templet) the old library and tree stay.
     // The project's own library name is not changed.
     void switchLibrary(const QString &path);
@@ -69,15 +99,15 @@ public:
     QString missingLibraryMessage() const;
     QString libraryPath() const;
 
-    // Empties and refills InfoBookmarks and FlaggedInfoBookmarks from GCInfo.
-    void BuildInfoLists();
+    // Empties and refills infoBookmarks and flaggedInfoBookmarks from GCInfo.
+    void buildInfoLists();
     // First entry with that name, or empty.
     static QString infoValue(const QStringList &entries, const QString &name);
     static QString entryName(const QString &entry);
 
-    // The ID of a new row, inside the caller's write transaction: above LastID
+    // The ID of a new row, inside the caller's write transaction: above lastId
     // and above every ID in the file (another writer may have added rows).
-    qint64 nextId() { return LastID = m_project.nextFreeId(LastID); }
+    qint64 nextId() { return lastId = m_project.nextFreeId(lastId); }
 
     // The one way a single node is made: cells get the next ID and become the
     // last child of parent, then write(node) writes its row, all inside one

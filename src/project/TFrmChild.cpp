@@ -1,4 +1,5 @@
 #include "project/TFrmChild.h"
+#include "project/TFrmChildPrivate.h"
 
 #include "base/AppFolder.h"
 #include "base/OpenWindows.h"
@@ -7,30 +8,17 @@
 #include "base/Settings.h"
 #include "document/BookmarkFilling.h"
 #include "document/DocumentHost.h"
-#include "document/LibreOfficeHost.h"
 #include "project/ChildCommands.h"
 #include "project/DocumentCycle.h"
 #include "project/ProjectSession.h"
-#include "project/TFrmFindGrid.h"
-#include "project/TreeCommands.h"
 #include "project/ToolTips.h"
-#include "project/TreeEditing.h"
 #include "project/WindowLayout.h"
 
 #include <QCloseEvent>
-#include <QFile>
-#include <QHash>
 #include <QLabel>
 #include <QGuiApplication>
-#include <QApplication>
-#include <QDrag>
-#include <QKeyEvent>
-#include <QMimeData>
-#include <QUrl>
 #include <QMdiSubWindow>
-#include <QMenuBar>
 #include <QMenu>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QSplitter>
@@ -53,15 +41,7 @@ DocumentHostFactory &factorySlot()
     return factory;
 }
 
-std::function<void(TFrmChild &)> &infoDialogSlot()
-{
-    static std::function<void(TFrmChild &)> dialog;
-    return dialog;
-}
-
 constexpr int RowHeight = 19;
-constexpr int IndexPage = 0;
-constexpr int WordPage = 1;
 
 class RowHeightDelegate : public QStyledItemDelegate
 {
@@ -117,36 +97,20 @@ QStringList readStandards()
     return gbk::readLines(AppFolder::file(QStringLiteral("模板库/ZXBZ.GDB")));
 }
 
-// One item of a drop-down menu: its object name, its caption and what it does
-// on the open document (none: bound by someone else).
+// One item of a drop-down menu: its object name and its caption. What it does
+// is bound with the window's other items (ProjectWindowCommands).
 struct MenuItem
 {
     QString name;
     QString caption;
-    std::function<void(DocumentHost &)> run;
 };
 using MenuGroups = QList<QList<MenuItem>>; // separators between the groups
-
-std::function<void(DocumentHost &)> showDialog(int which)
-{
-    return [which](DocumentHost &host) { host.ShowDialog(which); };
-}
-std::function<void(DocumentHost &)> pictureBehindText(const QString &file)
-{
-    return [file](DocumentHost &host) {
-        host.AddPictureBehindText(AppFolder::file(QStringLiteral("特殊字符/Images/") + file));
-    };
-}
-std::function<void(DocumentHost &)> cellDiagonal(DocumentHost::Diagonal which, bool draw)
-{
-    return [which, draw](DocumentHost &host) { host.SetCellDiagonal(which, draw); };
-}
 
 const MenuGroups &pictureMenu()
 {
     static const MenuGroups groups {{
-        {commands::InsertPictureFile, QStringLiteral("来自文件(&F)"), showDialog(DocumentHost::DlgInsertPicture)},
-        {commands::CaptureImage, QStringLiteral("捕捉图片(&B)"), {}},
+        {commands::InsertPictureFile, QStringLiteral("来自文件(&F)")},
+        {commands::CaptureImage, QStringLiteral("捕捉图片(&B)")},
     }};
     return groups;
 }
@@ -154,15 +118,14 @@ const MenuGroups &pictureMenu()
 const MenuGroups &symbolMenu()
 {
     static const MenuGroups groups {
-        {{commands::SymbolTriangle, QStringLiteral("三角"), pictureBehindText(QStringLiteral("三角.wmf"))},
-         {commands::SymbolCircle, QStringLiteral("圆圈"), pictureBehindText(QStringLiteral("圆形.wmf"))},
-         {commands::SymbolSquare, QStringLiteral("方框"), pictureBehindText(QStringLiteral("方框.wmf"))},
-         {commands::SymbolDoubleLine, QStringLiteral("双线条"),
-          [](DocumentHost &host) { host.SetDoubleStrikeThrough(true); }}},
-        {{commands::DrawLeftDiagonal, QStringLiteral("画左斜线"), cellDiagonal(DocumentHost::DiagonalUp, true)},
-         {commands::DrawRightDiagonal, QStringLiteral("画右斜线"), cellDiagonal(DocumentHost::DiagonalDown, true)}},
-        {{commands::ClearLeftDiagonal, QStringLiteral("抹左斜线"), cellDiagonal(DocumentHost::DiagonalUp, false)},
-         {commands::ClearRightDiagonal, QStringLiteral("抹右斜线"), cellDiagonal(DocumentHost::DiagonalDown, false)}},
+        {{commands::SymbolTriangle, QStringLiteral("三角")},
+         {commands::SymbolCircle, QStringLiteral("圆圈")},
+         {commands::SymbolSquare, QStringLiteral("方框")},
+         {commands::SymbolDoubleLine, QStringLiteral("双线条")}},
+        {{commands::DrawLeftDiagonal, QStringLiteral("画左斜线")},
+         {commands::DrawRightDiagonal, QStringLiteral("画右斜线")}},
+        {{commands::ClearLeftDiagonal, QStringLiteral("抹左斜线")},
+         {commands::ClearRightDiagonal, QStringLiteral("抹右斜线")}},
     };
     return groups;
 }
@@ -170,23 +133,18 @@ const MenuGroups &symbolMenu()
 const MenuGroups &wordFunctionMenu()
 {
     static const MenuGroups groups {
-        {{commands::WordFind, QStringLiteral("查找(&F)"), showDialog(DocumentHost::DlgFind)}},
-        {{commands::WordFont, QStringLiteral("字体(&F)"), showDialog(DocumentHost::DlgFont)},
-         {commands::WordParagraph, QStringLiteral("段落(&P)"), showDialog(DocumentHost::DlgParagraph)}},
-        {{commands::WordBorders, QStringLiteral("边框和底纹(&B)"), showDialog(DocumentHost::DlgBorders)},
-         {commands::WordHeaderFooter, QStringLiteral("页眉页脚(&H)"), [](DocumentHost &host) {
-             host.SeekFooter();
-             // The caret is seen in the footer only while the document has the keyboard.
-             host.ActivateDocument();
-         }}},
-        {{commands::WordEnclosedCharacters, QStringLiteral("带圈文字(&E)"), showDialog(DocumentHost::DlgEnclosedCharacters)},
-         {commands::WordPageSetup, QStringLiteral("页面设置(&U)"), showDialog(DocumentHost::DlgPageSetup)}},
+        {{commands::WordFind, QStringLiteral("查找(&F)")}},
+        {{commands::WordFont, QStringLiteral("字体(&F)")},
+         {commands::WordParagraph, QStringLiteral("段落(&P)")}},
+        {{commands::WordBorders, QStringLiteral("边框和底纹(&B)")},
+         {commands::WordHeaderFooter, QStringLiteral("页眉页脚(&H)")}},
+        {{commands::WordEnclosedCharacters, QStringLiteral("带圈文字(&E)")},
+         {commands::WordPageSetup, QStringLiteral("页面设置(&U)")}},
     };
     return groups;
 }
 
-// Items that insert their own text, named by menu and place: the text is the
-// handler's, so a place that moves takes its text with it.
+// Items that insert their own text (their data()), named by menu and place.
 MenuGroups insertingMenu(const QString &menu, const QList<QStringList> &texts)
 {
     MenuGroups groups;
@@ -194,8 +152,7 @@ MenuGroups insertingMenu(const QString &menu, const QList<QStringList> &texts)
     for (const QStringList &group : texts) {
         QList<MenuItem> items;
         for (const QString &text : group)
-            items.append({QStringLiteral("%1_%2").arg(menu).arg(n++), text,
-                          [text](DocumentHost &host) { host.InsertAfter(text); }});
+            items.append({QStringLiteral("%1_%2").arg(menu).arg(n++), text});
         groups << items;
     }
     return groups;
@@ -214,92 +171,7 @@ QSet<int> documentForwardedKeys()
     return keys;
 }
 
-bool isNavigationKey(int key)
-{
-    switch (key) {
-    case Qt::Key_Up: case Qt::Key_Down: case Qt::Key_Left: case Qt::Key_Right:
-    case Qt::Key_PageUp: case Qt::Key_PageDown: case Qt::Key_Home: case Qt::Key_End:
-        return true;
-    default:
-        return false;
-    }
-}
-
 } // namespace
-
-struct TFrmChild::Private : DocumentView
-{
-    explicit Private(TFrmChild &w) : window(w) {}
-
-    TFrmChild &window;
-    ProjectSession session;
-    std::unique_ptr<DocumentHost> host;
-    std::unique_ptr<DocumentCycle> cycle;
-    // Keeps a repair from outside from replacing the file under the window.
-    std::unique_ptr<instance::ProjectHold> hold;
-
-    QTimer timerGc;
-    QTimer timerMB;
-    bool shown = false;
-    bool closed = false;
-    int programmaticExpand = 0; // expansions the window makes itself move no focus
-    QPoint dragStart;                 // where the left button went down on the project tree
-    QPersistentModelIndex dragIndex;  // and on which node
-
-    QWidget *hostPanel = nullptr;
-    QSplitter *leftSplitter = nullptr;
-    QSplitter *mainSplitter = nullptr;
-    QHash<QString, QAction *> actions;
-    QList<QAction *> officeGroup;         // dxBarGroupOffice
-    QHash<QAction *, std::function<void()>> handlers;
-    // What the drop-down items do on the open document, bound once there is a host.
-    QList<QPair<QString, std::function<void(DocumentHost &)>>> documentCommands;
-    bool officeGroupEnabled = false;
-
-    QAction *add(QWidget *owner, const QString &name, const QString &text)
-    {
-        auto *a = new QAction(text, owner);
-        a->setObjectName(name);
-        a->setEnabled(false);
-        actions.insert(name, a);
-        owner->addAction(a);
-        return a;
-    }
-
-    void applyEnabled(QAction *a)
-    {
-        const bool built = handlers.contains(a);
-        a->setEnabled(built && (!officeGroup.contains(a) || officeGroupEnabled));
-    }
-
-    // DocumentView
-    void hideDocumentTab() override
-    {
-        window.m_tabDocuments->setCurrentIndex(IndexPage);
-        window.m_tabDocuments->setTabVisible(WordPage, false);
-    }
-    void showDocumentTab(const QString &caption) override
-    {
-        window.m_tabDocuments->setTabText(WordPage, caption);
-        window.m_tabDocuments->setTabVisible(WordPage, true);
-        window.m_tabDocuments->setCurrentIndex(WordPage);
-    }
-    void setOfficeGroupEnabled(bool enabled) override
-    {
-        officeGroupEnabled = enabled;
-        for (QAction *a : officeGroup)
-            applyEnabled(a);
-        // The drop-down buttons follow the group so their items can be seen.
-        for (QAction *a : officeGroup)
-            if (a->menu())
-                a->setEnabled(enabled);
-    }
-    void setNewTableVisible(bool visible) override
-    {
-        actions.value(QStringLiteral("dxBarMBAddGrid"))->setVisible(visible);
-    }
-    void setSelectionText(const QString &text) override { emit window.selectionChanged(text); }
-};
 
 TFrmChild::TFrmChild(const QString &projectPath, QWidget *parent)
     : QWidget(parent)
@@ -331,14 +203,16 @@ TFrmChild::TFrmChild(const QString &projectPath, QWidget *parent)
                         prompter().information(message);
                 });
     }
-    wireBuiltCommands();
+    if (d->host)
+        connect(d->host.get(), &DocumentHost::printPreviewChanged, this,
+                [this](bool on) { d->actions.value(QStringLiteral("dxBarClosePreview"))->setVisible(on); });
 
     d->timerGc.setSingleShot(true);
     d->timerGc.setInterval(1);
-    connect(&d->timerGc, &QTimer::timeout, this, &TFrmChild::TimerGcTimer);
+    connect(&d->timerGc, &QTimer::timeout, this, &TFrmChild::openProjectTree);
     d->timerMB.setSingleShot(true);
     d->timerMB.setInterval(1);
-    connect(&d->timerMB, &QTimer::timeout, this, &TFrmChild::TimerMBTimer);
+    connect(&d->timerMB, &QTimer::timeout, this, &TFrmChild::openTemplateTree);
 }
 
 TFrmChild::~TFrmChild()
@@ -350,7 +224,6 @@ TFrmChild::~TFrmChild()
 
 void TFrmChild::setHostFactory(DocumentHostFactory factory) { factorySlot() = std::move(factory); }
 DocumentHostFactory TFrmChild::hostFactory() { return factorySlot(); }
-void TFrmChild::setProjectInfoDialog(std::function<void(TFrmChild &)> dialog) { infoDialogSlot() = std::move(dialog); }
 
 QTreeView *TFrmChild::makeTree(bool projectTree)
 {
@@ -385,7 +258,7 @@ QTreeView *TFrmChild::makeTree(bool projectTree)
     tree->installEventFilter(this);
 
     connect(tree, &QTreeView::clicked, this, [this, projectTree] {
-        projectTree ? cxTreeGCClick() : cxTreeMBClick();
+        projectTree ? openProjectNode() : showTemplateNode();
     });
     connect(tree, &QTreeView::doubleClicked, this, [this] { enterDocument(); });
     if (projectTree)
@@ -493,8 +366,6 @@ void TFrmChild::buildToolBar()
                 a->setData(item.caption);
                 menu->addAction(a);
                 d->officeGroup << a;
-                if (item.run)
-                    d->documentCommands.append({item.name, item.run});
             }
         }
         QAction *a = menu->menuAction();
@@ -638,100 +509,10 @@ bool TFrmChild::runCommand(const QString &name)
     return true;
 }
 
-void TFrmChild::wireBuiltCommands()
-{
-    setActionHandler(QStringLiteral("dxBarNodeExpand"), [this] { expandAll(m_treeGC); });
-    setActionHandler(QStringLiteral("dxBarNodeCollapse"), [this] { collapseAll(m_treeGC); });
-    setActionHandler(QStringLiteral("dxBarMBExpand"), [this] { expandAll(m_treeMB); });
-    setActionHandler(QStringLiteral("dxBarMBCollapse"), [this] { collapseAll(m_treeMB); });
-    setActionHandler(QStringLiteral("dxBarFindUserDoc"),
-                     [this] { TFrmFindGrid::execMode(*this, FindGrid::Mode::ProjectTree); });
-    setActionHandler(QStringLiteral("dxBarFindMB"), [this] { TFrmFindGrid::execMode(*this, FindGrid::Mode::TemplateTree); });
-
-    setActionHandler(QStringLiteral("dxBarAddChildDir"), [this] {
-        TreeNode *focused = focusedProjectNode();
-        if (!focused)
-            return;
-        TreeEditing editing(d->session);
-        if (!editing.canAddChildFolder(focused))
-            return;
-        QString text;
-        if (!prompter().inputText(QStringLiteral("新增下级文件夹"), QStringLiteral("请输入新增的下级文件夹名称"), text))
-            return;
-        TreeNode *folder = editing.addChildFolder(focused, text);
-        if (!folder)
-            return;
-        ++d->programmaticExpand;
-        TreeModel &model = d->session.projectModel();
-        m_treeGC->expandRecursively(model.indexOf(focused));
-        std::vector<TreeNode *> below {focused};
-        while (!below.empty()) {
-            TreeNode *n = below.back();
-            below.pop_back();
-            if (!n->children.empty())
-                model.setExpanded(model.indexOf(n), true);
-            below.insert(below.end(), n->children.begin(), n->children.end());
-        }
-        --d->programmaticExpand;
-        focusProjectNode(folder);
-    });
-
-    setActionHandler(QStringLiteral("dxBarImportWord"), [this] {
-        TreeNode *focused = focusedProjectNode();
-        if (!focused)
-            return;
-        // The program stores .docx and .odt documents too.
-        const QString path = prompter().openFileName(QStringLiteral("导入Word文档"),
-                                                     QStringLiteral("Word 文档 (*.doc *.docx *.odt)"), QString());
-        if (path.isEmpty())
-            return;
-        importWordInto(focused, path);
-    });
-
-    installTreeCommands(*this);
-
-    if (d->host) {
-        DocumentHost *host = d->host.get();
-        for (const auto &[name, run] : std::as_const(d->documentCommands))
-            setActionHandler(name, [host, run] { run(*host); });
-
-        setActionHandler(QStringLiteral("dxBarClosePreview"), [host] { host->ClosePrintPreview(); });
-        connect(host, &DocumentHost::printPreviewChanged, this,
-                [this](bool on) { d->actions.value(QStringLiteral("dxBarClosePreview"))->setVisible(on); });
-        setActionHandler(QStringLiteral("dxBarRefGcInfo"), [this] { refreshInfo(); });
-        setActionHandler(QStringLiteral("dxBarWriteDate"), [this] { dxBarWriteDateClick(*d->host); });
-        setActionHandler(QStringLiteral("dxBarPingDing"), [this] { dxBarPingDingClick(*d->host); });
-    }
-    if (infoDialogSlot())
-        setActionHandler(QStringLiteral("dxBarGcInfo"), [this] {
-            if (auto dialog = infoDialogSlot())
-                dialog(*this);
-        });
-}
-
-bool TFrmChild::importWordInto(TreeNode *focused, const QString &path)
-{
-    // A refused target leaves the open document as it was.
-    TreeEditing editing(d->session);
-    TreeNode *parent = editing.importParent(focused);
-    if (!parent)
-        return false;
-    // A file that is plainly no document leaves the open one as it was.
-    editing.checkImportFile(path, nullptr);
-    // Whatever edits the open document has go back before it is closed.
-    d->cycle->StoreAndCloseDocument(-1);
-    // The office the window's host drives checks that the file is a text document.
-    auto *office = dynamic_cast<LibreOfficeHost *>(d->host.get());
-    TreeNode *document = editing.ImportWordFile(parent, path, office ? office->office() : nullptr);
-    focusProjectNode(document);
-    cxTreeGCClick();
-    return true;
-}
-
 void TFrmChild::setNewProject(const QString &templateFileName)
 {
-    d->session.TemplateFileName = templateFileName;
-    d->session.IsNewProject = true;
+    d->session.templateFileName = templateFileName;
+    d->session.isNewProject = true;
 }
 
 QString TFrmChild::caption() const { return d->session.projectPath; }
@@ -741,7 +522,7 @@ DocumentCycle &TFrmChild::cycle() { return *d->cycle; }
 
 bool TFrmChild::isDocumentPageActive() const
 {
-    return m_tabDocuments->isTabVisible(WordPage) && m_tabDocuments->currentIndex() == WordPage;
+    return m_tabDocuments->isTabVisible(Private::WordPage) && m_tabDocuments->currentIndex() == Private::WordPage;
 }
 
 bool TFrmChild::projectTreeHasFocus() const { return m_treeGC->hasFocus(); }
@@ -751,302 +532,7 @@ void TFrmChild::refreshInfo()
 {
     if (!d->host || !isDocumentPageActive() || !d->host->HasDocument())
         return;
-    dxBarRefGcInfoClick(*d->host, d->session.InfoBookmarks, AppSettings::current().AutoDate);
-}
-
-TreeNode *TFrmChild::focusedProjectNode() const
-{
-    return d->session.projectModel().node(m_treeGC->currentIndex());
-}
-
-TreeNode *TFrmChild::focusedTemplateNode() const
-{
-    return d->session.templateModel().node(m_treeMB->currentIndex());
-}
-
-void TFrmChild::focusProjectNode(TreeNode *node)
-{
-    const QModelIndex index = d->session.projectModel().indexOf(node);
-    // Scrolling to the node opens its shut parents; that must not move the focus to them.
-    ++d->programmaticExpand;
-    m_treeGC->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
-    m_treeGC->scrollTo(index);
-    --d->programmaticExpand;
-}
-
-void TFrmChild::focusTemplateNode(TreeNode *node)
-{
-    const QModelIndex index = d->session.templateModel().indexOf(node);
-    // Scrolling to the node opens its shut parents; that must not move the focus to them.
-    ++d->programmaticExpand;
-    m_treeMB->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
-    m_treeMB->scrollTo(index);
-    --d->programmaticExpand;
-}
-
-void TFrmChild::expandProjectNode(TreeNode *node)
-{
-    if (!node)
-        return;
-    TreeModel &model = d->session.projectModel();
-    const QModelIndex index = model.indexOf(node);
-    ++d->programmaticExpand;
-    m_treeGC->expand(index);
-    model.setExpanded(index, true);
-    --d->programmaticExpand;
-}
-
-DocumentView &TFrmChild::documentView() { return *d; }
-
-void TFrmChild::cxTreeGCClick()
-{
-    try {
-        d->cycle->cxTreeGCClick(focusedProjectNode());
-    } catch (...) {
-        // A refused store keeps the old document open: the tree shows that one again.
-        if (d->session.CurrentDocID != -1)
-            if (TreeNode *shown = d->session.projectModel().tree().find(QString::number(d->session.CurrentDocID)))
-                focusProjectNode(shown);
-        throw;
-    }
-}
-void TFrmChild::cxTreeMBClick() { d->cycle->cxTreeMBClick(focusedTemplateNode()); }
-
-void TFrmChild::treeExpanded(QTreeView *tree, const QModelIndex &index, bool expanded)
-{
-    auto *model = static_cast<TreeModel *>(tree->model());
-    model->setExpanded(index, expanded);
-    if (expanded && !d->programmaticExpand && tree->currentIndex() != index)
-        tree->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
-}
-
-namespace {
-void setAllExpanded(TreeModel &model, bool expanded)
-{
-    for (TreeNode *n : model.tree().nodeOrder())
-        if (!n->children.empty())
-            model.setExpanded(model.indexOf(n), expanded);
-}
-} // namespace
-
-void TFrmChild::expandAll(QTreeView *tree)
-{
-    ++d->programmaticExpand;
-    tree->expandAll();
-    setAllExpanded(*static_cast<TreeModel *>(tree->model()), true);
-    --d->programmaticExpand;
-}
-
-void TFrmChild::collapseAll(QTreeView *tree)
-{
-    tree->collapseAll();
-    setAllExpanded(*static_cast<TreeModel *>(tree->model()), false);
-}
-
-void TFrmChild::enterDocument()
-{
-    if (d->host && d->host->HasDocument() && isDocumentPageActive())
-        d->host->ActivateDocument();
-}
-
-void TFrmChild::leaveDocument()
-{
-    // Back to the tree the shown document came from.
-    QTreeView *tree = d->session.CurrentDocID == -1 && focusedTemplateNode() ? m_treeMB : m_treeGC;
-    tree->setFocus(Qt::OtherFocusReason);
-}
-
-void TFrmChild::documentKeyPressed(int key)
-{
-    if (key == Qt::Key_F6 || key == Qt::Key_Escape) {
-        leaveDocument();
-        return;
-    }
-    if (key == (Qt::CTRL | Qt::Key_F)) {
-        runCommand(commands::WordFind);
-        return;
-    }
-    QWidget *top = window();
-    const QKeySequence sequence(key);
-    if ((key & Qt::KeyboardModifierMask) == Qt::AltModifier) {
-        if (auto *bar = top->findChild<QMenuBar *>()) {
-            for (QAction *a : bar->actions())
-                if (a->isVisible() && a->isEnabled() && QKeySequence::mnemonic(a->text()) == sequence) {
-                    bar->setActiveAction(a);
-                    return;
-                }
-        }
-        return;
-    }
-    // The main window's own item for the key, as if typed outside the document.
-    for (QAction *a : top->findChildren<QAction *>())
-        if (a->isEnabled() && a->shortcuts().contains(sequence)
-            && (a->shortcutContext() == Qt::WindowShortcut || a->shortcutContext() == Qt::ApplicationShortcut)) {
-            a->trigger();
-            return;
-        }
-}
-
-bool TFrmChild::treeKeyPressed(QTreeView *tree, QKeyEvent *event)
-{
-    const bool gc = tree == m_treeGC;
-    const int key = event->key();
-    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
-    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && modifiers == Qt::NoModifier) {
-        if (!tree->currentIndex().isValid())
-            return false;
-        gc ? cxTreeGCClick() : cxTreeMBClick();
-        enterDocument();
-        return true;
-    }
-    if (key == Qt::Key_F6 && modifiers == Qt::NoModifier) {
-        enterDocument();
-        return true;
-    }
-    if ((key == Qt::Key_Menu && modifiers == Qt::NoModifier) || (key == Qt::Key_F10 && modifiers == Qt::ShiftModifier)) {
-        const QRect row = tree->visualRect(tree->currentIndex());
-        const QPoint at = row.isValid() ? row.bottomLeft() + QPoint(row.height(), 0) : QPoint(0, 0);
-        (gc ? m_menuGC : m_menuMB)->popup(tree->viewport()->mapToGlobal(at));
-        return true;
-    }
-    if (isNavigationKey(key)) {
-        // Each step shows its node, as a click on it does, once the view has moved.
-        const QPersistentModelIndex before = tree->currentIndex();
-        QMetaObject::invokeMethod(
-            this, [this, tree, before, gc] {
-                if (tree->currentIndex() != before && tree->hasFocus())
-                    gc ? cxTreeGCClick() : cxTreeMBClick();
-            },
-            Qt::QueuedConnection);
-    }
-    return false;
-}
-
-QString TFrmChild::nodeMimeType() { return QStringLiteral("application/x-chengfeng-node"); }
-
-bool TFrmChild::dropOnProjectTree(const QMimeData &data, const QPoint &pos)
-{
-    TreeModel &model = d->session.projectModel();
-    TreeNode *target = model.node(m_treeGC->indexAt(pos));
-    if (!target)
-        return false;
-    if (data.hasFormat(nodeMimeType())) {
-        TreeNode *node = model.tree().find(QString::fromUtf8(data.data(nodeMimeType())));
-        TreeEditing editing(d->session);
-        if (!node || !editing.moveNode(node, target))
-            return false;
-        expandProjectNode(target);
-        focusProjectNode(node);
-        cxTreeGCClick();
-        return true;
-    }
-    bool any = false;
-    for (const QUrl &url : data.urls()) {
-        if (!url.isLocalFile())
-            continue;
-        // One file at a time, as the menu imports it; a refused one stops the rest.
-        if (!importWordInto(target, url.toLocalFile()))
-            break;
-        any = true;
-    }
-    return any;
-}
-
-bool TFrmChild::projectTreeDragEvent(QEvent *event)
-{
-    switch (event->type()) {
-    case QEvent::MouseButtonPress: {
-        auto *mouse = static_cast<QMouseEvent *>(event);
-        if (mouse->button() == Qt::LeftButton) {
-            d->dragStart = mouse->position().toPoint();
-            d->dragIndex = m_treeGC->indexAt(d->dragStart);
-        }
-        return false;
-    }
-    case QEvent::MouseMove: {
-        auto *mouse = static_cast<QMouseEvent *>(event);
-        if (!(mouse->buttons() & Qt::LeftButton) || !d->dragIndex.isValid()
-            || (mouse->position().toPoint() - d->dragStart).manhattanLength() < QApplication::startDragDistance())
-            return false;
-        TreeNode *node = d->session.projectModel().node(d->dragIndex);
-        d->dragIndex = QPersistentModelIndex();
-        if (!node || node->sid == QLatin1String("-1"))
-            return false;
-        auto *drag = new QDrag(m_treeGC);
-        auto *data = new QMimeData;
-        data->setData(nodeMimeType(), node->id.toUtf8());
-        drag->setMimeData(data);
-        drag->exec(Qt::MoveAction);
-        return true;
-    }
-    case QEvent::DragEnter:
-    case QEvent::DragMove: {
-        auto *drag = static_cast<QDragMoveEvent *>(event);
-        const QMimeData *data = drag->mimeData();
-        const bool ours = data->hasFormat(nodeMimeType()) && drag->source() == m_treeGC;
-        // Project files go on to the main window, which opens them.
-        const QList<QUrl> urls = data->urls();
-        const bool files = !data->hasFormat(nodeMimeType()) && std::any_of(urls.begin(), urls.end(), [](const QUrl &u) {
-            return u.isLocalFile() && !u.toLocalFile().endsWith(QLatin1String(".GZL"), Qt::CaseInsensitive);
-        });
-        const bool onNode = m_treeGC->indexAt(drag->position().toPoint()).isValid();
-        if ((ours || files) && (onNode || event->type() == QEvent::DragEnter))
-            drag->acceptProposedAction();
-        else
-            drag->ignore();
-        return true;
-    }
-    case QEvent::Drop: {
-        auto *drop = static_cast<QDropEvent *>(event);
-        const QMimeData *data = drop->mimeData();
-        const QList<QUrl> urls = data->urls();
-        const bool files = std::any_of(urls.begin(), urls.end(), [](const QUrl &u) {
-            return u.isLocalFile() && !u.toLocalFile().endsWith(QLatin1String(".GZL"), Qt::CaseInsensitive);
-        });
-        if (data->hasFormat(nodeMimeType()) ? drop->source() != m_treeGC : !files) {
-            drop->ignore();
-            return true;
-        }
-        // Taken before the work: a message box inside the drop would hold the drag's source.
-        drop->acceptProposedAction();
-        auto copy = std::make_shared<QMimeData>();
-        for (const QString &format : data->formats())
-            copy->setData(format, data->data(format));
-        const QPoint at = drop->position().toPoint();
-        QMetaObject::invokeMethod(this, [this, copy, at] { dropOnProjectTree(*copy, at); }, Qt::QueuedConnection);
-        return true;
-    }
-    default:
-        return false;
-    }
-}
-
-bool TFrmChild::eventFilter(QObject *watched, QEvent *event)
-{
-    if (event->type() == QEvent::KeyPress && watched && (watched == m_treeGC || watched == m_treeMB))
-        return treeKeyPressed(static_cast<QTreeView *>(watched), static_cast<QKeyEvent *>(event));
-    if (m_treeGC && watched == m_treeGC->viewport() && projectTreeDragEvent(event))
-        return true;
-    if (event->type() == QEvent::MouseButtonPress) {
-        auto *mouse = static_cast<QMouseEvent *>(event);
-        const bool gc = watched == m_treeGC->viewport();
-        const bool mb = watched == m_treeMB->viewport();
-        if (mouse->button() == Qt::RightButton && (gc || mb)) {
-            QTreeView *tree = gc ? m_treeGC : m_treeMB;
-            const QModelIndex index = tree->indexAt(mouse->position().toPoint());
-            if (index.isValid()) {
-                tree->setFocus(Qt::MouseFocusReason);
-                tree->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
-                gc ? cxTreeGCClick() : cxTreeMBClick();
-            }
-            return true;
-        }
-    }
-    // The release of that press must not count as a click of the view as well.
-    if (event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent *>(event)->button() == Qt::RightButton
-        && (watched == m_treeGC->viewport() || watched == m_treeMB->viewport()))
-        return true;
-    return QWidget::eventFilter(watched, event);
+    refreshProjectInfo(*d->host, d->session.infoBookmarks, AppSettings::current().AutoDate);
 }
 
 void TFrmChild::showEvent(QShowEvent *event)
@@ -1064,7 +550,7 @@ void TFrmChild::showEvent(QShowEvent *event)
     d->timerGc.start();
 }
 
-void TFrmChild::TimerGcTimer()
+void TFrmChild::openProjectTree()
 {
     d->timerGc.stop();
     switch (d->session.openProject()) {
@@ -1092,7 +578,8 @@ void TFrmChild::TimerGcTimer()
             m_treeGC->expand(d->session.projectModel().indexOf(root));
             --d->programmaticExpand;
         }
-        windowlayout::restoreProjectTree(*this);
+        for (TreeNode *folder : windowlayout::openFolders(d->session))
+            expandProjectNode(folder);
     };
     try {
         d->session.loadProjectTree();
@@ -1105,7 +592,7 @@ void TFrmChild::TimerGcTimer()
     emit treeLoaded();
 }
 
-void TFrmChild::TimerMBTimer()
+void TFrmChild::openTemplateTree()
 {
     d->timerMB.stop();
     if (!d->session.openLibrary())
@@ -1116,19 +603,18 @@ void TFrmChild::TimerMBTimer()
     d->session.loadTemplateTree();
     if (focused)
         focused->setFocus(Qt::OtherFocusReason);
-    if (d->session.IsNewProject) {
-        if (auto dialog = infoDialogSlot())
-            dialog(*this);
-    } else if (TreeNode *record = windowlayout::lastRecord(*this)) {
+    if (d->session.isNewProject) {
+        emit newProjectOpened();
+    } else if (TreeNode *record = windowlayout::lastRecord(d->session)) {
         // The record shown when the project was last closed comes back.
         focusProjectNode(record);
-        cxTreeGCClick();
+        openProjectNode();
     }
 }
 
 void TFrmChild::closeProject()
 {
-    windowlayout::save(*this);
+    windowlayout::save(*this, d->session, focusedProjectNode());
     d->cycle->closeStep();
     d->hold.reset();
     d->closed = true;

@@ -19,7 +19,7 @@ namespace cf {
 
 class DocumentCycle;
 class DocumentHost;
-class DocumentView;
+class ProjectView;
 class ProjectSession;
 struct TreeNode;
 
@@ -30,7 +30,9 @@ using DocumentHostFactory = std::function<std::unique_ptr<DocumentHost>(QWidget 
 
 // The window of one open project: both trees, the document area with its
 // toolbar, and the host. The state lives in ProjectSession and DocumentCycle;
-// this class builds the widgets and forwards their events.
+// this class builds the widgets and forwards their events. What its items do
+// is bound from outside, by name (shell/ProjectWindowCommands.cpp); an item
+// nobody bound does nothing (toolbar) or says it is not built yet (tree menus).
 // Closing the window destroys it (Qt::WA_DeleteOnClose): hold it in a QPointer.
 class TFrmChild : public QWidget
 {
@@ -43,9 +45,6 @@ public:
     // Without one the window shows trees only.
     static void setHostFactory(DocumentHostFactory factory);
     static DocumentHostFactory hostFactory();
-    // The project information dialog: run for a new project once its template
-    // tree is loaded, and by "工程信息(&I)".
-    static void setProjectInfoDialog(std::function<void(TFrmChild &)> dialog);
 
     void setNewProject(const QString &templateFileName); // before the window is shown
     QString caption() const;                             // the project file path
@@ -83,12 +82,18 @@ public:
     void focusTemplateNode(TreeNode *node);
     // Expands node one level without moving the focus to it.
     void expandProjectNode(TreeNode *node);
-    // The document tab and toolbar state the document cycle drives.
-    DocumentView &documentView();
+    // Expands node and everything below it, the focus staying where it is.
+    void expandProjectSubtree(TreeNode *node);
+    // "导入WORD文档" of path with focused as the node it was asked on; false
+    // when the node refuses it.
+    bool importWordInto(TreeNode *focused, const QString &path);
+    // The window as the project's operations see it: the document tab, the
+    // toolbar state and the project tree.
+    ProjectView &view();
 
     // The click actions of both trees, as a mouse click runs them.
-    void cxTreeGCClick();
-    void cxTreeMBClick();
+    void openProjectNode();
+    void showTemplateNode();
     void expandAll(QTreeView *tree);
     void collapseAll(QTreeView *tree);
     // The keyboard into the shown document (Enter, a double click, F6), and
@@ -101,14 +106,16 @@ public:
     static QString nodeMimeType();
 
     // The deferred opening steps; the window starts TimerGc when first shown.
-    void TimerGcTimer();
-    void TimerMBTimer();
+    // The second emits newProjectOpened for a new project.
+    void openProjectTree();
+    void openTemplateTree();
 
 signals:
     void treeLoaded();                          // re-evaluate dxBarGroupMain; the project opened
     void openRefused();                         // the file could not be opened; the window closes
     void selectionChanged(const QString &text); // status panel 1 text ("当前选择：" + name)
     void projectClosed();                       // clear panel 2, re-evaluate the group
+    void newProjectOpened();                    // a new project's template tree is loaded
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -123,14 +130,11 @@ private:
     void buildToolBar();
     void buildMenus();
     QTreeView *makeTree(bool projectTree);
-    void wireBuiltCommands();
     void closeWindow();
     void treeExpanded(QTreeView *tree, const QModelIndex &index, bool expanded);
+    void focusNode(QTreeView *tree, const QModelIndex &index);
     bool treeKeyPressed(QTreeView *tree, QKeyEvent *event);
     bool projectTreeDragEvent(QEvent *event);
-    // "导入WORD文档" of path with focused as the node it was asked on; false
-    // when the node refuses it.
-    bool importWordInto(TreeNode *focused, const QString &path);
     void documentKeyPressed(int key);
 
     std::unique_ptr<Private> d;

@@ -111,11 +111,11 @@ TFrmCreateGrid::TFrmCreateGrid(Mode mode, const QString &quickAddName, QWidget *
     Button2->setGeometry(294, 252, 75, 23);
     Button2->setAutoDefault(false);
 
-    connect(MemoDocName, &QPlainTextEdit::textChanged, this, &TFrmCreateGrid::MemoDocNameChange);
-    connect(cxSpinPage, &QSpinBox::valueChanged, this, &TFrmCreateGrid::cxSpinPageChange);
-    connect(BtnListOpen, &QPushButton::clicked, this, &TFrmCreateGrid::BtnListOpenClick);
-    connect(BtnListSave, &QPushButton::clicked, this, &TFrmCreateGrid::BtnListSaveClick);
-    connect(BtnSign, &QPushButton::clicked, this, &TFrmCreateGrid::BtnSignClick);
+    connect(MemoDocName, &QPlainTextEdit::textChanged, this, &TFrmCreateGrid::countNames);
+    connect(cxSpinPage, &QSpinBox::valueChanged, this, &TFrmCreateGrid::fitNamesToCount);
+    connect(BtnListOpen, &QPushButton::clicked, this, &TFrmCreateGrid::loadNameList);
+    connect(BtnListSave, &QPushButton::clicked, this, &TFrmCreateGrid::saveNameList);
+    connect(BtnSign, &QPushButton::clicked, this, &TFrmCreateGrid::pickSign);
     connect(BtnOK, &QPushButton::clicked, this, &QDialog::accept);
     connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
 
@@ -124,7 +124,7 @@ TFrmCreateGrid::TFrmCreateGrid(Mode mode, const QString &quickAddName, QWidget *
     else if (!quickAddName.isNull())
         setLines({CopyPrefix + quickAddName});
     else
-        MemoDocNameChange();
+        countNames();
 
     // Centred on the screen, not on the window behind it.
     if (QScreen *screen = QGuiApplication::primaryScreen()) {
@@ -162,7 +162,7 @@ void TFrmCreateGrid::insertText(const QString &text)
     MemoDocName->textCursor().insertText(text);
 }
 
-void TFrmCreateGrid::MemoDocNameChange()
+void TFrmCreateGrid::countNames()
 {
     m_spinByUser = false;
     const qsizetype count = lines().size();
@@ -170,7 +170,7 @@ void TFrmCreateGrid::MemoDocNameChange()
     MemoDocName->setFocus(Qt::OtherFocusReason);
 }
 
-void TFrmCreateGrid::cxSpinPageChange(int value)
+void TFrmCreateGrid::fitNamesToCount(int value)
 {
     if (!m_spinByUser)
         return;
@@ -197,7 +197,7 @@ bool TFrmCreateGrid::eventFilter(QObject *watched, QEvent *event)
     return QDialog::eventFilter(watched, event);
 }
 
-void TFrmCreateGrid::BtnListOpenClick()
+void TFrmCreateGrid::loadNameList()
 {
     const QString path = prompter().openFileName(tablelist::OpenTitle, tablelist::Filter, tablelist::startFolder());
     if (path.isEmpty())
@@ -207,7 +207,7 @@ void TFrmCreateGrid::BtnListOpenClick()
     setLines(list);
 }
 
-void TFrmCreateGrid::BtnListSaveClick()
+void TFrmCreateGrid::saveNameList()
 {
     const QString path = prompter().saveFileName(tablelist::SaveTitle, tablelist::Filter, tablelist::Suffix,
                                                  tablelist::startFolder());
@@ -216,7 +216,7 @@ void TFrmCreateGrid::BtnListSaveClick()
     tablelist::write(path, lines());
 }
 
-void TFrmCreateGrid::BtnSignClick()
+void TFrmCreateGrid::pickSign()
 {
     if (const auto &picker = pickerSlot())
         picker(*this);

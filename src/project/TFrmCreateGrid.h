@@ -54,16 +54,16 @@ public:
     QPushButton *BtnOK = nullptr;
     QPushButton *Button2 = nullptr;
 
-    void BtnListOpenClick();
-    void BtnListSaveClick();
-    void BtnSignClick();
+    void loadNameList();
+    void saveNameList();
+    void pickSign();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void MemoDocNameChange();
-    void cxSpinPageChange(int value);
+    void countNames();
+    void fitNamesToCount(int value);
 
     Mode m_mode;
     bool m_spinByUser = false;

@@ -126,10 +126,10 @@ TFrmFindGrid::TFrmFindGrid(TFrmChild &window, FindGrid::Mode mode, QWidget *pare
     m_pages->addTab(filterPage, FilterPageCaption);
 
     BtnFind->setDefault(true);
-    connect(BtnFind, &QPushButton::clicked, this, &TFrmFindGrid::BtnFindClick);
+    connect(BtnFind, &QPushButton::clicked, this, &TFrmFindGrid::findNext);
     connect(BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(BtnGL, &QPushButton::clicked, this, &TFrmFindGrid::BtnGLClick);
-    connect(cxTreeGL, &QTreeView::doubleClicked, this, &TFrmFindGrid::cxTreeGLDblClick);
+    connect(BtnGL, &QPushButton::clicked, this, &TFrmFindGrid::listMatches);
+    connect(cxTreeGL, &QTreeView::doubleClicked, this, &TFrmFindGrid::openMatch);
     // Any change of the find text starts again from the first node.
     connect(ComBoxFind, &QComboBox::editTextChanged, this, [this] { m_find.restart(); });
     connect(m_pages, &QTabWidget::currentChanged, this, &TFrmFindGrid::pageChanged);
@@ -169,14 +169,14 @@ void TFrmFindGrid::openNode(TreeNode *node)
 {
     if (m_find.mode() == FindGrid::Mode::TemplateTree) {
         m_window.focusTemplateNode(node);
-        m_window.cxTreeMBClick();
+        m_window.showTemplateNode();
     } else {
         m_window.focusProjectNode(node);
-        m_window.cxTreeGCClick();
+        m_window.openProjectNode();
     }
 }
 
-void TFrmFindGrid::BtnFindClick()
+void TFrmFindGrid::findNext()
 {
     const QString text = ComBoxFind->currentText();
     remember(*ComBoxFind, text);
@@ -190,7 +190,7 @@ void TFrmFindGrid::BtnFindClick()
     openNode(node);
 }
 
-void TFrmFindGrid::BtnGLClick()
+void TFrmFindGrid::listMatches()
 {
     const QString text = ComBoxGL->currentText();
     remember(*ComBoxGL, text);
@@ -209,7 +209,7 @@ QString TFrmFindGrid::footerText() const
     return FindGrid::footer(m_results.rowCount());
 }
 
-void TFrmFindGrid::cxTreeGLDblClick()
+void TFrmFindGrid::openMatch()
 {
     const QModelIndex current = cxTreeGL->currentIndex();
     if (!current.isValid())

@@ -34,10 +34,10 @@ public:
     // The popup commands: a new dialog in that mode, shown modally, destroyed.
     static void execMode(TFrmChild &window, FindGrid::Mode mode);
 
-    void BtnFindClick();
-    void BtnGLClick();
+    void findNext();
+    void listMatches();
     // Double click on a result row: the node with that row's ID is opened.
-    void cxTreeGLDblClick();
+    void openMatch();
     // The outer height of the page's kind.
     void pageChanged(int index);
 

@@ -12,26 +12,7 @@
 
 namespace cf {
 
-namespace {
-
-// The clone moves the focus; nothing else of the window changes.
-class CloneView : public AdditionView
-{
-public:
-    explicit CloneView(TFrmChild &window) : m_window(window) {}
-    void focusNode(TreeNode *node) override
-    {
-        if (node)
-            m_window.focusProjectNode(node);
-    }
-
-private:
-    TFrmChild &m_window;
-};
-
-} // namespace
-
-void dxBarAddNodeDirClick(TFrmChild &window)
+void addSiblingFolder(TFrmChild &window)
 {
     TreeNode *focused = window.focusedProjectNode();
     if (!TreeEditing::canAddSiblingFolder(focused)) {
@@ -49,7 +30,7 @@ void dxBarAddNodeDirClick(TFrmChild &window)
     TreeEditing(window.session()).addSiblingFolder(node, text);
 }
 
-void dxBarReNameClick(TFrmChild &window)
+void renameNode(TFrmChild &window)
 {
     TreeNode *focused = window.focusedProjectNode();
     if (!focused)
@@ -65,11 +46,11 @@ void dxBarReNameClick(TFrmChild &window)
     // Only the document's own content may take its new name: with the focus
     // moved by keyboard the host may show another one.
     DocumentHost *host = window.host();
-    if (node->isDocument() && host && host->HasDocument() && session.CurrentDocID == node->id.toLongLong())
+    if (node->isDocument() && host && host->HasDocument() && session.currentDocId == node->id.toLongLong())
         host->SetBookmarkText(bookmarks::CheckPosition, node->name, bookmarks::ReplaceMode);
 }
 
-void dxBarDeleteNodeClick(TFrmChild &window)
+void deleteNode(TFrmChild &window)
 {
     TreeNode *focused = window.focusedProjectNode();
     if (!TreeEditing::canDelete(focused))
@@ -82,36 +63,35 @@ void dxBarDeleteNodeClick(TFrmChild &window)
     if (!node)
         return;
     const QList<qint64> ids = TreeEditing::subtreeIds(node);
-    const bool openInside = session.CurrentDocID != -1 && ids.contains(session.CurrentDocID);
+    const bool openInside = session.currentDocId != -1 && ids.contains(session.currentDocId);
     // A document outside the deleted part keeps its edits.
-    if (!openInside && session.CurrentDocID != -1)
-        window.cycle().StoreOpenDocument(session.CurrentDocID);
+    if (!openInside && session.currentDocId != -1)
+        window.cycle().storeOpenDocument(session.currentDocId);
     TreeNode *parent = nullptr;
     TreeEditing(session).DeleteSubtree(node, &parent);
     if (openInside) {
         // Its row is gone: it is closed without being stored.
-        session.CurrentDocID = -1;
+        session.currentDocId = -1;
         if (DocumentHost *host = window.host(); host && host->HasDocument())
             host->CloseDocument();
     }
     if (parent) {
         window.focusProjectNode(parent);
-        window.cxTreeGCClick();
+        window.openProjectNode();
     }
 }
 
-void dxBarCloneGridClick(TFrmChild &window)
+void cloneDocument(TFrmChild &window)
 {
     TreeNode *focused = window.focusedProjectNode();
     if (!focused || !focused->isDocument()) {
         prompter().information(QStringLiteral("请先选择一张表格，再克隆。"));
         return;
     }
-    CloneView view(window);
-    DocumentAddition(window.session(), window.cycle(), view).CloneDocument(focused);
+    DocumentAddition(window.session(), window.cycle(), window.view()).CloneDocument(focused);
 }
 
-void OpenOtherTemplateLibrary(TFrmChild &window)
+void openOtherTemplateLibrary(TFrmChild &window)
 {
     const QString path = prompter().openFileName(QStringLiteral("打开模板文件"), QStringLiteral("澄枫资料模板软件 (*.GMB)"),
                                                  AppFolder::templateFolder());
@@ -120,14 +100,35 @@ void OpenOtherTemplateLibrary(TFrmChild &window)
     window.session().switchLibrary(path);
 }
 
-void installTreeCommands(TFrmChild &window)
+void addChildFolder(TFrmChild &window)
 {
-    TFrmChild *w = &window;
-    window.setActionHandler(QStringLiteral("dxBarAddNodeDir"), [w] { dxBarAddNodeDirClick(*w); });
-    window.setActionHandler(QStringLiteral("dxBarReName"), [w] { dxBarReNameClick(*w); });
-    window.setActionHandler(QStringLiteral("dxBarDeleteNode"), [w] { dxBarDeleteNodeClick(*w); });
-    window.setActionHandler(QStringLiteral("dxBarCloneGrid"), [w] { dxBarCloneGridClick(*w); });
-    window.setActionHandler(QStringLiteral("dxBarOpenOtherMB"), [w] { OpenOtherTemplateLibrary(*w); });
+    TreeNode *focused = window.focusedProjectNode();
+    if (!focused)
+        return;
+    TreeEditing editing(window.session());
+    if (!editing.canAddChildFolder(focused))
+        return;
+    QString text;
+    if (!prompter().inputText(QStringLiteral("新增下级文件夹"), QStringLiteral("请输入新增的下级文件夹名称"), text))
+        return;
+    TreeNode *folder = editing.addChildFolder(focused, text);
+    if (!folder)
+        return;
+    window.expandProjectSubtree(focused);
+    window.focusProjectNode(folder);
+}
+
+void importWord(TFrmChild &window)
+{
+    TreeNode *focused = window.focusedProjectNode();
+    if (!focused)
+        return;
+    // The program stores .docx and .odt documents too.
+    const QString path = prompter().openFileName(QStringLiteral("导入Word文档"),
+                                                 QStringLiteral("Word 文档 (*.doc *.docx *.odt)"), QString());
+    if (path.isEmpty())
+        return;
+    window.importWordInto(focused, path);
 }
 
 } // namespace cf

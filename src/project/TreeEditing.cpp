@@ -48,11 +48,11 @@ bool TreeEditing::canAddChildFolder(TreeNode *focused)
 {
     if (!focused)
         return false;
-    if (focused->sid == QLatin1String("2")) {
+    if (focused->isDocument()) {
         prompter().information(NoChildFolderInDocumentMessage);
         return false;
     }
-    return focused->sid == QLatin1String("-1") || focused->sid == QLatin1String("0") || focused->sid == QLatin1String("1");
+    return focused->isRoot() || focused->isFolder() || focused->isGroup();
 }
 
 TreeNode *TreeEditing::addChildFolder(TreeNode *focused, const QString &name)
@@ -67,7 +67,7 @@ TreeNode *TreeEditing::addChildFolder(TreeNode *focused, const QString &name)
 
 bool TreeEditing::canAddSiblingFolder(const TreeNode *focused)
 {
-    return focused && focused->sid == QLatin1String("0");
+    return focused && focused->isFolder();
 }
 
 TreeNode *TreeEditing::addSiblingFolder(TreeNode *focused, const QString &name)
@@ -100,16 +100,16 @@ bool TreeEditing::canDelete(const TreeNode *node)
 {
     if (!node)
         return false;
-    if (node->sid == QLatin1String("-1")) {
+    if (node->isRoot()) {
         prompter().information(NoDeleteRootMessage);
         return false;
     }
-    return node->sid == QLatin1String("0") || node->sid == QLatin1String("1") || node->sid == QLatin1String("2");
+    return node->isFolder() || node->isGroup() || node->isDocument();
 }
 
 QString TreeEditing::deleteQuestion(const TreeNode *node)
 {
-    if (node->sid == QLatin1String("2"))
+    if (node->isDocument())
         return QStringLiteral("当前选择的表格：<") + node->name + QStringLiteral("> ，您真的要删除此表格吗？");
     return QStringLiteral("当前选择的文件夹：<") + node->name + QStringLiteral("> ，您真的要删除此文件夹及下一级所有的表格吗？");
 }
@@ -147,21 +147,11 @@ QList<qint64> TreeEditing::DeleteSubtree(TreeNode *node, TreeNode **parent)
         explicit Progress(bool show) : shown(show) { if (shown) ShowProgress(QStringLiteral("正在删除"), 0); }
         ~Progress() { if (shown) CloseProgress(); }
     } progress(ids.size() > 2000);
-    if (db.inTransaction()) {
-        // Part of the caller's transaction (the statistics run): its commit decides.
+    {
+        // Inside the caller's transaction (the statistics run) its commit decides.
+        WriteTransaction transaction(db);
         m_session.project().deleteRows(ids);
-    } else {
-        db.execute(QStringLiteral("BEGIN IMMEDIATE"));
-        try {
-            m_session.project().deleteRows(ids);
-            db.commit();
-        } catch (...) {
-            try {
-                db.rollback();
-            } catch (...) {
-            }
-            throw;
-        }
+        transaction.commit();
     }
     TreeNode *former = node->parent;
     m_session.projectModel().removeNode(node);
@@ -174,23 +164,21 @@ bool TreeEditing::canMove(const TreeNode *node, const TreeNode *target)
 {
     if (!node || !target || node == target || node->parent == target)
         return false;
-    const QString &kind = node->sid;
-    const QString &into = target->sid;
-    if (kind == QLatin1String("-1")) {
+    if (node->isRoot()) {
         prompter().information(QStringLiteral("系统不允许移动工程名称节点？"));
         return false;
     }
     for (const TreeNode *t = target; t; t = t->parent)
         if (t == node)
             return false;
-    if (kind == QLatin1String("2")) {
-        if (into == QLatin1String("0") || into == QLatin1String("1"))
+    if (node->isDocument()) {
+        if (target->isFolder() || target->isGroup())
             return true;
         prompter().information(QStringLiteral("表格只能移到文件夹或表格组中？"));
         return false;
     }
-    if (kind == QLatin1String("0") || kind == QLatin1String("1")) {
-        if (into == QLatin1String("-1") || into == QLatin1String("0") || into == QLatin1String("1"))
+    if (node->isFolder() || node->isGroup()) {
+        if (target->isRoot() || target->isFolder() || target->isGroup())
             return true;
         prompter().information(QStringLiteral("系统不允许把文件夹移到用户表格中？"));
         return false;
@@ -213,17 +201,12 @@ bool TreeEditing::moveNode(TreeNode *node, TreeNode *target)
     TreeModel &model = m_session.projectModel();
     TreeNode *oldParent = node->parent;
     const int oldRow = node->row;
-    Connection &db = m_session.project().connection();
-    db.execute(QStringLiteral("BEGIN IMMEDIATE"));
     try {
+        WriteTransaction transaction(m_session.project().connection());
         model.moveNode(node, target, row);
         m_session.project().moveRow(id, target->id, model.tree().nodeIndex(node));
-        db.commit();
+        transaction.commit();
     } catch (...) {
-        try {
-            db.rollback();
-        } catch (...) {
-        }
         if (node->parent != oldParent)
             model.moveNode(node, oldParent, oldRow);
         throw;
@@ -293,7 +276,7 @@ TreeNode *TreeEditing::ImportWordFile(TreeNode *parent, const QString &path, Off
     TreeNode cells;
     cells.name = importedName(path);
     cells.pid = parent->id;
-    cells.sid = QStringLiteral("2");
+    cells.sid = nodekind::Document;
     return m_session.makeNode(parent, std::move(cells), [&](TreeNode *node) {
         NodeRow row;
         row.pid = node->pid;

@@ -99,19 +99,19 @@ NodeImage TreeModel::imageFor(Kind kind, const TreeNode &n)
 {
     const bool open = n.expanded && !n.children.empty();
     if (kind == TemplateTree) {
-        if (n.sid == QLatin1String("0"))
+        if (n.isFolder())
             return open ? NodeImage::FolderOpen : NodeImage::FolderClosed;
-        if (n.sid == QLatin1String("1"))
+        if (n.isGroup())
             return NodeImage::Template;
         return NodeImage::None;
     }
-    if (n.sid == QLatin1String("-1"))
+    if (n.isRoot())
         return NodeImage::ProjectRoot;
-    if (n.sid == QLatin1String("0"))
+    if (n.isFolder())
         return open ? NodeImage::FolderOpen : NodeImage::FolderClosed;
-    if (n.sid == QLatin1String("1"))
+    if (n.isGroup())
         return NodeImage::Group;
-    if (n.sid == QLatin1String("2")) {
+    if (n.isDocument()) {
         if (n.tid == QLatin1String("-2"))
             return NodeImage::DivisionRecord;
         if (n.tid == QLatin1String("-3"))

@@ -3,13 +3,12 @@
 #include "base/UserLayout.h"
 #include "project/NodeTree.h"
 #include "project/ProjectSession.h"
-#include "project/TFrmChild.h"
 #include "project/TreeModel.h"
 
 #include <QApplication>
 #include <QSettings>
 #include <QSplitter>
-#include <QTreeView>
+#include <QWidget>
 
 namespace cf::windowlayout {
 
@@ -20,13 +19,13 @@ const QString ExpandedKey = QStringLiteral("expanded");
 const QString RecordKey = QStringLiteral("record");
 const QString PathKey = QStringLiteral("path");
 
-QSplitter *splitter(TFrmChild &window, const QString &name)
+QSplitter *splitter(QWidget &window, const QString &name)
 {
     return window.findChild<QSplitter *>(name);
 }
 } // namespace
 
-void save(TFrmChild &window)
+void save(QWidget &window, ProjectSession &session, const TreeNode *focused)
 {
     auto settings = userlayout::open();
     if (QSplitter *s = splitter(window, QStringLiteral("mainSplitter")))
@@ -34,7 +33,6 @@ void save(TFrmChild &window)
     if (QSplitter *s = splitter(window, QStringLiteral("leftPane")))
         settings->setValue(LeftKey, s->saveState());
 
-    ProjectSession &session = window.session();
     // A window whose tree never loaded has nothing to say about it.
     if (session.projectModel().tree().isEmpty())
         return;
@@ -45,9 +43,8 @@ void save(TFrmChild &window)
     settings->beginGroup(userlayout::projectGroup(session.projectPath));
     settings->setValue(PathKey, session.projectPath);
     settings->setValue(ExpandedKey, expanded);
-    const TreeNode *focused = window.focusedProjectNode();
-    if (session.CurrentDocID != -1)
-        settings->setValue(RecordKey, QString::number(session.CurrentDocID));
+    if (session.currentDocId != -1)
+        settings->setValue(RecordKey, QString::number(session.currentDocId));
     else if (focused && focused->isDocument())
         settings->setValue(RecordKey, focused->id);
     else
@@ -55,7 +52,7 @@ void save(TFrmChild &window)
     settings->endGroup();
 }
 
-void restoreSplitters(TFrmChild &window)
+void restoreSplitters(QWidget &window)
 {
     auto settings = userlayout::open();
     if (QSplitter *s = splitter(window, QStringLiteral("mainSplitter")))
@@ -64,31 +61,33 @@ void restoreSplitters(TFrmChild &window)
         s->restoreState(settings->value(LeftKey).toByteArray());
 }
 
-void restoreProjectTree(TFrmChild &window)
+QList<TreeNode *> openFolders(ProjectSession &session)
 {
     auto settings = userlayout::open();
-    settings->beginGroup(userlayout::projectGroup(window.session().projectPath));
+    settings->beginGroup(userlayout::projectGroup(session.projectPath));
     const QStringList expanded = settings->value(ExpandedKey).toStringList();
     settings->endGroup();
-    const NodeTree &tree = window.session().projectModel().tree();
+    const NodeTree &tree = session.projectModel().tree();
+    QList<TreeNode *> folders;
     for (const QString &id : expanded)
         if (TreeNode *n = tree.find(id); n && !n->children.empty())
-            window.expandProjectNode(n);
+            folders << n;
+    return folders;
 }
 
-TreeNode *lastRecord(TFrmChild &window)
+TreeNode *lastRecord(ProjectSession &session)
 {
     // A question is open (the recovery offer at start may be about this very
     // record): the user's answer comes first, the record waits for a click.
     if (QApplication::activeModalWidget())
         return nullptr;
     auto settings = userlayout::open();
-    settings->beginGroup(userlayout::projectGroup(window.session().projectPath));
+    settings->beginGroup(userlayout::projectGroup(session.projectPath));
     const QString id = settings->value(RecordKey).toString();
     settings->endGroup();
     if (id.isEmpty())
         return nullptr;
-    TreeNode *n = window.session().projectModel().tree().find(id);
+    TreeNode *n = session.projectModel().tree().find(id);
     return n && n->isDocument() ? n : nullptr;
 }
 

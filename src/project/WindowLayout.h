@@ -1,8 +1,12 @@
 #pragma once
 
+#include <QList>
+
+class QWidget;
+
 namespace cf {
 
-class TFrmChild;
+class ProjectSession;
 struct TreeNode;
 
 // What a project window looked like when it closed, kept per project file in
@@ -10,12 +14,13 @@ struct TreeNode;
 // tree and the record shown.
 namespace windowlayout {
 
-void save(TFrmChild &window);
-void restoreSplitters(TFrmChild &window);
-// Opens the folders that were open; the tree is loaded.
-void restoreProjectTree(TFrmChild &window);
+// window: the project window with its splitters; focused: its project tree's focused node.
+void save(QWidget &window, ProjectSession &session, const TreeNode *focused);
+void restoreSplitters(QWidget &window);
+// The folders that were open, to open again; the tree is loaded.
+QList<TreeNode *> openFolders(ProjectSession &session);
 // The record shown last, when the tree still has it and no question is open.
-TreeNode *lastRecord(TFrmChild &window);
+TreeNode *lastRecord(ProjectSession &session);
 
 } // namespace windowlayout
 } // namespace cf

@@ -200,9 +200,9 @@ OutputRun ArchiveVolumes::convert(bool pdfA, OutputObserver &observer)
     QHash<QString, QString> divisions;
     TemplateLibrary &library = m_session.library();
     if (!library.isOpen()) {
-        if (m_session.TemplateFileName.isEmpty())
-            m_session.TemplateFileName = m_session.project().templateName();
-        if (!m_session.TemplateFileName.isEmpty() && QFileInfo(m_session.libraryPath()).isFile())
+        if (m_session.templateFileName.isEmpty())
+            m_session.templateFileName = m_session.project().templateName();
+        if (!m_session.templateFileName.isEmpty() && QFileInfo(m_session.libraryPath()).isFile())
             m_session.openLibrary();
     }
     if (library.isOpen()) {
@@ -225,7 +225,7 @@ OutputRun ArchiveVolumes::convert(bool pdfA, OutputObserver &observer)
         e.pages = r.pages;
         e.pdf = r.file;
         e.date = latestDate(r.bookmarks);
-        const TreeNode *group = node->parent && node->parent->sid == QLatin1String("1") ? node->parent : nullptr;
+        const TreeNode *group = node->parent && node->parent->isGroup() ? node->parent : nullptr;
         e.title = group && group->name != node->name ? QStringLiteral("%1（%2）").arg(group->name, node->name) : node->name;
         // A generated acceptance record is named after its code's name alone.
         static const QHash<QString, QString> kinds {{QStringLiteral("-2"), QStringLiteral("分部工程质量验收记录")},
@@ -251,7 +251,7 @@ OutputRun ArchiveVolumes::convert(bool pdfA, OutputObserver &observer)
         if (e.division.isEmpty())
             e.division = OtherSeries;
         const TreeNode *top = node;
-        while (top->parent && top->parent->sid != QLatin1String("-1"))
+        while (top->parent && !top->parent->isRoot())
             top = top->parent;
         e.folder = top == node || !top->parent ? ProjectOutput::projectNameOf(m_session) : top->name;
         m_entries.push_back(e);

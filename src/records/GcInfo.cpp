@@ -76,7 +76,7 @@ void GcInfo::save()
         transaction.commit();
     }
     m_loaded = items;
-    m_session.BuildInfoLists();
+    m_session.buildInfoLists();
 }
 
 } // namespace cf

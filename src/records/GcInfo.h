@@ -28,12 +28,12 @@ public:
 
     // FormCreate: the GCInfo rows with IsShow -1, in query order.
     void load();
-    // BtnLoadInfoClick after the file dialog: every item whose name the other
+    // loadInfoFile after the file dialog: every item whose name the other
     // file has among its shown fields takes that value (the first such row);
     // the flags stay. The other file is read on a connection of its own. A
     // file that cannot be read as a project file throws, the items unchanged.
     void loadFrom(const QString &path);
-    // BtnOKClick: the items whose value or flag differ from what load() read,
+    // storeInfo: the items whose value or flag differ from what load() read,
     // an emptied value included, in one transaction (rolled back on failure);
     // then the session's bookmark lists are rebuilt. A field that another
     // writer changed since load() is refused, and nothing is written.

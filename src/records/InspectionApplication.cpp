@@ -16,17 +16,17 @@ namespace cf {
 
 QString inspectionFormPath() { return AppFolder::file(QStringLiteral("模板库/报验表.doc")); }
 
-bool dxBarBuildBYBClick(ProjectSession &session, DocumentCycle &cycle, TreeNode *node)
+bool buildInspectionApplication(ProjectSession &session, DocumentCycle &cycle, TreeNode *node)
 {
     DocumentHost *h = cycle.host();
-    if (!node || node->sid != QLatin1String("2") || !h)
+    if (!node || !node->isDocument() || !h)
         return false;
     const qint64 id = node->id.toLongLong();
-    if (session.CurrentDocID != id || !h->HasDocument()) {
-        cycle.StoreAndCloseDocument(-1);
-        cycle.cxTreeGCClick(node);
+    if (session.currentDocId != id || !h->HasDocument()) {
+        cycle.storeAndCloseDocument(-1);
+        cycle.openProjectNode(node);
     }
-    if (session.CurrentDocID != id || !h->HasDocument())
+    if (session.currentDocId != id || !h->HasDocument())
         throw Error(QStringLiteral("无法打开“%1”的文档，没有生成报验表。").arg(node->name));
     DocumentHost &host = *h;
     // A missing form inserts nothing; whatever fields the document has are still filled.

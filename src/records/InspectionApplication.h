@@ -15,7 +15,7 @@ struct TreeNode;
 // is opened first, so the form never lands in another node's document.
 // Nothing is stored here. Returns false, doing nothing, when node is not a
 // document; throws when node's document cannot be opened.
-bool dxBarBuildBYBClick(ProjectSession &session, DocumentCycle &cycle, TreeNode *node);
+bool buildInspectionApplication(ProjectSession &session, DocumentCycle &cycle, TreeNode *node);
 
 QString inspectionFormPath();
 

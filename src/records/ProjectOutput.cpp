@@ -136,7 +136,7 @@ void ProjectOutput::select(const QStringList &ids)
 std::vector<TreeNode *> ProjectOutput::chain(TreeNode *node)
 {
     std::vector<TreeNode *> up;
-    for (TreeNode *a = node->parent; a && a->sid != QLatin1String("-1"); a = a->parent)
+    for (TreeNode *a = node->parent; a && !a->isRoot(); a = a->parent)
         up.insert(up.begin(), a);
     return up;
 }

@@ -4,38 +4,28 @@
 #include "project/DocumentCycle.h"
 #include "project/ProjectSession.h"
 #include "project/TFrmChild.h"
-#include "project/WindowTreeView.h"
 #include "records/InspectionApplication.h"
 #include "records/StatisticsRun.h"
 #include "records/TFrmGcInfo.h"
 
 namespace cf {
 
-using WindowStatisticsView = WindowTreeView<StatisticsView>;
-
-void dxBarFBFxSumClick(TFrmChild &window, bool autoDate)
+void runStatistics(TFrmChild &window, bool autoDate)
 {
-    WindowStatisticsView view(window);
-    StatisticsRun run(window.session(), window.cycle(), view);
+    StatisticsRun run(window.session(), window.cycle(), window.view());
     run.setAutoDate(autoDate);
-    run.dxBarFBFxSumClick();
+    run.run();
 }
 
-void dxBarBuildBYBClick(TFrmChild &window)
+void buildInspectionApplication(TFrmChild &window)
 {
     if (window.host())
-        dxBarBuildBYBClick(window.session(), window.cycle(), window.focusedProjectNode());
+        buildInspectionApplication(window.session(), window.cycle(), window.focusedProjectNode());
 }
 
-void installQualityCommands(TFrmChild &window, std::function<bool()> autoDate)
+void showProjectInfo(TFrmChild &window)
 {
-    TFrmChild *w = &window;
-    TFrmChild::setProjectInfoDialog([](TFrmChild &c) { TFrmGcInfo::run(c.session(), &c); });
-    window.setActionHandler(QStringLiteral("dxBarGcInfo"), [w] { TFrmGcInfo::run(w->session(), w); });
-    if (window.host()) {
-        window.setActionHandler(QStringLiteral("dxBarFBFxSum"), [w, autoDate] { dxBarFBFxSumClick(*w, autoDate && autoDate()); });
-        window.setActionHandler(QStringLiteral("dxBarBuildBYB"), [w] { dxBarBuildBYBClick(*w); });
-    }
+    TFrmGcInfo::run(window.session(), &window);
 }
 
 } // namespace cf

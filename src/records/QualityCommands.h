@@ -1,18 +1,14 @@
 #pragma once
 
-#include <functional>
-
 namespace cf {
 
 class TFrmChild;
 
-// The quality-record commands of one project window: "生成报验表(&B)",
-// "一次性统计(&S)" and "工程信息(&I)" (also opened for a new project).
-// autoDate: the AutoDate setting as it is now.
-void installQualityCommands(TFrmChild &window, std::function<bool()> autoDate);
-
-// The same commands as the window runs them, for the main window and tests.
-void dxBarFBFxSumClick(TFrmChild &window, bool autoDate);
-void dxBarBuildBYBClick(TFrmChild &window);
+// The quality-record commands of one project window, as its items run them:
+// "一次性统计(&S)" (autoDate: the AutoDate setting as it is now), "生成报验表(&B)"
+// and "工程信息(&I)" (also opened for a new project).
+void runStatistics(TFrmChild &window, bool autoDate);
+void buildInspectionApplication(TFrmChild &window);
+void showProjectInfo(TFrmChild &window);
 
 } // namespace cf

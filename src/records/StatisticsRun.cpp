@@ -40,9 +40,9 @@ StatisticsCounts::StatisticsCounts(const NodeTree &tree)
     QHash<QString, std::vector<const TreeNode *>> documents;
     for (const TreeNode *n : tree.nodeOrder()) {
         const QString k = key(n->code);
-        if (n->sid == QLatin1String("1") && !k.isEmpty() && !groupCodes.contains(k))
+        if (n->isGroup() && !k.isEmpty() && !groupCodes.contains(k))
             groupCodes.insert(k, n->code.trimmed());
-        else if (n->sid == QLatin1String("2") && !k.isEmpty())
+        else if (n->isDocument() && !k.isEmpty())
             documents[k].push_back(n);
     }
     std::vector<QString> keys(groupCodes.keyBegin(), groupCodes.keyEnd());
@@ -200,7 +200,7 @@ std::unique_ptr<TemplateLibrary> openOwnLibrary(ProjectSession &session)
         return nullptr;
     if (own.isEmpty() || !ownFile.isFile())
         throw Error(QStringLiteral("找不到本工程的模板库“%1”，无法统计。统计按本工程模板库的分部、分项名称进行。")
-                        .arg(session.TemplateFileName));
+                        .arg(session.templateFileName));
     auto library = std::make_unique<TemplateLibrary>();
     try {
         library->open(own);
@@ -211,7 +211,7 @@ std::unique_ptr<TemplateLibrary> openOwnLibrary(ProjectSession &session)
     return library;
 }
 
-StatisticsRun::StatisticsRun(ProjectSession &session, DocumentCycle &cycle, StatisticsView &view)
+StatisticsRun::StatisticsRun(ProjectSession &session, DocumentCycle &cycle, ProjectView &view)
     : m_session(session), m_cycle(cycle), m_view(view)
 {
 }
@@ -278,8 +278,8 @@ void StatisticsRun::BuildAcceptanceRecord(Record &record, const StatisticsCounts
     h.OpenDocument(work);
     bool open = true;
     try {
-        m_cycle.ShowDocumentTab(record.name + tabSuffix(record.kind));
-        PourAllInfo(h, m_session.InfoBookmarks, m_autoDate);
+        m_cycle.showNamedDocumentTab(record.name + tabSuffix(record.kind));
+        PourAllInfo(h, m_session.infoBookmarks, m_autoDate);
         h.SetBookmarkText(record.kind == Kind::SubItem ? bookmarks::SubEntry : bookmarks::FBZFBTitle, record.name,
                           bookmarks::ReplaceMode);
 
@@ -326,7 +326,7 @@ void StatisticsRun::BuildAcceptanceRecord(Record &record, const StatisticsCounts
     record.file = file;
 }
 
-TreeNode *StatisticsRun::dxBarFBFxSumClick()
+TreeNode *StatisticsRun::run()
 {
     TreeModel &model = m_session.projectModel();
     TreeNode *root = model.tree().first();
@@ -347,11 +347,11 @@ TreeNode *StatisticsRun::dxBarFBFxSumClick()
             const ProgressRun progress;
             // What is being edited goes into its row first; the host then
             // shows the records one by one.
-            m_cycle.StoreAndCloseDocument(-1);
+            m_cycle.storeAndCloseDocument(-1);
             DocumentHost &h = host();
             if (h.HasDocument())
                 h.CloseDocument();
-            m_session.CurrentTemplateID.clear();
+            m_session.currentTemplateId.clear();
 
             // The codes of the project's groups are those of its own library; one
             // switched in for the template tree ("打开其他模板") names other things.
@@ -430,14 +430,13 @@ TreeNode *StatisticsRun::write(std::vector<Record> &records)
     for (const Record &r : records)
         saved::requireWhole(r.file);
 
-    Connection &db = project.connection();
-    // Immediate: the IDs taken below stay ours until the commit.
-    db.execute(QStringLiteral("BEGIN IMMEDIATE"));
-    const qint64 lastId = m_session.LastID;
+    const qint64 lastId = m_session.lastId;
     std::vector<QString> ids;
     std::vector<const TreeNode *> kept; // in the earlier folder, not made by a run
     try {
-        m_session.LastID = std::max(m_session.LastID, project.maxId());
+        // Immediate: the IDs taken below stay ours until the commit.
+        WriteTransaction transaction(project.connection());
+        m_session.lastId = std::max(m_session.lastId, project.maxId());
         const QString folderId = QString::number(m_session.nextId());
         if (old) {
             // The earlier folder and the records it made go; whatever else lies
@@ -466,54 +465,30 @@ TreeNode *StatisticsRun::write(std::vector<Record> &records)
                 for (const qint64 id : std::as_const(doomed))
                     gone.insert(QString::number(id));
                 const QSet<qint64> known(moved.begin(), moved.end());
-                Query q(db);
-                q.exec(QStringLiteral("Select ID, PID from ZLTable"));
-                for (; !q.eof(); q.next()) {
-                    const QString id = q.textAt(0);
-                    if (gone.contains(q.textAt(1)) && !gone.contains(id) && !known.contains(id.toLongLong()))
+                project.readParentLinks([&](const QString &id, const QString &pid) {
+                    if (gone.contains(pid) && !gone.contains(id) && !known.contains(id.toLongLong()))
                         moved.push_back(id.toLongLong());
-                }
+                });
             }
             project.deleteRows(doomed);
-            Query q(db);
-            for (const qint64 id : moved) {
-                q.setSql(QStringLiteral("Update ZLTable Set PID=:p Where ID=:i"));
-                q.setInt(QStringLiteral("p"), folderId.toLongLong());
-                q.setInt(QStringLiteral("i"), id);
-                q.open();
-            }
+            project.setParent(moved, folderId.toLongLong());
         }
-        {
-            Query q(db);
-            q.setSql(QStringLiteral("INSERT INTO ZLTable VALUES(:x,:a,:b,:c,:d,:e,:f,null,null)"));
-            q.setInt(QStringLiteral("x"), folderId.toLongLong());
-            q.setInt(QStringLiteral("a"), folderIndex);
-            q.setInt(QStringLiteral("b"), 0);
-            ProjectFile::bindNumberOrText(q, QStringLiteral("c"), root->id);
-            q.setText(QStringLiteral("d"), QStringLiteral("-1"));
-            q.setText(QStringLiteral("e"), QString());
-            q.setText(QStringLiteral("f"), FolderName);
-            q.open();
-        }
+        project.insertStatisticsFolder(folderId.toLongLong(), folderIndex, root->id, FolderName);
         ids.push_back(folderId);
         for (size_t k = 0; k < records.size(); ++k) {
             const Record &r = records[k];
             const QString id = QString::number(m_session.nextId());
             ids.push_back(id);
             NodeRow row;
-            row.sid = QStringLiteral("2");
+            row.sid = nodekind::Document;
             row.pid = r.parent < 0 ? folderId : ids[size_t(r.parent) + 1];
             row.tid = tidOf(r.kind);
             row.name = r.name;
             project.insertDocument(id.toLongLong(), folderIndex + qint64(k) + 1, row, r.file);
         }
-        db.commit();
+        transaction.commit();
     } catch (...) {
-        m_session.LastID = lastId;
-        try {
-            db.rollback();
-        } catch (...) {
-        }
+        m_session.lastId = lastId;
         throw;
     }
 
@@ -534,7 +509,7 @@ TreeNode *StatisticsRun::write(std::vector<Record> &records)
     cells.name = FolderName;
     cells.id = ids[0];
     cells.pid = root->id;
-    cells.sid = QStringLiteral("0");
+    cells.sid = nodekind::Folder;
     cells.tid = QStringLiteral("-1");
     TreeNode *folder = model.appendNode(root, cells);
     std::vector<TreeNode *> made;
@@ -545,7 +520,7 @@ TreeNode *StatisticsRun::write(std::vector<Record> &records)
         c.name = r.name;
         c.id = ids[k + 1];
         c.pid = parent->id;
-        c.sid = QStringLiteral("2");
+        c.sid = nodekind::Document;
         c.tid = tidOf(r.kind);
         TreeNode *node = model.appendNode(parent, c);
         made.push_back(node);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "project/ProjectView.h"
+
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -21,20 +23,6 @@ struct TreeNode;
 // when the session's library is the project's own. Throws, saying why, when
 // the project's library cannot be opened.
 std::unique_ptr<TemplateLibrary> openOwnLibrary(ProjectSession &session);
-
-// What the statistics run asks of the window around the project tree. The
-// command-line tool leaves every member as it is.
-class StatisticsView
-{
-public:
-    virtual ~StatisticsView() = default;
-    virtual void focusNode(TreeNode *) {}
-    virtual void expandNode(TreeNode *) {}
-    // Lets the window repaint during the run (no user input is taken).
-    virtual void repaint() {}
-    // The project tree click on node (the root, at the end).
-    virtual void openFocused(TreeNode *) {}
-};
 
 // The codes of one run and the counts the records show, from one walk of the
 // project tree. Codes are compared without regard to letter case and without
@@ -85,13 +73,13 @@ public:
     static inline const QString FolderName = QStringLiteral("分部(子分部)分项统计");
     static inline const QString DoneTitle = QStringLiteral("统计完成！");
 
-    StatisticsRun(ProjectSession &session, DocumentCycle &cycle, StatisticsView &view);
+    StatisticsRun(ProjectSession &session, DocumentCycle &cycle, ProjectView &view);
 
     void setAutoDate(bool on) { m_autoDate = on; }
 
     // The whole run. Returns the new statistics folder, or null when the
     // project has no document group with a code (then nothing changes).
-    TreeNode *dxBarFBFxSumClick();
+    TreeNode *run();
 
     // Records between two starts of an office the run has alone.
     static constexpr size_t RenewEvery = 250;
@@ -108,7 +96,7 @@ private:
 
     ProjectSession &m_session;
     DocumentCycle &m_cycle;
-    StatisticsView &m_view;
+    ProjectView &m_view;
     bool m_autoDate = false;
     TemplateLibrary *m_library = nullptr; // the project's own, for one run
 };

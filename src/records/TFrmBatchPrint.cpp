@@ -155,8 +155,8 @@ TFrmBatchPrint::TFrmBatchPrint(TFrmChild &window, QWidget *parent)
     buttons->addWidget(m_close);
     layout->addLayout(buttons);
 
-    connect(m_print, &QPushButton::clicked, this, [this] { BtnPrintClick(); });
-    connect(m_export, &QPushButton::clicked, this, [this] { BtnExportClick(); });
+    connect(m_print, &QPushButton::clicked, this, [this] { printSelected(); });
+    connect(m_export, &QPushButton::clicked, this, [this] { exportSelected(); });
     connect(m_close, &QPushButton::clicked, this, &QDialog::reject);
     QTimer::singleShot(1, this, [this] { fillTree(); });
 }
@@ -231,8 +231,8 @@ void TFrmBatchPrint::runOutput(TFrmChild &window, const QStringList &ids, const 
     OutputRun run;
     try {
         // The record on screen goes out as the user sees it: its edits are stored first.
-        if (session.CurrentDocID >= 0)
-            window.cycle().StoreOpenDocument(session.CurrentDocID);
+        if (session.currentDocId >= 0)
+            window.cycle().storeOpenDocument(session.currentDocId);
         ProjectOutput output(session, officeProvider()());
         output.select(ids);
         ProgressLines progress(title, int(output.records().size()));
@@ -259,7 +259,7 @@ void TFrmBatchPrint::runOutput(TFrmChild &window, const QStringList &ids, const 
     }
 }
 
-void TFrmBatchPrint::BtnPrintClick()
+void TFrmBatchPrint::printSelected()
 {
     const QStringList ids = checkedDocuments();
     if (ids.isEmpty()) {
@@ -282,7 +282,7 @@ void TFrmBatchPrint::BtnPrintClick()
               QStringLiteral("已打印 %1 份资料，共 %2 页。"));
 }
 
-void TFrmBatchPrint::BtnExportClick()
+void TFrmBatchPrint::exportSelected()
 {
     const QStringList ids = checkedDocuments();
     if (ids.isEmpty()) {

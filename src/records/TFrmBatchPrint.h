@@ -58,8 +58,8 @@ public:
     // Fills the tree now (the dialog's timer does it once it is shown).
     void fillTree();
 
-    void BtnPrintClick();
-    void BtnExportClick();
+    void printSelected();
+    void exportSelected();
 
 private:
     // Runs one output under the progress window and reports what failed.

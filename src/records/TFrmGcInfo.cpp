@@ -101,9 +101,9 @@ TFrmGcInfo::TFrmGcInfo(ProjectSession &session, QWidget *parent)
     buttons->addWidget(m_cancel);
     layout->addLayout(buttons);
 
-    connect(m_ok, &QPushButton::clicked, this, &TFrmGcInfo::BtnOKClick);
+    connect(m_ok, &QPushButton::clicked, this, &TFrmGcInfo::storeInfo);
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(m_load, &QPushButton::clicked, this, &TFrmGcInfo::BtnLoadInfoClick);
+    connect(m_load, &QPushButton::clicked, this, &TFrmGcInfo::loadInfoFile);
 
     m_info.load();
     fill();
@@ -143,7 +143,7 @@ void TFrmGcInfo::takeEdits()
     }
 }
 
-void TFrmGcInfo::BtnOKClick()
+void TFrmGcInfo::storeInfo()
 {
     if (QWidget *editor = m_tree->focusWidget(); editor && editor != m_tree)
         m_tree->setFocus(); // commits the cell being edited
@@ -159,7 +159,7 @@ void TFrmGcInfo::BtnOKClick()
     accept();
 }
 
-void TFrmGcInfo::BtnLoadInfoClick()
+void TFrmGcInfo::loadInfoFile()
 {
     const QString path = prompter().openFileName(QStringLiteral("请选择要导入的工程文件"),
                                                  texts::ProjectFileFilter, QString());

@@ -29,8 +29,8 @@ public:
     QPushButton *okButton() const { return m_ok; }
     QPushButton *cancelButton() const { return m_cancel; }
 
-    void BtnOKClick();
-    void BtnLoadInfoClick();
+    void storeInfo();
+    void loadInfoFile();
 
 private:
     void fill();

@@ -271,8 +271,8 @@ void TFrmVolumes::BtnCountClick()
     OutputRun run;
     try {
         // The record on screen goes into the volume as the user sees it.
-        if (session.CurrentDocID >= 0)
-            m_window.cycle().StoreOpenDocument(session.CurrentDocID);
+        if (session.currentDocId >= 0)
+            m_window.cycle().storeOpenDocument(session.currentDocId);
         auto maker = std::make_unique<ArchiveVolumes>(session, officeProvider()());
         maker->select(ids);
         if (maker->selectedCount() == 0) {

@@ -7,7 +7,6 @@
 #include "base/Settings.h"
 #include "base/UserLayout.h"
 #include "base/Texts.h"
-#include "capture/ScreenCapture.h"
 #include "data/Passwords.h"
 #include "data/ProjectCopy.h"
 #include "document/DocumentHost.h"
@@ -22,13 +21,12 @@
 #include "project/TFrmChild.h"
 #include "project/ToolTips.h"
 #include "records/Progress.h"
-#include "records/QualityCommands.h"
 #include "shell/About.h"
 #include "shell/Application.h"
 #include "shell/FileAssociation.h"
 #include "shell/OpenExternal.h"
 #include "shell/Option.h"
-#include "shell/RecordCommands.h"
+#include "shell/ProjectWindowCommands.h"
 #include "records/TFrmBatchPrint.h"
 #include "shell/SelectMB.h"
 #include "shell/UpdateLog.h"
@@ -150,13 +148,13 @@ void TFrmMain::buildMenus()
     // 文件
     QMenu *file = bar->addMenu(QStringLiteral("文件(&F)"));
     m_fileMenu = file;
-    addItem(file, QStringLiteral("Act_NewFile"), QStringLiteral("新建(&N)"), false, [this] { Act_NewFileExecute(); },
+    addItem(file, QStringLiteral("Act_NewFile"), QStringLiteral("新建(&N)"), false, [this] { newFile(); },
             QKeySequence(Qt::CTRL | Qt::Key_N));
-    addItem(file, QStringLiteral("Act_OpenFile"), QStringLiteral("打开(&O)"), false, [this] { Act_OpenFileExecute(); },
+    addItem(file, QStringLiteral("Act_OpenFile"), QStringLiteral("打开(&O)"), false, [this] { openFile(); },
             QKeySequence(Qt::CTRL | Qt::Key_O));
-    addItem(file, QStringLiteral("Act_CloseFile"), QStringLiteral("关闭(&C)"), true, [this] { Act_CloseFileExecute(); });
+    addItem(file, QStringLiteral("Act_CloseFile"), QStringLiteral("关闭(&C)"), true, [this] { closeFile(); });
     file->addSeparator();
-    addItem(file, QStringLiteral("Act_SaveAs"), QStringLiteral("另存为(&A)..."), true, [this] { Act_SaveAsExecute(); });
+    addItem(file, QStringLiteral("Act_SaveAs"), QStringLiteral("另存为(&A)..."), true, [this] { saveFileAs(); });
     file->addSeparator();
     addItem(file, QStringLiteral("dxBarPageSetup"), QStringLiteral("页面设置(&U)"), true,
             [this] { showHostDialog(DocumentHost::DlgPageSetup); });
@@ -172,7 +170,7 @@ void TFrmMain::buildMenus()
     });
     file->addSeparator();
     m_recentEnd = file->addSeparator();
-    addItem(file, QStringLiteral("Act_Exit"), QStringLiteral("退出(&X)"), false, [this] { Act_ExitExecute(); },
+    addItem(file, QStringLiteral("Act_Exit"), QStringLiteral("退出(&X)"), false, [this] { exitProgram(); },
             QKeySequence(Qt::CTRL | Qt::Key_X));
 
     // 编辑
@@ -268,8 +266,8 @@ void TFrmMain::buildToolBar()
         a->setIcon(QIcon(QStringLiteral(":/toolbar/%1.svg").arg(icon)));
         m_toolBar->addAction(a);
     };
-    button(QStringLiteral("BtnNew"), QStringLiteral("新建"), QStringLiteral("new"), false, [this] { Act_NewFileExecute(); });
-    button(QStringLiteral("BtnOpen"), QStringLiteral("打开"), QStringLiteral("open"), false, [this] { Act_OpenFileExecute(); });
+    button(QStringLiteral("BtnNew"), QStringLiteral("新建"), QStringLiteral("new"), false, [this] { newFile(); });
+    button(QStringLiteral("BtnOpen"), QStringLiteral("打开"), QStringLiteral("open"), false, [this] { openFile(); });
     m_toolBar->addSeparator();
     button(QStringLiteral("BtnPreview"), QStringLiteral("预览"), QStringLiteral("preview"), true,
            [this] { showHostDialog(DocumentHost::DlgPrintPreview); });
@@ -282,7 +280,7 @@ void TFrmMain::buildToolBar()
     m_toolBar->addSeparator();
     button(QStringLiteral("BtnTemplate"), QStringLiteral("模板"), QStringLiteral("template"), false, {});
     m_toolBar->addSeparator();
-    button(QStringLiteral("BtnExit"), QStringLiteral("退出"), QStringLiteral("exit"), false, [this] { Act_ExitExecute(); });
+    button(QStringLiteral("BtnExit"), QStringLiteral("退出"), QStringLiteral("exit"), false, [this] { exitProgram(); });
     tooltips::apply(*m_toolBar);
 }
 
@@ -381,17 +379,9 @@ void TFrmMain::updateCommandGroup()
 TFrmChild *TFrmMain::createProjectWindow(const QString &path, const QString &newTemplate)
 {
     auto *child = new TFrmChild(path);
-    installRecordCommands(*child);
-    installQualityCommands(*child, [] { return AppSettings::current().AutoDate; });
+    bindProjectWindowCommands(*child);
     if (!newTemplate.isEmpty())
         child->setNewProject(newTemplate);
-    child->setActionHandler(QStringLiteral("dxBarPingYu"), [this] { TFrmPingYu::open(this); });
-    child->setActionHandler(commands::CaptureImage, [this] {
-        ScreenCapture::ActCatchImagesExecute(this, [this]() -> DocumentHost * {
-            TFrmChild *c = projectWindow();
-            return c ? c->host() : nullptr;
-        });
-    });
     QMdiSubWindow *sub = m_mdi->addSubWindow(child);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->setWindowTitle(path);
@@ -451,7 +441,7 @@ bool TFrmMain::activateIfOpen(const QString &path)
 
 // ---------------------------------------------------------------- file commands
 
-void TFrmMain::Act_NewFileExecute()
+void TFrmMain::newFile()
 {
     const QString path = prompter().saveFileName(QStringLiteral("另保存"), texts::ProjectFileFilter, QStringLiteral("GZL"),
                                                  AppSettings::current().projectFolder());
@@ -465,7 +455,7 @@ void TFrmMain::Act_NewFileExecute()
     createProjectWindow(dialog.targetPath(), dialog.templateFileName());
 }
 
-void TFrmMain::Act_OpenFileExecute()
+void TFrmMain::openFile()
 {
     const QString path = prompter().openFileName(QStringLiteral("打开工程"), texts::ProjectFileFilter,
                                                  AppSettings::current().projectFolder());
@@ -551,12 +541,12 @@ void TFrmMain::openCommandLineFile()
     }
 }
 
-void TFrmMain::Act_CloseFileExecute()
+void TFrmMain::closeFile()
 {
     closeProjectWindow();
 }
 
-void TFrmMain::Act_SaveAsExecute()
+void TFrmMain::saveFileAs()
 {
     TFrmChild *child = projectWindow();
     if (!child)
@@ -565,12 +555,12 @@ void TFrmMain::Act_SaveAsExecute()
     if (path.isEmpty())
         return;
     // The copy holds what is being typed as well.
-    if (child->session().CurrentDocID != -1)
-        child->cycle().StoreOpenDocument(child->session().CurrentDocID);
+    if (child->session().currentDocId != -1)
+        child->cycle().storeOpenDocument(child->session().currentDocId);
     projectcopy::backup(child->session().project().connection(), path, Passwords::password(PasswordKind::Project));
 }
 
-void TFrmMain::Act_ExitExecute()
+void TFrmMain::exitProgram()
 {
     close();
 }

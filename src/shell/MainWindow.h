@@ -49,11 +49,11 @@ public:
     QMenu *recentMenuHost() const { return m_fileMenu; }
 
     // Handlers of the file commands.
-    void Act_NewFileExecute();
-    void Act_OpenFileExecute();
-    void Act_CloseFileExecute();
-    void Act_SaveAsExecute();
-    void Act_ExitExecute();
+    void newFile();
+    void openFile();
+    void closeFile();
+    void saveFileAs();
+    void exitProgram();
     void openRecent(int index);
     // Opens path as 打开 does after its dialog: the already-open check, closing the
     // open project window, the new window, the recent list.

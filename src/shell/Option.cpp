@@ -73,7 +73,7 @@ TFrmOption::TFrmOption(QWidget *parent)
     resize(380, 260);
     setFixedSize(size());
 
-    connect(ok, &QPushButton::clicked, this, &TFrmOption::BtnOKClick);
+    connect(ok, &QPushButton::clicked, this, &TFrmOption::saveOptions);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(browse, &QToolButton::clicked, this, &TFrmOption::browseFolder);
 
@@ -92,7 +92,7 @@ void TFrmOption::browseFolder()
         TxtFilePath->setText(chosen);
 }
 
-void TFrmOption::BtnOKClick()
+void TFrmOption::saveOptions()
 {
     IniFile ini(AppSettings::iniPath());
     ini.setValue(Section, QStringLiteral("RefreshInfo"), CkBoxRefresh->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));

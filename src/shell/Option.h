@@ -19,7 +19,7 @@ public:
     QLineEdit *filePathEdit() const { return TxtFilePath; }
 
     // 确定(&O): writes the settings and closes.
-    void BtnOKClick();
+    void saveOptions();
     // The ellipsis: the folder browser.
     void browseFolder();
 

@@ -9,26 +9,11 @@
 #include "project/ProjectSession.h"
 #include "project/TFrmChild.h"
 #include "project/TFrmCreateGrid.h"
-#include "project/WindowTreeView.h"
 
 #include <QPointer>
 #include <QTreeView>
 
 namespace cf {
-
-namespace {
-
-// The project window as an addition sees it.
-class WindowAdditionView : public WindowTreeView<AdditionView>
-{
-public:
-    using WindowTreeView::WindowTreeView;
-
-    void setOfficeGroupEnabled(bool on) override { m_window.documentView().setOfficeGroupEnabled(on); }
-    void setNewTableVisible(bool visible) override { m_window.documentView().setNewTableVisible(visible); }
-};
-
-} // namespace
 
 void pickSignForNames(TFrmCreateGrid &dialog)
 {
@@ -40,10 +25,10 @@ void pickSignForNames(TFrmCreateGrid &dialog)
         &dialog);
 }
 
-void dxBarMBAddGridClick(TFrmChild &window)
+void addFromTemplate(TFrmChild &window)
 {
     TreeNode *templateNode = window.focusedTemplateNode();
-    if (!templateNode || templateNode->sid != QLatin1String("1")) {
+    if (!templateNode || !templateNode->isGroup()) {
         prompter().information(QStringLiteral("请先在系统模板中选择一张表格。"));
         return;
     }
@@ -54,22 +39,21 @@ void dxBarMBAddGridClick(TFrmChild &window)
     templateNode = window.session().templateModel().tree().find(templateId);
     if (!templateNode)
         return;
-    WindowAdditionView view(window);
-    DocumentAddition addition(window.session(), window.cycle(), view);
+    DocumentAddition addition(window.session(), window.cycle(), window.view());
     addition.setAutoDate(AppSettings::current().AutoDate);
     addition.AddTemplateDocuments(templateNode, window.focusedProjectNode(), names);
 }
 
-void dxBarQuickAddClick(TFrmChild &window)
+void quickAddDocuments(TFrmChild &window)
 {
     TreeNode *focused = window.focusedProjectNode();
-    if (!focused || focused->sid != QLatin1String("2")) {
+    if (!focused || !focused->isDocument()) {
         prompter().information(QStringLiteral("请先选择一张表格，再快速增加。"));
         return;
     }
     ProjectSession &session = window.session();
-    if (session.CurrentDocID != -1)
-        window.cycle().StoreOpenDocument(session.CurrentDocID);
+    if (session.currentDocId != -1)
+        window.cycle().storeOpenDocument(session.currentDocId);
     const QString id = focused->id;
     QStringList names;
     if (!TFrmCreateGrid::run(TFrmCreateGrid::Mode::QuickAdd, focused->name, &window, names))
@@ -77,12 +61,11 @@ void dxBarQuickAddClick(TFrmChild &window)
     TreeNode *document = session.projectModel().tree().find(id);
     if (!document)
         return;
-    WindowAdditionView view(window);
-    DocumentAddition addition(session, window.cycle(), view);
+    DocumentAddition addition(session, window.cycle(), window.view());
     addition.QuickAddDocuments(document, names);
 }
 
-void ActSignExecute(TFrmChild &window)
+void pickSignForDocument(TFrmChild &window)
 {
     const QPointer<TFrmChild> target(&window);
     TFrmSign::showForDocument(
@@ -93,18 +76,6 @@ void ActSignExecute(TFrmChild &window)
                 host->InsertAfter(text);
         },
         window.window());
-}
-
-void installRecordCommands(TFrmChild &window)
-{
-    TFrmCreateGrid::setSignPicker(pickSignForNames);
-    TFrmChild *w = &window;
-    window.setActionHandler(QStringLiteral("dxBarMBAddNew"), [w] { dxBarMBAddGridClick(*w); });
-    window.setActionHandler(QStringLiteral("dxBarMBAddGrid"), [w] { dxBarMBAddGridClick(*w); });
-    window.setActionHandler(QStringLiteral("dxBarQuickAdd"), [w] { dxBarQuickAddClick(*w); });
-    if (window.host())
-        window.setActionHandler(QStringLiteral("ActSign"), [w] { ActSignExecute(*w); });
-    QObject::connect(window.templateTree(), &QTreeView::doubleClicked, &window, [w] { dxBarMBAddGridClick(*w); });
 }
 
 } // namespace cf

@@ -5,15 +5,13 @@ namespace cf {
 class TFrmChild;
 class TFrmCreateGrid;
 
-// The commands that make records, on one project window: "新建此表格" (double
-// click on a template, the template popup, the document toolbar), "快速增加(&Q)"
-// and "符号" (the document toolbar; the main window's "符号(&S)" runs it).
-void installRecordCommands(TFrmChild &window);
-
-// The same commands as the window runs them, for the main window and tests.
-void dxBarMBAddGridClick(TFrmChild &window);
-void dxBarQuickAddClick(TFrmChild &window);
-void ActSignExecute(TFrmChild &window);
+// The commands that make records, on one project window, as its items run
+// them: "新建此表格" (double click on a template, the template popup, the
+// document toolbar), "快速增加(&Q)" and "符号" (the document toolbar; the main
+// window's "符号(&S)" runs it).
+void addFromTemplate(TFrmChild &window);
+void quickAddDocuments(TFrmChild &window);
+void pickSignForDocument(TFrmChild &window);
 // "特殊字符" of the names dialog: the picker in mode 0, into the dialog's list.
 void pickSignForNames(TFrmCreateGrid &dialog);
 

@@ -60,7 +60,7 @@ TFrmUpdateLog::TFrmUpdateLog(QWidget *parent)
     auto *print = new QPushButton(QStringLiteral("打印(&P)"), this);
     auto *close = new QPushButton(QStringLiteral("关闭(&C)"), this);
     close->setDefault(true);
-    connect(print, &QPushButton::clicked, this, &TFrmUpdateLog::BtnPrintClick);
+    connect(print, &QPushButton::clicked, this, &TFrmUpdateLog::printLog);
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -75,7 +75,7 @@ TFrmUpdateLog::TFrmUpdateLog(QWidget *parent)
     setFixedSize(size());
 }
 
-void TFrmUpdateLog::BtnPrintClick()
+void TFrmUpdateLog::printLog()
 {
     if (QPrinterInfo::defaultPrinter().isNull()) {
         prompter().information(QStringLiteral("没有可用的打印机。"));

@@ -30,7 +30,7 @@ public:
 
     QPlainTextEdit *notes() const { return MemoLog; }
     // 打印(&P): the lines on the default printer.
-    void BtnPrintClick();
+    void printLog();
 
 private:
     QPlainTextEdit *MemoLog = nullptr;

@@ -1,5 +1,6 @@
 // The capture's geometry and inverting drawing, the picture formats, and the
 // full-screen and preview windows on the offscreen platform.
+#include "NullHost.h"
 #include "TestGuard.h"
 
 #include "base/Error.h"
@@ -49,32 +50,14 @@ public:
 };
 
 // Only what the preview uses of a host.
-class PictureHost : public DocumentHost
+class PictureHost : public test::NullHost
 {
 public:
     bool document = true;
     QStringList calls;
     QSize insertedSize;
-    void OpenDocument(const QString &) override {}
-    void SaveDocument() override {}
-    void CloseDocument() override {}
-    bool IsModified() override { return false; }
     void ActivateDocument() override { calls << QStringLiteral("ActivateDocument"); }
-    void SetFileCommandEnabled(int, bool) override {}
-    void SetBookmarkText(const QString &, const QString &, const QString &) override {}
-    void ProtectDocument(int, int, const QString &) override {}
-    void InsertFile(const QString &, int) override {}
     bool HasDocument() const override { return document; }
-    void SetShowParagraphs(bool) override {}
-    void SetZoom(int) override {}
-    void SeekFooter() override {}
-    void InsertAfter(const QString &) override {}
-    void SetDoubleStrikeThrough(bool) override {}
-    void SetCellDiagonal(Diagonal, bool) override {}
-    void MoveDown() override {}
-    void MoveLeftCell() override {}
-    void MoveRightCell() override {}
-    int SelectionTablesCount() override { return 0; }
     void AddInlinePicture(const QString &file) override
     {
         calls << QStringLiteral("AddInlinePicture");
@@ -83,12 +66,6 @@ public:
         if (!file.endsWith(QLatin1String(".png")))
             calls << QStringLiteral("not a PNG");
     }
-    void AddPictureBehindText(const QString &) override {}
-    bool BookmarkExists(const QString &) override { return false; }
-    void SetTableCellText(int, int, int, const QString &) override {}
-    QString TableCellText(int, int, int) override { return {}; }
-    void SetScreenUpdating(bool) override {}
-    void ShowDialog(int) override {}
 };
 
 } // namespace
@@ -277,7 +254,7 @@ void TestCapture::selectingInWindow()
     QTest::mouseMove(w.Image1, QPoint(300, 250));
     QVERIFY(w.picture() != screen); // the crosshair
     // Onto the panel: it jumps to the bottom right corner.
-    w.Image1MouseMove(QPoint(10, 10));
+    w.trackPointer(QPoint(10, 10));
     QCOMPARE(w.Panel1->pos(), QPoint(400 - 243, 300 - 242));
     QTest::mousePress(w.Image1, Qt::LeftButton, {}, QPoint(120, 90));
     QCOMPARE(w.beginX->text(), QStringLiteral("X=120"));
@@ -337,16 +314,16 @@ void TestCapture::dropAndEscape()
     w.show();
     QSignalSpy picked(&w, &TFrmFullScreen::selected);
     QSignalSpy cancelled(&w, &TFrmFullScreen::cancelled);
-    w.Image1MouseMove(QPoint(250, 250));
+    w.trackPointer(QPoint(250, 250));
     const QImage withCrosshair = w.picture();
-    w.Image1MouseDown(Qt::LeftButton, QPoint(250, 250));
-    w.Image1MouseMove(QPoint(280, 255));
-    w.Image1MouseDown(Qt::RightButton, QPoint(280, 255));
+    w.selectCorner(Qt::LeftButton, QPoint(250, 250));
+    w.trackPointer(QPoint(280, 255));
+    w.selectCorner(Qt::RightButton, QPoint(280, 255));
     // Dropped: the crosshair is back where it was, the outline gone.
     QVERIFY(!w.selecting());
     QCOMPARE(w.picture(), withCrosshair);
-    w.Image1MouseMove(QPoint(260, 255));
-    w.Image1MouseDown(Qt::LeftButton, QPoint(260, 255));
+    w.trackPointer(QPoint(260, 255));
+    w.selectCorner(Qt::LeftButton, QPoint(260, 255));
     QVERIFY(w.selecting());
     QTest::keyClick(&w, Qt::Key_Escape);
     QCOMPARE(cancelled.count(), 1);
@@ -366,7 +343,7 @@ CF_TRY {
         buttons << a->text();
     QCOMPARE(buttons, (QStringList {"重新捕捉", "另存为..", "保存退出"}));
     preview.show();
-    preview.dxBarSaveExitClick();
+    preview.insertAndClose();
     QCOMPARE(host.calls, (QStringList {"AddInlinePicture", "ActivateDocument"}));
     QCOMPARE(host.insertedSize, QSize(57, 31));
     QVERIFY(!preview.isVisible());
@@ -378,7 +355,7 @@ CF_TRY {
         host.document = false;
         TFrmCutImage other(cut, [&]() -> DocumentHost * { return withHost ? &host : nullptr; });
         other.show();
-        other.dxBarSaveExitClick();
+        other.insertAndClose();
         QVERIFY(host.calls.isEmpty());
         QVERIFY(!other.isVisible());
     }
@@ -393,7 +370,7 @@ CF_TRY {
     TFrmCutImage preview(pattern(20, 10), [&host]() -> DocumentHost * { return &host; });
     preview.show();
     prompts.saveAs = dir.filePath(QStringLiteral("shot.jpg"));
-    preview.dxBarAsSaveClick();
+    preview.saveImageAs();
     QCOMPARE(prompts.dialogs.size(), 1);
     QVERIFY(prompts.dialogs.first().startsWith(QStringLiteral("保存图片|")));
     QVERIFY(prompts.dialogs.first().endsWith(QStringLiteral("|jpg")));
@@ -405,9 +382,9 @@ CF_TRY {
     // An empty selection saves and inserts nothing, and says so.
     TFrmCutImage empty(QImage(), [&host]() -> DocumentHost * { return &host; });
     empty.show();
-    empty.dxBarAsSaveClick();
+    empty.saveImageAs();
     QCOMPARE(prompts.dialogs.size(), 1);
-    empty.dxBarSaveExitClick();
+    empty.insertAndClose();
     QVERIFY(host.calls.isEmpty());
     QCOMPARE(prompts.messages.size(), 2);
     QVERIFY(prompts.messages.first().contains(QStringLiteral("零")));

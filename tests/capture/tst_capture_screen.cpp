@@ -98,7 +98,7 @@ CF_TRY {
     host.OpenDocument(doc);
     TFrmCutImage preview(cut, [&host]() -> DocumentHost * { return &host; });
     preview.show();
-    preview.dxBarSaveExitClick();
+    preview.insertAndClose();
     QVERIFY(!QFile::exists(TFrmCutImage::temporaryPicture()));
     host.SaveDocument();
     host.CloseDocument();

@@ -4,7 +4,7 @@
 #include "CliRunner.h"
 #include "Fixtures.h"
 #include "TestGuard.h"
-#include "document/tst_bookmarkfilling_forms.h"
+#include "FormReading.h"
 
 #include "data/ProjectFile.h"
 

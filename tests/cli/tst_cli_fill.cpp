@@ -2,7 +2,7 @@
 #include "CliRunner.h"
 #include "TestGuard.h"
 #include "Fixtures.h"
-#include "document/tst_bookmarkfilling_forms.h"
+#include "FormReading.h"
 
 #include "data/ProjectFile.h"
 #include "document/BookmarkFilling.h"

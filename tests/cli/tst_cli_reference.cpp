@@ -1,7 +1,7 @@
 // chengfeng-cli mkref, clauses, phrases and find, run as a user would.
 #include "CliRunner.h"
 #include "TestGuard.h"
-#include "project/tst_documentcycle_host.h"
+#include "SampleProject.h"
 
 #include <QDir>
 #include <QFile>

@@ -5,7 +5,7 @@
 #include "Fixtures.h"
 #include "PdfText.h"
 #include "TestGuard.h"
-#include "document/tst_bookmarkfilling_forms.h"
+#include "FormReading.h"
 
 #include "base/AppFolder.h"
 #include "base/WorkDir.h"
@@ -308,18 +308,10 @@ private slots:
             other.insertFolder(elsewhere, 99, oldFolder, QStringLiteral("别处加的"));
         }
         LibreOfficeHost host(test::office(), LibreOfficeHost::Mode::Hidden);
-        struct : DocumentView
-        {
-            void hideDocumentTab() override {}
-            void showDocumentTab(const QString &) override {}
-            void setOfficeGroupEnabled(bool) override {}
-            void setNewTableVisible(bool) override {}
-            void setSelectionText(const QString &) override {}
-        } documentView;
-        DocumentCycle cycle(session, &host, documentView);
-        StatisticsView view;
+        ProjectView view;
+        DocumentCycle cycle(session, &host, view);
         StatisticsRun run(session, cycle, view);
-        TreeNode *folder = run.dxBarFBFxSumClick();
+        TreeNode *folder = run.run();
         QVERIFY(folder);
         QVERIFY(folder->id.toLongLong() > elsewhere);
         session.project().close();

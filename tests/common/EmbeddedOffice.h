@@ -10,9 +10,13 @@
 #include "document/OfficeProcess.h"
 #include "project/TFrmChild.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QLayout>
 #include <QTemporaryDir>
+#include <QTest>
+
+#include <cstdlib>
 
 #include <memory>
 
@@ -61,3 +65,16 @@ private:
 };
 
 } // namespace cf::test
+
+// The main() of a test that embeds the office. Without an X server there is
+// nothing to embed into: the test reports itself skipped (77).
+#define CF_EMBEDDED_TEST_MAIN(TestClass)                                                                        \
+    int main(int argc, char **argv)                                                                           \
+    {                                                                                                         \
+        if (!std::getenv("DISPLAY"))                                                                          \
+            return 77;                                                                                        \
+        ::setenv("SAL_USE_VCLPLUGIN", "gen", 0);                                                              \
+        QApplication app(argc, argv);                                                                         \
+        TestClass test;                                                                                       \
+        return QTest::qExec(&test, argc, argv);                                                               \
+    }

@@ -185,6 +185,18 @@ inline QString officeSaveBody(const QString &target, const QString &body, const 
     return target;
 }
 
+// The flat ODF the shared office makes of a stored Word file's bytes, read
+// through the files stored.doc and stored.fodt in folder.
+inline QString storedFlatText(const QByteArray &bytes, const QString &folder)
+{
+    const QString doc = QDir(folder).filePath(QStringLiteral("stored.doc"));
+    const QString flat = QDir(folder).filePath(QStringLiteral("stored.fodt"));
+    writeFile(doc, bytes);
+    QFile::remove(flat);
+    office()->convert(doc, flat);
+    return QString::fromUtf8(readFile(flat));
+}
+
 // Word 97 files are OLE compound files.
 inline bool isWord97File(const QString &path)
 {

@@ -87,6 +87,37 @@ private slots:
         QVERIFY(!QFile::exists(m_dir.filePath(QStringLiteral("missing.db"))));
     }
 
+    // The builders' new file: made encrypted and connected; never over a file there.
+    void createEncryptedConnects()
+    {
+        const QString path = m_dir.filePath(QStringLiteral("made.db"));
+        Connection db;
+        db.createEncrypted(path, m_key);
+        QVERIFY(db.isConnected());
+        QCOMPARE(db.path(), path);
+        db.execute(QStringLiteral("CREATE TABLE T (X)"));
+        db.disconnect();
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QVERIFY(!f.read(16).startsWith("SQLite format 3"));
+        f.close();
+        Connection again;
+        again.setPath(path);
+        again.setPassword(m_key);
+        again.connect();
+        Query q(again);
+        q.exec(QStringLiteral("Select count(*) From T"));
+        QCOMPARE(q.intAt(0), 0);
+
+        const QByteArray before = [&] { QFile g(path); return g.open(QIODevice::ReadOnly) ? g.readAll() : QByteArray(); }();
+        Connection other;
+        QVERIFY_THROWS_EXCEPTION(Error, other.createEncrypted(path, "another key"));
+        QVERIFY(!other.isConnected());
+        QFile g(path);
+        QVERIFY(g.open(QIODevice::ReadOnly));
+        QCOMPARE(g.readAll(), before);
+    }
+
     void wrongKeyFailsAtFirstStatement_data()
     {
         QTest::addColumn<QByteArray>("content");

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -80,8 +81,8 @@ private slots:
         // The new-project sequence names the root and the 工程名称 field the same way.
         ProjectSession s;
         s.projectPath = freshProject(file);
-        s.TemplateFileName = QStringLiteral("Lib.GMB");
-        s.IsNewProject = true;
+        s.templateFileName = QStringLiteral("Lib.GMB");
+        s.isNewProject = true;
         QCOMPARE(s.openProject(), ProjectSession::OpenResult::Opened);
         QCOMPARE(s.project().infoValue(QStringLiteral("工程名称")), name);
         s.loadProjectTree();
@@ -92,13 +93,13 @@ private slots:
     {
         ProjectSession s;
         s.projectPath = freshProject(QStringLiteral("Root.GZL"), QString());
-        s.TemplateFileName = QStringLiteral("建筑工程.GMB");
-        s.IsNewProject = true;
+        s.templateFileName = QStringLiteral("建筑工程.GMB");
+        s.isNewProject = true;
         QCOMPARE(s.openProject(), ProjectSession::OpenResult::Opened);
-        QCOMPARE(s.LastID, qint64(1));
+        QCOMPARE(s.lastId, qint64(1));
         QCOMPARE(s.project().templateName(), QStringLiteral("建筑工程.GMB"));
         // A new project's lists stay empty until its information is confirmed.
-        QVERIFY(s.InfoBookmarks.isEmpty());
+        QVERIFY(s.infoBookmarks.isEmpty());
         Query q(s.project().connection());
         q.exec(QStringLiteral("Select * from ZLTable"));
         QCOMPARE(q.fieldInt(QStringLiteral("ID")), qint64(1));
@@ -119,21 +120,21 @@ private slots:
         {
             ProjectSession s;
             s.projectPath = path;
-            s.TemplateFileName = QStringLiteral("Lib.GMB");
-            s.IsNewProject = true;
+            s.templateFileName = QStringLiteral("Lib.GMB");
+            s.isNewProject = true;
             s.openProject();
             s.loadProjectTree();
             TreeNode *root = s.projectModel().tree().first();
             for (int i = 0; i < 5; ++i)
                 s.addFolder(root, QStringLiteral("F%1").arg(i));
-            QCOMPARE(s.LastID, qint64(6));
+            QCOMPARE(s.lastId, qint64(6));
             s.project().deleteRow(6);
             s.project().deleteRow(5);
         }
         ProjectSession s;
         s.projectPath = path;
         QCOMPARE(s.openProject(), ProjectSession::OpenResult::Opened);
-        QCOMPARE(s.LastID, qint64(4));
+        QCOMPARE(s.lastId, qint64(4));
         s.loadProjectTree();
         TreeNode *folder = s.addFolder(s.projectModel().tree().first(), QStringLiteral("again"));
         QCOMPARE(folder->id, QStringLiteral("5"));
@@ -250,7 +251,7 @@ private slots:
 
     void idsFollowRowsOfOtherWriters()
     CF_TRY {
-        // The window holds LastID while chengfeng-cli adds rows to the same file.
+        // The window holds lastId while chengfeng-cli adds rows to the same file.
         ProjectSession window, other;
         window.projectPath = other.projectPath = freshProject(QStringLiteral("Ids.GZL"));
         QCOMPARE(window.openProject(), ProjectSession::OpenResult::Opened);
@@ -261,7 +262,7 @@ private slots:
         QCOMPARE(otherFolder->id, QStringLiteral("2"));
         TreeNode *windowFolder = window.addFolder(window.projectModel().tree().first(), QStringLiteral("窗口添加"));
         QCOMPARE(windowFolder->id, QStringLiteral("3"));
-        QCOMPARE(window.LastID, qint64(3));
+        QCOMPARE(window.lastId, qint64(3));
         QCOMPARE(window.project().rowCount(), qint64(3));
     }
     CF_TEST_GUARD
@@ -441,7 +442,7 @@ private slots:
         ProjectSession s;
         s.projectPath = freshProject(QStringLiteral("Half.GZL"));
         QCOMPARE(s.openProject(), ProjectSession::OpenResult::Opened);
-        QCOMPARE(s.LastID, qint64(1));
+        QCOMPARE(s.lastId, qint64(1));
         s.loadProjectTree();
         QCOMPARE(s.projectModel().tree().size(), size_t(1));
         QCOMPARE(s.projectModel().tree().first()->name, QStringLiteral("Half"));
@@ -485,19 +486,131 @@ private slots:
         QVERIFY(!s.project().isOpen());
     }
 
+    // Every user of a project file opens it the one way, saying what it needs.
+    void openGivesWhatIsNeeded_data()
+    {
+        QTest::addColumn<int>("needs"); // index into neededOf
+        QTest::addColumn<QString>("library");
+        QTest::addColumn<bool>("writeProtected");
+        QTest::addColumn<QString>("failure"); // empty: it opens
+        const QString missing = QStringLiteral("无法找到");
+        const QString readOnly = ProjectFile::ReadOnlyMessage.left(8);
+        QTest::newRow("look, protected") << 0 << QStringLiteral("Lib.GMB") << true << QString();
+        QTest::newRow("look at the tree, protected") << 1 << QStringLiteral("Lib.GMB") << true << QString();
+        QTest::newRow("write, protected") << 2 << QStringLiteral("Lib.GMB") << true << readOnly;
+        QTest::newRow("write the tree") << 3 << QStringLiteral("Lib.GMB") << false << QString();
+        QTest::newRow("office, no library") << 4 << QStringLiteral("Gone.GMB") << false << QString();
+        QTest::newRow("office with library") << 5 << QStringLiteral("Lib.GMB") << false << QString();
+        QTest::newRow("office with library gone") << 5 << QStringLiteral("Gone.GMB") << false << missing;
+        QTest::newRow("office with no library named") << 5 << QString() << false << missing;
+    }
+    void openGivesWhatIsNeeded()
+    {
+        static const ProjectSession::Needs neededOf[] = {ProjectSession::ReadOnly, ProjectSession::ReadTree,
+                                                         ProjectSession::Writable, ProjectSession::WritableTree,
+                                                         ProjectSession::Office, ProjectSession::OfficeWithLibrary};
+        QFETCH(int, needs);
+        QFETCH(QString, library);
+        QFETCH(bool, writeProtected);
+        QFETCH(QString, failure);
+        const ProjectSession::Needs &need = neededOf[needs];
+        const QString path = freshProject(QStringLiteral("Needs.GZL"), library);
+        {
+            ProjectFile pf;
+            pf.open(path);
+            pf.insertRoot(path);
+            pf.insertFolder(7, 1, QStringLiteral("1"), QStringLiteral("f"));
+        }
+        const bool root = ::geteuid() == 0;
+        if (writeProtected) {
+            const QStringList protect = root ? QStringList {QStringLiteral("chattr"), QStringLiteral("+i"), path}
+                                             : QStringList {QStringLiteral("chmod"), QStringLiteral("0444"), path};
+            if (QProcess::execute(protect[0], protect.mid(1)) != 0)
+                QSKIP("cannot write-protect a file here");
+        }
+        const auto unprotect = qScopeGuard([&] {
+            if (writeProtected && root)
+                QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), path});
+        });
+        const QByteArray before = [&] { QFile f(path); return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray(); }();
+
+        ProjectSession s;
+        QString error;
+        try {
+            s.open(path, need);
+        } catch (const Error &e) {
+            error = e.message();
+        }
+        if (!failure.isEmpty()) {
+            QVERIFY2(error.contains(failure) && error.contains(path), qPrintable(error));
+            QVERIFY(!s.library().isOpen());
+            return;
+        }
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QCOMPARE(s.projectPath, path);
+        QVERIFY(s.project().isOpen());
+        QCOMPARE(s.projectModel().tree().size(), size_t(need.tree ? 2 : 0));
+        QCOMPARE(s.lastId, qint64(need.tree ? 7 : 0));
+        QCOMPARE(s.templateFileName, need.office ? library : QString());
+        QCOMPARE(s.infoBookmarks.isEmpty(), !need.office);
+        QCOMPARE(s.library().isOpen(), need.library);
+        s.project().close();
+        if (need.access == ProjectFile::Access::Read) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QCOMPARE(f.readAll(), before);
+        }
+    }
+
+    void statisticsStatements()
+    {
+        ProjectFile pf;
+        pf.open(freshProject(QStringLiteral("Stats.GZL")));
+        pf.insertNode(1, 0, row(QStringLiteral("-1"), QStringLiteral("0"), QStringLiteral("root")));
+        pf.insertNode(2, 1, row(QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("a")));
+        pf.insertNode(3, 2, row(QStringLiteral("2"), QStringLiteral("2"), QStringLiteral("b")));
+        pf.insertStatisticsFolder(4, 3, QStringLiteral("1"), QStringLiteral("统计"));
+        {
+            Query q(pf.connection());
+            q.exec(QStringLiteral("Select NodeIndex, typeof(SID), SID, typeof(PID), PID, TID, MBID, Name,"
+                                  " GridFile Is Null, Code Is Null From ZLTable Where ID=4"));
+            QVERIFY(!q.eof());
+            QCOMPARE(q.intAt(0), qint64(3));
+            QCOMPARE(q.textAt(1), QStringLiteral("integer"));
+            QCOMPARE(q.intAt(2), qint64(0));
+            QCOMPARE(q.textAt(3), QStringLiteral("integer"));
+            QCOMPARE(q.intAt(4), qint64(1));
+            QCOMPARE(q.textAt(5), QStringLiteral("-1"));
+            QCOMPARE(q.textAt(6), QString());
+            QCOMPARE(q.textAt(7), QStringLiteral("统计"));
+            QCOMPARE(q.intAt(8), qint64(1));
+            QCOMPARE(q.intAt(9), qint64(1));
+        }
+        pf.setParent({2, 3}, 4);
+        QMap<QString, QString> parents;
+        pf.readParentLinks([&](const QString &id, const QString &pid) { parents.insert(id, pid); });
+        QCOMPARE(parents, (QMap<QString, QString> {{QStringLiteral("1"), QStringLiteral("0")},
+                                                   {QStringLiteral("2"), QStringLiteral("4")},
+                                                   {QStringLiteral("3"), QStringLiteral("4")},
+                                                   {QStringLiteral("4"), QStringLiteral("1")}}));
+        Query q(pf.connection());
+        q.exec(QStringLiteral("Select NodeIndex From ZLTable Where ID=3"));
+        QCOMPARE(q.intAt(0), qint64(2));
+    }
+
     void buildInfoLists()
     {
         ProjectSession s;
         s.projectPath = freshProject(QStringLiteral("Lists.GZL"));
         s.openProject();
         // Hidden fields are never used; flagged ones are in both lists, in query order.
-        QCOMPARE(s.InfoBookmarks, QStringList({QStringLiteral("GCName=Lists"), QStringLiteral("JLDW=某监理公司"),
+        QCOMPARE(s.infoBookmarks, QStringList({QStringLiteral("GCName=Lists"), QStringLiteral("JLDW=某监理公司"),
                                                QStringLiteral("SGDW=某建设集团")}));
-        QCOMPARE(s.FlaggedInfoBookmarks, QStringList({QStringLiteral("GCName=Lists"), QStringLiteral("SGDW=某建设集团")}));
-        QCOMPARE(ProjectSession::infoValue(s.InfoBookmarks, QStringLiteral("JLDW")), QStringLiteral("某监理公司"));
+        QCOMPARE(s.flaggedInfoBookmarks, QStringList({QStringLiteral("GCName=Lists"), QStringLiteral("SGDW=某建设集团")}));
+        QCOMPARE(ProjectSession::infoValue(s.infoBookmarks, QStringLiteral("JLDW")), QStringLiteral("某监理公司"));
         QCOMPARE(ProjectSession::infoValue({QStringLiteral("A=1=2"), QStringLiteral("A=3")}, QStringLiteral("A")),
                  QStringLiteral("1=2"));
-        QCOMPARE(ProjectSession::infoValue(s.InfoBookmarks, QStringLiteral("None")), QString());
+        QCOMPARE(ProjectSession::infoValue(s.infoBookmarks, QStringLiteral("None")), QString());
     }
 };
 

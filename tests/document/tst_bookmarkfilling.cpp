@@ -1,5 +1,5 @@
 // Bookmark filling against the real office, each result read back from the saved Word file.
-#include "tst_bookmarkfilling_forms.h"
+#include "FormReading.h"
 #include "TestGuard.h"
 
 #include "document/BookmarkFilling.h"
@@ -169,7 +169,7 @@ private slots:
                                    QStringLiteral("施工单位="), QStringLiteral("checkposition=别的部位")};
         const Result r = run(QStringLiteral("record"), [&](DocumentHost &host) {
             if (command == QLatin1String("refresh"))
-                dxBarRefGcInfoClick(host, entries, false);
+                refreshProjectInfo(host, entries, false);
             else
                 PourFlaggedInfo(host, entries);
         });
@@ -201,7 +201,7 @@ private slots:
             else if (command == QLatin1String("flagged"))
                 PourFlaggedInfo(host, entries);
             else
-                dxBarWriteDateClick(host);
+                writeDates(host);
         });
         for (int i = 0; i < DateMarks.size(); ++i) {
             const QString text = r.saved.bookmarks.value(DateMarks[i]);
@@ -216,7 +216,7 @@ private slots:
 
     void pingDingWritesTheResult()
     {
-        const Result r = run(QStringLiteral("info"), [](DocumentHost &host) { dxBarPingDingClick(host); });
+        const Result r = run(QStringLiteral("info"), [](DocumentHost &host) { writeResultMark(host); });
         QCOMPARE(r.saved.bookmarks.value(QStringLiteral("ResultCell")), QStringLiteral("合格"));
     }
 
@@ -261,8 +261,8 @@ private slots:
             const QStringList entries {QStringLiteral("GCName=教学楼"), QStringLiteral("施工单位=甲"), QStringLiteral("CheckPosition=一层")};
             PourFlaggedInfo(host, entries);
             PourAllInfo(host, entries, true);
-            dxBarWriteDateClick(host);
-            dxBarPingDingClick(host);
+            writeDates(host);
+            writeResultMark(host);
             WriteCodeCells(host, 3);
         });
         QVERIFY(!r.modified);

@@ -1,5 +1,6 @@
 // What the pours and the code cells do when the word processor fails part-way:
 // faults a real office does not produce on demand.
+#include "NullHost.h"
 #include "RecordingPrompter.h"
 
 #include "base/Error.h"
@@ -14,7 +15,7 @@ using namespace cf;
 namespace {
 
 // Bookmarks as a name -> text map; a call on failOn throws as the host would.
-class FailingHost : public DocumentHost
+class FailingHost : public test::NullHost
 {
 public:
     QStringList bookmarks;
@@ -41,28 +42,7 @@ public:
     void SetTableCellText(int, int, int, const QString &) override { throw Error(QStringLiteral("office failed")); }
     void SetScreenUpdating(bool on) override { screen << (on ? QStringLiteral("on") : QStringLiteral("off")); }
 
-    void OpenDocument(const QString &) override {}
-    void SaveDocument() override {}
-    void CloseDocument() override {}
-    bool IsModified() override { return false; }
-    void ActivateDocument() override {}
-    void SetFileCommandEnabled(int, bool) override {}
-    void ProtectDocument(int, int, const QString &) override {}
-    void InsertFile(const QString &, int) override {}
     bool HasDocument() const override { return true; }
-    void SetShowParagraphs(bool) override {}
-    void SetZoom(int) override {}
-    void SeekFooter() override {}
-    void InsertAfter(const QString &) override {}
-    void SetDoubleStrikeThrough(bool) override {}
-    void SetCellDiagonal(Diagonal, bool) override {}
-    void MoveDown() override {}
-    void MoveLeftCell() override {}
-    void MoveRightCell() override {}
-    void AddInlinePicture(const QString &) override {}
-    void AddPictureBehindText(const QString &) override {}
-    QString TableCellText(int, int, int) override { return {}; }
-    void ShowDialog(int) override {}
 };
 
 } // namespace
@@ -112,10 +92,10 @@ private slots:
         test::RecordingPrompter prompts;
         setPrompter(&prompts);
         FailingHost host;
-        dxBarRefGcInfoClick(host, {QStringLiteral("A=1")}, false);
+        refreshProjectInfo(host, {QStringLiteral("A=1")}, false);
         QCOMPARE(prompts.messages, QStringList {QStringLiteral("提示|刷新所有工程信息完成!")});
         host.failOn = QStringLiteral("A");
-        QVERIFY_THROWS_EXCEPTION(Error, dxBarRefGcInfoClick(host, {QStringLiteral("A=1")}, false));
+        QVERIFY_THROWS_EXCEPTION(Error, refreshProjectInfo(host, {QStringLiteral("A=1")}, false));
         QCOMPARE(prompts.messages.size(), 1);
         setPrompter(nullptr);
     }

@@ -64,7 +64,7 @@ CF_TRY {
     }
     QVERIFY(officeprofile::setUiLocale(profile.path(), QStringLiteral("zh-CN")));
     const QString after = read(settings(profile.path()));
-    QCOMPARE(officeprofile::uiLocale(profile.path()), QStringLiteral("zh-CN"));
+    QCOMPARE(officeprofile::profileUiLocale(profile.path()), QStringLiteral("zh-CN"));
     QCOMPARE(after.count(QStringLiteral("UILocale")), 1);
     QVERIFY(!after.contains(QStringLiteral("en-US")));
     QVERIFY(after.trimmed().endsWith(QStringLiteral("</oor:items>")));
@@ -142,7 +142,7 @@ CF_TRY {
         QVERIFY2(uno::qs(uno::getProp<rtl::OUString>(help, "HelpRootURL")).startsWith(QStringLiteral("file:///")),
                  qPrintable(uno::qs(uno::getProp<rtl::OUString>(help, "HelpRootURL"))));
     } // ended the way the office writes its settings back
-    QVERIFY2(officeprofile::uiLocale(profile.path()) == QStringLiteral("zh-CN"), qPrintable(read(settings(profile.path()))));
+    QVERIFY2(officeprofile::profileUiLocale(profile.path()) == QStringLiteral("zh-CN"), qPrintable(read(settings(profile.path()))));
     // The language the office did show its windows in.
     QCOMPARE(officeprofile::setting(profile.path(), QStringLiteral("/org.openoffice.Setup/L10N"), QStringLiteral("ooLocale")),
              QStringLiteral("zh-CN"));

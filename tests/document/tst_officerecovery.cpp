@@ -5,6 +5,9 @@
 
 #include "base/Error.h"
 
+#include <com/sun/star/lang/IllegalArgumentException.hpp>
+#include <com/sun/star/util/XModifiable.hpp>
+
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -34,6 +37,8 @@ private slots:
     void recoversAfterKill();
     void restartWithoutDocumentSaysNothing();
     void hungOfficeIsEnded();
+    void failedCallNamesItsCause_data();
+    void failedCallNamesItsCause();
 };
 
 void TestOfficeRecovery::recoversAfterKill()
@@ -119,6 +124,63 @@ CF_TRY {
     QVERIFY(restarted.count() > 0 || restarted.wait(60000));
     QVERIFY(hanging.processId() != pid);
     QCOMPARE(host.BookmarkText(QStringLiteral("a")), QStringLiteral("stored"));
+}
+CF_TEST_GUARD
+
+void TestOfficeRecovery::failedCallNamesItsCause_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("officeStays");
+    // A document closed under us is no dead office: the office goes on.
+    QTest::newRow("closed document") << "closed" << "写入失败：文档已被关闭。" << true;
+    QTest::newRow("refused call") << "refused" << "写入失败" << true;
+    QTest::newRow("office killed") << "killed" << "lost" << false;
+}
+
+void TestOfficeRecovery::failedCallNamesItsCause()
+CF_TRY {
+    QFETCH(QString, fault);
+    QFETCH(QString, message);
+    QFETCH(bool, officeStays);
+    OfficeProcess *office = cf::test::office();
+    QVERIFY(office);
+    QSignalSpy lost(office, &OfficeProcess::lost);
+    const qint64 pid = office->processId();
+    using namespace cf::uno;
+    using css::uno::Reference;
+    Reference<css::util::XModifiable> doc(
+        office->desktop()->loadComponentFromURL(OUString("private:factory/swriter"), OUString("_blank"), 0,
+                                                props({prop("Hidden", css::uno::Any(true))})),
+        css::uno::UNO_QUERY_THROW);
+    if (fault == QLatin1String("closed"))
+        Reference<css::util::XCloseable>(doc, css::uno::UNO_QUERY_THROW)->close(true);
+    else if (fault == QLatin1String("killed"))
+        QCOMPARE(::kill(pid_t(pid), SIGKILL), 0);
+    try {
+        officeCall(
+            office, QStringLiteral("写入失败"),
+            [&] {
+                if (fault == QLatin1String("refused"))
+                    throw css::lang::IllegalArgumentException();
+                doc->setModified(true);
+            },
+            OfficeCallMessages {QStringLiteral("lost"), QStringLiteral("hung")});
+        QFAIL("the call did not fail");
+    } catch (const Error &e) {
+        QCOMPARE(e.message(), message);
+    }
+    if (officeStays) {
+        QCOMPARE(lost.count(), 0);
+        QCOMPARE(office->processId(), pid);
+        QVERIFY(office->isReady());
+        if (fault != QLatin1String("closed"))
+            Reference<css::util::XCloseable>(doc, css::uno::UNO_QUERY_THROW)->close(true);
+    } else {
+        QVERIFY(lost.count() > 0);
+        QVERIFY(office->waitUntilReady(120000));
+        QVERIFY(office->processId() != pid);
+    }
 }
 CF_TEST_GUARD
 

@@ -2,7 +2,9 @@
 // by the builder, opened from the main window as a user opens them.
 #include "RecordingPrompter.h"
 #include "TestGuard.h"
-#include "project/tst_documentcycle_host.h"
+#include "TextHost.h"
+#include "SampleProject.h"
+#include "base/Prompter.h"
 
 #include "libraries/ReferenceBuilder.h"
 #include "libraries/ReferenceView.h"
@@ -295,7 +297,7 @@ private slots:
         TFrmPingYu *w = TFrmPingYu::open();
         QCOMPARE(w->resultSet().rowCount(), 2); // its own parent, and the cycle cut at its first row
         try {
-            w->cxPageControl1Change(1);
+            w->switchPage(1);
             QFAIL("no error");
         } catch (const DatabaseError &e) {
             QVERIFY2(e.message().contains(QStringLiteral("缺少表 P_fanAn")), qPrintable(e.message()));
@@ -334,7 +336,7 @@ private slots:
 
         child->expandAll(child->projectTree());
         child->focusProjectNode(child->session().projectModel().tree().find(QStringLiteral("5")));
-        child->cxTreeGCClick();
+        child->openProjectNode();
         auto &host = *static_cast<test::TextHost *>(child->host());
         QCOMPARE(host.text, QStringLiteral("文档B"));
         w->txtIns()->setText(QStringLiteral("   "));
@@ -356,7 +358,7 @@ private slots:
 
         // The phrase window outlives the project window; inserting then says so.
         p.log.clear();
-        main.Act_CloseFileExecute();
+        main.closeFile();
         QTRY_VERIFY(!main.projectWindow());
         QVERIFY(TFrmPingYu::instance());
         w->btnIns()->click();

@@ -130,20 +130,20 @@ private slots:
         QCOMPARE(w.CBoxSign->itemText(6), QStringLiteral("拼音符号"));
         QCOMPARE(filled(w).size(), 40);
         QCOMPARE(w.cellText(2, 7), QStringLiteral("39"));
-        w.CBoxSignSelect(1);
+        w.showSignSet(1);
         QCOMPARE(filled(w), QStringList({QStringLiteral("㎡"), QStringLiteral("℃"), QStringLiteral("‰")}));
-        w.CBoxSignSelect(2);
+        w.showSignSet(2);
         QCOMPARE(filled(w), QStringList({QStringLiteral("①"), QString(), QStringLiteral("③")}));
-        w.CBoxSignSelect(5);
+        w.showSignSet(5);
         QCOMPARE(filled(w).size(), 160);
         QCOMPARE(w.cellText(9, 15), QStringLiteral("159"));
-        w.CBoxSignSelect(6); // no such key
+        w.showSignSet(6); // no such key
         QVERIFY(filled(w).isEmpty());
 
         // Without the file nothing changes.
-        w.CBoxSignSelect(1);
+        w.showSignSet(1);
         QFile::remove(signs::filePath());
-        w.CBoxSignSelect(0);
+        w.showSignSet(0);
         QCOMPARE(filled(w).size(), 3);
     }
 
@@ -188,7 +188,7 @@ private slots:
         doubleClickCell(*w, 0, 2);
         QCOMPARE(w->TxtInsSign->text(), QStringLiteral("①③②"));
         QCOMPARE(w->previewText(), QStringLiteral("③"));
-        w->CBoxSignSelect(1);
+        w->showSignSet(1);
         QCOMPARE(w->previewText(), QStringLiteral("③")); // choosing a set leaves the preview
 
         QTest::mouseClick(w->BtnInsert, Qt::LeftButton);

@@ -174,18 +174,18 @@ private slots:
         writeAll(in, bytes);
         TFrmCreateGrid dialog(TFrmCreateGrid::Mode::Template);
         m_prompter.file = in;
-        dialog.BtnListOpenClick();
+        dialog.loadNameList();
         QCOMPARE(dialog.lines(), lines);
         QCOMPARE(dialog.cxSpinPage->value(), std::max<int>(1, int(lines.size())));
         m_prompter.file = out;
-        dialog.BtnListSaveClick();
+        dialog.saveNameList();
         QByteArray expected;
         for (const QString &l : lines)
             expected += gbk::encode(l) + "\r\n";
         QCOMPARE(readAll(out), expected);
         dialog.setLines({QStringLiteral("x")});
         m_prompter.file = out;
-        dialog.BtnListOpenClick();
+        dialog.loadNameList();
         QCOMPARE(dialog.lines(), lines);
         const QString start = m_dir.filePath(QStringLiteral("app/其他资料"));
         QCOMPARE(m_prompter.asked.value(0), QStringLiteral("open|导入表格目录|澄枫表格目录文件(*.GMC)|") + start);
@@ -215,7 +215,7 @@ private slots:
         m_prompter.file = path;
         QString error;
         try {
-            dialog.BtnListOpenClick();
+            dialog.loadNameList();
         } catch (const Error &e) {
             error = e.message();
         }
@@ -228,8 +228,8 @@ private slots:
     {
         TFrmCreateGrid dialog(TFrmCreateGrid::Mode::Template);
         m_prompter.file.clear();
-        dialog.BtnListOpenClick();
-        dialog.BtnListSaveClick();
+        dialog.loadNameList();
+        dialog.saveNameList();
         QCOMPARE(dialog.lines(), QStringList {QStringLiteral("第1份")});
     }
 

@@ -3,7 +3,10 @@
 // each document carries, and that a failed addition leaves file and tree as
 // they were.
 #include "TestGuard.h"
-#include "tst_documentcycle_host.h"
+#include "TextHost.h"
+#include "SampleProject.h"
+#include "RecordingPrompter.h"
+#include "base/Prompter.h"
 
 #include "data/Inflate.h"
 #include "project/DocumentAddition.h"
@@ -42,7 +45,7 @@ public:
     }
 };
 
-class RecordingAdditionView : public AdditionView
+class RecordingAdditionView : public ProjectView
 {
 public:
     QStringList expanded;
@@ -63,16 +66,6 @@ public:
         if (open)
             open(n);
     }
-};
-
-class NoDocumentView : public DocumentView
-{
-public:
-    void hideDocumentTab() override {}
-    void showDocumentTab(const QString &) override {}
-    void setOfficeGroupEnabled(bool) override {}
-    void setNewTableVisible(bool) override {}
-    void setSelectionText(const QString &) override {}
 };
 
 const QString TemplateText = QStringLiteral("表 {CheckPosition} {SubEntry} {GCName} {SGDW} {CodeCell0} <000>");
@@ -96,7 +89,6 @@ private:
     ProjectFile m_reader;
     std::unique_ptr<ProjectSession> m_session;
     std::unique_ptr<CodeHost> m_host;
-    NoDocumentView m_documentView;
     RecordingAdditionView m_view;
     std::unique_ptr<DocumentCycle> m_cycle;
     std::unique_ptr<DocumentAddition> m_addition;
@@ -165,9 +157,9 @@ private:
         m_session->loadProjectTree();
         QVERIFY(m_session->openLibrary());
         m_session->loadTemplateTree();
-        m_cycle = std::make_unique<DocumentCycle>(*m_session, m_host.get(), m_documentView);
+        m_cycle = std::make_unique<DocumentCycle>(*m_session, m_host.get(), m_view);
         m_addition = std::make_unique<DocumentAddition>(*m_session, *m_cycle, m_view);
-        m_view.open = [this](TreeNode *n) { m_cycle->cxTreeGCClick(n); };
+        m_view.open = [this](TreeNode *n) { m_cycle->openProjectNode(n); };
     }
 
     // Read through a connection of its own: what is on disk.
@@ -300,10 +292,10 @@ private slots:
         verifyNodeIndexes();
         // The last document is opened; the folder was expanded.
         QCOMPARE(m_view.opened.last(), QStringLiteral("12"));
-        QCOMPARE(m_session->CurrentDocID, 12);
+        QCOMPARE(m_session->currentDocId, 12);
         QVERIFY(m_view.expanded.contains(QStringLiteral("2")));
         QVERIFY(m_view.expanded.contains(QStringLiteral("10")));
-        QCOMPARE(m_session->LastID, 12);
+        QCOMPARE(m_session->lastId, 12);
     }
     CF_TEST_GUARD
 
@@ -338,7 +330,7 @@ private slots:
         verifyNodeIndexes();
         QCOMPARE(m_view.opened.last(), QStringLiteral("16"));
         // The information list keeps its stored CheckPosition value.
-        QCOMPARE(ProjectSession::infoValue(m_session->InfoBookmarks, QStringLiteral("CheckPosition")), QStringLiteral("存值"));
+        QCOMPARE(ProjectSession::infoValue(m_session->infoBookmarks, QStringLiteral("CheckPosition")), QStringLiteral("存值"));
     }
     CF_TEST_GUARD
 
@@ -372,7 +364,7 @@ private slots:
         cells.mbid = QStringLiteral("2");
         cells.name = QStringLiteral("检验批表");
         TreeNode *b = m_session->projectModel().appendNode(gc(QStringLiteral("8")), cells);
-        m_session->LastID = 50;
+        m_session->lastId = 50;
         m_view.expanded.clear();
         auto result = m_addition->AddTemplateDocuments(mb(QStringLiteral("2")), nullptr, {QStringLiteral("x")});
         QCOMPARE(result.group, b);
@@ -442,8 +434,8 @@ private slots:
             m_addition->AddTemplateDocuments(mb(templateId), nullptr, {QStringLiteral("已有")});
         const qint64 rows = rowCount();
         const size_t nodes = m_session->projectModel().tree().size();
-        const qint64 lastId = m_session->LastID;
-        const QStringList infoBefore = m_session->InfoBookmarks;
+        const qint64 lastId = m_session->lastId;
+        const QStringList infoBefore = m_session->infoBookmarks;
         m_host->saveCount = 0;
         m_host->failAtSave = failAtSave;
         bool threw = false;
@@ -458,11 +450,11 @@ private slots:
         QVERIFY(threw);
         QCOMPARE(rowCount(), rows);
         QCOMPARE(m_session->projectModel().tree().size(), nodes);
-        QVERIFY(m_session->LastID >= lastId);
-        QCOMPARE(m_session->InfoBookmarks, infoBefore);
+        QVERIFY(m_session->lastId >= lastId);
+        QCOMPARE(m_session->infoBookmarks, infoBefore);
         // The next addition works and takes fresh IDs.
         m_host->failAtSave = -1;
-        const qint64 beforeNext = m_session->LastID;
+        const qint64 beforeNext = m_session->lastId;
         const auto result = m_addition->AddTemplateDocuments(mb(QStringLiteral("2")), nullptr, {QStringLiteral("d")});
         QVERIFY(result.documents.front()->id.toLongLong() > beforeNext);
         QVERIFY(!row(result.documents.front()->id).name.isEmpty());
@@ -472,9 +464,9 @@ private slots:
     // Quick add: copies beside the document, with its cells and its content.
     void quickAdd()
     CF_TRY {
-        m_cycle->cxTreeGCClick(gc(QStringLiteral("7")));
+        m_cycle->openProjectNode(gc(QStringLiteral("7")));
         m_host->type(QStringLiteral(" 已填"));
-        m_cycle->StoreOpenDocument(7);
+        m_cycle->storeOpenDocument(7);
         const Row source = row(QStringLiteral("7"));
         const auto result = m_addition->QuickAddDocuments(gc(QStringLiteral("7")),
                                                           {QStringLiteral("复件 组内表"), QString(), QStringLiteral("复件 组内表")});
@@ -492,7 +484,7 @@ private slots:
         }
         QCOMPARE(row(QStringLiteral("7")).text, source.text); // the source's row is not touched
         verifyNodeIndexes();
-        QCOMPARE(m_session->CurrentDocID, 12);
+        QCOMPARE(m_session->currentDocId, 12);
     }
     CF_TEST_GUARD
 
@@ -511,8 +503,8 @@ private slots:
 
         TreeNode *clone = m_addition->CloneDocument(second);
         QVERIFY(clone);
-        QCOMPARE(m_session->CurrentDocID, clone->id.toLongLong());
-        m_cycle->StoreOpenDocument(clone->id.toLongLong());
+        QCOMPARE(m_session->currentDocId, clone->id.toLongLong());
+        m_cycle->storeOpenDocument(clone->id.toLongLong());
         QVERIFY2(row(clone->id).text.endsWith(QStringLiteral("<005>")), qPrintable(row(clone->id).text));
         QVERIFY(row(second->id).text.endsWith(QStringLiteral("<002>")));
     }
@@ -522,7 +514,7 @@ private slots:
     // from the focused node's own stored document.
     void quickAddOtherDocumentOpen()
     CF_TRY {
-        m_cycle->cxTreeGCClick(gc(QStringLiteral("5")));
+        m_cycle->openProjectNode(gc(QStringLiteral("5")));
         m_host->type(QStringLiteral(" 散件的字"));
         const auto result = m_addition->QuickAddDocuments(gc(QStringLiteral("9")), {QStringLiteral("复件")});
         QVERIFY(row(QStringLiteral("5")).text.endsWith(QStringLiteral("散件的字")));
@@ -535,7 +527,7 @@ private slots:
     // A failed quick add leaves no copy, and the source shown again is its row's content.
     void quickAddFailure()
     CF_TRY {
-        m_cycle->cxTreeGCClick(gc(QStringLiteral("7")));
+        m_cycle->openProjectNode(gc(QStringLiteral("7")));
         const Row source = row(QStringLiteral("7"));
         const qint64 rows = rowCount();
         const size_t nodes = m_session->projectModel().tree().size();
@@ -544,11 +536,11 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(Error, m_addition->QuickAddDocuments(gc(QStringLiteral("7")), {QStringLiteral("a"), QStringLiteral("b")}));
         QCOMPARE(rowCount(), rows);
         QCOMPARE(m_session->projectModel().tree().size(), nodes);
-        QCOMPARE(m_session->CurrentDocID, 7);
+        QCOMPARE(m_session->currentDocId, 7);
         QVERIFY(!m_host->text.contains(QStringLiteral("{CheckPosition:a}")));
         m_host->failAtSave = -1;
         m_host->type(QStringLiteral(" 后来"));
-        m_cycle->cxTreeGCClick(gc(QStringLiteral("5")));
+        m_cycle->openProjectNode(gc(QStringLiteral("5")));
         QCOMPARE(row(QStringLiteral("7")).text, source.text + QStringLiteral(" 后来"));
     }
     CF_TEST_GUARD

@@ -1,6 +1,9 @@
 // The document cycle on a real project file and library, with a text host:
 // which document the host shows and when an edited one goes back into the file.
-#include "tst_documentcycle_host.h"
+#include "TextHost.h"
+#include "SampleProject.h"
+#include "RecordingPrompter.h"
+#include "base/Prompter.h"
 #include "TestGuard.h"
 #include "SmallDisk.h"
 
@@ -21,7 +24,7 @@ using test::TextHost;
 
 namespace {
 
-class RecordingView : public DocumentView
+class RecordingView : public ProjectView
 {
 public:
     bool tabVisible = false;
@@ -63,9 +66,9 @@ private:
     {
         const QString id = where.mid(3);
         if (where.startsWith(QLatin1String("gc:")))
-            m_cycle->cxTreeGCClick(gc(id));
+            m_cycle->openProjectNode(gc(id));
         else
-            m_cycle->cxTreeMBClick(mb(id));
+            m_cycle->showTemplateNode(mb(id));
     }
 
 private slots:
@@ -102,7 +105,7 @@ private slots:
     void projectDocumentOpens()
     {
         click(QStringLiteral("gc:4"));
-        QCOMPARE(m_session->CurrentDocID, 4);
+        QCOMPARE(m_session->currentDocId, 4);
         QCOMPARE(m_host->text, QStringLiteral("文档A {SGDW:某建设集团}"));
         QVERIFY(!m_host->locked);
         QCOMPARE(m_host->zoom, 100);
@@ -151,7 +154,7 @@ private slots:
         QCOMPARE(m_sample.stored(id), changed ? shown.toUtf8() : before);
         QCOMPARE(m_host->saves, changed ? 1 : 0);
         QCOMPARE(m_view.tabVisible, tabAfter);
-        QVERIFY(m_session->CurrentDocID != id);
+        QVERIFY(m_session->currentDocId != id);
     }
 
     // The node already open: no store, no reload, no second pour.
@@ -176,8 +179,8 @@ private slots:
         QCOMPARE(m_host->text, Sample::TemplateText); // never poured into
         QVERIFY(m_host->locked);
         QVERIFY(!m_view.groupEnabled);
-        QCOMPARE(m_session->CurrentDocID, -1);
-        QCOMPARE(m_session->CurrentTemplateID, QStringLiteral("2"));
+        QCOMPARE(m_session->currentDocId, -1);
+        QCOMPARE(m_session->currentTemplateId, QStringLiteral("2"));
 
         click(QStringLiteral("gc:5"));
         QCOMPARE(m_host->opens, 3);
@@ -194,7 +197,7 @@ private slots:
     {
         click(QStringLiteral("mb:2"));
         click(QStringLiteral("mb:1"));
-        QCOMPARE(m_session->CurrentTemplateID, QStringLiteral("-1"));
+        QCOMPARE(m_session->currentTemplateId, QStringLiteral("-1"));
         QVERIFY(m_view.newTableVisible);
         QVERIFY(!m_view.tabVisible);
         QVERIFY(!m_host->HasDocument());
@@ -208,7 +211,7 @@ private slots:
         click(QStringLiteral("gc:4"));
         QVERIFY(!m_view.newTableVisible);
         click(QStringLiteral("mb:2"));
-        QCOMPARE(m_session->CurrentTemplateID, QStringLiteral("2"));
+        QCOMPARE(m_session->currentTemplateId, QStringLiteral("2"));
         QVERIFY(m_view.newTableVisible);
     }
 
@@ -220,7 +223,7 @@ private slots:
         m_cycle->closeStep();
         QCOMPARE(m_sample.stored(5), QByteArray("文档B 关闭前"));
         QVERIFY(!m_host->HasDocument());
-        QCOMPARE(m_session->CurrentDocID, -1);
+        QCOMPARE(m_session->currentDocId, -1);
     }
 
     // Ctrl+S: stored at once, the document stays; nothing more to store on leaving.
@@ -231,7 +234,7 @@ private slots:
         m_cycle->saveRequested();
         QCOMPARE(m_sample.stored(5), QByteArray("文档B 保存"));
         QVERIFY(m_host->HasDocument());
-        QCOMPARE(m_session->CurrentDocID, 5);
+        QCOMPARE(m_session->currentDocId, 5);
         QCOMPARE(m_host->opens, 1);
         click(QStringLiteral("gc:2"));
         QCOMPARE(m_host->saves, 1);
@@ -252,7 +255,7 @@ private slots:
         click(QStringLiteral("mb:3"));
         QCOMPARE(m_prompter.messages, QStringList{QStringLiteral("提示|当前资料表格已损坏，程序无法加载!")});
         QVERIFY(m_host->HasDocument()); // what was written is still handed to the host
-        QCOMPARE(m_session->CurrentTemplateID, QStringLiteral("3"));
+        QCOMPARE(m_session->currentTemplateId, QStringLiteral("3"));
     }
 
     // An empty GridFile opens as an empty file, not as the previous document.
@@ -308,7 +311,7 @@ private slots:
         QCOMPARE(m_prompter.messages.size(), 1);
         QVERIFY2(m_prompter.messages.first().contains(QStringLiteral("已不在工程文件中")), qPrintable(m_prompter.messages.first()));
         QVERIFY(!m_host->HasDocument());
-        QCOMPARE(m_session->CurrentDocID, -1);
+        QCOMPARE(m_session->currentDocId, -1);
         QVERIFY(!m_view.tabVisible);
         for (const QString &id : leaving)
             QVERIFY2(!gc(id), qPrintable(id));
@@ -326,7 +329,7 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(Error, click(QStringLiteral("gc:2")));
         QVERIFY(m_host->HasDocument());
         QVERIFY(m_view.tabVisible);
-        QCOMPARE(m_session->CurrentDocID, 5);
+        QCOMPARE(m_session->currentDocId, 5);
         // Should the program end now, a recovery copy holds the edits.
         QCOMPARE(DocumentCycle::recoveryCopies().size(), size_t(1));
         m_session->project().open(m_sample.project);
@@ -372,7 +375,7 @@ private slots:
         QCOMPARE(kept.readAll(), QByteArray("文档B 窗口的修改"));
         // Nobody but the user reads the folder (group and others have no bits).
         QCOMPARE(int(QFileInfo(QFileInfo(copy).path()).permissions() & 0x0077), 0);
-        QCOMPARE(m_session->CurrentDocID, saveRequest ? 5 : -1);
+        QCOMPARE(m_session->currentDocId, saveRequest ? 5 : -1);
     }
     CF_TEST_GUARD
 
@@ -535,7 +538,7 @@ private slots:
         }
         QCOMPARE(m_sample.stored(5), QByteArray("文档B"));
         // Still open: once there is room the next store goes through.
-        QCOMPARE(m_session->CurrentDocID, 5);
+        QCOMPARE(m_session->currentDocId, 5);
         QVERIFY(m_host->HasDocument());
         m_host->cutSave.clear();
         click(QStringLiteral("gc:2"));
@@ -562,7 +565,7 @@ private slots:
         const QString copy = message.section(QLatin1Char('\n'), -3, -3);
         QCOMPARE(contentOf(copy), QByteArray("文档B 关闭前"));
         QVERIFY(!m_host->HasDocument());
-        QCOMPARE(m_session->CurrentDocID, -1);
+        QCOMPARE(m_session->currentDocId, -1);
         QCOMPARE(m_sample.stored(5), QByteArray("文档B"));
         m_cycle->closeStep();
         QCOMPARE(m_prompter.messages.size(), 1);
@@ -617,7 +620,7 @@ private slots:
             QVERIFY(!m_host->HasDocument());
         } else {
             QVERIFY_THROWS_EXCEPTION(Error, m_cycle->closeStep());
-            QCOMPARE(m_session->CurrentDocID, 5);
+            QCOMPARE(m_session->currentDocId, 5);
             QVERIFY(m_host->HasDocument());
         }
         QCOMPARE(m_prompter.questions.size(), 1);
@@ -762,7 +765,7 @@ private slots:
         const QString blocker = QDir::cleanPath(m_sample.work);
         Sample::writeFile(blocker, QByteArray("not a folder"));
         QVERIFY_THROWS_EXCEPTION(Error, click(QStringLiteral("gc:5")));
-        QCOMPARE(m_session->CurrentDocID, -1);
+        QCOMPARE(m_session->currentDocId, -1);
         QFile::remove(blocker);
         QDir().mkpath(m_sample.work);
         click(QStringLiteral("gc:5"));

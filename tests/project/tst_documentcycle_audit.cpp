@@ -5,13 +5,16 @@
 // that dies while a document is open.
 #include "OfficeFixture.h"
 #include "TestGuard.h"
-#include "tst_documentcycle_host.h"
+#include "SampleProject.h"
+#include "RecordingPrompter.h"
+#include "base/Prompter.h"
 
 #include "document/LibreOfficeHost.h"
 #include "project/DocumentCycle.h"
 #include "project/ProjectSession.h"
 #include "project/Resources.h"
 #include "project/TFrmChild.h"
+#include "shell/ProjectWindowCommands.h"
 #include "project/TreeEditing.h"
 #include "records/Progress.h"
 #include "shell/Application.h"
@@ -45,15 +48,7 @@ private:
     test::RecordingPrompter m_prompter;
 
     // The text of a stored Word file, as the office reads it.
-    QString storedText(qint64 id)
-    {
-        const QString doc = m_forms.filePath(QStringLiteral("stored.doc"));
-        const QString flat = m_forms.filePath(QStringLiteral("stored.fodt"));
-        test::writeFile(doc, m_sample.stored(id));
-        QFile::remove(flat);
-        test::office()->convert(doc, flat);
-        return QString::fromUtf8(test::readFile(flat));
-    }
+    QString storedText(qint64 id) { return test::storedFlatText(m_sample.stored(id), m_forms.path()); }
 
     // Another program holds the file: every write meets "database is locked".
     struct Lock
@@ -80,6 +75,7 @@ private:
         explicit Window(const QString &path)
         {
             child = new TFrmChild(path);
+            bindProjectWindowCommands(*child);
             sub = area.addSubWindow(child);
             sub->setAttribute(Qt::WA_DeleteOnClose);
             area.resize(1000, 700);
@@ -93,7 +89,7 @@ private:
         void open(const QString &id)
         {
             child->focusProjectNode(child->session().projectModel().tree().find(id));
-            child->cxTreeGCClick();
+            child->openProjectNode();
         }
     };
 
@@ -107,7 +103,7 @@ private:
         QVERIFY(child);
         QVERIFY(QTest::qWaitFor([&] { return child->session().templateModel().rowCount() > 0; }));
         child->focusProjectNode(child->session().projectModel().tree().find(QStringLiteral("5")));
-        child->cxTreeGCClick();
+        child->openProjectNode();
         static_cast<LibreOfficeHost *>(child->host())->InsertAfter(text);
     }
 
@@ -225,13 +221,13 @@ private slots:
             QVERIFY(document);
             QCOMPARE(document->parent, model.tree().find(target));
             QCOMPARE(w.child->focusedProjectNode(), document);
-            QCOMPARE(w.child->session().CurrentDocID, 7);
+            QCOMPARE(w.child->session().currentDocId, 7);
             QVERIFY(w.child->isDocumentPageActive());
             QVERIFY(m_prompter.messages.isEmpty());
             QVERIFY(storedText(5).contains(QStringLiteral("导入前的修改")));
         } else {
             QCOMPARE(m_prompter.messages, QStringList{QStringLiteral("提示|") + NoImportOnRootMessage});
-            QCOMPARE(w.child->session().CurrentDocID, 5);
+            QCOMPARE(w.child->session().currentDocId, 5);
             QVERIFY(host->IsModified());
             QVERIFY(w.child->isDocumentPageActive());
         }
@@ -299,27 +295,21 @@ private slots:
         QVERIFY(session.openLibrary());
         session.loadTemplateTree();
         LibreOfficeHost host(test::office(), LibreOfficeHost::Mode::Hidden);
-        struct : DocumentView {
-            void hideDocumentTab() override {}
-            void showDocumentTab(const QString &) override {}
-            void setOfficeGroupEnabled(bool) override {}
-            void setNewTableVisible(bool) override {}
-            void setSelectionText(const QString &) override {}
-        } view;
+        ProjectView view;
         DocumentCycle cycle(session, &host, view);
         TreeNode *empty = session.projectModel().tree().find(QStringLiteral("6"));
-        cycle.cxTreeGCClick(empty);
-        QCOMPARE(session.CurrentDocID, 6);
+        cycle.openProjectNode(empty);
+        QCOMPARE(session.currentDocId, 6);
         QVERIFY(host.HasDocument());
         QVERIFY(!host.IsLocked());
         host.InsertAfter(QStringLiteral("空白表格的内容"));
-        cycle.cxTreeGCClick(session.projectModel().tree().find(QStringLiteral("2")));
+        cycle.openProjectNode(session.projectModel().tree().find(QStringLiteral("2")));
         const QByteArray stored = m_sample.stored(6);
         QVERIFY(stored.startsWith(QByteArray::fromHex("D0CF11E0A1B11AE1")));
         QVERIFY(storedText(6).contains(QStringLiteral("空白表格的内容")));
 
         // And it opens again with that text.
-        cycle.cxTreeGCClick(empty);
+        cycle.openProjectNode(empty);
         QVERIFY(host.HasDocument());
         cycle.closeStep();
         QVERIFY(m_prompter.messages.isEmpty());
@@ -346,7 +336,7 @@ private slots:
         QCOMPARE(m_prompter.messages.size(), 1);
         QVERIFY(m_prompter.messages.first().contains(QStringLiteral("重新打开")));
         QVERIFY(host->HasDocument());
-        QCOMPARE(w.child->session().CurrentDocID, 5);
+        QCOMPARE(w.child->session().currentDocId, 5);
         QVERIFY(!host->IsLocked());
 
         host->InsertAfter(QStringLiteral("重启后的"));

@@ -4,7 +4,9 @@
 #include "OfficeFixture.h"
 #include "TestGuard.h"
 #include "SmallDisk.h"
-#include "tst_documentcycle_host.h"
+#include "SampleProject.h"
+#include "RecordingPrompter.h"
+#include "base/Prompter.h"
 
 #include "base/WorkDir.h"
 #include "document/LibreOfficeHost.h"
@@ -23,7 +25,7 @@ using test::Sample;
 
 namespace {
 
-class NullView : public DocumentView
+class NullView : public ProjectView
 {
 public:
     bool tabVisible = false;
@@ -56,22 +58,14 @@ private:
         return test::readFile(test::makeDocument(m_forms.filePath(name), body));
     }
     // The text of a stored Word file, as the office reads it.
-    QString storedText(qint64 id)
-    {
-        const QString doc = m_forms.filePath(QStringLiteral("stored.doc"));
-        const QString flat = m_forms.filePath(QStringLiteral("stored.fodt"));
-        test::writeFile(doc, m_sample.stored(id));
-        QFile::remove(flat);
-        test::office()->convert(doc, flat);
-        return QString::fromUtf8(test::readFile(flat));
-    }
+    QString storedText(qint64 id) { return test::storedFlatText(m_sample.stored(id), m_forms.path()); }
     void click(const QString &where)
     {
         const QString id = where.mid(3);
         if (where.startsWith(QLatin1String("gc:")))
-            m_cycle->cxTreeGCClick(m_session->projectModel().tree().find(id));
+            m_cycle->openProjectNode(m_session->projectModel().tree().find(id));
         else
-            m_cycle->cxTreeMBClick(m_session->templateModel().tree().find(id));
+            m_cycle->showTemplateNode(m_session->templateModel().tree().find(id));
     }
 
 private slots:
@@ -246,7 +240,7 @@ private slots:
         QFETCH(QString, next);
         const QByteArray before = m_sample.stored(5);
         click(QStringLiteral("gc:5"));
-        QCOMPARE(m_session->CurrentDocID, 5);
+        QCOMPARE(m_session->currentDocId, 5);
         QVERIFY(!m_host->IsLocked());
         QVERIFY(!m_host->IsModified());
         if (edit)
@@ -290,7 +284,7 @@ private slots:
         click(QStringLiteral("mb:2"));
         QVERIFY(m_host->IsLocked());
         QCOMPARE(m_host->BookmarkText(QStringLiteral("GCName")), QStringLiteral("名称"));
-        QCOMPARE(m_session->CurrentDocID, -1);
+        QCOMPARE(m_session->currentDocId, -1);
 
         click(QStringLiteral("gc:5"));
         QVERIFY(!m_host->IsLocked());

@@ -1,13 +1,17 @@
 // 查找表格: the rules of finding and filtering on a tree, and the dialog on a
 // project window.
 #include "TestGuard.h"
-#include "tst_documentcycle_host.h"
+#include "TextHost.h"
+#include "SampleProject.h"
+#include "RecordingPrompter.h"
+#include "base/Prompter.h"
 
 #include "project/FindGrid.h"
 #include "project/NodeTree.h"
 #include "project/ProjectSession.h"
 #include "project/Resources.h"
 #include "project/TFrmChild.h"
+#include "shell/ProjectWindowCommands.h"
 #include "project/TFrmFindGrid.h"
 
 #include <QAction>
@@ -75,6 +79,7 @@ private:
     bool openWindow()
     {
         m_window = new TFrmChild(m_sample.project);
+        bindProjectWindowCommands(*m_window);
         m_window->resize(1000, 700);
         m_window->show();
         return QTest::qWaitForWindowExposed(m_window)
@@ -130,7 +135,7 @@ private slots:
             opened << focusedProjectId() + QLatin1Char(':') + host().text;
         }
         QCOMPARE(opened, (QStringList {"4:文档A {SGDW:某建设集团}", "5:文档B", "6:"}));
-        QCOMPARE(m_window->session().CurrentDocID, 6);
+        QCOMPARE(m_window->session().currentDocId, 6);
         QCOMPARE(dialog.btnFind()->text(), QStringLiteral("查找下一个(&N)"));
         QVERIFY(m_prompter.messages.isEmpty());
         QTest::mouseClick(dialog.btnFind(), Qt::LeftButton);
@@ -200,7 +205,7 @@ private slots:
         type(dialog.comBoxFind(), QStringLiteral("模板"));
         QTest::mouseClick(dialog.btnFind(), Qt::LeftButton);
         QCOMPARE(m_window->focusedTemplateNode()->id, QStringLiteral("2"));
-        QCOMPARE(m_window->session().CurrentTemplateID, QStringLiteral("2"));
+        QCOMPARE(m_window->session().currentTemplateId, QStringLiteral("2"));
         QVERIFY(host().locked);
     }
     CF_TEST_GUARD
@@ -238,8 +243,8 @@ private slots:
         QVERIFY(m_prompter.messages.isEmpty());
 
         QTreeView *list = dialog.resultList();
-        dialog.cxTreeGLDblClick(); // no row focused: nothing
-        QVERIFY(!m_window->session().CurrentDocID || m_window->session().CurrentDocID == -1);
+        dialog.openMatch(); // no row focused: nothing
+        QVERIFY(!m_window->session().currentDocId || m_window->session().currentDocId == -1);
         const QModelIndex row = dialog.results().index(4, 0);
         list->setCurrentIndex(row);
         // A real double click is a press and release, then the double-click press.

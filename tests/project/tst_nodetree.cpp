@@ -113,6 +113,36 @@ private slots:
         QCOMPARE(tree.nodeIndex(display.back()), qint64(Depth - 1));
     }
 
+    // The order the user chose comes back on load; nodes without a place keep
+    // their load order after the placed ones, and a node appended since goes last.
+    void siblingOrder_data()
+    {
+        QTest::addColumn<QList<QList<qint64>>>("positions"); // {id, position}
+        QTest::addColumn<QString>("display");
+        QTest::newRow("none") << QList<QList<qint64>>{} << "0:1 1:2 1:3 1:4 2:5 2:6";
+        QTest::newRow("reversed") << QList<QList<qint64>>{{4, 0}, {3, 1}, {2, 2}} << "0:1 1:4 2:5 2:6 1:3 1:2";
+        QTest::newRow("some placed") << QList<QList<qint64>>{{4, 0}} << "0:1 1:4 2:5 2:6 1:2 1:3";
+        QTest::newRow("inner level") << QList<QList<qint64>>{{6, 0}, {5, 1}} << "0:1 1:2 1:3 1:4 2:6 2:5";
+        // Rows of nodes that are gone change nothing.
+        QTest::newRow("stale") << QList<QList<qint64>>{{99, 0}, {3, 1}} << "0:1 1:3 1:2 1:4 2:5 2:6";
+    }
+    void siblingOrder()
+    {
+        QFETCH(QList<QList<qint64>>, positions);
+        QFETCH(QString, display);
+        NodeTree tree;
+        tree.build(std::vector<TreeNode>{cells("1", "0"), cells("2", "1"), cells("3", "1"), cells("4", "1"),
+                                         cells("5", "4"), cells("6", "4")});
+        QHash<qint64, qint64> byId;
+        for (const QList<qint64> &p : positions)
+            byId.insert(p[0], p[1]);
+        tree.applySiblingOrder(byId);
+        QCOMPARE(walk(tree, tree.displayOrder()), display);
+        checkLinks(tree);
+        TreeNode *added = tree.append(tree.find(QStringLiteral("1")), cells("7", "1"));
+        QCOMPARE(tree.displayOrder().back(), added);
+    }
+
     void nodeIndexIsDisplayPosition()
     {
         NodeTree tree;

@@ -1,6 +1,9 @@
 // The project window on real project files: its opening timers, the tree
 // behaviours of mouse and focus, the close step, and the toolbar's state.
-#include "tst_documentcycle_host.h"
+#include "TextHost.h"
+#include "SampleProject.h"
+#include "RecordingPrompter.h"
+#include "base/Prompter.h"
 
 #include "DamagedFiles.h"
 
@@ -10,6 +13,7 @@
 #include "project/ProjectSession.h"
 #include "project/Resources.h"
 #include "project/TFrmChild.h"
+#include "shell/ProjectWindowCommands.h"
 
 #include <QAction>
 #include <QApplication>
@@ -53,10 +57,17 @@ private:
         return m.indexOf(m.tree().find(id));
     }
 
+    // A window with its items bound; the project information dialog only counts.
+    void makeWindow(const QString &path)
+    {
+        m_window = new TFrmChild(path);
+        bindProjectWindowCommands(*m_window);
+        m_window->setActionHandler(QStringLiteral("dxBarGcInfo"), [this] { ++m_infoDialogs; });
+    }
     // Opens path in a shown window and waits until both timers have run.
     bool openWindow(const QString &path, const QString &newTemplate = QString())
     {
-        m_window = new TFrmChild(path);
+        makeWindow(path);
         if (!newTemplate.isEmpty())
             m_window->setNewProject(newTemplate);
         m_window->resize(1000, 700);
@@ -83,7 +94,6 @@ private slots:
     {
         initResources();
         TFrmChild::setHostFactory([](QWidget *) { return std::make_unique<TextHost>(); });
-        TFrmChild::setProjectInfoDialog([this](TFrmChild &) { ++m_infoDialogs; });
     }
     void init()
     {
@@ -102,7 +112,7 @@ private slots:
 
     void existingProjectOpens()
     {
-        m_window = new TFrmChild(m_sample.project);
+        makeWindow(m_sample.project);
         QSignalSpy loaded(m_window.data(), &TFrmChild::treeLoaded);
         m_window->resize(1000, 700);
         m_window->show();
@@ -114,8 +124,8 @@ private slots:
         // The root is open one level: its folder shows, the folder itself stays shut.
         QVERIFY(tree->isExpanded(gc(QStringLiteral("1"))));
         QVERIFY(!tree->isExpanded(gc(QStringLiteral("2"))));
-        QCOMPARE(m_window->session().LastID, 6);
-        QCOMPARE(m_window->session().FlaggedInfoBookmarks,
+        QCOMPARE(m_window->session().lastId, 6);
+        QCOMPARE(m_window->session().flaggedInfoBookmarks,
                  (QStringList{QStringLiteral("GCName="), QStringLiteral("SGDW=某建设集团")}));
         QVERIFY(!m_window->templateTree()->isExpanded(mb(QStringLiteral("1"))));
         QVERIFY(!m_window->documentTabs()->isTabVisible(1));
@@ -215,7 +225,7 @@ private slots:
         file.open(path);
         QCOMPARE(file.templateName(), QStringLiteral("lib.GMB"));
         QCOMPARE(file.infoValue(ProjectFile::ProjectNameField), QStringLiteral("新工程"));
-        QVERIFY(m_window->session().InfoBookmarks.isEmpty());
+        QVERIFY(m_window->session().infoBookmarks.isEmpty());
     }
 
     // A right press focuses and selects the node under it and runs its tree's
@@ -249,8 +259,8 @@ private slots:
         QCOMPARE(tree->currentIndex(), index);
         QVERIFY(tree->selectionModel()->isSelected(index));
         QCOMPARE(m_window->focusWidget(), tree);
-        QCOMPARE(m_window->session().CurrentDocID, docId);
-        QCOMPARE(m_window->session().CurrentTemplateID, templateId);
+        QCOMPARE(m_window->session().currentDocId, docId);
+        QCOMPARE(m_window->session().currentTemplateId, templateId);
         QTest::mouseRelease(tree->viewport(), Qt::RightButton, {}, tree->visualRect(index).center());
     }
 
@@ -263,7 +273,7 @@ private slots:
         clickAt(m_window->templateTree(), mb(QStringLiteral("1")), Qt::LeftButton);
         m_window->expandAll(m_window->templateTree());
         clickAt(m_window->templateTree(), mb(QStringLiteral("2")), Qt::LeftButton);
-        QCOMPARE(m_window->session().CurrentTemplateID, QStringLiteral("2"));
+        QCOMPARE(m_window->session().currentTemplateId, QStringLiteral("2"));
 
         QTreeView *tree = m_window->projectTree();
         const QModelIndex folder = gc(QStringLiteral("2"));
@@ -272,7 +282,7 @@ private slots:
                           QPoint(rect.left() - tree->indentation() / 2, rect.center().y()));
         QVERIFY(tree->isExpanded(folder));
         QCOMPARE(tree->currentIndex(), folder);
-        QCOMPARE(m_window->session().CurrentTemplateID, QStringLiteral("2")); // the template stays shown
+        QCOMPARE(m_window->session().currentTemplateId, QStringLiteral("2")); // the template stays shown
         QVERIFY(m_window->isDocumentPageActive());
         TreeModel &model = m_window->session().projectModel();
         QCOMPARE(TreeModel::imageFor(TreeModel::ProjectTree, *model.node(folder)), NodeImage::FolderOpen);
@@ -314,11 +324,11 @@ private slots:
         QTreeView *tree = m_window->projectTree();
         m_window->expandAll(tree);
         clickAt(tree, gc(start), Qt::LeftButton);
-        QCOMPARE(m_window->session().CurrentDocID, start.toLongLong());
+        QCOMPARE(m_window->session().currentDocId, start.toLongLong());
         QCOMPARE(QApplication::focusWidget(), tree);
         m_prompter.answer = false;
         QTest::keyClick(tree, Qt::Key(key));
-        QTRY_COMPARE(m_window->session().CurrentDocID, docId);
+        QTRY_COMPARE(m_window->session().currentDocId, docId);
         QCOMPARE(host().activations, activations);
         QCOMPARE(m_prompter.questions.join(QString()), asked);
         QVERIFY(host().calls.isEmpty());
@@ -367,7 +377,7 @@ private slots:
         QVERIFY(waitLoaded());
         m_window->expandAll(m_window->projectTree());
         clickAt(m_window->projectTree(), gc(QStringLiteral("5")), Qt::LeftButton);
-        QCOMPARE(m_window->session().CurrentDocID, 5);
+        QCOMPARE(m_window->session().currentDocId, 5);
         QVERIFY(m_window->isDocumentPageActive());
         host().type(QStringLiteral(" 关窗前"));
         m_window->focusProjectNode(m_window->session().projectModel().tree().find(QStringLiteral("2")));
@@ -386,14 +396,14 @@ private slots:
         QVERIFY(waitLoaded());
         m_window->expandAll(m_window->projectTree());
         clickAt(m_window->projectTree(), gc(QStringLiteral("5")), Qt::LeftButton);
-        QCOMPARE(m_window->session().CurrentDocID, 5);
+        QCOMPARE(m_window->session().currentDocId, 5);
         host().type(QStringLiteral(" 存不进"));
         QFile cut(QStringLiteral(CF_APP_DIR "/模板库/报验表.doc"));
         QVERIFY(cut.open(QIODevice::ReadOnly));
         host().cutSave = cut.read(10240);
         m_window->focusProjectNode(m_window->session().projectModel().tree().find(QStringLiteral("6")));
-        QVERIFY_THROWS_EXCEPTION(StoreFailed, m_window->cxTreeGCClick());
-        QCOMPARE(m_window->session().CurrentDocID, 5);
+        QVERIFY_THROWS_EXCEPTION(StoreFailed, m_window->openProjectNode());
+        QCOMPARE(m_window->session().currentDocId, 5);
         QCOMPARE(m_window->projectTree()->currentIndex(), gc(QStringLiteral("5")));
         QVERIFY(m_window->projectTree()->selectionModel()->isSelected(gc(QStringLiteral("5"))));
         host().cutSave.clear();
@@ -437,7 +447,7 @@ private slots:
         QVERIFY(openWindow(m_sample.project));
         QVERIFY(waitLoaded());
         QAction *refresh = m_window->action(QStringLiteral("dxBarRefGcInfo"));
-        QAction *phrases = m_window->action(QStringLiteral("dxBarPingYu"));
+        QAction *unbound = m_window->action(QStringLiteral("dxBarRandom"));
         QAction *addGrid = m_window->action(QStringLiteral("dxBarMBAddGrid"));
         QVERIFY(!refresh->isEnabled());
         QVERIFY(!addGrid->isVisible());
@@ -445,7 +455,7 @@ private slots:
         m_window->expandAll(m_window->projectTree());
         clickAt(m_window->projectTree(), gc(QStringLiteral("4")), Qt::LeftButton);
         QVERIFY(refresh->isEnabled());
-        QVERIFY(!phrases->isEnabled());
+        QVERIFY(!unbound->isEnabled());
 
         clickAt(m_window->templateTree(), mb(QStringLiteral("1")), Qt::LeftButton);
         QVERIFY(!refresh->isEnabled());
@@ -458,26 +468,28 @@ private slots:
         QVERIFY(!addGrid->isVisible());
     }
 
-    // The trees' menu items that are not built yet say so, as the main menu's
-    // do, instead of being greyed out without a word; the built ones run.
+    // The trees' menu items nobody bound say so, as the main menu's do, instead
+    // of being greyed out without a word; the bound ones run.
     void unbuiltMenuItemsSaySo()
     {
-        QVERIFY(openWindow(m_sample.project));
+        // A bare window: no item is bound, each answers rather than does nothing.
+        m_window = new TFrmChild(m_sample.project);
+        m_window->resize(1000, 700);
+        m_window->show();
         QVERIFY(waitLoaded());
-        // The commands of the layers above (records, the shell) are not installed
-        // in a bare project window: their items answer rather than do nothing.
-        const QStringList unbuilt {QStringLiteral("dxBarQuickAdd"), QStringLiteral("dxBarBuildBYB"),
-                                   QStringLiteral("dxBarFBFxSum"), QStringLiteral("dxBarMBAddNew")};
-        for (const QString &name : unbuilt) {
-            QAction *a = m_window->action(name);
-            QVERIFY2(a, qPrintable(name));
-            QVERIFY2(m_window->projectMenu()->actions().contains(a) || m_window->templateMenu()->actions().contains(a),
-                     qPrintable(name));
-            QVERIFY2(a->isEnabled(), qPrintable(name));
+        const QList<QAction *> items = m_window->projectMenu()->actions() + m_window->templateMenu()->actions();
+        for (QAction *a : items) {
+            if (a->isSeparator() || !a->isVisible())
+                continue;
+            QVERIFY2(a->isEnabled(), qPrintable(a->objectName()));
             m_prompter.messages.clear();
             a->trigger();
             QCOMPARE(m_prompter.messages, QStringList{QStringLiteral("提示|此功能将在后续版本提供")});
         }
+        delete m_window;
+
+        QVERIFY(openWindow(m_sample.project));
+        QVERIFY(waitLoaded());
         m_prompter.messages.clear();
         for (const char *name : {"dxBarNodeExpand", "dxBarNodeCollapse", "dxBarMBExpand", "dxBarMBCollapse", "dxBarGcInfo"})
             m_window->action(QLatin1String(name))->trigger();
@@ -567,7 +579,7 @@ private slots:
         QVERIFY(openWindow(m_sample.project));
         QVERIFY(waitLoaded());
         m_window->expandAll(m_window->projectTree());
-        m_window->session().InfoBookmarks = {QStringLiteral("SGDW=另一家")};
+        m_window->session().infoBookmarks = {QStringLiteral("SGDW=另一家")};
         clickAt(m_window->projectTree(), gc(QStringLiteral("4")), Qt::LeftButton);
         m_window->refreshInfo();
         QCOMPARE(host().text, QStringLiteral("文档A {SGDW:另一家}"));
@@ -640,7 +652,7 @@ private slots:
         QCOMPARE(model.tree().find(QStringLiteral("7"))->name, QStringLiteral("甲"));
         QCOMPARE(model.tree().find(QStringLiteral("8"))->name, QStringLiteral("乙"));
         QCOMPARE(model.tree().find(QStringLiteral("8"))->parent->id, parent);
-        QCOMPARE(m_window->session().CurrentDocID, 8);
+        QCOMPARE(m_window->session().currentDocId, 8);
     }
 
     void importKeepsTheOpenDocumentsEdits()
@@ -661,7 +673,7 @@ private slots:
         QCOMPARE(imported->name, QStringLiteral("外来表格"));
         QCOMPARE(imported->parent->id, QStringLiteral("3"));
         QCOMPARE(m_window->focusedProjectNode(), imported);
-        QCOMPARE(m_window->session().CurrentDocID, 7);
+        QCOMPARE(m_window->session().currentDocId, 7);
         QCOMPARE(host().text, QStringLiteral("{\\rtf1 外来内容}"));
     }
 
@@ -675,7 +687,7 @@ private slots:
         m_prompter.files = {file};
         m_window->expandAll(m_window->projectTree());
         clickAt(m_window->projectTree(), gc(QStringLiteral("5")), Qt::LeftButton);
-        QCOMPARE(m_window->session().CurrentDocID, 5);
+        QCOMPARE(m_window->session().currentDocId, 5);
         const qint64 rows = m_window->session().project().rowCount();
         QString message;
         try {
@@ -686,7 +698,7 @@ private slots:
         QCOMPARE(m_window->session().project().rowCount(), rows);
         QVERIFY2(message.contains(QStringLiteral("“图片.doc”不是 Word 文档")), qPrintable(message));
         // The open document stays open.
-        QCOMPARE(m_window->session().CurrentDocID, 5);
+        QCOMPARE(m_window->session().currentDocId, 5);
         QVERIFY(m_window->host()->HasDocument());
     }
 

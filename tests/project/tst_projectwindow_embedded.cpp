@@ -121,7 +121,7 @@ private slots:
 
         m_window->expandAll(m_window->templateTree());
         click(m_window->templateTree(), m_window->session().templateModel(), QStringLiteral("7"));
-        QCOMPARE(m_window->session().CurrentTemplateID, QStringLiteral("7"));
+        QCOMPARE(m_window->session().currentTemplateId, QStringLiteral("7"));
         QVERIFY(host->IsLocked());
         QVERIFY(m_window->isDocumentPageActive());
         QVERIFY(view->isVisible());
@@ -131,7 +131,7 @@ private slots:
 
         m_window->expandAll(m_window->projectTree());
         click(m_window->projectTree(), m_window->session().projectModel(), QStringLiteral("3"));
-        QCOMPARE(m_window->session().CurrentDocID, 3);
+        QCOMPARE(m_window->session().currentDocId, 3);
         QVERIFY(!host->IsLocked());
         QCOMPARE(m_window->documentTabs()->tabText(1), QStringLiteral(" 报验表  "));
         QVERIFY(view->width() > 600 && view->height() > 500);
@@ -174,8 +174,8 @@ private slots:
         m_window->expandAll(tree);
         tree->setFocus();
         m_window->focusProjectNode(m_window->session().projectModel().tree().find(QStringLiteral("3")));
-        m_window->cxTreeGCClick();
-        QCOMPARE(m_window->session().CurrentDocID, 3);
+        m_window->openProjectNode();
+        QCOMPARE(m_window->session().currentDocId, 3);
         QTRY_VERIFY_WITH_TIMEOUT(coloursOnScreen(host->panel()) > 8, 10000);
         QTest::qWait(500); // the office maps its window and takes the X focus then
         const QPoint over = host->panel()->mapTo(m_window, host->panel()->rect().center());
@@ -187,7 +187,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(nativefocus::holdsFocus(tree), 10000);
 
         xdo({QStringLiteral("key"), QStringLiteral("Down")});
-        QTRY_COMPARE_WITH_TIMEOUT(m_window->session().CurrentDocID, second.toLongLong(), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_window->session().currentDocId, second.toLongLong(), 10000);
         QVERIFY(tree->hasFocus());
         QVERIFY(!host->IsModified());
 
@@ -201,7 +201,7 @@ private slots:
         // The X focus follows Qt's from the event loop.
         QTRY_VERIFY_WITH_TIMEOUT(nativefocus::holdsFocus(tree), 10000);
         xdo({QStringLiteral("key"), QStringLiteral("Up")});
-        QTRY_COMPARE_WITH_TIMEOUT(m_window->session().CurrentDocID, 3, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_window->session().currentDocId, 3, 10000);
         QVERIFY(!host->IsModified());
 
         m_window->close();
@@ -254,16 +254,16 @@ private slots:
             QString message;
             QVERIFY2(model.tree().find(ids[i]), qPrintable(ids[i]));
             try {
-                m_window->cycle().cxTreeGCClick(model.tree().find(ids[i]));
+                m_window->cycle().openProjectNode(model.tree().find(ids[i]));
             } catch (const Error &e) {
                 message = e.message();
             }
             QVERIFY2(message.contains(cases[i].name) && message.contains(cases[i].reason), qPrintable(cases[i].name + QLatin1Char(':') + message));
             // Neither a working file nor the office's English.
             QVERIFY2(!message.contains(QRegularExpression(QStringLiteral("[A-Za-z]{3,}"))), qPrintable(message));
-            QCOMPARE(m_window->session().CurrentDocID, -1);
-            m_window->cycle().cxTreeGCClick(model.tree().find(QStringLiteral("3")));
-            QCOMPARE(m_window->session().CurrentDocID, 3);
+            QCOMPARE(m_window->session().currentDocId, -1);
+            m_window->cycle().openProjectNode(model.tree().find(QStringLiteral("3")));
+            QCOMPARE(m_window->session().currentDocId, 3);
             QVERIFY(m_window->host()->HasDocument());
         }
         m_window->close();
@@ -300,7 +300,7 @@ private slots:
         QVERIFY(before != imported);
         for (int look = 0; look < 2; ++look) {
             click(m_window->projectTree(), model, id);
-            QCOMPARE(m_window->session().CurrentDocID, id.toLongLong());
+            QCOMPARE(m_window->session().currentDocId, id.toLongLong());
             QVERIFY(!m_window->host()->IsModified());
             click(m_window->projectTree(), model, QStringLiteral("2"));
             QVERIFY2(stored() == before, qPrintable(QString::number(look)));
@@ -312,15 +312,6 @@ private slots:
     CF_TEST_GUARD
 };
 
-// Without an X server there is nothing to embed into: report the test as skipped.
-int main(int argc, char **argv)
-{
-    if (!std::getenv("DISPLAY"))
-        return 77;
-    ::setenv("SAL_USE_VCLPLUGIN", "gen", 0);
-    QApplication app(argc, argv);
-    TestProjectWindowEmbedded test;
-    return QTest::qExec(&test, argc, argv);
-}
+CF_EMBEDDED_TEST_MAIN(TestProjectWindowEmbedded)
 
 #include "tst_projectwindow_embedded.moc"

@@ -3,12 +3,16 @@
 // rows written and deleted, the open document's fate, cloning and switching
 // the template library.
 #include "TestGuard.h"
-#include "tst_documentcycle_host.h"
+#include "TextHost.h"
+#include "SampleProject.h"
+#include "RecordingPrompter.h"
+#include "base/Prompter.h"
 
 #include "project/DocumentCycle.h"
 #include "project/ProjectSession.h"
 #include "project/Resources.h"
 #include "project/TFrmChild.h"
+#include "shell/ProjectWindowCommands.h"
 #include "project/TreeCommands.h"
 #include "project/TreeEditing.h"
 
@@ -59,6 +63,8 @@ private:
     void open()
     {
         m_window = new TFrmChild(m_sample.project);
+        bindProjectWindowCommands(*m_window);
+        m_window->setActionHandler(QStringLiteral("dxBarGcInfo"), [] {});
         m_window->resize(1000, 700);
         m_window->show();
         QVERIFY(QTest::qWaitFor([&] { return m_window && m_window->session().templateModel().rowCount() > 0; }));
@@ -68,7 +74,7 @@ private:
     void click(const QString &id)
     {
         m_window->focusProjectNode(node(id));
-        m_window->cxTreeGCClick();
+        m_window->openProjectNode();
     }
     void run(const char *action) { m_window->action(QLatin1String(action))->trigger(); }
 
@@ -112,7 +118,6 @@ private slots:
     {
         initResources();
         TFrmChild::setHostFactory([](QWidget *) { return std::make_unique<TextHost>(); });
-        TFrmChild::setProjectInfoDialog([](TFrmChild &) {});
     }
     void init()
     {
@@ -294,7 +299,7 @@ private slots:
         run("dxBarReName");
         QCOMPARE(row(5).name, QStringLiteral("改名B"));
         QCOMPARE(host().text, QStringLiteral("文档A {CheckPosition:改名A}"));
-        QCOMPARE(session().CurrentDocID, 4);
+        QCOMPARE(session().currentDocId, 4);
     }
     CF_TEST_GUARD
 
@@ -368,12 +373,12 @@ private slots:
         m_prompter.replies = {true};
         run("dxBarDeleteNode");
         QCOMPARE(storedIds(), (QList<qint64> {1, 2, 6}));
-        QCOMPARE(session().CurrentDocID, -1);
+        QCOMPARE(session().currentDocId, -1);
         QVERIFY(!host().HasDocument());
         QVERIFY(m_prompter.messages.isEmpty());
         // Moving on stores nothing anywhere.
         click(QStringLiteral("6"));
-        QCOMPARE(session().CurrentDocID, 6);
+        QCOMPARE(session().currentDocId, 6);
     }
     CF_TEST_GUARD
 
@@ -394,7 +399,7 @@ private slots:
         QCOMPARE(storedIds(), (QList<qint64> {1, 2, 3, 4, 5, 6}));
         QCOMPARE(treeIds(), (QList<qint64> {1, 2, 3, 4, 5, 6}));
         QCOMPARE(host().text, QStringLiteral("编辑中"));
-        QCOMPARE(session().CurrentDocID, 6);
+        QCOMPARE(session().currentDocId, 6);
     }
     CF_TEST_GUARD
 
@@ -459,7 +464,7 @@ private slots:
         QCOMPARE(row(7).code, QStringLiteral("010101"));
         QCOMPARE(row(7).pid, QStringLiteral("3"));
         QCOMPARE(m_sample.stored(7), QByteArray("文档A {CheckPosition} 克隆前"));
-        QCOMPARE(session().CurrentDocID, 7);
+        QCOMPARE(session().currentDocId, 7);
         QCOMPARE(m_window->focusedProjectNode(), clone);
         QCOMPARE(host().text, QStringLiteral("文档A {CheckPosition:复件 文档A} 克隆前"));
         // The next store goes into the clone, the source keeps its row.
@@ -499,7 +504,7 @@ private slots:
         QCOMPARE(m_sample.stored(4), QByteArray("文档A {CheckPosition} 打开的"));
         QCOMPARE(m_sample.stored(7), QByteArray("文档B {CheckPosition}"));
         QCOMPARE(node(QStringLiteral("7"))->name, QStringLiteral("复件 文档B"));
-        QCOMPARE(session().CurrentDocID, 7);
+        QCOMPARE(session().currentDocId, 7);
         QCOMPARE(host().text, QStringLiteral("文档B {CheckPosition:复件 文档B}"));
         click(QStringLiteral("6"));
         QCOMPARE(m_sample.stored(4), QByteArray("文档A {CheckPosition} 打开的"));
@@ -542,7 +547,7 @@ private slots:
                                   {11, 10, QStringLiteral("模板乙"), 1, QStringLiteral("T2"), QString(),
                                    deflateBytes(QByteArray("乙"))}});
         open();
-        session().CurrentTemplateID = QStringLiteral("2");
+        session().currentTemplateId = QStringLiteral("2");
         m_prompter.files = {other};
         run("dxBarOpenOtherMB");
         QVERIFY(m_prompter.messages.isEmpty());
@@ -550,7 +555,7 @@ private slots:
         QVERIFY(mb.tree().find(QStringLiteral("11")));
         QVERIFY(!mb.tree().find(QStringLiteral("2")));
         QCOMPARE(session().library().path(), other);
-        QVERIFY(session().CurrentTemplateID.isEmpty());
+        QVERIFY(session().currentTemplateId.isEmpty());
         QCOMPARE(session().project().templateName(), QStringLiteral("lib.GMB"));
         delete m_window;
         open();
@@ -580,7 +585,7 @@ private slots:
         open();
         const QString before = session().library().path();
         m_prompter.files = {path};
-        QVERIFY_THROWS_EXCEPTION(Error, OpenOtherTemplateLibrary(*m_window));
+        QVERIFY_THROWS_EXCEPTION(Error, openOtherTemplateLibrary(*m_window));
         QCOMPARE(session().library().path(), before);
         QVERIFY(session().library().isOpen());
         QVERIFY(session().templateModel().tree().find(QStringLiteral("2")));

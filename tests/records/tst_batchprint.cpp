@@ -175,8 +175,8 @@ private slots:
         check(d, QStringLiteral("1"), Qt::Unchecked);
         bool asked = false;
         TFrmBatchPrint::setPrinterChooser([&](OutputHost::PrintOptions &, QWidget *) { return asked = true; });
-        d.BtnPrintClick();
-        d.BtnExportClick();
+        d.printSelected();
+        d.exportSelected();
         QVERIFY(!asked);
         QCOMPARE(p.texts(), QStringList({TFrmBatchPrint::NothingChecked, TFrmBatchPrint::NothingChecked}));
     }
@@ -193,7 +193,7 @@ private slots:
         test::TestPrompter p;
         const QString pdf = m_dir.filePath(QStringLiteral("archive.pdf"));
         p.files << pdf;
-        d.BtnExportClick();
+        d.exportSelected();
         QCOMPARE(p.dialogs.size(), 1);
         QCOMPARE(p.dialogs[0][0], QStringLiteral("导出PDF"));
         // The PDF is offered under the project's name (made fit for a file name), beside the project file.
@@ -223,7 +223,7 @@ private slots:
             o.toFile = pdf;
             return true;
         });
-        d.BtnPrintClick();
+        d.printSelected();
         int pages = 0;
         QCOMPARE(outlineTitles(pdf, &pages).size(), 4);
         QCOMPARE(pages, 2);
@@ -231,7 +231,7 @@ private slots:
             o.printer = QStringLiteral("没有这台");
             return true;
         });
-        d.BtnPrintClick();
+        d.printSelected();
         QCOMPARE(p.log.size(), 2);
         QCOMPARE(p.log[1].kind, QStringLiteral("error"));
         QCOMPARE(p.log[1].text, QStringLiteral("没有名为“没有这台”的打印机"));
@@ -262,7 +262,7 @@ private slots:
             }
         });
         watch.start();
-        d.BtnExportClick();
+        d.exportSelected();
         QCOMPARE(p.log.size(), 1);
         QVERIFY2(p.log[0].text.contains(QStringLiteral("已导出 2 份资料")), qPrintable(p.log[0].text));
         QVERIFY2(p.log[0].text.contains(QStringLiteral("已按要求停止，1 份资料没有处理。")), qPrintable(p.log[0].text));
@@ -281,7 +281,7 @@ private slots:
         window->show();
         QTRY_VERIFY_WITH_TIMEOUT(window->session().templateModel().rowCount() > 0, 20000);
         window->focusProjectNode(window->session().projectModel().tree().find(QStringLiteral("6")));
-        window->cxTreeGCClick();
+        window->openProjectNode();
         QVERIFY(window->host() && window->host()->HasDocument());
         window->host()->SetBookmarkText(QStringLiteral("CheckPosition"), QStringLiteral("二层东段"), QStringLiteral(" "));
 
@@ -292,7 +292,7 @@ private slots:
         test::TestPrompter p;
         const QString pdf = m_dir.filePath(QStringLiteral("edited.pdf"));
         p.files << pdf;
-        d.BtnExportClick();
+        d.exportSelected();
         QCOMPARE(p.log.size(), 1);
         QProcess text;
         text.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});

@@ -3,7 +3,8 @@
 // save that fails.
 #include "Fixtures.h"
 #include "TestGuard.h"
-#include "project/tst_documentcycle_host.h"
+#include "RecordingPrompter.h"
+#include "base/Prompter.h"
 
 #include "project/ProjectSession.h"
 #include "records/GcInfo.h"
@@ -71,7 +72,7 @@ private slots:
         const QString path = project(fields(QStringLiteral("样板楼"), QStringLiteral("甲监理"), 0));
         ProjectSession session;
         session.project().open(path);
-        session.BuildInfoLists();
+        session.buildInfoLists();
         TFrmGcInfo dialog(session);
         QTreeWidget *tree = dialog.tree();
         QCOMPARE(tree->topLevelItemCount(), 3);
@@ -81,14 +82,14 @@ private slots:
         tree->topLevelItem(1)->setText(TFrmGcInfo::ColValue, QStringLiteral("乙监理"));
         tree->topLevelItem(1)->setCheckState(TFrmGcInfo::ColRef, Qt::Checked);
         tree->topLevelItem(2)->setCheckState(TFrmGcInfo::ColRef, Qt::Checked);          // empty value
-        dialog.BtnOKClick();
+        dialog.storeInfo();
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
 
         const QHash<QString, QString> s = stored(path);
         QCOMPARE(s.value(QStringLiteral("工程名称")), QStringLiteral("|-1"));
         QCOMPARE(s.value(QStringLiteral("监理单位")), QStringLiteral("乙监理|-1"));
         QCOMPARE(s.value(QStringLiteral("施工单位")), QStringLiteral("|-1"));
-        QCOMPARE(session.FlaggedInfoBookmarks, QStringList({QStringLiteral("GCName="), QStringLiteral("JLDW=乙监理"),
+        QCOMPARE(session.flaggedInfoBookmarks, QStringList({QStringLiteral("GCName="), QStringLiteral("JLDW=乙监理"),
                                                             QStringLiteral("SGDW=")}));
     }
     CF_TEST_GUARD
@@ -108,7 +109,7 @@ private slots:
         QTreeWidget *tree = dialog.tree();
         tree->topLevelItem(2)->setText(TFrmGcInfo::ColValue, QStringLiteral("手填"));
         m_prompter.files << from;
-        dialog.BtnLoadInfoClick();
+        dialog.loadInfoFile();
         QCOMPARE(m_prompter.messages, QStringList {QStringLiteral("提示|导入工程概况成功！")});
         QCOMPARE(tree->topLevelItem(0)->text(TFrmGcInfo::ColValue), QStringLiteral("别的楼"));
         QCOMPARE(tree->topLevelItem(1)->text(TFrmGcInfo::ColValue), QStringLiteral("丙监理"));

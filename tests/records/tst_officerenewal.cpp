@@ -1,6 +1,7 @@
 // A long run on an office of its own (the command-line tool's): the office is
 // started anew every so many records, and the run goes on across it — an
 // export of every record, and 一次性统计 with its records all made.
+#include "SeedProject.h"
 #include "OfficeFixture.h"
 #include "TestGuard.h"
 
@@ -24,16 +25,6 @@ using namespace cf;
 
 namespace {
 
-class NoView : public DocumentView
-{
-public:
-    void hideDocumentTab() override {}
-    void showDocumentTab(const QString &) override {}
-    void setOfficeGroupEnabled(bool) override {}
-    void setNewTableVisible(bool) override {}
-    void setSelectionText(const QString &) override {}
-};
-
 // One group of each of the first sub-item codes of the sample library, a record under each.
 QString makeProject(const QString &folder, int groups)
 {
@@ -41,17 +32,8 @@ QString makeProject(const QString &folder, int groups)
     library.open(AppFolder::file(QStringLiteral("模板库/建筑工程.GMB")));
     const auto codes = library.codes(CodeTable::SubItem);
     const QString path = QDir(folder).filePath(QStringLiteral("p.GZL"));
-    QFile::copy(AppFolder::file(QStringLiteral("模板库/StandardFile.GDB")), path);
-    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     ProjectFile pf;
-    pf.open(path);
-    pf.setTemplateName(QStringLiteral("建筑工程.GMB"));
-    pf.connection().beginTransaction();
-    NodeRow root;
-    root.pid = QStringLiteral("0");
-    root.sid = QStringLiteral("-1");
-    root.name = QStringLiteral("工程");
-    pf.insertNode(1, 0, root);
+    test::seedProject(pf, path);
     qint64 id = 1;
     for (int g = 0; g < groups && size_t(g) < codes.size(); ++g) {
         NodeRow group;
@@ -117,11 +99,10 @@ private slots:
     CF_TRY {
         const qint64 before = m_office->processId();
         LibreOfficeHost host(m_office.get(), LibreOfficeHost::Mode::Hidden);
-        NoView documentView;
-        DocumentCycle cycle(m_session, &host, documentView);
-        StatisticsView view;
+        ProjectView view;
+        DocumentCycle cycle(m_session, &host, view);
         StatisticsRun run(m_session, cycle, view);
-        TreeNode *folder = run.dxBarFBFxSumClick();
+        TreeNode *folder = run.run();
         QVERIFY(folder);
         size_t records = 0;
         std::vector<const TreeNode *> stack {folder};

@@ -19,7 +19,8 @@
 #include "project/Resources.h"
 #include "project/TFrmChild.h"
 #include "project/TreeCommands.h"
-#include "records/QualityCommands.h"
+#include "base/Settings.h"
+#include "shell/ProjectWindowCommands.h"
 #include "records/StatisticsRun.h"
 #include "records/TFrmGcInfo.h"
 
@@ -69,7 +70,8 @@ private:
     TFrmChild *open(const QString &path, const QString &newTemplate = QString())
     {
         auto *w = new TFrmChild(path);
-        installQualityCommands(*w, [] { return false; });
+        AppSettings::current().AutoDate = false;
+        bindProjectWindowCommands(*w);
         if (!newTemplate.isEmpty())
             w->setNewProject(newTemplate);
         w->resize(1100, 760);
@@ -79,7 +81,7 @@ private:
     void click(TreeNode *node)
     {
         m_window->focusProjectNode(node);
-        m_window->cxTreeGCClick();
+        m_window->openProjectNode();
     }
     QString storedText(const QString &path, qint64 id)
     {
@@ -215,7 +217,7 @@ private slots:
         NodeTree &tree = m_window->session().projectModel().tree();
         TreeNode *lot = tree.find(QStringLiteral("6")); // 三层
         QCOMPARE(lot->name, QStringLiteral("三层"));
-        QVERIFY(m_window->session().InfoBookmarks.contains(QStringLiteral("CheckPosition=")));
+        QVERIFY(m_window->session().infoBookmarks.contains(QStringLiteral("CheckPosition=")));
         QVERIFY(storedText(m_project, 6).contains(QStringLiteral("三层")));
         click(lot);
         m_window->refreshInfo();
@@ -237,7 +239,7 @@ private slots:
         click(open);
         m_window->focusProjectNode(focused);
         m_window->action(QStringLiteral("dxBarBuildBYB"))->trigger();
-        QCOMPARE(m_window->session().CurrentDocID, qint64(6));
+        QCOMPARE(m_window->session().currentDocId, qint64(6));
         click(tree.first());
         QVERIFY(!storedText(m_project, 3).contains(QStringLiteral("三层  ")));
         const QString text = storedText(m_project, 6);
@@ -258,7 +260,7 @@ private slots:
         test::RecordingPrompter prompter;
         prompter.files << other;
         setPrompter(&prompter);
-        OpenOtherTemplateLibrary(*m_window);
+        openOtherTemplateLibrary(*m_window);
         setPrompter(nullptr);
         ProjectSession &session = m_window->session();
         QCOMPARE(session.library().path(), other);
@@ -303,8 +305,8 @@ private slots:
         poll.start(50);
         m_window = open(path, QStringLiteral("建筑工程.GMB"));
         QTRY_VERIFY_WITH_TIMEOUT(asked, 30000);
-        QTRY_VERIFY(m_window->session().InfoBookmarks.contains(QStringLiteral("GC施工单位=澄枫建设")));
-        QVERIFY(m_window->session().FlaggedInfoBookmarks.contains(QStringLiteral("GC施工单位=澄枫建设")));
+        QTRY_VERIFY(m_window->session().infoBookmarks.contains(QStringLiteral("GC施工单位=澄枫建设")));
+        QVERIFY(m_window->session().flaggedInfoBookmarks.contains(QStringLiteral("GC施工单位=澄枫建设")));
         m_window->close();
         QTRY_VERIFY(m_window.isNull());
         ProjectFile file;
@@ -314,14 +316,5 @@ private slots:
     CF_TEST_GUARD
 };
 
-// Without an X server there is nothing to embed into: report the test as skipped.
-int main(int argc, char **argv)
-{
-    if (!std::getenv("DISPLAY"))
-        return 77;
-    ::setenv("SAL_USE_VCLPLUGIN", "gen", 0);
-    QApplication app(argc, argv);
-    TestQualityEmbedded test;
-    return QTest::qExec(&test, argc, argv);
-}
+CF_EMBEDDED_TEST_MAIN(TestQualityEmbedded)
 #include "tst_quality_embedded.moc"

@@ -2,9 +2,10 @@
 // records' tables are written without moving the cursor cell by cell, and
 // every record reads as it does when the cursor types it (the reference run
 // below goes through that cell-by-cell path).
+#include "SeedProject.h"
 #include "OfficeFixture.h"
 #include "TestGuard.h"
-#include "document/tst_bookmarkfilling_forms.h"
+#include "FormReading.h"
 
 #include "base/AppFolder.h"
 #include "base/WorkDir.h"
@@ -25,16 +26,6 @@
 using namespace cf;
 
 namespace {
-
-class NoView : public DocumentView
-{
-public:
-    void hideDocumentTab() override {}
-    void showDocumentTab(const QString &) override {}
-    void setOfficeGroupEnabled(bool) override {}
-    void setNewTableVisible(bool) override {}
-    void setSelectionText(const QString &) override {}
-};
 
 // Counts the cursor's cell-by-cell calls; typeByCursor: the tables are typed
 // through them, as the generic host does.
@@ -88,22 +79,13 @@ QString makeProject(const QString &folder, const QString &name)
     library.open(AppFolder::file(QStringLiteral("模板库/建筑工程.GMB")));
     const auto codes = library.codes(CodeTable::SubItem);
     const QString path = QDir(folder).filePath(name);
-    QFile::copy(AppFolder::file(QStringLiteral("模板库/StandardFile.GDB")), path);
-    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     const QString blob = QDir(folder).filePath(QStringLiteral("blob"));
     QFile f(blob);
     f.open(QIODevice::WriteOnly);
     f.write(QByteArray(64, 'x'));
     f.close();
     ProjectFile pf;
-    pf.open(path);
-    pf.setTemplateName(QStringLiteral("建筑工程.GMB"));
-    pf.connection().beginTransaction();
-    NodeRow root;
-    root.pid = QStringLiteral("0");
-    root.sid = QStringLiteral("-1");
-    root.name = QStringLiteral("工程");
-    pf.insertNode(1, 0, root);
+    test::seedProject(pf, path);
     qint64 id = 1;
     const int groups = 60;
     for (int g = 0; g < groups; ++g) {
@@ -191,11 +173,10 @@ private slots:
             session.loadProjectTree();
             QVERIFY(session.projectModel().tree().size() > 300);
             CursorCountingHost host(test::office(), typed == 1);
-            NoView documentView;
-            DocumentCycle cycle(session, &host, documentView);
-            StatisticsView view;
+            ProjectView view;
+            DocumentCycle cycle(session, &host, view);
             StatisticsRun run(session, cycle, view);
-            TreeNode *folder = run.dxBarFBFxSumClick();
+            TreeNode *folder = run.run();
             QVERIFY(folder);
             texts[typed] = recordTexts(session, folder, m_dir.path());
             moves[typed] = host.moves;

@@ -215,7 +215,7 @@ private slots:
         window->show();
         QTRY_VERIFY_WITH_TIMEOUT(window->session().templateModel().rowCount() > 0, 20000);
         window->focusProjectNode(window->session().projectModel().tree().find(QStringLiteral("6")));
-        window->cxTreeGCClick();
+        window->openProjectNode();
         QVERIFY(window->host() && window->host()->HasDocument());
         window->host()->SetBookmarkText(QStringLiteral("CheckPosition"), QStringLiteral("二层东段"), QStringLiteral(" "));
 

@@ -11,7 +11,9 @@
 #include "project/ProjectSession.h"
 #include "project/Resources.h"
 #include "project/TFrmChild.h"
-#include "project/tst_documentcycle_host.h"
+#include "TextHost.h"
+#include "SampleProject.h"
+#include "base/Prompter.h"
 #include "records/Progress.h"
 #include "shell/MainWindow.h"
 #include "shell/OpenExternal.h"
@@ -98,7 +100,7 @@ struct SampleWindow
     ~SampleWindow()
     {
         if (w.projectWindow())
-            w.Act_CloseFileExecute();
+            w.closeFile();
         TFrmChild::setHostFactory(before);
     }
     bool open(const QString &path)
@@ -112,7 +114,7 @@ struct SampleWindow
     {
         TFrmChild *child = w.projectWindow();
         child->focusProjectNode(child->session().projectModel().tree().find(id));
-        child->cxTreeGCClick();
+        child->openProjectNode();
         return static_cast<test::TextHost *>(child->host());
     }
 };
@@ -363,7 +365,7 @@ void TestMainWindow::fileDialogs()
     const QString start = inProjectFolder ? m_home.filePath(QStringLiteral("我的工程")) : QString();
     QCOMPARE(p.dialogs[0], (QStringList {title, QStringLiteral("澄枫资料软件(*.GZL)|*.GZL"), suffix, start}));
     QCOMPARE(w.projectWindow()->caption(), path);
-    w.Act_CloseFileExecute();
+    w.closeFile();
 }
 
 // A project file dropped from the file manager onto the window, the project
@@ -428,7 +430,7 @@ void TestMainWindow::openAndClose()
     const QString copy = dir.filePath(QStringLiteral("副本.GZL"));
     p.files << copy;
     QTRY_VERIFY(w.projectWindow() && w.projectWindow()->session().project().isOpen()); // opened after showing
-    w.Act_SaveAsExecute();
+    w.saveFileAs();
     QCOMPARE(p.dialogs.last().at(0), QStringLiteral("另保存"));
     QCOMPARE(w.projectWindow()->caption(), path);
     {
@@ -437,7 +439,7 @@ void TestMainWindow::openAndClose()
         QCOMPARE(copied.templateName(), QStringLiteral("Lib.GMB"));
     }
 
-    w.Act_CloseFileExecute();
+    w.closeFile();
     QVERIFY(!w.projectWindow());
     QTRY_VERIFY(!close->isEnabled());
     for (QAction *a : w.commandGroup().actions())
@@ -470,7 +472,7 @@ void TestMainWindow::newProject()
         dialog->libraryList()->setCurrentRow(0);
         dialog->create();
     });
-    w.Act_NewFileExecute();
+    w.newFile();
     QVERIFY(dialogSeen);
     QCOMPARE(p.dialogs.first().at(0), QStringLiteral("另保存"));
     QVERIFY(w.projectWindow());
@@ -483,7 +485,7 @@ void TestMainWindow::newProject()
     RecentList onDisk;
     onDisk.load(m_home.filePath(QStringLiteral("Info.SYS")));
     QCOMPARE(onDisk.entries(), (QStringList {fresh, old}));
-    w.Act_CloseFileExecute();
+    w.closeFile();
 }
 
 void TestMainWindow::commandLine()
@@ -579,7 +581,7 @@ void TestMainWindow::printPreviewHasAWayBack()
     QVERIFY(child->runCommand(QStringLiteral("dxBarTexts_0")));
     QVERIFY(!host->preview);
     QVERIFY(p.messages.isEmpty());
-    w.Act_CloseFileExecute();
+    w.closeFile();
     TFrmChild::setHostFactory(before);
 }
 
@@ -750,7 +752,7 @@ void TestMainWindow::documentCommandsRouting()
     QCOMPARE(ran, (QStringList {QStringLiteral("sign"), QStringLiteral("capture")}));
     QCOMPARE(p.log.size(), 1);
 
-    w.Act_CloseFileExecute();
+    w.closeFile();
     TFrmChild::setHostFactory(before);
     DialogHost::dialogs = nullptr;
 }
@@ -768,7 +770,7 @@ void TestMainWindow::saveAsHoldsTheEditInProgress()
 
     const QString copy = s.dir.filePath(QStringLiteral("副本.GZL"));
     p.files << copy;
-    s.w.Act_SaveAsExecute();
+    s.w.saveFileAs();
     {
         ProjectFile copied;
         copied.open(copy);
@@ -776,7 +778,7 @@ void TestMainWindow::saveAsHoldsTheEditInProgress()
     }
     QCOMPARE(QString::fromUtf8(s.sample.stored(5)), QStringLiteral("文档B 另存前的修改"));
     QVERIFY(host->HasDocument());
-    QCOMPARE(s.w.projectWindow()->session().CurrentDocID, 5);
+    QCOMPARE(s.w.projectWindow()->session().currentDocId, 5);
     QCOMPARE(s.w.projectWindow()->caption(), s.sample.project);
     QVERIFY(p.log.isEmpty());
 }
@@ -798,7 +800,7 @@ void TestMainWindow::selectionPanelFollowsTheProject()
 
     s.show(QStringLiteral("4"));
     QCOMPARE(s.w.statusPanel(1)->text(), QStringLiteral("当前选择：文档A"));
-    s.w.Act_CloseFileExecute();
+    s.w.closeFile();
     QCOMPARE(s.w.statusPanel(1)->text(), QStringLiteral("当前选择："));
     QVERIFY(p.log.isEmpty());
 }
@@ -843,12 +845,12 @@ void TestMainWindow::closeQuery()
     CloseProgress();
 
     p.answer = false;
-    w.Act_ExitExecute();
+    w.exitProgram();
     QVERIFY(w.isVisible());
     QCOMPARE(p.log.size(), 1);
 
     p.answer = true;
-    w.Act_ExitExecute();
+    w.exitProgram();
     QVERIFY(!w.isVisible());
     // The list is written when it changes; a run that only looked leaves it as it was.
     QVERIFY(info.open(QIODevice::ReadOnly));

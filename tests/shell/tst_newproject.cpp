@@ -145,8 +145,8 @@ void TestNewProject::libraryListedAndRecorded()
     // What the project window does with it.
     ProjectSession session;
     session.projectPath = target;
-    session.TemplateFileName = dialog.templateFileName();
-    session.IsNewProject = true;
+    session.templateFileName = dialog.templateFileName();
+    session.isNewProject = true;
     QCOMPARE(session.openProject(), ProjectSession::OpenResult::Opened);
     QCOMPARE(session.project().templateName(), QStringLiteral("A.GMB"));
     QCOMPARE(session.project().infoValue(QStringLiteral("工程名称")), QStringLiteral("Site1"));
@@ -180,8 +180,8 @@ void TestNewProject::everyListedLibraryIsFoundAgain()
         {
             ProjectSession made;
             made.projectPath = target;
-            made.TemplateFileName = dialog.templateFileName();
-            made.IsNewProject = true;
+            made.templateFileName = dialog.templateFileName();
+            made.isNewProject = true;
             QCOMPARE(made.openProject(), ProjectSession::OpenResult::Opened);
         }
         ProjectSession reopened;

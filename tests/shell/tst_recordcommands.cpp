@@ -1,7 +1,10 @@
 // The record commands on a project window, driven as a user drives them: a
 // double click on a template and the names dialog, the template popup, quick
 // add from the project tree popup, the symbol picker into the document.
-#include "project/tst_documentcycle_host.h"
+#include "TextHost.h"
+#include "SampleProject.h"
+#include "RecordingPrompter.h"
+#include "base/Prompter.h"
 
 #include "libraries/TFrmSign.h"
 #include "project/DocumentCycle.h"
@@ -9,7 +12,7 @@
 #include "project/Resources.h"
 #include "project/TFrmChild.h"
 #include "project/TFrmCreateGrid.h"
-#include "shell/RecordCommands.h"
+#include "shell/ProjectWindowCommands.h"
 
 #include <QAction>
 #include <QApplication>
@@ -84,7 +87,7 @@ private slots:
         m_prompter = test::RecordingPrompter();
         setPrompter(&m_prompter);
         m_window = new TFrmChild(m_sample.project);
-        installRecordCommands(*m_window);
+        bindProjectWindowCommands(*m_window);
         m_window->resize(1000, 700);
         m_window->show();
         QVERIFY(QTest::qWaitFor([&] { return m_window->session().templateModel().rowCount() > 0; }));
@@ -110,7 +113,7 @@ private slots:
         QCOMPARE(group->name, QStringLiteral("模板甲"));
         QCOMPARE(group->parent, gc(QStringLiteral("1")));
         QCOMPARE(group->children.size(), size_t(3));
-        QCOMPARE(m_window->session().CurrentDocID, 10);
+        QCOMPARE(m_window->session().currentDocId, 10);
         QCOMPARE(m_window->focusedProjectNode(), gc(QStringLiteral("10")));
         QVERIFY(m_window->projectTree()->isExpanded(gcIndex(QStringLiteral("7"))));
         QVERIFY(m_window->isDocumentPageActive());
@@ -124,7 +127,7 @@ private slots:
         m_window->action(QStringLiteral("dxBarMBAddNew"))->trigger();
         QCOMPARE(group->children.size(), size_t(4));
         QCOMPARE(group->children.back()->name, QStringLiteral("四"));
-        QCOMPARE(m_window->session().CurrentDocID, 11);
+        QCOMPARE(m_window->session().currentDocId, 11);
     }
 
     // On a template folder a double click does nothing; a cancelled dialog makes nothing.
@@ -145,7 +148,7 @@ private slots:
         clickAt(m_window->projectTree(), gcIndex(QStringLiteral("3")));
         m_window->projectTree()->expand(gcIndex(QStringLiteral("3")));
         clickAt(m_window->projectTree(), gcIndex(QStringLiteral("4")));
-        QCOMPARE(m_window->session().CurrentDocID, 4);
+        QCOMPARE(m_window->session().currentDocId, 4);
         host().type(QStringLiteral(" 已填"));
         QStringList seen;
         answerNames(QStringLiteral("复件 文档A\n复件 文档A"), &seen);
@@ -155,7 +158,7 @@ private slots:
         TreeNode *group = gc(QStringLiteral("3"));
         QCOMPARE(group->children.size(), size_t(4));
         QCOMPARE(stored(QStringLiteral("8")), stored(QStringLiteral("4")));
-        QCOMPARE(m_window->session().CurrentDocID, 8);
+        QCOMPARE(m_window->session().currentDocId, 8);
         // On a folder the command says it needs a record.
         clickAt(m_window->projectTree(), gcIndex(QStringLiteral("2")));
         m_window->action(QStringLiteral("dxBarQuickAdd"))->trigger();

@@ -17,7 +17,7 @@
 #include "project/Resources.h"
 #include "project/TFrmChild.h"
 #include "project/TFrmCreateGrid.h"
-#include "shell/RecordCommands.h"
+#include "shell/ProjectWindowCommands.h"
 
 #include <QAction>
 #include <QApplication>
@@ -105,7 +105,7 @@ private slots:
     void makeRecords()
     CF_TRY {
         m_window = new TFrmChild(m_project);
-        installRecordCommands(*m_window);
+        bindProjectWindowCommands(*m_window);
         m_window->resize(1100, 760);
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window));
@@ -122,7 +122,7 @@ private slots:
         TreeNode *group = session.projectModel().tree().find(QStringLiteral("2"));
         QVERIFY(group);
         QCOMPARE(group->children.size(), size_t(3));
-        QCOMPARE(session.CurrentDocID, 5);
+        QCOMPARE(session.currentDocId, 5);
         QVERIFY(m_window->isDocumentPageActive());
         QCOMPARE(ordinal(host), QStringLiteral("003"));
         QVERIFY(m_window->projectTree()->isExpanded(index(session.projectModel(), QStringLiteral("2"))));
@@ -131,14 +131,14 @@ private slots:
         answerNames(QStringLiteral("四层\n五层"));
         doubleClick(m_window->templateTree(), index(session.templateModel(), lot));
         QCOMPARE(group->children.size(), size_t(5));
-        QCOMPARE(session.CurrentDocID, 7);
+        QCOMPARE(session.currentDocId, 7);
         QCOMPARE(ordinal(host), QStringLiteral("005"));
 
         // Quick add copies the open record beside it, numbered on.
         answerNames(QStringLiteral("复件 五层"));
         m_window->action(QStringLiteral("dxBarQuickAdd"))->trigger();
         QCOMPARE(group->children.size(), size_t(6));
-        QCOMPARE(session.CurrentDocID, 8);
+        QCOMPARE(session.currentDocId, 8);
         QCOMPARE(ordinal(host), QStringLiteral("006")); // the next in the group
 
         // A symbol into the document.
@@ -174,14 +174,5 @@ private slots:
     CF_TEST_GUARD
 };
 
-// Without an X server there is nothing to embed into: report the test as skipped.
-int main(int argc, char **argv)
-{
-    if (!std::getenv("DISPLAY"))
-        return 77;
-    ::setenv("SAL_USE_VCLPLUGIN", "gen", 0);
-    QApplication app(argc, argv);
-    TestRecordCommandsEmbedded test;
-    return QTest::qExec(&test, argc, argv);
-}
+CF_EMBEDDED_TEST_MAIN(TestRecordCommandsEmbedded)
 #include "tst_recordcommands_embedded.moc"

@@ -96,7 +96,7 @@ void TestShellWindows::autoDateDefaults()
     QVERIFY(dialog.refreshInfoBox()->isChecked());
     QVERIFY(dialog.autoDateBox()->isChecked()); // a missing key ticks it here
     dialog.refreshInfoBox()->setChecked(false);
-    dialog.BtnOKClick();
+    dialog.saveOptions();
 
     const IniFile ini(iniPath());
     QCOMPARE(ini.value(QStringLiteral("System"), QStringLiteral("AutoDate")), QStringLiteral("1"));
@@ -128,7 +128,7 @@ void TestShellWindows::filePathWritten()
     TFrmOption dialog;
     QCOMPARE(dialog.filePathEdit()->text(), first);
     dialog.filePathEdit()->setText(entered == QLatin1String("@") ? other : entered);
-    dialog.BtnOKClick();
+    dialog.saveOptions();
     const IniFile ini(iniPath());
     QCOMPARE(ini.value(QStringLiteral("System"), QStringLiteral("FilePath")), written ? other : first);
 }
@@ -151,7 +151,7 @@ void TestShellWindows::settingsKeepTheRestOfTheFile()
     TFrmOption dialog;
     dialog.refreshInfoBox()->setChecked(true);
     dialog.filePathEdit()->setText(folder);
-    dialog.BtnOKClick();
+    dialog.saveOptions();
 
     QFile f(iniPath());
     QVERIFY(f.open(QIODevice::ReadOnly));

@@ -7,7 +7,9 @@
 #include "project/ProjectSession.h"
 #include "project/Resources.h"
 #include "project/TFrmChild.h"
-#include "project/tst_documentcycle_host.h"
+#include "TextHost.h"
+#include "SampleProject.h"
+#include "base/Prompter.h"
 #include "shell/MainWindow.h"
 
 #include <QDirIterator>
@@ -86,9 +88,9 @@ private slots:
             c.projectTree()->expand(gc(c, QStringLiteral("2")));
             c.projectTree()->expand(gc(c, QStringLiteral("3")));
             c.focusProjectNode(c.session().projectModel().tree().find(QStringLiteral("5")));
-            c.cxTreeGCClick();
-            QCOMPARE(c.session().CurrentDocID, 5);
-            w.Act_CloseFileExecute();
+            c.openProjectNode();
+            QCOMPARE(c.session().currentDocId, 5);
+            w.closeFile();
             m_prompter.answer = true; // 退出?
             QVERIFY(w.close());
         }
@@ -103,31 +105,31 @@ private slots:
         w.setCommandLineFile(sample.project);
         w.openCommandLineFile();
         QCOMPARE(w.geometry(), place);
-        w.Act_CloseFileExecute();
+        w.closeFile();
         QVERIFY(openIn(w, sample.project));
         TFrmChild &c = *w.projectWindow();
-        QVERIFY(QTest::qWaitFor([&] { return c.session().CurrentDocID == 5; }));
+        QVERIFY(QTest::qWaitFor([&] { return c.session().currentDocId == 5; }));
         QCOMPARE(c.focusedProjectNode()->id, QStringLiteral("5"));
         QVERIFY(c.projectTree()->isExpanded(gc(c, QStringLiteral("2"))));
         QVERIFY(c.projectTree()->isExpanded(gc(c, QStringLiteral("3"))));
         QCOMPARE(c.findChild<QSplitter *>(QStringLiteral("mainSplitter"))->sizes(), mainSizes);
         QCOMPARE(c.findChild<QSplitter *>(QStringLiteral("leftPane"))->sizes(), leftSizes);
-        w.Act_CloseFileExecute();
+        w.closeFile();
 
         // A folder shut since is shut next time, and nothing shown stays nothing shown.
         QVERIFY(openIn(w, sample.project));
         TFrmChild &again = *w.projectWindow();
         again.projectTree()->collapse(gc(again, QStringLiteral("3")));
         again.focusProjectNode(again.session().projectModel().tree().find(QStringLiteral("2")));
-        again.cxTreeGCClick();
-        QCOMPARE(again.session().CurrentDocID, -1);
-        w.Act_CloseFileExecute();
+        again.openProjectNode();
+        QCOMPARE(again.session().currentDocId, -1);
+        w.closeFile();
         QVERIFY(openIn(w, sample.project));
         TFrmChild &third = *w.projectWindow();
         QVERIFY(third.projectTree()->isExpanded(gc(third, QStringLiteral("2"))));
         QVERIFY(!third.projectTree()->isExpanded(gc(third, QStringLiteral("3"))));
-        QCOMPARE(third.session().CurrentDocID, -1);
-        w.Act_CloseFileExecute();
+        QCOMPARE(third.session().currentDocId, -1);
+        w.closeFile();
 
         // The application folder got nothing of it (the recent list is its own).
         QStringList added = filesBelow(sample.app);
@@ -148,13 +150,13 @@ private slots:
         w.show();
         QVERIFY(openIn(w, a.project));
         w.projectWindow()->projectTree()->expand(gc(*w.projectWindow(), QStringLiteral("2")));
-        w.Act_CloseFileExecute();
+        w.closeFile();
         QVERIFY(openIn(w, b.project));
         QVERIFY(!w.projectWindow()->projectTree()->isExpanded(gc(*w.projectWindow(), QStringLiteral("2"))));
-        w.Act_CloseFileExecute();
+        w.closeFile();
         QVERIFY(openIn(w, a.project));
         QVERIFY(w.projectWindow()->projectTree()->isExpanded(gc(*w.projectWindow(), QStringLiteral("2"))));
-        w.Act_CloseFileExecute();
+        w.closeFile();
     }
 };
 

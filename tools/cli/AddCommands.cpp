@@ -53,20 +53,16 @@ int runAdd(const QStringList &argsIn)
 
     // Everything is checked before the office starts and before anything is written.
     ProjectSession session;
-    openProjectWithTree(session, args[0]);
-    session.TemplateFileName = session.project().templateName();
-    if (!otherLibrary.isEmpty()) {
-        // As "打开其他模板": the templates come from OTHER, the project keeps its own library.
+    // As "打开其他模板": the templates come from OTHER, the project keeps its own library.
+    session.open(args[0], otherLibrary.isEmpty() ? ProjectSession::OfficeWithLibrary : ProjectSession::Office);
+    if (!otherLibrary.isEmpty())
         session.switchLibrary(libraryPath(otherLibrary));
-    } else {
-        if (session.TemplateFileName.isEmpty() || !QFileInfo(session.libraryPath()).isFile() || !session.openLibrary())
-            throw Error(session.missingLibraryMessage());
+    else
         session.loadTemplateTree();
-    }
     TreeNode *templateNode = session.templateModel().tree().find(QString::number(parseId(args[1])));
     if (!templateNode)
         throw Error(QStringLiteral("模板库中没有 ID 为 %1 的节点").arg(args[1]));
-    if (templateNode->sid != QLatin1String("1"))
+    if (!templateNode->isGroup())
         throw Error(QStringLiteral("模板库节点 %1 不是模板表格").arg(args[1]));
     TreeNode *focused = at.isEmpty() ? nullptr : findNode(session, at);
     QStringList names = args.mid(2);
@@ -74,13 +70,12 @@ int runAdd(const QStringList &argsIn)
         names += namesFrom(namesFile);
     else if (names.isEmpty())
         names << QStringLiteral("第1份");
-    session.BuildInfoLists();
 
     requireWorkDir();
     HiddenOffice office;
-    NoView documentView;
+    ProjectView documentView;
     DocumentCycle cycle(session, &office.host(), documentView);
-    AdditionView view;
+    ProjectView view;
     DocumentAddition addition(session, cycle, view);
     addition.setAutoDate(AppSettings::current().AutoDate);
     const DocumentAddition::Result result = addition.AddTemplateDocuments(templateNode, focused, names);
@@ -100,17 +95,16 @@ int runQuickAdd(const QStringList &argsIn)
     if (args.size() < 3)
         throw UsageError(QStringLiteral("参数个数不对\n用法：chengfeng-cli quickadd %1").arg(UsageQuickAdd));
     ProjectSession session;
-    openProjectWithTree(session, args[0]);
+    session.open(args[0], ProjectSession::Office);
     TreeNode *document = findNode(session, args[1]);
     if (!document->isDocument())
         throw Error(QStringLiteral("节点 %1 不是文档").arg(args[1]));
-    session.BuildInfoLists();
 
     requireWorkDir();
     HiddenOffice office;
-    NoView documentView;
+    ProjectView documentView;
     DocumentCycle cycle(session, &office.host(), documentView);
-    AdditionView view;
+    ProjectView view;
     DocumentAddition addition(session, cycle, view);
     const DocumentAddition::Result result = addition.QuickAddDocuments(document, args.mid(2));
     for (const TreeNode *d : result.documents)

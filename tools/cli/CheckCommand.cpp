@@ -57,9 +57,9 @@ int runCheck(const QStringList &argsIn)
     }
     ProjectSession session;
     if (repair)
-        openProjectToRepair(session, args[0]);
+        session.open(args[0], ProjectSession::Repair);
     else
-        openProject(session, args[0], true);
+        session.open(args[0], ProjectSession::ReadOnly);
     ProjectFile &project = session.project();
     std::vector<projectcheck::Problem> problems = projectcheck::check(project);
     printProblems(problems, json);

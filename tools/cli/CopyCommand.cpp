@@ -30,7 +30,7 @@ int runCopy(const QStringList &argsIn)
     if (QFileInfo::exists(target) && !ProjectFile::isProjectFile(target))
         throw Error(QStringLiteral("目标不是工程文件，不能覆盖：%1").arg(target));
     ProjectSession session;
-    openProject(session, args[0], true);
+    session.open(args[0], ProjectSession::ReadOnly);
     projectcopy::backup(session.project().connection(), target, Passwords::password(PasswordKind::Project));
     return 0;
 }

@@ -26,7 +26,7 @@ int runExport(const QStringList &argsIn)
     expectArgs(args, each.isEmpty() ? 2 : 1, QStringLiteral("export"), Usage);
 
     ProjectSession session;
-    openProject(session, args[0], true);
+    session.open(args[0], ProjectSession::ReadOnly);
     session.loadProjectTree();
     HiddenOffice office;
     ProjectOutput output(session, office.office());

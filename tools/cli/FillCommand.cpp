@@ -32,12 +32,11 @@ int runFill(const QStringList &argsIn)
         throw UsageError(QStringLiteral("请指定 --all、--flagged 或 --date"));
 
     ProjectSession session;
-    openProjectWithTree(session, args[0]);
+    session.open(args[0], ProjectSession::Office);
     TreeNode *node = findNode(session, args[1]);
     const qint64 id = node->id.toLongLong();
     if (!node->isDocument())
         throw Error(QStringLiteral("节点 %1 不是文档").arg(id));
-    session.BuildInfoLists();
 
     // A folder of this run inside the working folder, so parallel runs never share a file.
     if (WorkDir::path().isEmpty())
@@ -54,12 +53,12 @@ int runFill(const QStringList &argsIn)
     LibreOfficeHost &host = office.host();
     host.OpenDocument(file);
     if (all)
-        PourAllInfo(host, session.InfoBookmarks, date);
+        PourAllInfo(host, session.infoBookmarks, date);
     else if (flagged)
-        PourFlaggedInfo(host, session.FlaggedInfoBookmarks);
+        PourFlaggedInfo(host, session.flaggedInfoBookmarks);
     // Alone, or beside the flagged pour (which never writes dates): "填写日期".
     if (date && !all)
-        dxBarWriteDateClick(host);
+        writeDates(host);
     const bool modified = host.IsModified();
     if (modified) {
         saved::requireRoom(file);

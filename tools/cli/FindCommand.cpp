@@ -27,7 +27,7 @@ int runFind(const QStringList &args)
         session.library().open(path);
         session.loadTemplateTree();
     } else {
-        openProjectWithTree(session, path, true);
+        session.open(path, ProjectSession::ReadTree);
     }
     const TreeModel &model = library ? session.templateModel() : session.projectModel();
     const FindGrid find(model.tree(), library ? FindGrid::Mode::TemplateTree : FindGrid::Mode::ProjectTree);

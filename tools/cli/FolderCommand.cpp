@@ -21,7 +21,7 @@ int runFolder(const QStringList &argsIn)
     if (name.isEmpty())
         throw Error(QStringLiteral("文件夹名称不能为空"));
     ProjectSession session;
-    openProjectWithTree(session, args[0]);
+    session.open(args[0], ProjectSession::WritableTree);
     TreeNode *focused = findNode(session, args[1]);
     TreeEditing editing(session);
     if (beside) {

@@ -31,15 +31,4 @@ private:
     std::unique_ptr<LibreOfficeHost> m_host;
 };
 
-// The document cycle's view when there is no window.
-class NoView : public DocumentView
-{
-public:
-    void hideDocumentTab() override {}
-    void showDocumentTab(const QString &) override {}
-    void setOfficeGroupEnabled(bool) override {}
-    void setNewTableVisible(bool) override {}
-    void setSelectionText(const QString &) override {}
-};
-
 } // namespace cf::cli

@@ -20,13 +20,13 @@ int runImport(const QStringList &args)
     expectArgs(args, 3, QStringLiteral("import"), Usage);
     const QString file = args[2];
     ProjectSession session;
-    openProjectWithTree(session, args[0]);
+    session.open(args[0], ProjectSession::WritableTree);
     TreeNode *focused = findNode(session, args[1]);
     TreeEditing editing(session);
     // The root's refusal has already been told through the prompter (standard error).
     TreeNode *parent = editing.importParent(focused);
     if (!parent) {
-        if (focused->sid != QLatin1String("-1"))
+        if (!focused->isRoot())
             throw Error(QStringLiteral("节点 %1 不能导入文档").arg(focused->id));
         return 1;
     }

@@ -40,7 +40,7 @@ int runInfo(const QStringList &argsIn)
     ProjectSession session;
     // Only a bare listing reads: "导入" writes what it takes, as "确定(&O)" does.
     const bool writes = !from.isEmpty() || !changes.isEmpty() || !flags.isEmpty();
-    openProject(session, args[0], !writes);
+    session.open(args[0], writes ? ProjectSession::Writable : ProjectSession::ReadOnly);
     ProjectFile &project = session.project();
     std::vector<InfoField> fields = project.shownInfo();
 

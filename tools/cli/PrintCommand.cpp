@@ -31,7 +31,7 @@ int runPrint(const QStringList &argsIn)
     }
 
     ProjectSession session;
-    openProject(session, args[0], true);
+    session.open(args[0], ProjectSession::ReadOnly);
     session.loadProjectTree();
     HiddenOffice office;
     ProjectOutput output(session, office.office());

@@ -4,34 +4,11 @@
 #include "base/AppFolder.h"
 #include "base/Error.h"
 #include "base/Texts.h"
-#include "data/ProjectCheck.h"
 #include "project/ProjectSession.h"
 
 #include <QFileInfo>
 
 namespace cf::cli {
-
-void openProject(ProjectSession &session, const QString &path, bool forReading)
-{
-    ProjectFile::checkPath(path);
-    projectcheck::removeLeftovers(path);
-    session.projectPath = path;
-    // Its messages name the file and say what is wrong with it.
-    session.project().open(path, forReading ? ProjectFile::Access::Read : ProjectFile::Access::ReadWrite);
-}
-
-void openProjectToRepair(ProjectSession &session, const QString &path)
-{
-    session.projectPath = path;
-    session.project().open(path, ProjectFile::Access::Repair);
-}
-
-void openProjectWithTree(ProjectSession &session, const QString &path, bool forReading)
-{
-    openProject(session, path, forReading);
-    session.LastID = session.project().maxId();
-    session.loadProjectTree();
-}
 
 QString libraryPath(const QString &argument)
 {

@@ -9,15 +9,8 @@ struct TreeNode;
 
 namespace cf::cli {
 
-// Connects session's project file at path; a missing file, a wrong password or
-// a foreign file throws a readable cf::Error naming the file. For writing, a
-// file whose first pages do not read back is refused too; forReading: a
-// write-protected file is fine, and a write that was cut off is rolled back first.
-void openProject(ProjectSession &session, const QString &path, bool forReading = false);
-// For check --repair: for writing, but a damaged file is what it is there for.
-void openProjectToRepair(ProjectSession &session, const QString &path);
-// The same, then LastID from MAX(ID) and the project tree, as the window has them.
-void openProjectWithTree(ProjectSession &session, const QString &path, bool forReading = false);
+// A project is opened by ProjectSession::open, with what the verb needs of it.
+
 // A template library given on the command line: a path to the file, or the
 // name of one in the application's or the user's template folder (as new
 // --library takes it). Throws when there is none.

@@ -91,8 +91,7 @@ int runTree(const QStringList &args)
     const bool json = takeFlag(QStringLiteral("--json"));
     expectArgs(args, 1, QStringLiteral("tree"), UsageTree);
     ProjectSession session;
-    openProject(session, args[0], true);
-    session.loadProjectTree();
+    session.open(args[0], ProjectSession::ReadTree);
     printTree(session.projectModel(), true, json);
     return 0;
 }
@@ -115,7 +114,7 @@ int runDump(const QStringList &args)
     expectArgs(args, 3, QStringLiteral("dump"), UsageDump);
     const qint64 id = parseId(args[1]);
     ProjectSession session;
-    openProject(session, args[0], true);
+    session.open(args[0], ProjectSession::ReadOnly);
     const ProjectFile::StoredDocument stored = session.project().storedDocument(id);
     if (!stored.found)
         throw Error(texts::NoSuchNode.arg(id));

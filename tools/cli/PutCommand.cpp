@@ -37,7 +37,7 @@ int runPut(const QStringList &args)
 {
     expectArgs(args, 3, QStringLiteral("put"), Usage);
     ProjectSession session;
-    openProjectWithTree(session, args[0]);
+    session.open(args[0], ProjectSession::WritableTree);
     TreeNode *document = findNode(session, args[1]);
     if (!document->isDocument())
         throw Error(QStringLiteral("节点 %1 不是文档").arg(args[1]));

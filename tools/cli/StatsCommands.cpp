@@ -26,30 +26,21 @@ namespace {
 const QString UsageStats = QStringLiteral("PROJECT.GZL");
 const QString UsageInspect = QStringLiteral("PROJECT.GZL DOC_ID");
 
-void openWithLibrary(ProjectSession &session, const QString &path)
-{
-    openProjectWithTree(session, path);
-    session.TemplateFileName = session.project().templateName();
-    if (session.TemplateFileName.isEmpty() || !QFileInfo(session.libraryPath()).isFile() || !session.openLibrary())
-        throw Error(session.missingLibraryMessage());
-    session.BuildInfoLists();
-}
-
 int runStats(const QStringList &args)
 {
     expectArgs(args, 1, QStringLiteral("stats"), UsageStats);
     ProjectSession session;
-    openWithLibrary(session, args[0]);
+    session.open(args[0], ProjectSession::OfficeWithLibrary);
     // Nothing to count: no office, nothing changes.
     if (StatisticsCounts(session.projectModel().tree()).subItems().isEmpty())
         return 0;
     HiddenOffice office;
-    NoView documentView;
+    ProjectView documentView;
     DocumentCycle cycle(session, &office.host(), documentView);
-    StatisticsView view;
+    ProjectView view;
     StatisticsRun run(session, cycle, view);
     run.setAutoDate(AppSettings::current().AutoDate);
-    TreeNode *folder = run.dxBarFBFxSumClick();
+    TreeNode *folder = run.run();
     if (!folder)
         return 0;
     const NodeTree &tree = session.projectModel().tree();
@@ -68,15 +59,15 @@ int runInspect(const QStringList &args)
 {
     expectArgs(args, 2, QStringLiteral("inspect"), UsageInspect);
     ProjectSession session;
-    openWithLibrary(session, args[0]);
+    session.open(args[0], ProjectSession::OfficeWithLibrary);
     TreeNode *node = findNode(session, args[1]);
     if (!node->isDocument())
         throw Error(QStringLiteral("节点 %1 不是文档").arg(args[1]));
     HiddenOffice office;
-    NoView documentView;
+    ProjectView documentView;
     DocumentCycle cycle(session, &office.host(), documentView);
-    dxBarBuildBYBClick(session, cycle, node);
-    cycle.StoreOpenDocument(node->id.toLongLong());
+    buildInspectionApplication(session, cycle, node);
+    cycle.storeOpenDocument(node->id.toLongLong());
     printRow({node->id, QStringLiteral("stored")});
     return 0;
 }

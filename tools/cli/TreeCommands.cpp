@@ -25,23 +25,13 @@ const QString UsageRename = QStringLiteral("PROJECT.GZL NODE_ID NAME");
 const QString UsageDelete = QStringLiteral("PROJECT.GZL NODE_ID");
 const QString UsageClone = QStringLiteral("PROJECT.GZL DOC_ID");
 
-class NoView : public DocumentView
-{
-public:
-    void hideDocumentTab() override {}
-    void showDocumentTab(const QString &) override {}
-    void setOfficeGroupEnabled(bool) override {}
-    void setNewTableVisible(bool) override {}
-    void setSelectionText(const QString &) override {}
-};
-
 int runRename(const QStringList &args)
 {
     expectArgs(args, 3, QStringLiteral("rename"), UsageRename);
     if (TreeEditing::trimName(args[2]).isEmpty())
         throw Error(QStringLiteral("名称不能为空"));
     ProjectSession session;
-    openProjectWithTree(session, args[0]);
+    session.open(args[0], ProjectSession::WritableTree);
     TreeNode *node = findNode(session, args[1]);
     // Read before the rename: whether the office has a document to name.
     const bool word = node->isDocument()
@@ -51,12 +41,12 @@ int runRename(const QStringList &args)
         // As in the window with the document open: its CheckPosition takes the new name.
         if (WorkDir::path().isEmpty())
             WorkDir::create();
-        session.BuildInfoLists();
+        session.buildInfoLists();
         HiddenOffice office;
-        NoView documentView;
+        ProjectView documentView;
         DocumentCycle cycle(session, &office.host(), documentView);
         try {
-            cycle.cxTreeGCClick(node);
+            cycle.openProjectNode(node);
         } catch (const Error &e) {
             // As a document the window cannot show: the name is stored, the content stays.
             std::fprintf(stderr, "%s\n", QStringLiteral("已重命名，但文档打不开，验收部位没有改：%1").arg(e.message()).toLocal8Bit().constData());
@@ -64,7 +54,7 @@ int runRename(const QStringList &args)
             return 0;
         }
         office.host().SetBookmarkText(bookmarks::CheckPosition, node->name, bookmarks::ReplaceMode);
-        cycle.StoreAndCloseDocument(-1);
+        cycle.storeAndCloseDocument(-1);
     }
     printRow({node->id, node->name});
     return 0;
@@ -74,11 +64,11 @@ int runDelete(const QStringList &args)
 {
     expectArgs(args, 2, QStringLiteral("delete"), UsageDelete);
     ProjectSession session;
-    openProjectWithTree(session, args[0]);
+    session.open(args[0], ProjectSession::WritableTree);
     TreeNode *node = findNode(session, args[1]);
     // The root's refusal has already been told through the prompter (standard error).
     if (!TreeEditing::canDelete(node)) {
-        if (node->sid != QLatin1String("-1"))
+        if (!node->isRoot())
             throw Error(QStringLiteral("节点 %1 不能删除").arg(node->id));
         return 1;
     }
@@ -91,15 +81,15 @@ int runClone(const QStringList &args)
 {
     expectArgs(args, 2, QStringLiteral("clone"), UsageClone);
     ProjectSession session;
-    openProjectWithTree(session, args[0]);
+    session.open(args[0], ProjectSession::WritableTree);
     TreeNode *document = findNode(session, args[1]);
     if (!document->isDocument())
         throw Error(QStringLiteral("节点 %1 不是文档").arg(args[1]));
     // A word-processor document gets its new name in CheckPosition, as in the
     // window, through the hidden office; other stored content is copied as it is.
     const ProjectFile::StoredDocument stored = session.project().storedDocument(parseId(args[1]));
-    NoView documentView;
-    AdditionView view;
+    ProjectView documentView;
+    ProjectView view;
     if (fs::wordSuffixOf(stored.bytes.left(80)).isEmpty()) {
         DocumentCycle cycle(session, nullptr, documentView);
         TreeNode *clone = DocumentAddition(session, cycle, view).CloneDocument(document);
@@ -108,11 +98,11 @@ int runClone(const QStringList &args)
     }
     if (WorkDir::path().isEmpty())
         WorkDir::create();
-    session.BuildInfoLists();
+    session.buildInfoLists();
     HiddenOffice office;
     DocumentCycle cycle(session, &office.host(), documentView);
     TreeNode *clone = DocumentAddition(session, cycle, view).CloneDocument(document);
-    cycle.StoreAndCloseDocument(-1);
+    cycle.storeAndCloseDocument(-1);
     printLine(clone->id);
     return 0;
 }

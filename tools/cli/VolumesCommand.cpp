@@ -99,7 +99,7 @@ int runVolumes(const QStringList &argsIn)
     expectArgs(args, 2, QStringLiteral("volumes"), Usage);
 
     ProjectSession session;
-    openProject(session, args[0], true);
+    session.open(args[0], ProjectSession::ReadOnly);
     session.loadProjectTree();
     HiddenOffice office;
     ArchiveVolumes volumes(session, office.office());
