@@ -104,6 +104,7 @@ private:
     void runChildCommand(TFrmChild &child, const QString &name);
     void runInfoDialog();
     void runBatchPrint();
+    void runVolumes();
     void runFind();
     void openResourceFile(const QString &folder, const QString &item);
     void runTechnics();
