@@ -87,7 +87,7 @@ TFrmVolumes::TFrmVolumes(TFrmChild &window, QWidget *parent)
 {
     setObjectName(QStringLiteral("TFrmVolumes"));
     setWindowTitle(QStringLiteral("组卷"));
-    resize(760, 640);
+    resize(900, 800);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(QStringLiteral("把所选范围的资料编成案卷：每卷依次为案卷封面、卷内目录、资料和卷内备考表，"
                                                 "每页印有页码。先计算页数，确认计划后再组卷。"),
@@ -107,7 +107,9 @@ TFrmVolumes::TFrmVolumes(TFrmChild &window, QWidget *parent)
             item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
             item->setCheckState(Qt::Checked);
         }
+    m_scope->setMaximumHeight(130);
     scopeLayout->addWidget(m_scope);
+    scopeLayout->addStretch(1);
     top->addWidget(scopeBox, 1);
 
     auto *options = new QGroupBox(QStringLiteral("组卷方式"), this);
@@ -163,7 +165,7 @@ TFrmVolumes::TFrmVolumes(TFrmChild &window, QWidget *parent)
     m_plan->header()->setSectionResizeMode(NameColumn, QHeaderView::Stretch);
     for (int c : {PagesColumn, FirstPageColumn, PhotoColumn})
         m_plan->header()->setSectionResizeMode(c, QHeaderView::ResizeToContents);
-    layout->addWidget(m_plan, 1);
+    layout->addWidget(m_plan, 3);
     m_summary = new QLabel(QStringLiteral("还没有计算页数。"), this);
     m_summary->setObjectName(QStringLiteral("LblSummary"));
     layout->addWidget(m_summary);
