@@ -9,6 +9,10 @@
 
 #include "data/ProjectFile.h"
 
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFOutlineDocumentHelper.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+
 #include <QDate>
 #include <QDir>
 #include <QFile>
@@ -47,6 +51,7 @@ struct VolumeRead
     QStringList pageColumn;   // the catalogue's 页次, row by row
     QStringList texts;        // per page, the whole text
     int notesTotal = -1;      // 本案卷共有文件材料 N 页
+    QList<QPair<QString, int>> outline; // top-level entries: title, page (1-based)
 };
 
 VolumeRead readVolume(const QString &pdf)
@@ -81,6 +86,17 @@ VolumeRead readVolume(const QString &pdf)
         std::sort(column.begin(), column.end(), [](auto *a, auto *b) { return a->yMin < b->yMin; });
         for (auto *w : column)
             v.pageColumn << w->text;
+    }
+    QPDF q;
+    q.processFile(QFile::encodeName(pdf).constData());
+    const std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(q).getAllPages();
+    QPDFOutlineDocumentHelper outlines(q);
+    for (QPDFOutlineObjectHelper &o : outlines.getTopLevelOutlines()) {
+        int page = 0;
+        for (size_t i = 0; i < pages.size(); ++i)
+            if (pages[i].getObjectHandle().getObjGen() == o.getDestPage().getObjGen())
+                page = int(i) + 1;
+        v.outline.append({QString::fromStdString(o.getTitle()), page});
     }
     static const QRegularExpression total(QStringLiteral("共有文件材料\\s*(\\d+)\\s*页"));
     const QRegularExpressionMatch m = total.match(v.texts.value(v.pages - 1));
@@ -140,6 +156,10 @@ private:
                 QCOMPARE(read.stamped.value(p - 1), QString::number(p));
             // One 页次 per record, each where the record's first page is.
             QCOMPARE(read.pageColumn.size(), ids.size());
+            QCOMPARE(read.outline.size(), ids.size() + 3);
+            QCOMPARE(read.outline.first(), (QPair<QString, int>(QStringLiteral("案卷封面"), 1)));
+            QCOMPARE(read.outline.value(1), (QPair<QString, int>(QStringLiteral("卷内目录"), 2)));
+            QCOMPARE(read.outline.last(), (QPair<QString, int>(QStringLiteral("卷内备考表"), read.pages)));
             for (int k = 0; k < ids.size(); ++k) {
                 const QString name = m_names.value(ids[k]);
                 int first = 0;
@@ -149,6 +169,9 @@ private:
                 const QStringList range = read.pageColumn[k].split(QLatin1Char('-'));
                 QVERIFY2(first > 0, qPrintable(name));
                 QCOMPARE(range[0].toInt(), first);
+                // The outline lists the row, pointing at the same page.
+                QCOMPARE(read.outline.value(k + 2).second, first);
+                QVERIFY2(read.outline.value(k + 2).first.contains(name), qPrintable(read.outline.value(k + 2).first));
                 // The last row gives the range, ending before the notes sheet.
                 if (k == ids.size() - 1)
                     QCOMPARE(range.value(1, range[0]).toInt(), read.pages - 1);
