@@ -22,6 +22,7 @@
 #include <com/sun/star/view/XPrintable.hpp>
 
 #include <QFileInfo>
+#include <QSet>
 #include <QPrinterInfo>
 
 namespace cf {
@@ -109,9 +110,13 @@ void readBookmarkTexts(const LoadedDocument &loaded, QHash<QString, QString> &te
 {
     const Reference<css::container::XNameAccess> marks
         = Reference<css::text::XBookmarksSupplier>(loaded.doc, UNO_QUERY_THROW)->getBookmarks();
+    // One call for the names: most of those asked for are not there.
+    QSet<QString> present;
+    for (const OUString &name : marks->getElementNames())
+        present.insert(qs(name));
     for (auto it = texts.begin(); it != texts.end();) {
         Reference<css::text::XTextContent> mark;
-        if (marks->hasByName(ou(it.key())))
+        if (present.contains(it.key()))
             mark.set(marks->getByName(ou(it.key())), UNO_QUERY);
         if (!mark.is()) {
             it = texts.erase(it);

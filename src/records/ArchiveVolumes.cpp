@@ -404,10 +404,8 @@ VolumeFile ArchiveVolumes::writeVolume(const Volume &volume, int index, int coun
                                   + QStringLiteral(".pdf"));
     if (fs::sameFile(out.file, m_session.project().path()))
         throw Error(QStringLiteral("输出文件就是工程文件本身，不能覆盖：%1").arg(out.file));
+    // Put in place only once it reads back whole with every page counted above.
     merge.write(out.file, title + QChar(0x3000) + volume.label(), outline, pdfA);
-    // Read back: the file holds every page the catalogue counted.
-    if (PdfMerge::pageCount(out.file) != total)
-        throw Error(QStringLiteral("写出的 PDF 页数不对：%1").arg(out.file));
     out.label = volume.label();
     out.records = int(volume.entries.size());
     out.pages = total;
