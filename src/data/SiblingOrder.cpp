@@ -54,6 +54,17 @@ void forget(Connection &db, const std::vector<qint64> &nodes)
     }
 }
 
+bool chosenFor(Connection &db, qint64 parent)
+{
+    if (!exists(db))
+        return false;
+    Query q(db);
+    q.setSql(QStringLiteral("SELECT 1 FROM CfSiblingOrder o JOIN ZLTable z ON z.ID = o.ID WHERE z.PID = :p LIMIT 1"));
+    q.setInt(QStringLiteral("p"), parent);
+    q.open();
+    return !q.eof();
+}
+
 std::vector<qint64> orphans(Connection &db)
 {
     std::vector<qint64> ids;

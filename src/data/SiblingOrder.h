@@ -30,6 +30,9 @@ void write(Connection &db, const std::vector<qint64> &children);
 // order is written by the caller). Inside the caller's write transaction.
 void forget(Connection &db, const std::vector<qint64> &nodes);
 
+// Whether the user chose the order of parent's children (any of them has a row).
+bool chosenFor(Connection &db, qint64 parent);
+
 // Rows of nodes the project table no longer holds.
 std::vector<qint64> orphans(Connection &db);
 

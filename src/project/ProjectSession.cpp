@@ -5,6 +5,7 @@
 #include "base/Progress.h"
 #include "data/Passwords.h"
 #include "data/ProjectCheck.h"
+#include "data/SiblingOrder.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -21,14 +22,20 @@ constexpr int ReadOnlyCode = 8; // SQLITE_READONLY
 // that waited for a parent are placed and the model is usable again.
 struct TreeLoad
 {
-    explicit TreeLoad(TreeModel &m) : model(m), tree(m.tree()) { model.beginLoad(); }
+    TreeLoad(TreeModel &m, QHash<qint64, qint64> order = {})
+        : model(m), tree(m.tree()), siblingOrder(std::move(order))
+    {
+        model.beginLoad();
+    }
     ~TreeLoad()
     {
         tree.finish();
+        tree.applySiblingOrder(siblingOrder);
         model.endLoad();
     }
     TreeModel &model;
     NodeTree &tree;
+    QHash<qint64, qint64> siblingOrder;
 };
 
 // The progress window is up for one scope, and goes however the scope ends.
@@ -127,7 +134,7 @@ ProjectSession::OpenResult ProjectSession::openProject()
 
 void ProjectSession::loadProjectTree()
 {
-    const TreeLoad load(m_projectModel);
+    const TreeLoad load(m_projectModel, siblingorder::read(m_project.connection()));
     m_project.readTreeText([&](const NodeRowText &row) { load.tree.add(row); });
 }
 

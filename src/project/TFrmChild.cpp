@@ -442,8 +442,6 @@ void TFrmChild::buildMenus()
     m_menuGC->addSeparator();
     gc(QStringLiteral("dxBarMoveUp"), QStringLiteral("上移(&U)"));
     gc(QStringLiteral("dxBarMoveDown"), QStringLiteral("下移(&D)"));
-    d->actions.value(QStringLiteral("dxBarMoveUp"))->setVisible(false);
-    d->actions.value(QStringLiteral("dxBarMoveDown"))->setVisible(false);
     m_menuGC->addSeparator();
     gc(QStringLiteral("dxBarNodeExpand"), QStringLiteral("全部展开(&F)"));
     gc(QStringLiteral("dxBarNodeCollapse"), QStringLiteral("全部收缩(&S)"));
@@ -459,6 +457,8 @@ void TFrmChild::buildMenus()
     };
     treeKey(m_treeGC, QStringLiteral("dxBarReName"), QKeySequence(Qt::Key_F2));
     treeKey(m_treeGC, QStringLiteral("dxBarDeleteNode"), QKeySequence(QKeySequence::Delete));
+    treeKey(m_treeGC, QStringLiteral("dxBarMoveUp"), QKeySequence(Qt::CTRL | Qt::Key_Up));
+    treeKey(m_treeGC, QStringLiteral("dxBarMoveDown"), QKeySequence(Qt::CTRL | Qt::Key_Down));
     // Shown only: the main menu's 查找 (Ctrl+F) finds in the tree with the keyboard.
     d->actions.value(QStringLiteral("dxBarFindUserDoc"))->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
     d->actions.value(QStringLiteral("dxBarFindUserDoc"))->setShortcutContext(Qt::WidgetShortcut);

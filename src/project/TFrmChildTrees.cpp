@@ -242,6 +242,23 @@ bool TFrmChild::dropOnProjectTree(const QMimeData &data, const QPoint &pos)
     if (data.hasFormat(nodeMimeType())) {
         TreeNode *node = model.tree().find(QString::fromUtf8(data.data(nodeMimeType())));
         TreeEditing editing(d->session);
+        // Near the top or bottom edge of a row (anywhere on a document, which
+        // holds nothing) the node goes before or after it; in the middle, into it.
+        const QRect rect = m_treeGC->visualRect(m_treeGC->indexAt(pos));
+        const int edge = target->isDocument() ? rect.height() / 2 : rect.height() / 4;
+        const bool before = pos.y() < rect.top() + edge;
+        const bool after = pos.y() >= rect.bottom() + 1 - edge;
+        if (node && target->parent && !target->isRoot() && (before || after)) {
+            TreeNode *parent = target->parent;
+            int row = target->row + (after ? 1 : 0);
+            if (node->parent == parent && node->row < row)
+                --row; // counted once the node has left its place
+            if (!editing.moveNode(node, parent, row))
+                return false;
+            focusProjectNode(node);
+            openProjectNode();
+            return true;
+        }
         if (!node || !editing.moveNode(node, target))
             return false;
         expandProjectNode(target);

@@ -81,6 +81,23 @@ void deleteNode(TFrmChild &window)
     }
 }
 
+namespace {
+void moveAmongSiblings(TFrmChild &window, int step)
+{
+    TreeNode *focused = window.focusedProjectNode();
+    if (!focused || focused->isRoot()) {
+        prompter().information(QStringLiteral("请先选择要移动的节点。"));
+        return;
+    }
+    // At the end of its siblings there is nowhere to go: nothing to say.
+    if (TreeEditing(window.session()).moveAmongSiblings(focused, step))
+        window.focusProjectNode(focused);
+}
+} // namespace
+
+void moveNodeUp(TFrmChild &window) { moveAmongSiblings(window, -1); }
+void moveNodeDown(TFrmChild &window) { moveAmongSiblings(window, 1); }
+
 void cloneDocument(TFrmChild &window)
 {
     TreeNode *focused = window.focusedProjectNode();

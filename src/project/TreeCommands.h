@@ -10,6 +10,9 @@ class TFrmChild;
 void addSiblingFolder(TFrmChild &window);
 void renameNode(TFrmChild &window);
 void deleteNode(TFrmChild &window);
+// 上移/下移: the focused node changes places with its sibling above or below.
+void moveNodeUp(TFrmChild &window);
+void moveNodeDown(TFrmChild &window);
 void cloneDocument(TFrmChild &window);
 void addChildFolder(TFrmChild &window);
 void importWord(TFrmChild &window);

@@ -1,5 +1,7 @@
 #include "project/TreeEditing.h"
 
+#include "data/SiblingOrder.h"
+
 #include "base/Error.h"
 #include "base/Gbk.h"
 #include "base/Progress.h"
@@ -7,6 +9,7 @@
 #include "base/VisibleText.h"
 #include "base/WordCheck.h"
 #include "data/Database.h"
+#include "data/SiblingOrder.h"
 #include "document/OutputHost.h"
 #include "project/ProjectSession.h"
 
@@ -186,32 +189,67 @@ bool TreeEditing::canMove(const TreeNode *node, const TreeNode *target)
     return false;
 }
 
-bool TreeEditing::moveNode(TreeNode *node, TreeNode *target)
+namespace {
+std::vector<qint64> childIds(const TreeNode *parent)
 {
-    if (!canMove(node, target))
+    std::vector<qint64> ids;
+    ids.reserve(parent->children.size());
+    for (const TreeNode *c : parent->children)
+        ids.push_back(c->id.toLongLong());
+    return ids;
+}
+} // namespace
+
+bool TreeEditing::moveNode(TreeNode *node, TreeNode *target, int row)
+{
+    const bool reorder = row >= 0 && node && target && node->parent == target;
+    if (!reorder && !canMove(node, target))
         return false;
     bool ok = false;
     const qint64 id = node->id.toLongLong(&ok);
     if (!ok)
         throw Error(QStringLiteral("节点 ID 无效：%1").arg(node->id));
-    // Siblings stand in ID order after the next load: the node takes its place there now.
-    int row = 0;
-    while (row < int(target->children.size()) && target->children[size_t(row)]->id.toLongLong() < id)
-        ++row;
+    Connection &db = m_session.project().connection();
+    const bool chosen = row >= 0 || siblingorder::chosenFor(db, target->id.toLongLong());
+    if (row < 0 && chosen) {
+        row = int(target->children.size());
+    } else if (row < 0) {
+        // Siblings stand in ID order after the next load: the node takes its place there now.
+        row = 0;
+        while (row < int(target->children.size()) && target->children[size_t(row)]->id.toLongLong() < id)
+            ++row;
+    }
+    row = std::clamp(row, 0, int(target->children.size()) - (reorder ? 1 : 0));
+    if (reorder && row == node->row)
+        return false;
     TreeModel &model = m_session.projectModel();
     TreeNode *oldParent = node->parent;
     const int oldRow = node->row;
     try {
-        WriteTransaction transaction(m_session.project().connection());
+        WriteTransaction transaction(db);
         model.moveNode(node, target, row);
-        m_session.project().moveRow(id, target->id, model.tree().nodeIndex(node));
+        if (!reorder)
+            m_session.project().moveRow(id, target->id, model.tree().nodeIndex(node));
+        // Kept even where the order was not chosen: a node read before its
+        // new parent would otherwise load after the parent's other children.
+        siblingorder::write(db, childIds(target));
         transaction.commit();
     } catch (...) {
-        if (node->parent != oldParent)
+        if (node->parent != oldParent || node->row != oldRow)
             model.moveNode(node, oldParent, oldRow);
         throw;
     }
     return true;
+}
+
+bool TreeEditing::moveAmongSiblings(TreeNode *node, int step)
+{
+    if (!node || !node->parent)
+        return false;
+    const int row = node->row + step;
+    if (row < 0 || row >= int(node->parent->children.size()))
+        return false;
+    return moveNode(node, node->parent, row);
 }
 
 TreeNode *TreeEditing::importParent(TreeNode *focused)

@@ -67,10 +67,16 @@ public:
     // into the root, folders and groups; never the root, nor into its own
     // subtree. A refused kind says why; a move to where it is says nothing.
     static bool canMove(const TreeNode *node, const TreeNode *target);
-    // Moves node with everything below it under target, among target's
-    // children where its ID puts it (as the next load shows it), in one
-    // transaction; the tree follows once the row is written.
-    bool moveNode(TreeNode *node, TreeNode *target);
+    // Moves node with everything below it under target, in one transaction;
+    // the tree follows once the row is written. Without a row it goes among
+    // target's children by ID, or last where the user chose their order; with
+    // a row (a drop between two nodes) it becomes child number row of target,
+    // and target may be its own parent. Either way target's order is kept, so
+    // the next load shows what the tree shows now.
+    bool moveNode(TreeNode *node, TreeNode *target, int row = -1);
+    // 上移/下移: node changes places with the sibling step rows away (-1 up, 1
+    // down); false at the end of its siblings.
+    bool moveAmongSiblings(TreeNode *node, int step);
 
     // Where "导入WORD文档" on focused puts the new document: inside a folder or
     // group, beside a document. The root is refused with the message; other

@@ -104,6 +104,8 @@ void bindProjectWindowCommands(TFrmChild &window)
     bind(QStringLiteral("dxBarReName"), renameNode);
     bind(QStringLiteral("dxBarDeleteNode"), deleteNode);
     bind(QStringLiteral("dxBarImportWord"), importWord);
+    bind(QStringLiteral("dxBarMoveUp"), moveNodeUp);
+    bind(QStringLiteral("dxBarMoveDown"), moveNodeDown);
     bind(QStringLiteral("dxBarNodeExpand"), expandProjectTree);
     bind(QStringLiteral("dxBarNodeCollapse"), collapseProjectTree);
     bind(QStringLiteral("dxBarGcInfo"), showProjectInfo);

@@ -229,6 +229,37 @@ private slots:
         QVERIFY2(folder ? info.isDir() : (info.isFile() && info.size() > 0), qPrintable(path));
     }
 
+    // 帮助 hands the page to the desktop's browser, which finds each picture
+    // relative to the page: every one must be laid out beside it as a PNG, with
+    // an alt text for when it cannot be shown.
+    void helpPagePicturesAreLaidOutBesideIt()
+    {
+        const QString page = appFile(QStringLiteral("帮助/使用说明.html"));
+        QFile file(page);
+        QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(page));
+        const QString html = QString::fromUtf8(file.readAll());
+        static const QRegularExpression img(QStringLiteral("<img\\b[^>]*>"));
+        static const QRegularExpression src(QStringLiteral("\\bsrc=\"([^\"]*)\""));
+        static const QRegularExpression alt(QStringLiteral("\\balt=\"([^\"]+)\""));
+        const QUrl base = QUrl::fromLocalFile(page);
+        QStringList shown;
+        for (auto it = img.globalMatch(html); it.hasNext();) {
+            const QString tag = it.next().captured();
+            const QString address = src.match(tag).captured(1);
+            QVERIFY2(!address.isEmpty(), qPrintable(tag));
+            QVERIFY2(alt.match(tag).hasMatch(), qPrintable(tag));
+            const QUrl resolved = base.resolved(QUrl(address));
+            QVERIFY2(resolved.isLocalFile(), qPrintable(address));
+            const QString path = QFileInfo(resolved.toLocalFile()).canonicalFilePath();
+            QVERIFY2(!path.isEmpty(), qPrintable(address + QStringLiteral(" is not beside the page")));
+            QFile picture(path);
+            QVERIFY2(picture.open(QIODevice::ReadOnly), qPrintable(path));
+            QVERIFY2(picture.read(8) == QByteArray("\x89PNG\r\n\x1a\n", 8), qPrintable(address + QStringLiteral(" is no PNG")));
+            shown << path;
+        }
+        QVERIFY2(!shown.isEmpty(), "the help page shows no pictures");
+    }
+
     void referenceListsAreGbkAndNameTheirFiles_data()
     {
         QTest::addColumn<QString>("folder");

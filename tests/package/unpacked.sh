@@ -38,6 +38,12 @@ help="$root/usr/share/chengfeng/帮助/使用说明.html"
 for topic in 新建工程 新建此表格 快速增加 工程信息 一次性统计 导出PDF 批量打印 恢复; do
   grep -q "$topic" "$help" || fail "the manual says nothing of $topic"
 done
+# Its pictures are installed beside it, where the browser looks for them.
+pictures="$(grep -o '<img [^>]*src="[^"]*"' "$help" | sed 's/.*src="\([^"]*\)"/\1/' || true)"
+[ -n "$pictures" ] || fail "the manual shows no pictures"
+while IFS= read -r picture; do
+  [ -s "$root/usr/share/chengfeng/帮助/$picture" ] || fail "the manual's picture $picture is not installed"
+done <<<"$pictures"
 if command -v lintian >/dev/null; then
   lintian --fail-on error "$deb" >"$tmp/lintian.out" 2>&1 || { cat "$tmp/lintian.out" >&2; fail "lintian"; }
 fi

@@ -495,8 +495,10 @@ private slots:
             m_window->action(QLatin1String(name))->trigger();
         QVERIFY(m_prompter.messages.isEmpty());
         QCOMPARE(m_infoDialogs, 1);
-        // Hidden items stay hidden.
-        QVERIFY(!m_window->action(QStringLiteral("dxBarMoveUp"))->isVisible());
+        // 上移/下移 are shown with their keys.
+        QVERIFY(m_window->action(QStringLiteral("dxBarMoveUp"))->isVisible());
+        QCOMPARE(m_window->action(QStringLiteral("dxBarMoveUp"))->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Up));
+        QCOMPARE(m_window->action(QStringLiteral("dxBarMoveDown"))->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Down));
     }
 
     // Each toolbar item of the document menus does its one thing in the host.

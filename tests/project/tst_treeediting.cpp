@@ -180,6 +180,57 @@ private slots:
         QCOMPARE(reloaded, shown);
     }
 
+    // 上移/下移 and drops between two nodes give an order of their own that
+    // the next opening shows too; a node moved into a parent whose order was
+    // chosen goes last, where the next load puts it.
+    void siblingOrder_data()
+    {
+        QTest::addColumn<QStringList>("steps"); // "up N", "down N", "place N PARENT ROW", "into N PARENT"
+        QTest::addColumn<QString>("display");
+        QTest::newRow("up") << QStringList {"up 6"} << "1 2 6 3 4 5";
+        QTest::newRow("down") << QStringList {"down 4"} << "1 2 3 5 4 6";
+        QTest::newRow("up at the top") << QStringList {"up 3"} << "1 2 3 4 5 6";
+        QTest::newRow("down at the bottom") << QStringList {"down 6"} << "1 2 3 4 5 6";
+        QTest::newRow("up and back") << QStringList {"up 6", "down 6"} << "1 2 3 4 5 6";
+        QTest::newRow("dropped before a sibling") << QStringList {"place 6 3 0"} << "1 2 3 6 4 5";
+        QTest::newRow("dropped after its own sibling") << QStringList {"place 4 3 1"} << "1 2 3 5 4 6";
+        QTest::newRow("into a chosen order") << QStringList {"up 6", "into 5 2"} << "1 2 6 3 4 5";
+        QTest::newRow("into an unchosen order") << QStringList {"into 6 3"} << "1 2 3 4 5 6";
+    }
+    void siblingOrder()
+    CF_TRY {
+        QFETCH(QStringList, steps);
+        QFETCH(QString, display);
+        open();
+        const QList<qint64> ids = storedIds();
+        for (const QString &step : steps) {
+            const QStringList w = step.split(QLatin1Char(' '));
+            if (w[0] == QLatin1String("up") || w[0] == QLatin1String("down")) {
+                m_window->focusProjectNode(node(w[1]));
+                run(w[0] == QLatin1String("up") ? "dxBarMoveUp" : "dxBarMoveDown");
+                QCOMPARE(m_window->focusedProjectNode(), node(w[1]));
+            } else if (w[0] == QLatin1String("place")) {
+                QVERIFY(TreeEditing(session()).moveNode(node(w[1]), node(w[2]), w[3].toInt()));
+            } else {
+                QVERIFY(TreeEditing(session()).moveNode(node(w[1]), node(w[2])));
+            }
+        }
+        auto shown = [&] {
+            QStringList out;
+            for (TreeNode *n : session().projectModel().tree().displayOrder())
+                out << n->id;
+            return out.join(QLatin1Char(' '));
+        };
+        QCOMPARE(shown(), display);
+        QVERIFY(m_prompter.messages.isEmpty());
+        m_window->close();
+        delete m_window;
+        open();
+        QCOMPARE(shown(), display);
+        QCOMPARE(storedIds(), ids); // no row made or lost
+    }
+    CF_TEST_GUARD
+
     // "新增同级目录" adds beside a folder only; on every other kind it asks nothing.
     void siblingFolderOnlyBesideAFolder_data()
     {
