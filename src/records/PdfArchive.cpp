@@ -107,6 +107,32 @@ int addOutline(QPDF &pdf, QPDFObjectHandle parent, const std::vector<PdfOutline>
     return count;
 }
 
+const QString Producer = QStringLiteral("澄枫工程资料软件");
+
+// The XMP packet of a PDF/A-2b file with the title and producer of its document information.
+QPDFObjectHandle archiveMetadata(QPDF &pdf, const QString &title)
+{
+    const QString xmp = QStringLiteral(
+                            "<?xpacket begin=\"\uFEFF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n"
+                            "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">\n"
+                            " <rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n"
+                            "  <rdf:Description rdf:about=\"\" xmlns:pdfaid=\"http://www.aiim.org/pdfa/ns/id/\"\n"
+                            "    xmlns:pdf=\"http://ns.adobe.com/pdf/1.3/\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\">\n"
+                            "   <pdfaid:part>2</pdfaid:part>\n"
+                            "   <pdfaid:conformance>B</pdfaid:conformance>\n"
+                            "   <pdf:Producer>%1</pdf:Producer>\n"
+                            "   <dc:title><rdf:Alt><rdf:li xml:lang=\"x-default\">%2</rdf:li></rdf:Alt></dc:title>\n"
+                            "  </rdf:Description>\n"
+                            " </rdf:RDF>\n"
+                            "</x:xmpmeta>\n"
+                            "<?xpacket end=\"w\"?>")
+                            .arg(Producer.toHtmlEscaped(), title.toHtmlEscaped());
+    QPDFObjectHandle stream = QPDFObjectHandle::newStream(&pdf, xmp.toUtf8().toStdString());
+    stream.getDict().replaceKey("/Type", QPDFObjectHandle::newName("/Metadata"));
+    stream.getDict().replaceKey("/Subtype", QPDFObjectHandle::newName("/XML"));
+    return stream;
+}
+
 } // namespace
 
 struct PdfMerge::Impl
@@ -199,8 +225,11 @@ void PdfMerge::write(const QString &path, const QString &title, const std::vecto
                 root.replaceKey(key, value);
         QPDFObjectHandle info = d->out.makeIndirectObject(QPDFObjectHandle::newDictionary());
         info.replaceKey("/Title", QPDFObjectHandle::newUnicodeString(title.toStdString()));
-        info.replaceKey("/Producer", QPDFObjectHandle::newUnicodeString("澄枫工程资料软件"));
+        info.replaceKey("/Producer", QPDFObjectHandle::newUnicodeString(Producer.toStdString()));
         d->out.getTrailer().replaceKey("/Info", info);
+        // An archive's metadata must say what the document information says.
+        if (pdfA)
+            root.replaceKey("/Metadata", archiveMetadata(d->out, title));
 
         OutputPipeline pipeline(file);
         QPDFWriter writer(d->out);

@@ -7,6 +7,9 @@
 
 #include "PdfText.h"
 
+#include <qpdf/Buffer.hh>
+#include <qpdf/QPDF.hh>
+
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -109,6 +112,35 @@ private slots:
         const QString out = dir.filePath(QStringLiteral("all.pdf"));
         merge.write(out, QStringLiteral("工程"), {{QStringLiteral("一"), 0, {}}, {QStringLiteral("二"), 2, {}}}, false);
         QCOMPARE(PdfMerge::pageCount(out), 5);
+    }
+    CF_TEST_GUARD
+
+    // A PDF/A archive's metadata says what its document information says, and is left unfiltered.
+    void archiveMetadataMatchesTheInformation()
+    CF_TRY {
+        const QTemporaryDir dir;
+        const QString in = dir.filePath(QStringLiteral("in.pdf")), out = dir.filePath(QStringLiteral("out.pdf"));
+        QFile f(in);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(makePdf(1));
+        f.close();
+        PdfMerge merge;
+        merge.add(in);
+        const QString title = QStringLiteral("滨江<3号楼> & 地基");
+        merge.write(out, title, {}, true);
+        QPDF q;
+        q.processFile(QFile::encodeName(out).constData());
+        QPDFObjectHandle metadata = q.getRoot().getKey("/Metadata");
+        QVERIFY(metadata.isStream());
+        QVERIFY(!metadata.getDict().hasKey("/Filter"));
+        const QString xmp = QString::fromUtf8([&] { auto b = metadata.getRawStreamData(); return QByteArray(reinterpret_cast<const char *>(b->getBuffer()), qsizetype(b->getSize())); }());
+        QPDFObjectHandle info = q.getTrailer().getKey("/Info");
+        QCOMPARE(QString::fromStdString(info.getKey("/Title").getUTF8Value()), title);
+        QVERIFY2(xmp.contains(QStringLiteral("<rdf:li xml:lang=\"x-default\">%1</rdf:li>").arg(title.toHtmlEscaped())), qPrintable(xmp));
+        QVERIFY2(xmp.contains(QStringLiteral("<pdf:Producer>%1</pdf:Producer>")
+                                  .arg(QString::fromStdString(info.getKey("/Producer").getUTF8Value()))),
+                 qPrintable(xmp));
+        QVERIFY(xmp.contains(QStringLiteral("<pdfaid:part>2</pdfaid:part>")));
     }
     CF_TEST_GUARD
 
