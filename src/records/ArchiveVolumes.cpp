@@ -194,7 +194,7 @@ OutputRun ArchiveVolumes::convert(bool pdfA, OutputObserver &observer)
         throw Error(QStringLiteral("无法创建临时文件夹：%1").arg(WorkDir::path()));
     m_entries.clear();
     m_output.readBookmarks(DateBookmarks);
-    const OutputRun run = m_output.exportEach(m_folder->path(), pdfA, observer);
+    const OutputRun run = m_output.convertInto(m_folder->path(), pdfA, observer);
 
     // Division names by code, from the project's library when it can be read.
     QHash<QString, QString> divisions;

@@ -333,10 +333,8 @@ OutputRun ProjectOutput::exportEach(const QString &dir, bool pdfA, OutputObserve
         // so an earlier archive's file stays until the new one is complete.
         fs::OutputFile out(file);
         const QString pdf = QDir(work).filePath(node->id + QStringLiteral(".pdf"));
-        for (const QString &b : m_bookmarks)
-            r.bookmarks.insert(b, QString());
         try {
-            m_host.exportPdf(document, pdf, pdfA, m_bookmarks.isEmpty() ? nullptr : &r.bookmarks);
+            m_host.exportPdf(document, pdf, pdfA);
             r.pages = PdfMerge::pageCount(pdf);
         } catch (const Error &e) {
             rethrowShort(e, pdf);
@@ -345,6 +343,24 @@ OutputRun ProjectOutput::exportEach(const QString &dir, bool pdfA, OutputObserve
         QFile::remove(pdf);
         r.file = file;
         release.keep = true;
+    });
+}
+
+OutputRun ProjectOutput::convertInto(const QString &dir, bool pdfA, OutputObserver &observer)
+{
+    const auto folder = workFolder();
+    return run(*folder, observer, [&](TreeNode *node, const QString &document, const QString &, OutputResult &r) {
+        const QString pdf = QDir(dir).filePath(node->id + QStringLiteral(".pdf"));
+        for (const QString &b : m_bookmarks)
+            r.bookmarks.insert(b, QString());
+        try {
+            m_host.exportPdf(document, pdf, pdfA, m_bookmarks.isEmpty() ? nullptr : &r.bookmarks);
+            r.pages = PdfMerge::pageCount(pdf);
+        } catch (const Error &e) {
+            QFile::remove(pdf);
+            rethrowShort(e, pdf);
+        }
+        r.file = pdf;
     });
 }
 

@@ -23,8 +23,8 @@ struct OutputResult
     QString name;
     int pages = 0;
     QString error; // empty: done
-    QString file;  // --each: the record's PDF
-    QHash<QString, QString> bookmarks; // --each: the texts of the bookmarks asked for that it has
+    QString file;  // --each, convertInto: the record's PDF
+    QHash<QString, QString> bookmarks; // convertInto: the texts of the bookmarks asked for that it has
 };
 
 struct OutputRun
@@ -70,7 +70,7 @@ public:
     // the whole project. An ID that is not in the tree throws.
     void select(const QStringList &ids);
     const std::vector<TreeNode *> &records() const { return m_records; }
-    // exportEach reads these bookmarks' texts of every record as it converts it.
+    // convertInto reads these bookmarks' texts of every record as it converts it.
     void readBookmarks(const QStringList &names) { m_bookmarks = names; }
 
     // One PDF whose outline mirrors the project tree (folders and groups as
@@ -78,6 +78,9 @@ public:
     OutputRun exportMerged(const QString &pdfPath, bool pdfA, OutputObserver &observer);
     // One PDF per record in a folder tree below dir that mirrors the project tree.
     OutputRun exportEach(const QString &dir, bool pdfA, OutputObserver &observer);
+    // Each record as "ID.pdf" in dir, a private folder of the caller's that
+    // stays until it is done with them (no file of the user's is written).
+    OutputRun convertInto(const QString &dir, bool pdfA, OutputObserver &observer);
     OutputRun print(const OutputHost::PrintOptions &options, OutputObserver &observer);
 
     // The project's name: the 工程名称 of its information, else the root's name.
