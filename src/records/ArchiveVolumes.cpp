@@ -328,7 +328,9 @@ VolumeFile ArchiveVolumes::writeVolume(const Volume &volume, int index, int coun
     // The catalogue's own length moves the records' pages: written again
     // until the length it was written for is the length it has.
     const int records = volume.recordPages();
-    int cataloguePages = 1, notesPages = 1;
+    // The first guess from the volumes before: most catalogues are then written once.
+    const int rows = int(volume.entries.size());
+    int cataloguePages = std::max(1, (rows + m_rowsPerCataloguePage - 1) / m_rowsPerCataloguePage), notesPages = 1;
     std::vector<int> firstPages;
     for (int round = 0;; ++round) {
         firstPages.clear();
@@ -351,6 +353,8 @@ VolumeFile ArchiveVolumes::writeVolume(const Volume &volume, int index, int coun
         }
         writeFormPdf(m_office, forms.filePath(CatalogueForm), catalogue, cataloguePdf, pdfA);
         const int written = PdfMerge::pageCount(cataloguePdf);
+        if (written > 1)
+            m_rowsPerCataloguePage = std::max(1, rows / written);
         if (written == cataloguePages)
             break;
         if (round >= 3)

@@ -131,6 +131,7 @@ private:
     ProjectOutput m_output;
     std::unique_ptr<QTemporaryDir> m_folder;
     std::vector<VolumeEntry> m_entries;
+    int m_rowsPerCataloguePage = 18;
 };
 
 } // namespace cf
