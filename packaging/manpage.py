@@ -91,6 +91,8 @@ def main():
                  ".fi"]
     page += [".SH FILES", ".TP", "/usr/share/chengfeng",
              "应用程序文件夹（只读）：模板库、种子文件、条文库、评语库、帮助。",
+             ".TP", "/usr/lib/chengfeng/chengfeng-cli-office",
+             "chengfeng-cli 中使用文字处理器的命令（add、export、stats 等）由它执行，参数、输入输出和退出状态不变；不直接运行。",
              ".TP", "~/.config/chengfeng/InfoConfig.ini", "设置（“选项”对话框，settings 命令）。",
              ".TP", "~/.config/chengfeng/Info.SYS", "最近打开的工程。",
              ".TP", "~/.config/chengfeng/layout.ini", "窗口的大小、位置和各工程展开的目录。",

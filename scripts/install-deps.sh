@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config git
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 libqt6svgwidgets6 libgl1-mesa-dev
-  libsqlcipher-dev sqlcipher zlib1g-dev
+  libsqlcipher-dev sqlcipher zlib1g-dev libssl-dev
   libreoffice-writer libreoffice-dev libreoffice-l10n-zh-cn
   qt6-translations-l10n
   xvfb xauth x11-utils xdotool libxcb-cursor0 libxcb1-dev

@@ -95,6 +95,14 @@ def signature(role, name_field, date_mark):
     return "<%s\n<\n<%s\n>{%s:%s}" % (role, name_field, date_mark, DATE_BLANK)
 
 
+def signs(role):
+    """Where the program puts a role's signature picture and, after it, the date it was signed.
+
+    Ideographic blanks (kept where spaces are not) hold the places apart from each other and from
+    the name before them: bookmarks at one position end up in any order once they are filled."""
+    return "　{Sign_%s}　{SignDate_%s}" % (role, role)
+
+
 def vertical(label, rows):
     return "\n".join(label) if rows >= len(label) else label[:2] + "\n" + label[2:]
 
@@ -152,10 +160,12 @@ def lot_form(code, subitem, division, subdivision, basis, title, items):
                                Cell(c[3], "<" + req, size=size), Cell(c[4], "/", size=size), Cell(c[5], ""),
                                Cell(c[6], "")]))
     rows.append((signing[0], [Cell(2.9, "施工单位\n检查结果"),
-                              Cell(14.1, "<{ResultCell}\n<\n<专业工长：{GC专业工长}　　　　项目专业质量检查员：{GC质量检查员}"
+                              Cell(14.1, "<{ResultCell}\n<\n<专业工长：{GC专业工长}%s　　项目专业质量检查员：{GC质量检查员}%s"
+                                   % (signs("专业工长"), signs("项目专业质量检查员")) +
                                    "\n>{日期:%s}" % DATE_BLANK, valign="top")]))
     rows.append((signing[1], [Cell(2.9, "监理单位\n验收结论"),
-                              Cell(14.1, "<\n<专业监理工程师：{GC专业监理工程师}\n>{日期0:%s}" % DATE_BLANK, valign="top")]))
+                              Cell(14.1, "<\n<专业监理工程师：{GC专业监理工程师}%s\n>{日期0:%s}" % (signs("专业监理工程师"), DATE_BLANK),
+                                   valign="top")]))
     doc.table(rows)
     return doc
 
@@ -662,10 +672,11 @@ def acceptance_form(kind):
         (0.75, [Cell(7.6, "安全和功能检验结果"), Cell(5.9, ""), Cell(3.5, "")]),
         (0.75, [Cell(7.6, "观感质量检验结果"), Cell(5.9, ""), Cell(3.5, "")]),
         (1.5, [Cell(3.0, "综合验收\n结论"), Cell(14.0, "")]),
-        (2.8, [Cell(4.25, signature("施工单位", "项目负责人：", "日期"), size=9.5, valign="top"),
+        (2.8, [Cell(4.25, signature("施工单位", "项目负责人：" + signs("项目经理"), "日期"), size=9.5, valign="top"),
                Cell(4.25, signature("勘察单位", "项目负责人：{GC勘察单位负责人}", "日期0"), size=9.5, valign="top"),
                Cell(4.25, signature("设计单位", "项目负责人：{GC设计单位负责人}", "日期1"), size=9.5, valign="top"),
-               Cell(4.25, signature("监理单位", "总监理工程师：{GC总监理工程师}", "日期2"), size=9.5, valign="top")]),
+               Cell(4.25, signature("监理单位", "总监理工程师：{GC总监理工程师}" + signs("总监理工程师"), "日期2"), size=9.5,
+                        valign="top")]),
     ]
     doc.table(rows)
     doc.paragraph("<注：1  地基与基础分部工程的验收应由施工、勘察、设计单位项目负责人和总监理工程师参加并签字；"
@@ -698,7 +709,8 @@ def subitem_form():
         (1.7, [Cell(2.9, "施工单位\n检查结果", borders="notop"),
                Cell(14.1, "<\n<项目专业技术负责人：\n>{日期:%s}" % DATE_BLANK, valign="top", borders="notop")]),
         (1.7, [Cell(2.9, "监理单位\n验收结论"),
-               Cell(14.1, "<\n<专业监理工程师：{GC专业监理工程师}\n>{日期0:%s}" % DATE_BLANK, valign="top")]),
+               Cell(14.1, "<\n<专业监理工程师：{GC专业监理工程师}%s\n>{日期0:%s}" % (signs("专业监理工程师"), DATE_BLANK),
+                    valign="top")]),
     ])
     return doc
 

@@ -1,4 +1,5 @@
 #include "data/ProjectFile.h"
+#include "data/Signers.h"
 #include "data/NodeKind.h"
 #include "data/SavedDocument.h"
 
@@ -415,6 +416,17 @@ void ProjectFile::rename(qint64 id, const QString &name)
     q.open();
 }
 
+std::optional<QString> ProjectFile::nodeName(qint64 id)
+{
+    Query q(m_db);
+    q.setSql(QStringLiteral("Select Name From ZLTable Where ID=:i"));
+    q.setInt(QStringLiteral("i"), id);
+    q.open();
+    if (q.eof())
+        return std::nullopt;
+    return q.fieldText(QStringLiteral("Name"));
+}
+
 void ProjectFile::moveRow(qint64 id, const QString &pid, qint64 nodeIndex)
 {
     Query q(m_db);
@@ -433,6 +445,7 @@ void ProjectFile::deleteRow(qint64 id)
     q.setSql(QStringLiteral("Delete From ZLTable Where ID=:i"));
     q.setInt(QStringLiteral("i"), id);
     q.open();
+    SignerStore::forgetNodes(m_db, {id});
 }
 
 void ProjectFile::deleteRows(const QList<qint64> &ids)
@@ -443,6 +456,7 @@ void ProjectFile::deleteRows(const QList<qint64> &ids)
         q.setInt(QStringLiteral("i"), id);
         q.open();
     }
+    SignerStore::forgetNodes(m_db, ids);
 }
 
 std::vector<InfoField> ProjectFile::shownInfo()

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace cf {
@@ -140,6 +141,8 @@ public:
     QByteArray storeDocument(qint64 id, const QString &filePath, const QByteArray &loadedHash);
     static QByteArray contentHash(const QByteArray &bytes) { return Query::blobHash(bytes); }
     void rename(qint64 id, const QString &name);
+    // The row's name; nullopt when there is no such row.
+    std::optional<QString> nodeName(qint64 id);
     // The row goes under parent pid at display position nodeIndex; throws when
     // the row is gone (deleted by another writer since it was read).
     void moveRow(qint64 id, const QString &pid, qint64 nodeIndex);

@@ -63,7 +63,11 @@ public:
     // writes can leave out the forms' missing fields; nullopt when the host
     // cannot tell.
     virtual std::optional<QSet<QString>> BookmarkNames() { return std::nullopt; }
+    // How many pictures the signature place of role holds; -1 when this host cannot tell.
+    virtual int SignaturePictures(const QString &role) { Q_UNUSED(role); return -1; }
     virtual void ProtectDocument(int on, int kind, const QString &password) = 0;
+    // The file goes in at the end, on a page of its own; its bookmarks keep
+    // their names, taking them from the document's own (whose text stays).
     virtual void InsertFile(const QString &path, int position) = 0;
     virtual bool HasDocument() const = 0;
 

@@ -82,6 +82,7 @@ public:
     // Any mode other than "::GETMARK::" replaces the text.
     void SetBookmarkText(const QString &bookmark, const QString &value, const QString &mode) override;
     std::optional<QSet<QString>> BookmarkNames() override;
+    int SignaturePictures(const QString &role) override;
     // Locking shows the document read-only (typing and our editing operations
     // are refused; the file is not touched); unlocking needs the same password.
     void ProtectDocument(int on, int kind, const QString &password) override;

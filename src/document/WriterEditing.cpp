@@ -46,7 +46,9 @@
 #include <com/sun/star/view/XViewCursor.hpp>
 
 #include <QFileInfo>
+#include <QUuid>
 
+#include <functional>
 #include <optional>
 
 namespace cf {
@@ -237,6 +239,40 @@ static void startPageAfter(const Reference<css::text::XText> &body, size_t at, b
         Reference<css::lang::XComponent>(empty, UNO_QUERY_THROW)->dispose();
 }
 
+// As in Word, the bookmarks of an inserted file keep their names and a
+// bookmark of the document by such a name goes, its text staying: a form
+// inserted twice is filled in its new copy. The office would rename the
+// inserted ones instead, in words of its own language, so the document's
+// marks step aside under names nobody uses while the file goes in.
+static void insertKeepingInsertedNames(const Reference<css::container::XNameAccess> &marks,
+                                       const std::function<void()> &insert)
+{
+    const Sequence<OUString> names = marks->getElementNames();
+    std::vector<std::pair<Reference<css::container::XNamed>, OUString>> aside;
+    aside.reserve(size_t(names.getLength()));
+    const QString prefix = QStringLiteral("_cf%1_").arg(QUuid::createUuid().toString(QUuid::Id128));
+    for (const OUString &name : names) {
+        Reference<css::container::XNamed> mark(marks->getByName(name), UNO_QUERY_THROW);
+        mark->setName(ou(prefix + QString::number(aside.size())));
+        aside.emplace_back(mark, name);
+    }
+    try {
+        insert();
+    } catch (...) {
+        for (const auto &[mark, name] : aside)
+            mark->setName(name);
+        throw;
+    }
+    for (const auto &[mark, name] : aside) {
+        if (!marks->hasByName(name)) {
+            mark->setName(name);
+            continue;
+        }
+        Reference<css::text::XTextContent> old(mark, UNO_QUERY_THROW);
+        old->getAnchor()->getText()->removeTextContent(old);
+    }
+}
+
 void LibreOfficeHost::InsertFile(const QString &path, int position)
 {
     Q_UNUSED(position);
@@ -248,8 +284,11 @@ void LibreOfficeHost::InsertFile(const QString &path, int position)
         bool added = false;
         Reference<css::text::XTextCursor> cursor = emptyEnd(body, added);
         const size_t at = bodyElements(body).size() - 1;
-        Reference<css::document::XDocumentInsertable>(cursor, UNO_QUERY_THROW)
-            ->insertDocumentFromURL(fileUrl(path), {});
+        insertKeepingInsertedNames(d->bookmarks(), [&] {
+            Reference<css::document::XDocumentInsertable>(cursor, UNO_QUERY_THROW)
+                ->insertDocumentFromURL(fileUrl(path), {});
+        });
+        d->loadedNames.reset();
         startPageAfter(body, at, added);
     });
 }

@@ -1,5 +1,6 @@
 #include "libraries/ReferenceView.h"
 
+#include "project/Resources.h"
 #include "project/TreeModel.h"
 
 #include <QHeaderView>

@@ -1,4 +1,5 @@
 #include "project/DocumentCycle.h"
+#include "project/SignedPlaces.h"
 
 #include "base/DiskSpace.h"
 #include "base/Error.h"
@@ -323,13 +324,30 @@ void DocumentCycle::discardRecoveryCopy(const RecoveryCopy &copy)
     QFile::remove(copy.record);
 }
 
+// Which record a copy is of, as the project file names it now: read only,
+// as the user has not yet said whether anything goes back.
+static QString recoveredRecord(const RecoveryCopy &copy)
+{
+    if (!QFileInfo::exists(copy.projectPath))
+        return QStringLiteral("（工程文件已不在了）");
+    try {
+        ProjectFile project;
+        project.open(copy.projectPath, ProjectFile::Access::Read);
+        const std::optional<QString> name = project.nodeName(copy.id);
+        project.close();
+        return name ? text::withoutBidi(*name) : QStringLiteral("（工程中已没有这个节点）");
+    } catch (const Error &e) {
+        return QStringLiteral("（无法读取工程文件：%1）").arg(e.message());
+    }
+}
+
 void DocumentCycle::offerRecoveryCopies()
 {
     for (const RecoveryCopy &copy : recoveryCopies()) {
         if (copy.declined)
             continue;
-        const QString where = QStringLiteral("工程：%1\n节点 ID：%2\n保存时间：%3")
-                                  .arg(copy.projectPath)
+        const QString where = QStringLiteral("工程：%1\n记录：%2\n节点 ID：%3\n保存时间：%4")
+                                  .arg(copy.projectPath, recoveredRecord(copy))
                                   .arg(copy.id)
                                   .arg(copy.time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
         const QString what = copy.keptBecause.isEmpty()
@@ -509,6 +527,7 @@ void DocumentCycle::storeOpenDocument(qint64 id)
 void DocumentCycle::store(qint64 id, const QString &file)
 {
     try {
+        requireSignaturesKept(m_session.project(), m_host, id);
         m_loadedHash = m_session.project().storeDocument(id, file, m_loadedHash);
         dropRecoveryCopy();
     } catch (const StoreConflict &e) {

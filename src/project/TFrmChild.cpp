@@ -438,6 +438,10 @@ void TFrmChild::buildMenus()
     gc(QStringLiteral("dxBarBuildBYB"), QStringLiteral("生成报验表(&B)"));
     gc(QStringLiteral("dxBarFBFxSum"), QStringLiteral("一次性统计(&S)"));
     m_menuGC->addSeparator();
+    gc(QStringLiteral("dxBarSignRecords"), QStringLiteral("签名(&G)…"));
+    gc(QStringLiteral("dxBarSignCheck"), QStringLiteral("签名检查(&K)…"));
+    gc(QStringLiteral("dxBarSigners"), QStringLiteral("签名人(&P)…"));
+    m_menuGC->addSeparator();
     gc(QStringLiteral("dxBarImportWord"), QStringLiteral("导入WORD文档(&I)"));
     m_menuGC->addSeparator();
     gc(QStringLiteral("dxBarMoveUp"), QStringLiteral("上移(&U)"));

@@ -19,6 +19,8 @@ const QHash<QString, QString> &tips()
         {QStringLiteral("BtnVolumes"), QStringLiteral("把工程资料编成案卷：封面、卷内目录、页码和卷内备考表，每卷一个PDF")},
         {QStringLiteral("BtnInfo"), QStringLiteral("填写或修改工程概况（工程名称、各单位等）")},
         {QStringLiteral("BtnFind"), QStringLiteral("按名称在工程目录或模板目录中查找表格")},
+        {QStringLiteral("BtnSigners"), QStringLiteral("工程的签名人：姓名、角色、单位和用各自密码加密的签名图片")},
+        {QStringLiteral("BtnSign"), QStringLiteral("以签名人的身份在选中的表格上签名，或取消签名")},
         {QStringLiteral("BtnTemplate"), QStringLiteral("模板库（暂无功能）")},
         {QStringLiteral("BtnExit"), QStringLiteral("保存当前表格并退出程序")},
         // The project window's table toolbar.

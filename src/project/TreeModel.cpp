@@ -4,17 +4,17 @@
 
 namespace cf {
 
-QIcon nodeIcon(NodeImage image)
+namespace {
+TreeModel::Decoration &decoration()
 {
-    static const char *files[] = {"root", "folder", "folder-open", "template", "document",
-                                  "group", "record-division", "record-subdivision", "record-subitem"};
-    const int i = int(image);
-    if (i < 0 || i > 8)
-        return {};
-    static QIcon cache[9];
-    if (cache[i].isNull())
-        cache[i] = QIcon(QStringLiteral(":/icons/%1.svg").arg(QLatin1String(files[i])));
-    return cache[i];
+    static TreeModel::Decoration value = nullptr;
+    return value;
+}
+} // namespace
+
+void TreeModel::setDecoration(Decoration d)
+{
+    decoration() = d;
 }
 
 TreeModel::TreeModel(Kind kind, QObject *parent)
@@ -165,7 +165,7 @@ QVariant TreeModel::data(const QModelIndex &index, int role) const
     case Qt::ToolTipRole:
         return text::withoutBidi(n->name);
     case Qt::DecorationRole:
-        return nodeIcon(imageFor(m_kind, *n));
+        return decoration() ? decoration()(imageFor(m_kind, *n)) : QVariant();
     case NodeRole:
         return QVariant::fromValue(static_cast<void *>(const_cast<TreeNode *>(n)));
     case IdRole:

@@ -3,7 +3,6 @@
 #include "project/NodeTree.h"
 
 #include <QAbstractItemModel>
-#include <QIcon>
 
 namespace cf {
 
@@ -20,8 +19,6 @@ enum class NodeImage {
     SubItemRecord = 8,
     None = -1
 };
-
-QIcon nodeIcon(NodeImage image);
 
 // A QAbstractItemModel over one NodeTree, for QTreeView. One column: the name.
 class TreeModel : public QAbstractItemModel
@@ -53,6 +50,10 @@ public:
     QModelIndex indexOf(const TreeNode *node) const;
 
     static NodeImage imageFor(Kind kind, const TreeNode &node);
+    // What Qt::DecorationRole gives for an image (the pictures, once they are
+    // registered: initResources); the model itself needs QtCore alone.
+    using Decoration = QVariant (*)(NodeImage image);
+    static void setDecoration(Decoration decoration);
 
     QModelIndex index(int row, int column, const QModelIndex &parent = {}) const override;
     QModelIndex parent(const QModelIndex &child) const override;

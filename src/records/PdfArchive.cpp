@@ -208,7 +208,8 @@ void PdfMerge::stampNumber(int page, int number)
     stampPageNumber(d->out, d->pages[size_t(page)], d->numberFont, number);
 }
 
-void PdfMerge::write(const QString &path, const QString &title, const std::vector<PdfOutline> &outline, bool pdfA)
+void PdfMerge::write(const QString &path, const QString &title, const std::vector<PdfOutline> &outline, bool pdfA,
+                     const std::function<void(const QString &)> &finish)
 {
     fs::OutputFile file(path);
     try {
@@ -254,6 +255,8 @@ void PdfMerge::write(const QString &path, const QString &title, const std::vecto
             const QString space = fs::spaceProblem(written, path);
             throw Error(space.isEmpty() ? QStringLiteral("合并的 PDF 写得不完整：%1").arg(path) : space);
         }
+        if (finish)
+            finish(written);
     });
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QString>
 
 #include <memory>
@@ -39,7 +41,9 @@ public:
     // Writes the merged document to path (see fs::OutputFile), replacing it only
     // once it is written, synced and read back whole with all its pages.
     // pdfA: the first file's output intent and metadata go along.
-    void write(const QString &path, const QString &title, const std::vector<PdfOutline> &outline, bool pdfA);
+    // finish, when given, sees the whole written file before it is put in place (a signature).
+    void write(const QString &path, const QString &title, const std::vector<PdfOutline> &outline, bool pdfA,
+               const std::function<void(const QString &)> &finish = {});
 
     // The number of pages of a PDF file; throws cf::Error for one that is
     // empty or cut short, even where qpdf could rebuild it.

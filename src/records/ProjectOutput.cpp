@@ -285,7 +285,7 @@ OutputRun ProjectOutput::exportMerged(const QString &pdfPath, bool pdfA, OutputO
     std::vector<PdfOutline> outline;
     for (const auto &c : root.children)
         outline.push_back(toOutline(*c));
-    merge.write(pdfPath, projectName(), outline, pdfA);
+    merge.write(pdfPath, projectName(), outline, pdfA, finishPdf);
     out.mergeNs += mergeClock.nsecsElapsed();
     return out;
 }
@@ -339,6 +339,8 @@ OutputRun ProjectOutput::exportEach(const QString &dir, bool pdfA, OutputObserve
         } catch (const Error &e) {
             rethrowShort(e, pdf);
         }
+        if (finishPdf)
+            finishPdf(pdf);
         copyInto(pdf, out);
         QFile::remove(pdf);
         r.file = file;

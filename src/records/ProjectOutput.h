@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "document/OutputHost.h"
 
 #include <QHash>
@@ -90,6 +92,9 @@ public:
     // A name that every file system takes: no separators or reserved
     // characters, no reserved device names, not too long, never empty.
     static QString safeFileName(const QString &name);
+
+    // Called on every PDF an export writes before it goes in place (a digital signature).
+    std::function<void(const QString &pdf)> finishPdf;
 
     // Records between two starts of a renewable office.
     static constexpr int RenewEvery = 250;

@@ -6,9 +6,11 @@
 #include "project/DocumentCycle.h"
 #include "project/ProjectSession.h"
 #include "project/TFrmChild.h"
+#include "project/Resources.h"
 #include "project/TreeModel.h"
 #include "records/Progress.h"
 #include "records/ProjectOutput.h"
+#include "records/TFrmSigning.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -125,6 +127,8 @@ TFrmBatchPrint::TFrmBatchPrint(TFrmChild &window, QWidget *parent)
     m_tree->header()->setSectionResizeMode(NameColumn, QHeaderView::Stretch);
     m_tree->setColumnWidth(CheckColumn, 120);
     m_tree->setUniformRowHeights(true);
+    // The focus frame goes round the row, not round the empty cell beside a box.
+    m_tree->setAllColumnsShowFocus(true);
     layout->addWidget(m_tree, 1);
 
     m_hint = new QLabel(this);
@@ -140,6 +144,10 @@ TFrmBatchPrint::TFrmBatchPrint(TFrmChild &window, QWidget *parent)
     m_pdfA->setObjectName(QStringLiteral("CkBoxPdfA"));
     pdfRow->addWidget(m_pdfKind, 1);
     pdfRow->addWidget(m_pdfA);
+    m_signPdf = new QCheckBox(QStringLiteral("数字签名(&G)"), this);
+    m_signPdf->setObjectName(QStringLiteral("CkBoxSignPdf"));
+    m_signPdf->setToolTip(QStringLiteral("用 PKCS#12 证书对导出的 PDF 进行数字签名"));
+    pdfRow->addWidget(m_signPdf);
     layout->addLayout(pdfRow);
 
     auto *buttons = new QHBoxLayout;
@@ -202,6 +210,8 @@ void TFrmBatchPrint::fillTree()
     m_tree->addTopLevelItems(top);
     for (QTreeWidgetItem *t : top)
         t->setExpanded(true);
+    if (!top.isEmpty())
+        m_tree->setCurrentItem(top.first(), NameColumn);
     // The check boxes move right with the tree's indentation.
     int depth = 0;
     for (const TreeNode *node : m_window.session().projectModel().tree().displayOrder())
@@ -225,7 +235,7 @@ QStringList TFrmBatchPrint::checkedDocuments() const
 
 void TFrmBatchPrint::runOutput(TFrmChild &window, const QStringList &ids, const QString &title,
                                const std::function<OutputRun(ProjectOutput &, OutputObserver &)> &work,
-                               const QString &doneText)
+                               const QString &doneText, const pdfsign::Certificate *certificate)
 {
     ProjectSession &session = window.session();
     OutputRun run;
@@ -233,8 +243,12 @@ void TFrmBatchPrint::runOutput(TFrmChild &window, const QStringList &ids, const 
         // The record on screen goes out as the user sees it: its edits are stored first.
         if (session.currentDocId >= 0)
             window.cycle().storeOpenDocument(session.currentDocId);
+        if (!confirmUnsignedOutput(session, officeProvider()(), ids, &window))
+            return;
         ProjectOutput output(session, officeProvider()());
         output.select(ids);
+        if (certificate)
+            output.finishPdf = [certificate](const QString &pdf) { pdfsign::signFile(pdf, *certificate); };
         ProgressLines progress(title, int(output.records().size()));
         run = work(output, progress);
     } catch (const Error &e) {
@@ -290,6 +304,9 @@ void TFrmBatchPrint::exportSelected()
         return;
     }
     const bool pdfA = m_pdfA->isChecked();
+    std::optional<pdfsign::Certificate> certificate;
+    if (m_signPdf->isChecked() && !(certificate = TFrmPdfCertificate::ask(this)))
+        return;
     const QString start = QFileInfo(m_window.caption()).absolutePath();
     if (m_pdfKind->currentIndex() == 0) {
         const QString name = ProjectOutput::safeFileName(ProjectOutput::projectNameOf(m_window.session()));
@@ -299,14 +316,14 @@ void TFrmBatchPrint::exportSelected()
             return;
         runOutput(m_window, ids, QStringLiteral("导出PDF"),
                   [&](ProjectOutput &o, OutputObserver &p) { return o.exportMerged(file, pdfA, p); },
-                  QStringLiteral("已导出 %1 份资料，共 %2 页，到：\n") + file);
+                  QStringLiteral("已导出 %1 份资料，共 %2 页，到：\n") + file, certificate ? &*certificate : nullptr);
     } else {
         const QString dir = prompter().folderName(QStringLiteral("导出PDF到文件夹"), start);
         if (dir.isEmpty())
             return;
         runOutput(m_window, ids, QStringLiteral("导出PDF"),
                   [&](ProjectOutput &o, OutputObserver &p) { return o.exportEach(dir, pdfA, p); },
-                  QStringLiteral("已导出 %1 份资料，共 %2 页，到文件夹：\n") + dir);
+                  QStringLiteral("已导出 %1 份资料，共 %2 页，到文件夹：\n") + dir, certificate ? &*certificate : nullptr);
     }
 }
 

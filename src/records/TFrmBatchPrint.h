@@ -18,6 +18,9 @@ class QTreeWidget;
 class QTreeWidgetItem;
 
 namespace cf {
+namespace pdfsign {
+struct Certificate;
+}
 
 class OfficeProcess;
 class OutputObserver;
@@ -65,7 +68,7 @@ private:
     // Runs one output under the progress window and reports what failed.
     static void runOutput(TFrmChild &window, const QStringList &ids, const QString &title,
                           const std::function<OutputRun(class ProjectOutput &, OutputObserver &)> &work,
-                          const QString &doneText);
+                          const QString &doneText, const struct pdfsign::Certificate *certificate = nullptr);
     QTreeWidgetItem *addItem(QTreeWidgetItem *parent, const TreeNode &node);
 
     TFrmChild &m_window;
@@ -74,6 +77,7 @@ private:
     QTreeWidget *m_tree = nullptr;
     QComboBox *m_pdfKind = nullptr;
     QCheckBox *m_pdfA = nullptr;
+    QCheckBox *m_signPdf = nullptr;
     QPushButton *m_print = nullptr;
     QPushButton *m_export = nullptr;
     QPushButton *m_close = nullptr;

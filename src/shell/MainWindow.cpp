@@ -214,6 +214,11 @@ void TFrmMain::buildMenus()
     addItem(project, QStringLiteral("dxBarRefGcInfo"), QStringLiteral("刷新工程信息(&R)"), true,
             [this] { onDocumentPage([](TFrmChild &c) { c.refreshInfo(); }); });
     project->addSeparator();
+    for (const auto &[name, caption] : {std::pair {QStringLiteral("dxBarSigners"), QStringLiteral("签名人(&Q)…")},
+                                        std::pair {QStringLiteral("dxBarSignRecords"), QStringLiteral("签名(&N)…")},
+                                        std::pair {QStringLiteral("dxBarSignCheck"), QStringLiteral("签名检查(&K)…")}})
+        addItem(project, name, caption, true, [this, name] { runSigningCommand(name); });
+    project->addSeparator();
     addItem(project, QStringLiteral("dxBarTWK"), QStringLiteral("条文规范库(&P)"), false, [this] { TFrmTWK::execMode(1, this); });
     addItem(project, QStringLiteral("dxBarPYK"), QStringLiteral("条文评语库(&T)"), false, [this] { TFrmTWK::execMode(2, this); });
     project->addSeparator();
@@ -280,6 +285,11 @@ void TFrmMain::buildToolBar()
     m_toolBar->addSeparator();
     button(QStringLiteral("BtnInfo"), QStringLiteral("信息"), QStringLiteral("info"), true, [this] { runInfoDialog(); });
     button(QStringLiteral("BtnFind"), QStringLiteral("查找"), QStringLiteral("find"), true, [this] { runFind(); });
+    m_toolBar->addSeparator();
+    button(QStringLiteral("BtnSigners"), QStringLiteral("签名人"), QStringLiteral("signers"), true,
+           [this] { runSigningCommand(QStringLiteral("dxBarSigners")); });
+    button(QStringLiteral("BtnSign"), QStringLiteral("签名"), QStringLiteral("sign-records"), true,
+           [this] { runSigningCommand(QStringLiteral("dxBarSignRecords")); });
     m_toolBar->addSeparator();
     button(QStringLiteral("BtnTemplate"), QStringLiteral("模板"), QStringLiteral("template"), false, {});
     m_toolBar->addSeparator();
@@ -609,6 +619,12 @@ void TFrmMain::runBatchPrint()
 {
     if (TFrmChild *c = projectWindow())
         TFrmBatchPrint::execFor(*c, this);
+}
+
+void TFrmMain::runSigningCommand(const QString &name)
+{
+    if (TFrmChild *c = projectWindow())
+        runChildCommand(*c, name);
 }
 
 void TFrmMain::runInfoDialog()

@@ -103,6 +103,7 @@ private:
     void notYet();
     void runChildCommand(TFrmChild &child, const QString &name);
     void runInfoDialog();
+    void runSigningCommand(const QString &name); // 签名人, 签名, 签名检查 of the project window
     void runBatchPrint();
     void runVolumes();
     void runFind();

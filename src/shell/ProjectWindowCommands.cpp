@@ -12,6 +12,7 @@
 #include "project/TFrmFindGrid.h"
 #include "project/TreeCommands.h"
 #include "records/QualityCommands.h"
+#include "records/SigningCommands.h"
 #include "shell/RecordCommands.h"
 
 #include <QAction>
@@ -109,6 +110,7 @@ void bindProjectWindowCommands(TFrmChild &window)
     bind(QStringLiteral("dxBarNodeExpand"), expandProjectTree);
     bind(QStringLiteral("dxBarNodeCollapse"), collapseProjectTree);
     bind(QStringLiteral("dxBarGcInfo"), showProjectInfo);
+    bind(QStringLiteral("dxBarSigners"), showSigners);
     // 系统模板's menu, and a double click on a template
     bind(QStringLiteral("dxBarMBAddNew"), addFromTemplate);
     bind(QStringLiteral("dxBarOpenOtherMB"), openOtherTemplateLibrary);
@@ -130,6 +132,9 @@ void bindProjectWindowCommands(TFrmChild &window)
     // The commands on the open document
     bind(QStringLiteral("dxBarBuildBYB"), buildInspectionApplication);
     bind(QStringLiteral("dxBarFBFxSum"), statistics);
+    // Signing loads the records in the office
+    bind(QStringLiteral("dxBarSignRecords"), signRecords);
+    bind(QStringLiteral("dxBarSignCheck"), checkSignatures);
     bind(QStringLiteral("dxBarClosePreview"), closePreview);
     bind(QStringLiteral("dxBarRefGcInfo"), refreshInfo);
     bind(QStringLiteral("dxBarWriteDate"), writeDates);

@@ -69,6 +69,9 @@ TFrmSelectMB::TFrmSelectMB(const QString &targetPath, QWidget *parent)
     pageLayout->addLayout(side);
 
     auto *location = new QPushButton(QStringLiteral("文件保存位置"), this);
+    // Six characters fill the style's own width to the frame: a character
+    // more gives them room on both sides.
+    location->setMinimumWidth(location->sizeHint().width() + location->fontMetrics().horizontalAdvance(QChar(0x6587)));
     auto *ok = new QPushButton(QStringLiteral("确定(&O)"), this);
     ok->setObjectName(QStringLiteral("BtnOK"));
     ok->setDefault(true);

@@ -8,6 +8,7 @@
 #include "data/ProjectFile.h"
 #include "data/TemplateLibrary.h"
 #include "document/BookmarkNames.h"
+#include "document/SignaturePlaces.h"
 
 #include <QDir>
 #include <QFile>
@@ -154,6 +155,7 @@ private:
     QMap<QString, QString> m_formTypes; // record form name -> TypeID
     QMap<QString, int> m_formPages; // name -> pages the office renders
     QSet<QString> m_seedBookmarks;
+    QSet<QString> m_seedNames; // the fields' names: a signing role is one of them
 
 private slots:
     void initTestCase()
@@ -162,8 +164,10 @@ private slots:
         ProjectFile seed;
         seed.open(appFile(QStringLiteral("模板库/StandardFile.GDB")));
         Query q(seed.connection());
-        for (q.exec(QStringLiteral("Select BookMark from GCInfo Where IsShow=-1")); !q.eof(); q.next())
+        for (q.exec(QStringLiteral("Select BookMark, Name from GCInfo Where IsShow=-1")); !q.eof(); q.next()) {
             m_seedBookmarks << q.textAt(0);
+            m_seedNames << q.textAt(1);
+        }
         seed.close();
 
         // Every record form of the library and the fixed forms, read back through
@@ -474,6 +478,10 @@ private slots:
                                  bookmarks::CFProjectName, bookmarks::CFSupervisor, bookmarks::CFSubItemName,
                                  bookmarks::CFAcceptancePart, bookmarks::CFAttachment5, bookmarks::CFDate})
             known << b;
+        // A signature place names its role as the project information does, so
+        // the check can say who should sign.
+        for (const QString &role : m_seedNames)
+            known << signplaces::placeName(role) << signplaces::dateName(role);
         for (auto it = f.bookmarks.cbegin(); it != f.bookmarks.cend(); ++it)
             if (!it.key().startsWith(QLatin1Char('_')))
                 QVERIFY2(known.contains(it.key()), qPrintable(it.key()));
@@ -488,10 +496,13 @@ private slots:
         } else if (form == QStringLiteral("模板库/分部工程验收记录") || form == QStringLiteral("模板库/子分部工程验收记录")) {
             required = {bookmarks::FBZFBTitle, bookmarks::TJTable, QStringLiteral("GC工程名称"), QStringLiteral("GC施工单位"),
                         bookmarks::Date};
+            for (const QString &role : {QStringLiteral("项目经理"), QStringLiteral("总监理工程师")})
+                required << signplaces::placeName(role) << signplaces::dateName(role);
             statisticsRows = 20;
         } else if (form == QStringLiteral("模板库/分项工程质量验收表")) {
             required = {bookmarks::SubEntry, bookmarks::InspectionLotCount, bookmarks::TJTable, QStringLiteral("GC工程名称"),
-                        QStringLiteral("GC施工单位"), bookmarks::Date};
+                        QStringLiteral("GC施工单位"), bookmarks::Date, signplaces::placeName(QStringLiteral("专业监理工程师")),
+                        signplaces::dateName(QStringLiteral("专业监理工程师"))};
             statisticsRows = 30;
         } else if (m_formTypes.value(form) == QLatin1String("TY")) {
             required = {QStringLiteral("GC工程名称"), bookmarks::Date, bookmarks::CodeCell0};
@@ -499,6 +510,10 @@ private slots:
             required = {QStringLiteral("GC工程名称"), QStringLiteral("GC施工单位"), bookmarks::CheckPosition,
                         bookmarks::SubEntry, bookmarks::Date, bookmarks::Date0, bookmarks::ResultCell,
                         bookmarks::CodeCell0};
+            if (m_formTypes.value(form) == QLatin1String("JYP"))
+                for (const QString &role : {QStringLiteral("专业工长"), QStringLiteral("项目专业质量检查员"),
+                                            QStringLiteral("专业监理工程师")})
+                    required << signplaces::placeName(role) << signplaces::dateName(role);
         }
         for (const QString &b : required)
             QVERIFY2(f.bookmarks.contains(b), qPrintable(b));

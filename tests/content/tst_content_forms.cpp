@@ -1,13 +1,18 @@
 // The sample forms driven through the document host as the program drives them:
 // the sequence number lands in the code cells, the statistics rows of the
 // acceptance records land in their own cells from TJTable down, and the
-// inspection application goes into a record without clashing with its bookmarks.
+// inspection application goes into a record without clashing with its bookmarks,
+// a second one filled in its own copy.
 #include "OfficeFixture.h"
 #include "TestGuard.h"
 
 #include "data/TemplateLibrary.h"
 #include "document/BookmarkFilling.h"
 #include "document/BookmarkNames.h"
+#include "document/UnoSupport.h"
+
+#include <com/sun/star/text/XText.hpp>
+#include <com/sun/star/text/XTextDocument.hpp>
 
 #include <QTest>
 
@@ -182,6 +187,34 @@ private slots:
         for (const QString &b : own)
             QVERIFY2(m_host->BookmarkExists(b), qPrintable(b));
         // The record keeps its own bookmarks under their own names.
+        for (const QString &b : {QStringLiteral("GC工程名称"), bookmarks::CheckPosition, bookmarks::CodeCell0})
+            QVERIFY2(m_host->BookmarkExists(b), qPrintable(b));
+        m_host->CloseDocument();
+    }
+    CF_TEST_GUARD
+
+    // A second application in the same record is filled in its own copy; the
+    // first keeps what it was filled with.
+    void secondApplicationIsFilledToo()
+    CF_TRY {
+        const QString copy = open(m_lotForm);
+        const QStringList own {bookmarks::CFProjectName, bookmarks::CFSupervisor, bookmarks::CFSubItemName,
+                               bookmarks::CFAcceptancePart, bookmarks::CFAttachment5, bookmarks::CFDate};
+        for (const QString &round : {QStringLiteral("第一份"), QStringLiteral("第二份")}) {
+            m_host->InsertFile(appFile(QStringLiteral("模板库/报验表.doc")), 2);
+            for (const QString &b : own)
+                m_host->SetBookmarkText(b, b + round, bookmarks::ReplaceMode);
+        }
+        reopen(copy);
+        const QString text = uno::qs(css::uno::Reference<css::text::XTextDocument>(m_host->document(), css::uno::UNO_QUERY_THROW)
+                                         ->getText()
+                                         ->getString());
+        for (const QString &b : own) {
+            const qsizetype first = text.indexOf(b + QStringLiteral("第一份"));
+            const qsizetype second = text.indexOf(b + QStringLiteral("第二份"));
+            QVERIFY2(first >= 0 && second > first, qPrintable(b));
+            QCOMPARE(m_host->BookmarkText(b), b + QStringLiteral("第二份"));
+        }
         for (const QString &b : {QStringLiteral("GC工程名称"), bookmarks::CheckPosition, bookmarks::CodeCell0})
             QVERIFY2(m_host->BookmarkExists(b), qPrintable(b));
         m_host->CloseDocument();

@@ -144,7 +144,8 @@ private slots:
     void missingBookmarkChangesNothing();
     void getMarkSelectsBookmark();
     void tableInDocumentOrder();
-    void insertFileWithClashingBookmarks();
+    void insertFileBookmarks_data();
+    void insertFileBookmarks();
     void insertedFileStartsAPage_data();
     void insertedFileStartsAPage();
     void lockAndUnlock();
@@ -296,20 +297,63 @@ CF_TRY {
 }
 CF_TEST_GUARD
 
-void TestOfficeHost::insertFileWithClashingBookmarks()
+// As in Word, the bookmarks of an inserted file keep their names: a clashing
+// one of the document loses its mark (its text stays), so what is filled next
+// lands in what was just inserted.
+void TestOfficeHost::insertFileBookmarks_data()
 CF_TRY {
-    const QString part = makeDocument(path(QStringLiteral("part.doc")),
-                                      para(QStringLiteral("inserted ") + bookmark(QStringLiteral("CheckPosition"),
-                                                                                  QStringLiteral("其二"))));
+    QTest::addColumn<QString>("inserted");
+    QTest::addColumn<QStringList>("clashing");
+    QTest::addColumn<QStringList>("added");
+    const QString check = QStringLiteral("CheckPosition");
+    const QString date = QStringLiteral("日期");
+    QTest::newRow("no clash") << para(QStringLiteral("inserted ") + bookmark(QStringLiteral("PartOnly"), QStringLiteral("其二")))
+                              << QStringList() << QStringList {QStringLiteral("PartOnly")};
+    QTest::newRow("one clash") << para(QStringLiteral("inserted ") + bookmark(check, QStringLiteral("其二")))
+                               << QStringList {check} << QStringList();
+    QTest::newRow("clashes and a new one")
+        << para(QStringLiteral("inserted ") + bookmark(check, QStringLiteral("其二")) + collapsedBookmark(date)
+                + bookmark(QStringLiteral("PartOnly"), QStringLiteral("其三")))
+        << QStringList {check, date} << QStringList {QStringLiteral("PartOnly")};
+}
+CF_TEST_GUARD
+
+void TestOfficeHost::insertFileBookmarks()
+CF_TRY {
+    QFETCH(QString, inserted);
+    QFETCH(QStringList, clashing);
+    QFETCH(QStringList, added);
+    const QString part = makeDocument(path(QStringLiteral("part.doc")), inserted);
     host().OpenDocument(formDocument(QStringLiteral("insert.doc")));
+    const QSet<QString> before = *host().BookmarkNames();
     host().InsertFile(part, 2);
-    host().SetBookmarkText(QStringLiteral("CheckPosition"), QStringLiteral("本表"), DocumentHost::ReplaceMode);
+    QSet<QString> expected = before;
+    for (const QString &name : added)
+        expected.insert(name);
+    // Known at once, not only after a reload.
+    QCOMPARE(*host().BookmarkNames(), expected);
+    const QString check = QStringLiteral("CheckPosition");
+    host().SetBookmarkText(check, QStringLiteral("本表"), DocumentHost::ReplaceMode);
+    host().SetBookmarkText(QStringLiteral("日期"), QStringLiteral("2026年"), DocumentHost::ReplaceMode);
     reload();
+    QCOMPARE(*host().BookmarkNames(), expected);
     const QString text = bodyText(host());
+    const qsizetype end = text.indexOf(QStringLiteral("end"));
     // At the end of the document, after the form's own last paragraph.
-    QVERIFY2(text.indexOf(QStringLiteral("inserted")) > text.indexOf(QStringLiteral("end")), qPrintable(text));
-    QCOMPARE(host().BookmarkText(QStringLiteral("CheckPosition")), QStringLiteral("本表"));
-    QVERIFY(text.contains(QStringLiteral("其二")));
+    QVERIFY2(text.indexOf(QStringLiteral("inserted")) > end, qPrintable(text));
+    QCOMPARE(host().BookmarkText(check), QStringLiteral("本表"));
+    if (clashing.contains(check)) {
+        // The fill went into the inserted copy; the document's own text stayed.
+        QVERIFY2(text.indexOf(QStringLiteral("本表")) > end, qPrintable(text));
+        QVERIFY2(text.indexOf(QStringLiteral("原来")) < end && text.indexOf(QStringLiteral("原来")) >= 0, qPrintable(text));
+        QVERIFY2(!text.contains(QStringLiteral("其二")), qPrintable(text));
+    } else {
+        QVERIFY2(text.indexOf(QStringLiteral("本表")) < end, qPrintable(text));
+        QVERIFY2(text.indexOf(QStringLiteral("其二")) > end, qPrintable(text));
+    }
+    QCOMPARE(host().BookmarkText(QStringLiteral("日期")), QStringLiteral("2026年"));
+    QCOMPARE(text.indexOf(QStringLiteral("2026年")) > end, clashing.contains(QStringLiteral("日期")));
+    QCOMPARE(host().BookmarkText(QStringLiteral("CF工程名称")), QStringLiteral("旧值"));
 }
 CF_TEST_GUARD
 

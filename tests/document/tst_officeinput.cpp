@@ -23,6 +23,7 @@
 #include <QVBoxLayout>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 using namespace cf;
@@ -125,8 +126,18 @@ public:
         return code == 0 ? out : QString();
     }
 
-    // Whether the office (the one XIM client here) has its input context.
-    static bool officeContext() { return debugInfo().contains(QLatin1String("frontend:xim")); }
+    // Whether the office (the one XIM client here) has its input context and
+    // has told the input method that it has the focus. The context outlives
+    // the focus: once made it stays while our own widgets have the keyboard,
+    // and keys that reach the office before it says so again are typed as
+    // Latin letters.
+    static bool officeContext()
+    {
+        const QStringList lines = debugInfo().split(QLatin1Char('\n'));
+        return std::any_of(lines.begin(), lines.end(), [](const QString &line) {
+            return line.contains(QLatin1String("frontend:xim")) && line.contains(QLatin1String("focus:1"));
+        });
+    }
 private:
     static bool xim()
     {

@@ -5,6 +5,7 @@
 # usage: unpacked.sh BUILD_DIR  (CF_PACKAGE_DEB names a package built before)
 set -euo pipefail
 build="$1"
+here="$(cd "$(dirname "$0")" && pwd)"
 tmp="$(mktemp -d)"
 cleanup() { chmod -R u+w "$tmp" 2>/dev/null || true; rm -rf "$tmp"; }
 trap cleanup EXIT
@@ -24,7 +25,7 @@ for dep in libreoffice-writer libreoffice-l10n-zh-cn fonts-noto-cjk fonts-dejavu
 done
 root="$tmp/root"
 dpkg-deb -x "$deb" "$root"
-for f in usr/bin/chengfeng usr/bin/chengfeng-cli \
+for f in usr/bin/chengfeng usr/bin/chengfeng-cli usr/lib/chengfeng/chengfeng-cli-office \
          usr/share/chengfeng/模板库/建筑工程.GMB usr/share/chengfeng/模板库/StandardFile.GDB \
          usr/share/applications/chengfeng-records.desktop usr/share/mime/packages/chengfeng.xml \
          usr/share/icons/hicolor/scalable/apps/chengfeng-records.svg \
@@ -83,6 +84,15 @@ mkdir -p "$home/.local/share/chengfeng/模板库"
 cp "$root/usr/share/chengfeng/模板库/建筑工程.GMB" "$home/.local/share/chengfeng/模板库/自己的.GMB"
 run new "$home/工程二.GZL" --library 自己的.GMB >/dev/null || fail "new from the user's library"
 run tree "$home/工程二.GZL" >/dev/null || fail "tree of the user's project"
+
+# The tool's second program, in the package's private folder, holds the office's
+# commands: the reading ones load none of its libraries, every command answers
+# its own --help, and neither program loads a library from the working folder.
+bash "$here/../cli/reading-libraries.sh" "$root/usr/bin/chengfeng-cli" "$root/usr/share/chengfeng" \
+  || fail "the reading commands' libraries"
+bash "$here/../cli/verb-help.sh" "$root/usr/bin/chengfeng-cli" || fail "the commands' --help"
+bash "$here/../cli/cwd-libraries.sh" "$root/usr/bin/chengfeng-cli" "$root/usr/lib/chengfeng/chengfeng-cli-office" \
+  || fail "a library from the working folder"
 
 manifest >"$tmp/after"
 if ! diff -u "$tmp/before" "$tmp/after"; then

@@ -440,6 +440,55 @@ private slots:
     }
     CF_TEST_GUARD
 
+    // The offer names the record and its project as the project file has them
+    // now, read without writing to it; a project or record that has gone is
+    // said to be gone, the ID still given.
+    void offerNamesTheRecord_data()
+    {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<QStringList>("said");
+        QTest::newRow("as it was") << QString() << QStringList {QStringLiteral("记录：文档B"), QStringLiteral("样例工程.GZL")};
+        QTest::newRow("renamed") << QStringLiteral("rename")
+                                 << QStringList {QStringLiteral("记录：新名字"), QStringLiteral("样例工程.GZL")};
+        QTest::newRow("record deleted") << QStringLiteral("delete")
+                                        << QStringList {QStringLiteral("工程中已没有这个节点"), QStringLiteral("样例工程.GZL")};
+        QTest::newRow("project gone") << QStringLiteral("remove")
+                                      << QStringList {QStringLiteral("工程文件已不在"), QStringLiteral("样例工程.GZL")};
+    }
+    void offerNamesTheRecord()
+    CF_TRY {
+        QFETCH(QString, meanwhile);
+        QFETCH(QStringList, said);
+        click(QStringLiteral("gc:5"));
+        m_host->type(QStringLiteral(" 崩溃前"));
+        m_cycle->keepRecoveryNow();
+        m_cycle.reset();
+        m_session.reset();
+        if (meanwhile == QLatin1String("rename") || meanwhile == QLatin1String("delete")) {
+            ProjectFile other;
+            other.open(m_sample.project);
+            if (meanwhile == QLatin1String("rename"))
+                other.rename(5, QStringLiteral("新名字"));
+            else
+                other.deleteRow(5);
+        } else if (meanwhile == QLatin1String("remove")) {
+            QVERIFY(QFile::remove(m_sample.project));
+        }
+        const QByteArray before = contentOf(m_sample.project);
+        const QDateTime written = QFileInfo(m_sample.project).lastModified();
+        m_prompter.replies = {false};
+        DocumentCycle::offerRecoveryCopies();
+        QCOMPARE(m_prompter.questions.size(), 1);
+        const QString offer = m_prompter.questions.first();
+        for (const QString &part : said + QStringList {QStringLiteral("节点 ID：5"), QStringLiteral("没有正常结束")})
+            QVERIFY2(offer.contains(part), qPrintable(part + QStringLiteral(" / ") + offer));
+        // The look left the file as it was.
+        QCOMPARE(contentOf(m_sample.project), before);
+        QCOMPARE(QFileInfo(m_sample.project).lastModified(), written);
+        QCOMPARE(QFileInfo::exists(m_sample.project), meanwhile != QLatin1String("remove"));
+    }
+    CF_TEST_GUARD
+
     // A copy that a program still running keeps is its own, not a leftover.
     void copiesOfRunningProgramsAreNotOffered()
     CF_TRY {

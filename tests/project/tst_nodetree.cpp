@@ -273,6 +273,17 @@ private slots:
         if (image >= 0) {
             initResources();
             QVERIFY(!nodeIcon(NodeImage(image)).pixmap(16, 16).isNull());
+            // What a view of the model shows: the same picture.
+            TreeModel model {TreeModel::Kind(kind)};
+            model.beginLoad();
+            TreeNode *shown = model.tree().append(nullptr, cells("1", "0", sid, tid));
+            if (expandedWithChildren) {
+                shown->expanded = true;
+                model.tree().append(shown, cells("2", "1"));
+            }
+            model.endLoad();
+            const QIcon icon = model.data(model.index(0, 0), Qt::DecorationRole).value<QIcon>();
+            QCOMPARE(icon.cacheKey(), nodeIcon(NodeImage(image)).cacheKey());
         }
     }
 

@@ -17,11 +17,17 @@
 #include "records/TFrmBatchPrint.h"
 #include "project/Resources.h"
 
+#include "data/Signers.h"
+#include "records/TFrmSigning.h"
+
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFOutlineDocumentHelper.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 
 #include <QApplication>
+#include <QBuffer>
+#include <QCheckBox>
+#include <QImage>
 #include <QLabel>
 #include <QPointer>
 #include <QProcess>
@@ -109,6 +115,66 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(m_window->session().projectModel().tree().size() == 8, 20000);
     }
     CF_TEST_GUARD
+    // With signers in the project, records with blank places are named before
+    // they go out; the exported PDF can carry a digital signature pdfsig accepts.
+    void unsignedAskedAndPdfSigned()
+    CF_TRY {
+        QImage picture(120, 40, QImage::Format_ARGB32);
+        picture.fill(Qt::transparent);
+        for (int x = 5; x < 115; ++x)
+            picture.setPixel(x, 20, qRgba(0, 0, 120, 255));
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, "PNG");
+        SignerStore signers(m_window->session().project().connection());
+        signers.add({0, QStringLiteral("王工"), {QStringLiteral("专业监理工程师")}, QString()}, png, "wang-secret");
+
+        const QString key = m_dir.filePath(QStringLiteral("k.pem")), cert = m_dir.filePath(QStringLiteral("c.pem"));
+        const QString p12 = m_dir.filePath(QStringLiteral("t.p12"));
+        QCOMPARE(QProcess::execute(QStringLiteral("openssl"),
+                                   {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
+                                    QStringLiteral("-nodes"), QStringLiteral("-keyout"), key, QStringLiteral("-out"), cert,
+                                    QStringLiteral("-days"), QStringLiteral("30"), QStringLiteral("-subj"), QStringLiteral("/CN=test")}),
+                 0);
+        QCOMPARE(QProcess::execute(QStringLiteral("openssl"),
+                                   {QStringLiteral("pkcs12"), QStringLiteral("-export"), QStringLiteral("-in"), cert,
+                                    QStringLiteral("-inkey"), key, QStringLiteral("-out"), p12, QStringLiteral("-passout"),
+                                    QStringLiteral("pass:cert-secret")}),
+                 0);
+        TFrmPdfCertificate::setAsker([p12](QWidget *) {
+            pdfsign::Certificate c;
+            c.path = p12;
+            c.password = SecretBytes(QByteArray("cert-secret"));
+            return std::optional<pdfsign::Certificate>(std::move(c));
+        });
+
+        for (const bool goOn : {false, true}) {
+            TFrmBatchPrint d(*m_window);
+            d.fillTree();
+            d.findChild<QCheckBox *>(QStringLiteral("CkBoxSignPdf"))->setChecked(true);
+            test::TestPrompter p;
+            const QString pdf = m_dir.filePath(QStringLiteral("signed%1.pdf").arg(goOn));
+            p.files << pdf;
+            p.replies << goOn;
+            d.exportSelected();
+            QCOMPARE(p.questions.size(), 1);
+            QVERIFY2(p.questions[0].contains(QStringLiteral("一层　专业监理工程师")), qPrintable(p.questions[0]));
+            QCOMPARE(QFile::exists(pdf), goOn);
+            if (goOn) {
+                QProcess check;
+                check.start(QStringLiteral("pdfsig"), {pdf});
+                QVERIFY(check.waitForFinished(60000));
+                const QString report = QString::fromUtf8(check.readAllStandardOutput());
+                QVERIFY2(report.contains(QStringLiteral("Signature is Valid.")) && report.contains(QStringLiteral("Total document signed")),
+                         qPrintable(report));
+            }
+        }
+        TFrmPdfCertificate::setAsker({});
+        signers.remove(QStringLiteral("王工"), "wang-secret");
+    }
+    CF_TEST_GUARD
+
     void cleanupTestCase()
     {
         delete m_window;
@@ -153,6 +219,12 @@ private slots:
         for (int c = 2; c <= 5; ++c)
             QVERIFY(d.tree()->isColumnHidden(c));
         QCOMPARE(d.item(QStringLiteral("5"))->text(1), QStringLiteral("一层"));
+        // The root row is current and selected by its name, not by the empty
+        // cell beside its box, which would show an empty focus frame.
+        QCOMPARE(d.tree()->currentItem(), d.item(QStringLiteral("1")));
+        QCOMPARE(d.tree()->currentColumn(), 1);
+        QCOMPARE(d.tree()->selectedItems(), QList<QTreeWidgetItem *>({d.item(QStringLiteral("1"))}));
+        QVERIFY(d.tree()->allColumnsShowFocus());
         // The whole project starts ticked.
         QCOMPARE(d.checkedDocuments(), QStringList({QStringLiteral("5"), QStringLiteral("6"), QStringLiteral("8")}));
         QCOMPARE(d.item(QStringLiteral("1"))->checkState(0), Qt::Checked);

@@ -272,7 +272,9 @@ void TestMainWindow::menuOrder_data()
                           << "查找(&F) 符号(&S) 插入图片(&I) | Word查找(&W) 字体(&O) 段落(&P) | "
                              "边框和底纹(&B) 项目符号和编号(&N) 页眉页脚(&H) | 带圈文字(&E)";
     QTest::newRow("picture") << "插入图片(&I)" << "来自文件(&F) 捕捉图片(&B)";
-    QTest::newRow("project") << "工程(&G)" << "工程信息(&I) 刷新工程信息(&R) | 条文规范库(&P) 条文评语库(&T) | | 系统设置(&S)";
+    QTest::newRow("project") << "工程(&G)"
+                             << "工程信息(&I) 刷新工程信息(&R) | 签名人(&Q)… 签名(&N)… 签名检查(&K)… | "
+                                "条文规范库(&P) 条文评语库(&T) | | 系统设置(&S)";
     QTest::newRow("resources") << "资源(&S)"
                                << "施工工艺(Y) | 法规资料(&F) 管理规程(&M) 施工组织设计(&Z) | 平台工作环境(&E)";
     QTest::newRow("help") << "帮助(&H)" << "帮助(&H) | 更新说明(&U) 软件主页(&W) | 关于(&A)";
@@ -325,7 +327,7 @@ void TestMainWindow::layout()
     QStringList captions;
     for (QAction *a : bar->actions())
         captions << (a->isSeparator() ? QStringLiteral("|") : a->text());
-    QCOMPARE(captions.join(QLatin1Char(' ')), QStringLiteral("新建 打开 | 预览 打印 批量打 组卷 | 信息 查找 | 模板 | 退出"));
+    QCOMPARE(captions.join(QLatin1Char(' ')), QStringLiteral("新建 打开 | 预览 打印 批量打 组卷 | 信息 查找 | 签名人 签名 | 模板 | 退出"));
     QCOMPARE(w.menuBar()->windowTitle(), QStringLiteral("菜单栏"));
     QCOMPARE(bar->windowTitle(), QStringLiteral("工具栏"));
     std::unique_ptr<QMenu> custom(static_cast<QMainWindow &>(w).createPopupMenu());

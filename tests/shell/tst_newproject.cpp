@@ -8,12 +8,14 @@
 #include "project/ProjectSession.h"
 #include "shell/SelectMB.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
 #include <QMultiMap>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -27,6 +29,7 @@ private slots:
     void init();
     void texts_data();
     void texts();
+    void buttonTextsHaveRoom();
     void emptyLibraryFolder();
     void libraryListedAndRecorded();
     void everyListedLibraryIsFoundAgain();
@@ -88,6 +91,38 @@ void TestNewProject::texts()
     // The save dialog starts on the target itself.
     QCOMPARE(p.dialogs[0].at(3), target);
     QVERIFY2(shown.values(part).contains(text), qPrintable(shown.values(part).join(QLatin1Char('|'))));
+}
+
+// Each button's text is drawn clear of its frame on both sides.
+void TestNewProject::buttonTextsHaveRoom()
+{
+    // The program's face and size, as the application sets them.
+    const QFont before = QApplication::font();
+    QFont face(QStringLiteral("宋体"));
+    face.setPixelSize(12);
+    QApplication::setFont(face);
+    const auto restore = qScopeGuard([&] { QApplication::setFont(before); });
+    TFrmSelectMB dialog(m_home->filePath(QStringLiteral("工程.GZL")));
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    const QList<QPushButton *> buttons = dialog.findChildren<QPushButton *>();
+    QVERIFY(!buttons.isEmpty());
+    for (QPushButton *b : buttons) {
+        const QImage image = b->grab().toImage();
+        // Ink: the text's dark pixels, well darker than the frame.
+        int left = image.width(), right = -1;
+        for (int x = 0; x < image.width(); ++x)
+            for (int y = 0; y < image.height(); ++y)
+                if (qGray(image.pixel(x, y)) < 90) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+        QVERIFY2(right >= 0, qPrintable(b->text()));
+        // At least half a character of space between the text and the frame.
+        const int room = b->fontMetrics().horizontalAdvance(QChar(0x6587)) / 2;
+        const QString where = QStringLiteral("%1: text from %2 to %3 of %4").arg(b->text()).arg(left).arg(right).arg(image.width());
+        QVERIFY2(left >= room && image.width() - 1 - right >= room, qPrintable(where));
+    }
 }
 
 void TestNewProject::emptyLibraryFolder()

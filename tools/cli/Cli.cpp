@@ -8,11 +8,16 @@
 
 #include <QStringEncoder>
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <charconv>
+#include <string>
+#include <string_view>
 
 #include <cerrno>
 #include <cstdio>
@@ -21,21 +26,64 @@
 namespace cf::cli {
 
 namespace {
-std::vector<Command> &registry()
+struct Registered
 {
-    static std::vector<Command> list;
+    std::string file;
+    Command command;
+};
+
+std::vector<Registered> &registry()
+{
+    static std::vector<Registered> list;
     return list;
+}
+
+std::string fileName(const char *path)
+{
+    const std::string_view p(path);
+    const size_t slash = p.find_last_of('/');
+    return std::string(slash == std::string_view::npos ? p : p.substr(slash + 1));
 }
 } // namespace
 
-Registrar::Registrar(Command command)
+Registrar::Registrar(Command command, std::source_location where)
+    : Registrar(std::move(command), where.file_name())
 {
-    registry().push_back(std::move(command));
+}
+
+Registrar::Registrar(Command command, const char *file)
+{
+    registry().push_back({fileName(file), std::move(command)});
 }
 
 const std::vector<Command> &commands()
 {
-    return registry();
+    // Made once, after every static Registrar has run.
+    static const std::vector<Command> list = [] {
+        std::vector<Registered> sorted = registry();
+        std::stable_sort(sorted.begin(), sorted.end(),
+                         [](const Registered &a, const Registered &b) { return a.file < b.file; });
+        std::vector<Command> out;
+        for (Registered &r : sorted)
+            out.push_back(std::move(r.command));
+        return out;
+    }();
+    return list;
+}
+
+#ifdef CF_CLI_OFFICE_PROGRAM
+QString officeProgram()
+{
+    return QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/" CF_CLI_OFFICE_PROGRAM));
+}
+#endif
+
+QString commandFile(const QString &name)
+{
+    for (const Registered &r : registry())
+        if (r.command.name == name)
+            return QString::fromStdString(r.file);
+    return {};
 }
 
 namespace {

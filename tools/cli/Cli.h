@@ -7,6 +7,7 @@
 #include <QVariant>
 #include <functional>
 #include <memory>
+#include <source_location>
 
 namespace cf::cli {
 
@@ -19,7 +20,11 @@ struct Command
     QString usage;   // "PROJECT.GZL ID OUT"
     QString summary; // one line
     QString help;    // the rest of --help
+    // Empty in the tool's first part for a command the other part holds: the
+    // run is handed over to it whole (see handOver in main.cpp).
     std::function<int(const QStringList &)> run;
+    // Not listed, and not for the user: one part of the tool asking the other.
+    bool hidden = false;
 };
 
 // The exit status of every command.
@@ -51,12 +56,23 @@ struct ParsedArgs
 ParsedArgs parseArgs(const Command &command, const QStringList &args);
 
 // Registers a command at static initialisation (one Registrar per command file).
+// The file it stands in orders the list, so that the commands keep one order
+// whichever part of the tool holds them.
 struct Registrar
 {
-    explicit Registrar(Command command);
+    explicit Registrar(Command command, std::source_location where = std::source_location::current());
+    Registrar(Command command, const char *file);
 };
 
+// Every command, by the name of its file, then in the order registered there.
 const std::vector<Command> &commands();
+// The file a command is registered in (its name alone, as commands() orders them).
+QString commandFile(const QString &name);
+
+#ifdef CF_CLI_OFFICE_PROGRAM
+// chengfeng-cli-office, found from this program.
+QString officeProgram();
+#endif
 
 // Writes to standard output, flushed (a reader at the other end of a pipe sees
 // each line as it comes); throws OutputClosed when the reader has gone, Error

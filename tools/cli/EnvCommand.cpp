@@ -2,16 +2,11 @@
 #include "Cli.h"
 
 #include "base/Error.h"
-#include "base/WorkDir.h"
-#include "document/OfficeProcess.h"
 #include "environment/Environment.h"
 
-#include <QDir>
-#include <QLockFile>
-#include <QStandardPaths>
-#include <QTemporaryDir>
+#include <QProcess>
 
-#include <memory>
+#include <cstdio>
 
 namespace cf::cli {
 
@@ -19,27 +14,30 @@ namespace {
 
 const QString UsageEnv = QStringLiteral("[--no-office] [--json]");
 
-// The office the tool drives, on its own profile (a temporary one when another run holds it).
+// The office the tool drives, as chengfeng-cli-office (where the office's
+// libraries are) finds it; its failure is this command's.
 Environment::Office askOffice()
 {
-    const QString config = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
-    QDir().mkpath(config);
-    QString profile = QDir(config).filePath(QStringLiteral("office-profile-cli"));
-    QLockFile lock(profile + QStringLiteral(".lock"));
-    lock.setStaleLockTime(0);
-    std::unique_ptr<QTemporaryDir> temporary;
-    if (!lock.tryLock(0)) {
-        temporary = std::make_unique<QTemporaryDir>(WorkDir::create() + QStringLiteral("profile-XXXXXX"));
-        if (!temporary->isValid())
-            throw Error(QStringLiteral("无法创建临时文件夹：%1").arg(WorkDir::path()));
-        profile = temporary->path();
+    QProcess other;
+    other.start(officeProgram(), {QStringLiteral("env-office")});
+    other.closeWriteChannel();
+    if (!other.waitForFinished(-1) && other.error() == QProcess::FailedToStart)
+        throw Error(QStringLiteral("无法启动 %1").arg(officeProgram()));
+    if (other.exitStatus() != QProcess::NormalExit || other.exitCode() != 0) {
+        QString message = QString::fromLocal8Bit(other.readAllStandardError()).trimmed();
+        const QString prefix = QStringLiteral("chengfeng-cli env-office: ");
+        if (message.startsWith(prefix))
+            message = message.mid(prefix.size());
+        throw Error(message.isEmpty() ? QStringLiteral("%1 异常结束").arg(officeProgram()) : message);
     }
-    OfficeProcess::Options options;
-    options.profileDir = profile;
-    options.headless = true;
-    OfficeProcess office(options);
-    office.start();
-    return Environment::office(&office);
+    // What the office said on its way, as when it ran in this process.
+    const QByteArray said = other.readAllStandardError();
+    std::fwrite(said.constData(), 1, size_t(said.size()), stderr);
+    const QStringList fields = QString::fromUtf8(other.readAllStandardOutput()).trimmed().split(QLatin1Char('\t'));
+    Environment::Office office;
+    office.name = fields.value(0);
+    office.version = fields.value(1);
+    return office;
 }
 
 int runEnv(const QStringList &argsIn)

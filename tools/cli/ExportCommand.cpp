@@ -3,6 +3,7 @@
 #include "HiddenOffice.h"
 #include "OutputProgress.h"
 #include "ProjectAccess.h"
+#include "SignOptions.h"
 
 #include "base/Error.h"
 #include "base/WorkDir.h"
@@ -15,7 +16,7 @@ namespace cf::cli {
 
 namespace {
 
-const QString Usage = QStringLiteral("PROJECT.GZL (OUT.pdf | --each DIR) [--node ID …] [--pdfa]");
+const QString Usage = QStringLiteral("PROJECT.GZL (OUT.pdf | --each DIR) [--node ID …] [--pdfa] ") + CertificateUsage;
 
 int runExport(const QStringList &argsIn)
 {
@@ -24,6 +25,7 @@ int runExport(const QStringList &argsIn)
     const QStringList nodes = takeNodes(args);
     const bool pdfA = takeFlag(args, QStringLiteral("--pdfa"));
     expectArgs(args, each.isEmpty() ? 2 : 1, QStringLiteral("export"), Usage);
+    const std::optional<pdfsign::Certificate> certificate = takeCertificate();
 
     ProjectSession session;
     session.open(args[0], ProjectSession::ReadOnly);
@@ -31,6 +33,9 @@ int runExport(const QStringList &argsIn)
     HiddenOffice office;
     ProjectOutput output(session, office.office());
     output.select(nodes);
+    warnUnsigned(session, office.office(), nodes);
+    if (certificate)
+        output.finishPdf = [&](const QString &pdf) { pdfsign::signFile(pdf, *certificate); };
     // "-": the PDF goes to standard output, the record lines to standard error.
     const bool toOutput = each.isEmpty() && isStandardStream(args[1]);
     if (toOutput && WorkDir::path().isEmpty())
@@ -52,7 +57,9 @@ const Registrar reg({QStringLiteral("export"), Usage,
                                     "--each DIR：每个资料一个 PDF，放在与工程树相同的文件夹结构中；\n"
                                     "--node ID：只导出这些节点及其下的资料（可重复）；--pdfa：PDF/A-2b。\n"
                                     "按显示顺序每个资料输出一行：ID 和页数，或 ID、error 和原因。\n"
-                                    "有资料没有导出时退出码为 1，其余资料照常导出。工程文件只读不写。"),
+                                    "有资料没有导出时退出码为 1，其余资料照常导出。工程文件只读不写。\n"
+                                    "工程有签名人时，先在标准错误列出还没有签名的签名位置。\n")
+                         + CertificateHelp,
                      runExport});
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "HiddenOffice.h"
 #include "OutputProgress.h"
 #include "ProjectAccess.h"
+#include "SignOptions.h"
 
 #include "base/Error.h"
 #include "project/ProjectSession.h"
@@ -36,6 +37,7 @@ int runPrint(const QStringList &argsIn)
     HiddenOffice office;
     ProjectOutput output(session, office.office());
     output.select(nodes);
+    warnUnsigned(session, office.office(), nodes);
     OutputLines lines;
     return lines.end(output.print(options, lines));
 }
@@ -45,7 +47,8 @@ const Registrar reg({QStringLiteral("print"), Usage,
                      QStringLiteral("按显示顺序打印；--printer：打印机名称（默认为系统默认打印机，\n"
                                     "没有这台打印机时报错）；--node ID：只打印这些节点及其下的资料（可重复）；\n"
                                     "--file OUT：打印到文件而不是打印机，每个资料一个文件 OUT-ID.扩展名。\n"
-                                    "每个资料输出一行：ID 和页数，或 ID、error 和原因。"),
+                                    "每个资料输出一行：ID 和页数，或 ID、error 和原因。\n"
+                                    "工程有签名人时，先在标准错误列出还没有签名的签名位置。"),
                      runPrint});
 
 } // namespace

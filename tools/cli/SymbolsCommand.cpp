@@ -2,7 +2,7 @@
 #include "Cli.h"
 
 #include "base/Error.h"
-#include "libraries/TFrmSign.h"
+#include "libraries/SymbolSets.h"
 
 namespace cf::cli {
 

@@ -9,21 +9,26 @@
 #include "base/WorkDir.h"
 #include "data/Passwords.h"
 #include "project/DocumentCycle.h"
+#ifdef CF_CLI_OFFICE_PART
 #include "project/Resources.h"
 
 #include <QApplication>
+#endif
+
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
-#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <string_view>
+#include <vector>
+
+#include <unistd.h>
 
 using namespace cf;
 
@@ -36,23 +41,62 @@ void quietHandler(QtMsgType type, const QMessageLogContext &, const QString &mes
         std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
 }
 
-// The reading commands need no GUI application object: without one the
-// process starts without the platform plugin and its font set-up.
-bool isReadingCommand(int argc, char **argv)
+// The tool is two programs: chengfeng-cli holds the commands that need neither
+// the office nor widgets and starts as a small program does; the others live
+// in chengfeng-cli-office, in the package's private folder, which is handed
+// each of their runs whole.
+#ifdef CF_CLI_OFFICE_PART
+// The folder of the program the user started, where the application folder is found.
+QString userProgramDir()
 {
-    static const std::string_view plain[] = {"tree", "templates", "codes", "dump", "find", "check", "--version", "--help", "-h"};
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        if (arg == "--home") {
-            ++i;
-            continue;
-        }
-        if (arg.starts_with("--home="))
-            continue;
-        return std::find(std::begin(plain), std::end(plain), arg) != std::end(plain);
-    }
-    return false;
+    return QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/" CF_CLI_PROGRAM_DIR));
 }
+
+// C++ source registering this part's commands by name, usage and help, for the
+// first part's command list (written at build time).
+bool writeCommandTable(const char *path)
+{
+    const auto literal = [](const QString &text) {
+        QByteArray out = "\"";
+        for (const unsigned char c : text.toUtf8()) {
+            if (c == '\\' || c == '"')
+                out += '\\', out += char(c);
+            else if (c == '\n')
+                out += "\\n";
+            else if (c >= 0x20 && c < 0x7f)
+                out += char(c);
+            else
+                out += '\\', out += QByteArray::number(c, 8).rightJustified(3, '0');
+        }
+        return out + '"';
+    };
+    std::FILE *out = std::fopen(path, "w");
+    if (!out)
+        return false;
+    std::fprintf(out, "// Written by chengfeng-cli-office at build time: the commands it holds.\n"
+                 "#include \"Cli.h\"\n\nnamespace cf::cli {\nnamespace {\n");
+    int n = 0;
+    for (const cli::Command &c : cli::commands())
+        if (!c.hidden)
+            std::fprintf(out, "const Registrar r%d({QString::fromUtf8(%s), QString::fromUtf8(%s), QString::fromUtf8(%s),\n"
+                         "                    QString::fromUtf8(%s), {}}, %s);\n",
+                         n++, literal(c.name).constData(), literal(c.usage).constData(), literal(c.summary).constData(),
+                         literal(c.help).constData(), literal(cli::commandFile(c.name)).constData());
+    std::fprintf(out, "} // namespace\n} // namespace cf::cli\n");
+    return std::fclose(out) == 0;
+}
+#else
+// Hands the run to the part that holds its command, with the same arguments
+// and streams; returns only when that part cannot be started.
+int handOver(char **argv)
+{
+    const QByteArray other = QFile::encodeName(cli::officeProgram());
+    std::fflush(stdout);
+    execv(other.constData(), argv);
+    std::fprintf(stderr, "chengfeng-cli: 无法启动 %s：%s\n", other.constData(), std::strerror(errno));
+    return cli::ExitFailed;
+}
+#endif
 
 const QString ProgramUsage = QStringLiteral("用法：chengfeng-cli [--home DIR] COMMAND [ARGS]\n"
                                            "      chengfeng-cli --version | --help");
@@ -61,7 +105,8 @@ void printUsage()
 {
     cli::printLine(ProgramUsage + QStringLiteral("\n\n命令："));
     for (const cli::Command &c : cli::commands())
-        cli::printLine(QStringLiteral("  %1 %2\n      %3").arg(c.name, c.usage, c.summary));
+        if (!c.hidden)
+            cli::printLine(QStringLiteral("  %1 %2\n      %3").arg(c.name, c.usage, c.summary));
     cli::printLine(QStringLiteral(
         "\n选项：\n"
         "  --home DIR   另用一个应用程序文件夹（也可用环境变量 CHENGFENG_HOME）\n"
@@ -115,15 +160,21 @@ int main(int argc, char **argv)
     // A file that reaches the size limit is a failed write to report, not the end of the process.
     std::signal(SIGXFSZ, SIG_IGN);
     qInstallMessageHandler(quietHandler);
+#ifdef CF_CLI_OFFICE_PART
+    if (argc == 3 && std::strcmp(argv[1], "--command-table") == 0)
+        return writeCommandTable(argv[2]) ? 0 : 1;
     // Commands that drive the office need a GUI application object even when hidden.
     qputenv("QT_QPA_PLATFORM", qEnvironmentVariableIsSet("CHENGFENG_CLI_PLATFORM")
                                    ? qgetenv("CHENGFENG_CLI_PLATFORM") : QByteArray("offscreen"));
-    const bool reading = isReadingCommand(argc, argv);
-    const std::unique_ptr<QCoreApplication> app = reading ? std::make_unique<QCoreApplication>(argc, argv)
-                                                          : std::make_unique<QApplication>(argc, argv);
+    QApplication app(argc, argv);
+    initResources();
+#else
+    // What the user gave, for the part a run is handed to.
+    const std::vector<char *> given(argv, argv + argc + 1);
+    QCoreApplication app(argc, argv);
+#endif
     installQtTranslations();
     QCoreApplication::setApplicationName(QStringLiteral("chengfeng"));
-    initResources();
     SetProgressWindowEnabled(false);
     QStringList args = QCoreApplication::arguments();
     // The program's own options stand before the command.
@@ -154,9 +205,18 @@ int main(int argc, char **argv)
     }
     if (args.isEmpty())
         return usageError(QStringLiteral("缺少命令（chengfeng-cli --help 列出所有命令）\n") + ProgramUsage);
+#ifndef CF_CLI_OFFICE_PART
+    for (const cli::Command &c : cli::commands())
+        if (c.name == args.first() && !c.run)
+            return handOver(const_cast<char **>(given.data()));
+#endif
     try {
         const bool homeGiven = programArgs.size() > 1 || qEnvironmentVariableIsSet("CHENGFENG_HOME");
         AppFolder::init(programArgs);
+#ifdef CF_CLI_OFFICE_PART
+        if (!homeGiven)
+            AppFolder::setLocated(userProgramDir());
+#endif
         // A folder given that is not there is said, not taken for an empty one.
         if (homeGiven && !QFileInfo(AppFolder::path()).isDir())
             throw Error(QStringLiteral("应用程序文件夹不存在：%1").arg(AppFolder::path()));
