@@ -11,7 +11,7 @@ packages=(
   qt6-translations-l10n
   xvfb xauth x11-utils xdotool libxcb-cursor0 libxcb1-dev
   dbus-daemon dbus-bin fcitx5 fcitx5-chinese-addons fcitx5-frontend-qt6
-  fonts-noto-cjk fontconfig
+  fonts-noto-cjk fonts-dejavu-core fontconfig
   libbenchmark-dev
   python3 poppler-utils imagemagick bash-completion
   libqpdf-dev qpdf

@@ -734,8 +734,56 @@ def application_form():
     return doc
 
 
+# The three forms of an archive volume. The program fills the bookmarks and
+# adds a catalogue row per record below the one that carries MLRows.
+def volume_cover_form():
+    doc = Document(margins=(2.5, 2.0, 2.0, 2.0))
+    doc.paragraph(">档号：{AJ档号:　　　　　　　　}", size=12, space_after=1.2)
+    doc.paragraph("工 程 档 案", size=26, bold=True, space_after=0.3)
+    doc.paragraph("（案卷封面）", size=12, space_after=1.6)
+    doc.table([
+        (4.0, [Cell(3.0, "案卷题名", size=12), Cell(14.0, "<{AJ题名}", size=14)]),
+        (1.4, [Cell(3.0, "编制单位", size=12), Cell(14.0, "<{AJ编制单位}", size=12)]),
+        (1.4, [Cell(3.0, "编制日期", size=12), Cell(14.0, "<{AJ编制日期}", size=12)]),
+        (1.4, [Cell(3.0, "保管期限", size=12), Cell(5.5, "{AJ保管期限}", size=12), Cell(3.0, "密　　级", size=12),
+               Cell(5.5, "{AJ密级}", size=12)]),
+        (1.4, [Cell(3.0, "册　　次", size=12), Cell(14.0, "共 {AJ共册:　} 册　　第 {AJ第册:　} 册", size=12)]),
+    ])
+    return doc
+
+
+def volume_catalogue_form():
+    doc = Document()
+    doc.title("卷 内 目 录")
+    doc.paragraph("<案卷题名：{ML题名}", size=10, align="start", space_after=0.15)
+    widths = [0.9, 2.3, 3.4, 6.3, 1.8, 1.2, 1.1]
+    heads = ["序号", "文件编号", "责任者", "文件题名", "日期", "页次", "备注"]
+    doc.table([
+        (0.9, [Cell(w, t, size=10, bold=True) for w, t in zip(widths, heads)]),
+        (0.8, [Cell(widths[0], "{MLRows}", size=9)] + [Cell(w, "", size=9) for w in widths[1:]]),
+    ], size=9)
+    return doc
+
+
+def volume_notes_form():
+    doc = Document()
+    doc.title("卷 内 备 考 表")
+    doc.paragraph("<案卷题名：{BK题名}", size=10, align="start", space_after=0.15)
+    doc.table([
+        (11.0, [Cell(W, "<\n<　　本案卷共有文件材料 {BK总页数:　　} 页，其中：文字材料 {BK文字页数:　　} 页，"
+                       "图样材料 {BK图样页数:　　} 页，照片 {BK照片张数:　　} 张。\n<\n<说明：{BK说明}", size=11,
+                  valign="top")]),
+        (1.4, [Cell(2.6, "立 卷 人", size=11), Cell(5.9, "{BK立卷人}", size=11), Cell(2.6, "立卷日期", size=11),
+               Cell(5.9, "{BK立卷日期:%s}" % DATE_BLANK, size=11)]),
+        (1.4, [Cell(2.6, "检 查 人", size=11), Cell(5.9, "{BK检查人}", size=11), Cell(2.6, "检查日期", size=11),
+               Cell(5.9, "{BK检查日期:%s}" % DATE_BLANK, size=11)]),
+    ])
+    return doc
+
+
 FIXED_FORMS = [("报验表", application_form), ("分部工程验收记录", lambda: acceptance_form("分部")),
-               ("子分部工程验收记录", lambda: acceptance_form("子分部")), ("分项工程质量验收表", subitem_form)]
+               ("子分部工程验收记录", lambda: acceptance_form("子分部")), ("分项工程质量验收表", subitem_form),
+               ("案卷封面", volume_cover_form), ("卷内目录", volume_catalogue_form), ("卷内备考表", volume_notes_form)]
 
 
 # ---------------------------------------------------------------- steps

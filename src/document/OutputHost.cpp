@@ -6,7 +6,10 @@
 #include "document/RefusingHandler.h"
 #include "document/UnoSupport.h"
 
+#include <com/sun/star/container/XNameAccess.hpp>
 #include <com/sun/star/document/MacroExecMode.hpp>
+#include <com/sun/star/text/XBookmarksSupplier.hpp>
+#include <com/sun/star/text/XTextContent.hpp>
 #include <com/sun/star/frame/XController.hpp>
 #include <com/sun/star/frame/XModel.hpp>
 #include <com/sun/star/frame/XStorable.hpp>
@@ -19,6 +22,7 @@
 #include <com/sun/star/view/XPrintable.hpp>
 
 #include <QFileInfo>
+#include <QSet>
 #include <QPrinterInfo>
 
 namespace cf {
@@ -102,6 +106,27 @@ word::Verdict loadOnly(OfficeProcess *office, const QString &path, LoadedDocumen
     return word::Verdict::Whole;
 }
 
+void readBookmarkTexts(const LoadedDocument &loaded, QHash<QString, QString> &texts)
+{
+    const Reference<css::container::XNameAccess> marks
+        = Reference<css::text::XBookmarksSupplier>(loaded.doc, UNO_QUERY_THROW)->getBookmarks();
+    // One call for the names: most of those asked for are not there.
+    QSet<QString> present;
+    for (const OUString &name : marks->getElementNames())
+        present.insert(qs(name));
+    for (auto it = texts.begin(); it != texts.end();) {
+        Reference<css::text::XTextContent> mark;
+        if (present.contains(it.key()))
+            mark.set(marks->getByName(ou(it.key())), UNO_QUERY);
+        if (!mark.is()) {
+            it = texts.erase(it);
+            continue;
+        }
+        it.value() = qs(mark->getAnchor()->getString());
+        ++it;
+    }
+}
+
 } // namespace
 
 OutputHost::OutputHost(OfficeProcess *office)
@@ -120,11 +145,13 @@ word::Verdict OutputHost::inspect(const QString &path)
     return verdict;
 }
 
-void OutputHost::exportPdf(const QString &path, const QString &pdfPath, bool pdfA)
+void OutputHost::exportPdf(const QString &path, const QString &pdfPath, bool pdfA, QHash<QString, QString> *texts)
 {
     officeCall(m_office, QStringLiteral("无法转换为 PDF"), [&] {
         LoadedDocument loaded;
         load(m_office, path, loaded);
+        if (texts)
+            readBookmarkTexts(loaded, *texts);
         Sequence<css::beans::PropertyValue> filterData
             = props({prop("SelectPdfVersion", Any(sal_Int32(pdfA ? 2 : 0)))});
         Reference<css::frame::XStorable>(loaded.doc, UNO_QUERY_THROW)

@@ -2,6 +2,7 @@
 
 #include "base/WordCheck.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -33,7 +34,8 @@ public:
 
     // Writes the document in path as a PDF file (the office's writer_pdf_Export);
     // pdfA: PDF/A-2b. Throws cf::Error with the reason the document cannot be converted.
-    void exportPdf(const QString &path, const QString &pdfPath, bool pdfA);
+    // texts, when given: the text of each of its bookmarks that the document has, read in the same load.
+    void exportPdf(const QString &path, const QString &pdfPath, bool pdfA, QHash<QString, QString> *texts = nullptr);
     // Prints the document in path and waits for the job; returns its number of pages.
     int print(const QString &path, const PrintOptions &options);
 

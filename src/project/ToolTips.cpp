@@ -16,6 +16,7 @@ const QHash<QString, QString> &tips()
         {QStringLiteral("BtnPreview"), QStringLiteral("预览当前表格的打印效果")},
         {QStringLiteral("BtnPrint"), QStringLiteral("打印当前表格")},
         {QStringLiteral("BtnBatchPrint"), QStringLiteral("勾选工程中的表格，一次打印或导出为PDF")},
+        {QStringLiteral("BtnVolumes"), QStringLiteral("把工程资料编成案卷：封面、卷内目录、页码和卷内备考表，每卷一个PDF")},
         {QStringLiteral("BtnInfo"), QStringLiteral("填写或修改工程概况（工程名称、各单位等）")},
         {QStringLiteral("BtnFind"), QStringLiteral("按名称在工程目录或模板目录中查找表格")},
         {QStringLiteral("BtnSigners"), QStringLiteral("工程的签名人：姓名、角色、单位和用各自密码加密的签名图片")},

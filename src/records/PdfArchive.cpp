@@ -2,6 +2,7 @@
 
 #include "base/Error.h"
 #include "base/FileSystem.h"
+#include "records/PageNumbers.h"
 
 #include <qpdf/ClosedFileInputSource.hh>
 #include <qpdf/Pipeline.hh>
@@ -106,6 +107,32 @@ int addOutline(QPDF &pdf, QPDFObjectHandle parent, const std::vector<PdfOutline>
     return count;
 }
 
+const QString Producer = QStringLiteral("澄枫工程资料软件");
+
+// The XMP packet of a PDF/A-2b file with the title and producer of its document information.
+QPDFObjectHandle archiveMetadata(QPDF &pdf, const QString &title)
+{
+    const QString xmp = QStringLiteral(
+                            "<?xpacket begin=\"\uFEFF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n"
+                            "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">\n"
+                            " <rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n"
+                            "  <rdf:Description rdf:about=\"\" xmlns:pdfaid=\"http://www.aiim.org/pdfa/ns/id/\"\n"
+                            "    xmlns:pdf=\"http://ns.adobe.com/pdf/1.3/\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\">\n"
+                            "   <pdfaid:part>2</pdfaid:part>\n"
+                            "   <pdfaid:conformance>B</pdfaid:conformance>\n"
+                            "   <pdf:Producer>%1</pdf:Producer>\n"
+                            "   <dc:title><rdf:Alt><rdf:li xml:lang=\"x-default\">%2</rdf:li></rdf:Alt></dc:title>\n"
+                            "  </rdf:Description>\n"
+                            " </rdf:RDF>\n"
+                            "</x:xmpmeta>\n"
+                            "<?xpacket end=\"w\"?>")
+                            .arg(Producer.toHtmlEscaped(), title.toHtmlEscaped());
+    QPDFObjectHandle stream = QPDFObjectHandle::newStream(&pdf, xmp.toUtf8().toStdString());
+    stream.getDict().replaceKey("/Type", QPDFObjectHandle::newName("/Metadata"));
+    stream.getDict().replaceKey("/Subtype", QPDFObjectHandle::newName("/XML"));
+    return stream;
+}
+
 } // namespace
 
 struct PdfMerge::Impl
@@ -118,6 +145,7 @@ struct PdfMerge::Impl
     std::vector<QPDFObjectHandle> pages;
     // The first file's PDF/A parts (output intent, metadata), copied in case they are wanted.
     std::vector<std::pair<std::string, QPDFObjectHandle>> archiveParts;
+    NumberFontObject numberFont; // made at the first stamp
 };
 
 PdfMerge::PdfMerge()
@@ -171,6 +199,15 @@ int PdfMerge::pageCount() const
     return int(d->pages.size());
 }
 
+void PdfMerge::stampNumber(int page, int number)
+{
+    if (page < 0 || size_t(page) >= d->pages.size())
+        return;
+    if (!d->numberFont.font.isInitialized())
+        d->numberFont = makeNumberFont(d->out);
+    stampPageNumber(d->out, d->pages[size_t(page)], d->numberFont, number);
+}
+
 void PdfMerge::write(const QString &path, const QString &title, const std::vector<PdfOutline> &outline, bool pdfA,
                      const std::function<void(const QString &)> &finish)
 {
@@ -189,8 +226,11 @@ void PdfMerge::write(const QString &path, const QString &title, const std::vecto
                 root.replaceKey(key, value);
         QPDFObjectHandle info = d->out.makeIndirectObject(QPDFObjectHandle::newDictionary());
         info.replaceKey("/Title", QPDFObjectHandle::newUnicodeString(title.toStdString()));
-        info.replaceKey("/Producer", QPDFObjectHandle::newUnicodeString("澄枫工程资料软件"));
+        info.replaceKey("/Producer", QPDFObjectHandle::newUnicodeString(Producer.toStdString()));
         d->out.getTrailer().replaceKey("/Info", info);
+        // An archive's metadata must say what the document information says.
+        if (pdfA)
+            root.replaceKey("/Metadata", archiveMetadata(d->out, title));
 
         OutputPipeline pipeline(file);
         QPDFWriter writer(d->out);

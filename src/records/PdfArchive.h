@@ -36,6 +36,8 @@ public:
     // merged document. Throws cf::Error for a file that is not a readable PDF.
     int add(const QString &pdf);
     int pageCount() const;
+    // Stamps number at the bottom right of the merged document's page (0-based).
+    void stampNumber(int page, int number);
     // Writes the merged document to path (see fs::OutputFile), replacing it only
     // once it is written, synced and read back whole with all its pages.
     // pdfA: the first file's output intent and metadata go along.

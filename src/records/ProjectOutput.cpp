@@ -348,6 +348,24 @@ OutputRun ProjectOutput::exportEach(const QString &dir, bool pdfA, OutputObserve
     });
 }
 
+OutputRun ProjectOutput::convertInto(const QString &dir, bool pdfA, OutputObserver &observer)
+{
+    const auto folder = workFolder();
+    return run(*folder, observer, [&](TreeNode *node, const QString &document, const QString &, OutputResult &r) {
+        const QString pdf = QDir(dir).filePath(node->id + QStringLiteral(".pdf"));
+        for (const QString &b : m_bookmarks)
+            r.bookmarks.insert(b, QString());
+        try {
+            m_host.exportPdf(document, pdf, pdfA, m_bookmarks.isEmpty() ? nullptr : &r.bookmarks);
+            r.pages = PdfMerge::pageCount(pdf);
+        } catch (const Error &e) {
+            QFile::remove(pdf);
+            rethrowShort(e, pdf);
+        }
+        r.file = pdf;
+    });
+}
+
 OutputRun ProjectOutput::print(const OutputHost::PrintOptions &optionsIn, OutputObserver &observer)
 {
     OutputHost::PrintOptions options = optionsIn;

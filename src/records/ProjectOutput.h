@@ -4,6 +4,7 @@
 
 #include "document/OutputHost.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -24,7 +25,8 @@ struct OutputResult
     QString name;
     int pages = 0;
     QString error; // empty: done
-    QString file;  // --each: the record's PDF
+    QString file;  // --each, convertInto: the record's PDF
+    QHash<QString, QString> bookmarks; // convertInto: the texts of the bookmarks asked for that it has
 };
 
 struct OutputRun
@@ -70,12 +72,17 @@ public:
     // the whole project. An ID that is not in the tree throws.
     void select(const QStringList &ids);
     const std::vector<TreeNode *> &records() const { return m_records; }
+    // convertInto reads these bookmarks' texts of every record as it converts it.
+    void readBookmarks(const QStringList &names) { m_bookmarks = names; }
 
     // One PDF whose outline mirrors the project tree (folders and groups as
     // entries, each record pointing at its first page), titled with the project's name.
     OutputRun exportMerged(const QString &pdfPath, bool pdfA, OutputObserver &observer);
     // One PDF per record in a folder tree below dir that mirrors the project tree.
     OutputRun exportEach(const QString &dir, bool pdfA, OutputObserver &observer);
+    // Each record as "ID.pdf" in dir, a private folder of the caller's that
+    // stays until it is done with them (no file of the user's is written).
+    OutputRun convertInto(const QString &dir, bool pdfA, OutputObserver &observer);
     OutputRun print(const OutputHost::PrintOptions &options, OutputObserver &observer);
 
     // The project's name: the 工程名称 of its information, else the root's name.
@@ -102,6 +109,7 @@ private:
     OfficeProcess *m_office;
     OutputHost m_host;
     std::vector<TreeNode *> m_records;
+    QStringList m_bookmarks;
 };
 
 } // namespace cf

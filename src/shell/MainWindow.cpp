@@ -28,6 +28,7 @@
 #include "shell/Option.h"
 #include "shell/ProjectWindowCommands.h"
 #include "records/TFrmBatchPrint.h"
+#include "records/TFrmVolumes.h"
 #include "shell/SelectMB.h"
 #include "shell/UpdateLog.h"
 
@@ -168,6 +169,7 @@ void TFrmMain::buildMenus()
         if (TFrmChild *c = projectWindow())
             TFrmBatchPrint::exportWholeProject(*c);
     });
+    addItem(file, QStringLiteral("dxBarVolumes"), QStringLiteral("组卷(&J)…"), true, [this] { runVolumes(); });
     file->addSeparator();
     m_recentEnd = file->addSeparator();
     addItem(file, QStringLiteral("Act_Exit"), QStringLiteral("退出(&X)"), false, [this] { exitProgram(); },
@@ -286,6 +288,7 @@ void TFrmMain::buildToolBar()
     button(QStringLiteral("BtnPrint"), QStringLiteral("打印"), QStringLiteral("print"), true,
            [this] { showHostDialog(DocumentHost::DlgPrint); });
     button(QStringLiteral("BtnBatchPrint"), QStringLiteral("批量打"), QStringLiteral("batch-print"), true, [this] { runBatchPrint(); });
+    button(QStringLiteral("BtnVolumes"), QStringLiteral("组卷"), QStringLiteral("volumes"), true, [this] { runVolumes(); });
     m_toolBar->addSeparator();
     button(QStringLiteral("BtnInfo"), QStringLiteral("信息"), QStringLiteral("info"), true, [this] { runInfoDialog(); });
     button(QStringLiteral("BtnFind"), QStringLiteral("查找"), QStringLiteral("find"), true, [this] { runFind(); });
@@ -612,6 +615,12 @@ void TFrmMain::runChildCommand(TFrmChild &child, const QString &name)
     // the window's own rule decides, not whether its toolbar shows it enabled now.
     if (!child.runCommand(name))
         notYet();
+}
+
+void TFrmMain::runVolumes()
+{
+    if (TFrmChild *c = projectWindow())
+        TFrmVolumes::execFor(*c, this);
 }
 
 void TFrmMain::runBatchPrint()

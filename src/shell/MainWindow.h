@@ -105,6 +105,7 @@ private:
     void runInfoDialog();
     void runSigningCommand(const QString &name); // 签名人, 签名, 签名检查 of the project window
     void runBatchPrint();
+    void runVolumes();
     void runFind();
     void runLint();
     void openResourceFile(const QString &folder, const QString &item);

@@ -20,7 +20,7 @@ fi
 
 # What the package declares and holds.
 depends="$(dpkg-deb -f "$deb" Depends)"
-for dep in libreoffice-writer libreoffice-l10n-zh-cn fonts-noto-cjk libqt6widgets6 libsqlcipher zlib1g; do
+for dep in libreoffice-writer libreoffice-l10n-zh-cn fonts-noto-cjk fonts-dejavu-core libqt6widgets6 libsqlcipher zlib1g; do
   [[ "$depends" == *"$dep"* ]] || fail "Depends lacks $dep: $depends"
 done
 root="$tmp/root"

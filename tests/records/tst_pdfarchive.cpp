@@ -5,6 +5,11 @@
 #include "base/Error.h"
 #include "records/PdfArchive.h"
 
+#include "PdfText.h"
+
+#include <qpdf/Buffer.hh>
+#include <qpdf/QPDF.hh>
+
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -14,7 +19,7 @@ using namespace cf;
 namespace {
 
 // A PDF of the given number of empty pages, with a correct cross-reference table.
-QByteArray makePdf(int pages)
+QByteArray makePdf(int pages, const QByteArray &box = "[0 0 595 842]", int rotate = 0)
 {
     QList<QByteArray> objects;
     objects << "<< /Type /Catalog /Pages 2 0 R >>";
@@ -23,7 +28,7 @@ QByteArray makePdf(int pages)
         kids += QByteArray::number(3 + i) + " 0 R ";
     objects << "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(pages) + " >>";
     for (int i = 0; i < pages; ++i)
-        objects << "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] >>";
+        objects << "<< /Type /Page /Parent 2 0 R /MediaBox " + box + " /Rotate " + QByteArray::number(rotate) + " >>";
     QByteArray pdf = "%PDF-1.4\n";
     QList<qsizetype> offsets;
     for (int i = 0; i < objects.size(); ++i) {
@@ -107,6 +112,80 @@ private slots:
         const QString out = dir.filePath(QStringLiteral("all.pdf"));
         merge.write(out, QStringLiteral("工程"), {{QStringLiteral("一"), 0, {}}, {QStringLiteral("二"), 2, {}}}, false);
         QCOMPARE(PdfMerge::pageCount(out), 5);
+    }
+    CF_TEST_GUARD
+
+    // A PDF/A archive's metadata says what its document information says, and is left unfiltered.
+    void archiveMetadataMatchesTheInformation()
+    CF_TRY {
+        const QTemporaryDir dir;
+        const QString in = dir.filePath(QStringLiteral("in.pdf")), out = dir.filePath(QStringLiteral("out.pdf"));
+        QFile f(in);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(makePdf(1));
+        f.close();
+        PdfMerge merge;
+        merge.add(in);
+        const QString title = QStringLiteral("滨江<3号楼> & 地基");
+        merge.write(out, title, {}, true);
+        QPDF q;
+        q.processFile(QFile::encodeName(out).constData());
+        QPDFObjectHandle metadata = q.getRoot().getKey("/Metadata");
+        QVERIFY(metadata.isStream());
+        QVERIFY(!metadata.getDict().hasKey("/Filter"));
+        const QString xmp = QString::fromUtf8([&] { auto b = metadata.getRawStreamData(); return QByteArray(reinterpret_cast<const char *>(b->getBuffer()), qsizetype(b->getSize())); }());
+        QPDFObjectHandle info = q.getTrailer().getKey("/Info");
+        QCOMPARE(QString::fromStdString(info.getKey("/Title").getUTF8Value()), title);
+        QVERIFY2(xmp.contains(QStringLiteral("<rdf:li xml:lang=\"x-default\">%1</rdf:li>").arg(title.toHtmlEscaped())), qPrintable(xmp));
+        QVERIFY2(xmp.contains(QStringLiteral("<pdf:Producer>%1</pdf:Producer>")
+                                  .arg(QString::fromStdString(info.getKey("/Producer").getUTF8Value()))),
+                 qPrintable(xmp));
+        QVERIFY(xmp.contains(QStringLiteral("<pdfaid:part>2</pdfaid:part>")));
+    }
+    CF_TEST_GUARD
+
+    // A stamped number reads upright at the bottom right of the page as a
+    // viewer shows it, whatever the page's box and turn.
+    void stampedNumberAtTheBottomRight_data()
+    {
+        QTest::addColumn<QByteArray>("box");
+        QTest::addColumn<int>("rotate");
+        QTest::newRow("portrait") << QByteArray("[0 0 595 842]") << 0;
+        QTest::newRow("landscape box") << QByteArray("[0 0 842 595]") << 0;
+        QTest::newRow("box off the origin") << QByteArray("[100 50 695 892]") << 0;
+        QTest::newRow("turned 90") << QByteArray("[0 0 595 842]") << 90;
+        QTest::newRow("turned 180") << QByteArray("[0 0 595 842]") << 180;
+        QTest::newRow("turned 270") << QByteArray("[0 0 595 842]") << 270;
+    }
+    void stampedNumberAtTheBottomRight()
+    CF_TRY {
+        QFETCH(QByteArray, box);
+        QFETCH(int, rotate);
+        const QTemporaryDir dir;
+        const QString in = dir.filePath(QStringLiteral("in.pdf")), out = dir.filePath(QStringLiteral("out.pdf"));
+        QFile f(in);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(makePdf(2, box, rotate));
+        f.close();
+        PdfMerge merge;
+        merge.add(in);
+        merge.stampNumber(0, 7);
+        merge.stampNumber(1, 128);
+        merge.write(out, QStringLiteral("工程"), {}, false);
+        const test::PdfText text = test::pdfText(out);
+        QCOMPARE(text.pages.size(), 2);
+        QCOMPARE(text.words.size(), 2);
+        for (int p = 0; p < 2; ++p) {
+            const test::PdfWord &w = text.words[p];
+            // pdftotext gives the box unturned and the words as shown.
+            const QSizeF page = rotate % 180 ? text.pages[p].transposed() : text.pages[p];
+            QCOMPARE(w.text, p == 0 ? QStringLiteral("7") : QStringLiteral("128"));
+            QVERIFY2(w.xMax > page.width() - 60 && w.xMax < page.width() - 20 && w.yMax > page.height() - 40
+                         && w.yMax < page.height() - 10,
+                     qPrintable(QStringLiteral("%1,%2 on %3x%4").arg(w.xMax).arg(w.yMax).arg(page.width()).arg(page.height())));
+            // Upright: the word is as tall as one line.
+            QVERIFY(w.yMax - w.yMin < 15);
+        }
     }
     CF_TEST_GUARD
 };

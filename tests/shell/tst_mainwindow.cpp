@@ -244,7 +244,7 @@ void TestMainWindow::menus_data()
         {f, "新建(&N)", "Ctrl+N", false, true}, {f, "打开(&O)", "Ctrl+O", false, true},
         {f, "关闭(&C)", "", true, true}, {f, "另存为(&A)...", "", true, true},
         {f, "页面设置(&U)", "", true, true}, {f, "打印预览(&V)", "Ctrl+Shift+P", true, true}, {f, "打印(&P)", "Ctrl+P", true, true},
-        {f, "批量打印(&L)", "", true, true}, {f, "导出PDF(&D)…", "", true, true},
+        {f, "批量打印(&L)", "", true, true}, {f, "导出PDF(&D)…", "", true, true}, {f, "组卷(&J)…", "", true, true},
         {f, "退出(&X)", "Ctrl+X", false, true},
         {e, "查找(&F)", "Ctrl+F", true, true}, {e, "符号(&S)", "", true, true}, {e, "插入图片(&I)", "", true, true},
         {e, "来自文件(&F)", "", true, true}, {e, "捕捉图片(&B)", "", true, true},
@@ -294,7 +294,7 @@ void TestMainWindow::menuOrder_data()
     QTest::newRow("bar") << "" << "文件(&F) 编辑(&E) 工程(&G) 资源(&S) 帮助(&H)";
     QTest::newRow("file") << "文件(&F)"
                           << "新建(&N) 打开(&O) 关闭(&C) | 另存为(&A)... | 页面设置(&U) 打印预览(&V) 打印(&P) | "
-                             "批量打印(&L) 导出PDF(&D)… | | 退出(&X)";
+                             "批量打印(&L) 导出PDF(&D)… 组卷(&J)… | | 退出(&X)";
     QTest::newRow("edit") << "编辑(&E)"
                           << "查找(&F) 符号(&S) 插入图片(&I) | Word查找(&W) 字体(&O) 段落(&P) | "
                              "边框和底纹(&B) 项目符号和编号(&N) 页眉页脚(&H) | 带圈文字(&E) | 回收站(&Y)...";
@@ -354,7 +354,7 @@ void TestMainWindow::layout()
     QStringList captions;
     for (QAction *a : bar->actions())
         captions << (a->isSeparator() ? QStringLiteral("|") : a->text());
-    QCOMPARE(captions.join(QLatin1Char(' ')), QStringLiteral("新建 打开 | 预览 打印 批量打 | 信息 查找 检查 | 签名人 签名 | 模板 | 退出"));
+    QCOMPARE(captions.join(QLatin1Char(' ')), QStringLiteral("新建 打开 | 预览 打印 批量打 组卷 | 信息 查找 检查 | 签名人 签名 | 模板 | 退出"));
     QCOMPARE(w.menuBar()->windowTitle(), QStringLiteral("菜单栏"));
     QCOMPARE(bar->windowTitle(), QStringLiteral("工具栏"));
     std::unique_ptr<QMenu> custom(static_cast<QMainWindow &>(w).createPopupMenu());
