@@ -12,6 +12,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QDirIterator>
+#include <QFileInfo>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
@@ -280,11 +281,25 @@ private slots:
         QVERIFY2(!printed.err.contains(QStringLiteral("一层3")), qPrintable(printed.err));
         const Run several = cli(QStringList {QStringLiteral("export"), project, QStringLiteral("--each"), each} + sign, "cert-secret\n");
         QCOMPARE(several.code, 0);
-        QStringList pdfs {merged};
-        QDirIterator it(each, {QStringLiteral("*.pdf")}, QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext())
-            pdfs << it.next();
+        // Archive volumes are signed each, after their page numbers are stamped.
+        const QString volumes = m_dir.filePath(QStringLiteral("volumes"));
+        const Run wrongVolumes = cli(QStringList {QStringLiteral("volumes"), project, volumes} + sign, "cert-secreT\n");
+        QCOMPARE(wrongVolumes.code, 1);
+        QVERIFY(!QFileInfo::exists(volumes));
+        const Run bound = cli(QStringList {QStringLiteral("volumes"), project, volumes} + sign, "cert-secret\n");
+        QVERIFY2(bound.code == 0, qPrintable(bound.err));
+        auto pdfsIn = [](const QString &folder) {
+            QStringList found;
+            QDirIterator it(folder, {QStringLiteral("*.pdf")}, QDir::Files, QDirIterator::Subdirectories);
+            while (it.hasNext())
+                found << it.next();
+            return found;
+        };
+        QStringList pdfs = QStringList {merged} + pdfsIn(each);
         QCOMPARE(pdfs.size(), 4);
+        const QStringList volumeFiles = pdfsIn(volumes);
+        QVERIFY(!volumeFiles.isEmpty());
+        pdfs += volumeFiles;
         for (const QString &pdf : pdfs) {
             const Run check = cli0(QStringLiteral("pdfsig"), {pdf}, {});
             QVERIFY2(check.out.contains(QStringLiteral("Signature is Valid.")) && check.out.contains(QStringLiteral("Total document signed")),

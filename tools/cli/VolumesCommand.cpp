@@ -3,6 +3,7 @@
 #include "HiddenOffice.h"
 #include "OutputProgress.h"
 #include "ProjectAccess.h"
+#include "SignOptions.h"
 
 #include "base/Error.h"
 #include "project/ProjectSession.h"
@@ -20,7 +21,8 @@ namespace cf::cli {
 namespace {
 
 const QString Usage = QStringLiteral("PROJECT.GZL OUTDIR [--node ID …] [--by division|folder|one] [--pages N] [--pdfa] "
-                                     "[--plan] [--photos ID …] [--archive-no TEXT] [--retention TEXT] [--secrecy TEXT]");
+                                     "[--plan] [--photos ID …] [--archive-no TEXT] [--retention TEXT] [--secrecy TEXT] ")
+                      + CertificateUsage;
 
 // Progress on a terminal only; standard output carries the volumes.
 class VolumeProgress : public VolumeObserver
@@ -37,8 +39,13 @@ public:
         return true;
     }
     // Each volume as it is done: a run that fails later has said what it wrote.
+    // Signed, when asked, before it is said to be there.
+    const pdfsign::Certificate *certificate = nullptr;
+
     void written(const VolumeFile &f) override
     {
+        if (certificate)
+            pdfsign::signFile(f.file, *certificate);
         clear();
         printRow({f.file, QString::number(f.records), QString::number(f.pages)});
     }
@@ -97,6 +104,8 @@ int runVolumes(const QStringList &argsIn)
         if (const QStringList given = takeOptions(option); !given.isEmpty())
             *value = given.last();
     expectArgs(args, 2, QStringLiteral("volumes"), Usage);
+    // A wrong certificate password fails here, before any record is converted.
+    const std::optional<pdfsign::Certificate> certificate = planOnly ? std::nullopt : takeCertificate();
 
     ProjectSession session;
     session.open(args[0], ProjectSession::ReadOnly);
@@ -106,7 +115,10 @@ int runVolumes(const QStringList &argsIn)
     volumes.select(nodes);
     if (volumes.selectedCount() == 0)
         throw Error(QStringLiteral("所选节点下没有资料"));
+    if (!planOnly)
+        warnUnsigned(session, office.office(), nodes);
     VolumeProgress progress;
+    progress.certificate = certificate ? &*certificate : nullptr;
     const OutputRun run = volumes.convert(pdfA, progress);
     progress.clear();
     if (!run.failures().empty())
@@ -144,7 +156,8 @@ const Registrar reg({QStringLiteral("volumes"), Usage,
                                     "--retention、--secrecy：封面的保管期限和密级（默认取设置 [Archive] 的 Retention、Secrecy，即永久和空白）。\n"
                                     "封面、卷内目录和卷内备考表取自应用程序文件夹 模板库 中的 案卷封面.doc、卷内目录.doc、卷内备考表.doc。\n"
                                     "每卷输出一行：文件、资料数和页数；--plan 只列出计划（每卷一行：卷名、资料数、资料页数、资料 ID），不写文件。\n"
-                                    "有资料无法转换时不组卷，退出码为 1。工程文件只读不写。"),
+                                    "有资料无法转换时不组卷，退出码为 1。工程文件只读不写。\n")
+                         + CertificateHelp,
                      runVolumes});
 
 } // namespace
