@@ -26,8 +26,10 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <thread>
 #include <vector>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 using namespace cf;
@@ -140,6 +142,50 @@ int usageError(const QString &message)
     return cli::ExitUsage;
 }
 
+// Ctrl+C, a terminal closed or a kill: the run's working folder (plain copies
+// of encrypted documents, rendered pages with signatures) goes with it, then
+// the process ends by the same signal as before. The handler only writes the
+// signal to a pipe; a thread of its own does the removing, since the main
+// thread may be inside the office for a long time.
+int stopPipe[2] = {-1, -1};
+
+void onStopSignal(int sig)
+{
+    const int saved = errno;
+    const unsigned char byte = static_cast<unsigned char>(sig);
+    [[maybe_unused]] const ssize_t n = ::write(stopPipe[1], &byte, 1);
+    errno = saved;
+}
+
+void removeWorkOnStop()
+{
+    if (::pipe2(stopPipe, O_CLOEXEC) != 0)
+        return;
+    std::thread([] {
+        unsigned char sig = 0;
+        while (::read(stopPipe[0], &sig, 1) < 0 && errno == EINTR) {
+        }
+        if (sig == 0)
+            return;
+        const QString work = WorkDir::path();
+        if (!work.isEmpty())
+            QDir(work).removeRecursively();
+        std::signal(sig, SIG_DFL);
+        sigset_t set;
+        sigemptyset(&set);
+        sigaddset(&set, sig);
+        pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+        ::kill(::getpid(), sig);
+        std::_Exit(128 + sig);
+    }).detach();
+    struct sigaction action {};
+    action.sa_handler = onStopSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (const int sig : {SIGINT, SIGTERM, SIGHUP})
+        sigaction(sig, &action, nullptr);
+}
+
 // The end of a run: what could not be written to standard output is a failure,
 // except a reader that has gone, which ends the run quietly.
 int finish(int code)
@@ -238,6 +284,7 @@ int main(int argc, char **argv)
                        + QString::number(QCoreApplication::applicationPid()) + QStringLiteral("-XXXXXX"));
     if (work.isValid())
         WorkDir::setPath(work.path());
+    removeWorkOnStop();
     const QString name = args.takeFirst();
     for (const cli::Command &c : cli::commands()) {
         if (c.name != name)
