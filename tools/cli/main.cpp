@@ -95,7 +95,9 @@ int handOver(char **argv)
     const QByteArray other = QFile::encodeName(cli::officeProgram());
     std::fflush(stdout);
     execv(other.constData(), argv);
-    std::fprintf(stderr, "chengfeng-cli: 无法启动 %s：%s\n", other.constData(), std::strerror(errno));
+    const int error = errno;
+    std::fprintf(stderr, "chengfeng-cli: 无法启动 %s：%s\n", other.constData(),
+                 fs::systemErrorText(error).toLocal8Bit().constData());
     return cli::ExitFailed;
 }
 #endif
@@ -194,7 +196,7 @@ int finish(int code)
     if (error == EPIPE)
         return 128 + SIGPIPE;
     if (error) {
-        std::fprintf(stderr, "chengfeng-cli: 写入标准输出失败：%s\n", std::strerror(error));
+        std::fprintf(stderr, "chengfeng-cli: 写入标准输出失败：%s\n", fs::systemErrorText(error).toLocal8Bit().constData());
         return cli::ExitFailed;
     }
     return code;
