@@ -308,6 +308,9 @@ int main(int argc, char **argv)
             return cli::ExitUsage;
         } catch (const Error &e) {
             failed(e.message().toLocal8Bit().constData());
+            // A failed write to standard output has just been said.
+            if (cli::outputError() && cli::outputError() != EPIPE)
+                return cli::ExitFailed;
             return finish(cli::ExitFailed);
         } catch (const std::exception &e) {
             failed(e.what());
