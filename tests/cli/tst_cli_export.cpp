@@ -424,12 +424,15 @@ private slots:
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("TMPDIR"), temp.path());
+        // The office works in a folder beside the recovery copies.
+        env.insert(QStringLiteral("XDG_DATA_HOME"), temp.filePath(QStringLiteral("data")));
         p.setProcessEnvironment(env);
         p.start(QStringLiteral(CF_APP_DIR "/chengfeng-cli"),
                 {QStringLiteral("--home"), QStringLiteral(CF_APP_DIR), QStringLiteral("export"), m_project,
                  QStringLiteral("--each"), m_dir.filePath(QStringLiteral("停下"))});
         QVERIFY(p.waitForStarted());
-        const QString prefix = QStringLiteral("CFTemp-cli-%1-").arg(p.processId());
+        const qint64 pid = p.processId();
+        const QString prefix = QStringLiteral("CFTemp-cli-%1-").arg(pid);
         const auto leftovers = [&] {
             return QDir(temp.path()).entryList({prefix + QLatin1Char('*')}, QDir::AllEntries | QDir::Hidden);
         };
@@ -443,11 +446,15 @@ private slots:
         while (!rendering() && p.state() == QProcess::Running)
             p.waitForFinished(10);
         QVERIFY2(p.state() == QProcess::Running, "the export ended before its output folder was seen");
-        ::kill(pid_t(p.processId()), sig);
+        ::kill(pid_t(pid), sig);
         QVERIFY(p.waitForFinished(120000));
         QCOMPARE(p.exitStatus(), QProcess::CrashExit);
         QCOMPARE(p.exitCode(), sig);
         QCOMPARE(leftovers(), QStringList());
+        const QDir recovery(temp.filePath(QStringLiteral("data/chengfeng/recovery")));
+        QVERIFY(recovery.exists());
+        QCOMPARE(recovery.entryList({QStringLiteral("office-tmp-%1-*").arg(pid)}, QDir::AllEntries | QDir::Hidden),
+                 QStringList());
     }
     CF_TEST_GUARD
 

@@ -148,7 +148,8 @@ int usageError(const QString &message)
 // of encrypted documents, rendered pages with signatures) goes with it, then
 // the process ends by the same signal as before. The handler only writes the
 // signal to a pipe; a thread of its own does the removing, since the main
-// thread may be inside the office for a long time.
+// thread may be inside the office for a long time. The office's own folder
+// goes too.
 int stopPipe[2] = {-1, -1};
 
 void onStopSignal(int sig)
@@ -169,9 +170,24 @@ void removeWorkOnStop()
         }
         if (sig == 0)
             return;
+        // The office first, so that nothing writes into what is removed.
+        for (const QString &task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            QFile children(QStringLiteral("/proc/self/task/%1/children").arg(task));
+            if (children.open(QIODevice::ReadOnly))
+                for (const QByteArray &child : children.readAll().split(' '))
+                    if (const int pid = child.trimmed().toInt(); pid > 0)
+                        ::kill(pid, SIGKILL);
+        }
         const QString work = WorkDir::path();
         if (!work.isEmpty())
             QDir(work).removeRecursively();
+        try {
+            const QDir recovery(WorkDir::recoveryFolder());
+            const QString own = QStringLiteral("office-tmp-%1-*").arg(QCoreApplication::applicationPid());
+            for (const QString &name : recovery.entryList({own}, QDir::Dirs | QDir::Hidden))
+                QDir(recovery.filePath(name)).removeRecursively();
+        } catch (const Error &) {
+        }
         std::signal(sig, SIG_DFL);
         sigset_t set;
         sigemptyset(&set);
