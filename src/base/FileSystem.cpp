@@ -348,9 +348,10 @@ void replaceWith(const QString &from, const QString &to)
     struct stat st {};
     if (::lstat(local(to).constData(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode))
         throw notRegular(to, st.st_mode);
-    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
-        throw Error(texts::CannotWriteFile.arg(QDir::toNativeSeparators(to))
-                    + QStringLiteral("（%1）").arg(QString::fromLocal8Bit(std::strerror(errno))));
+    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0) {
+        const int error = errno;
+        throw Error(texts::CannotWriteFile.arg(QDir::toNativeSeparators(to)) + QStringLiteral("（%1）").arg(systemText(error)));
+    }
 }
 
 void removeLeftovers(const QString &folder, const QString &prefix)
