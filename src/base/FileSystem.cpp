@@ -43,7 +43,7 @@ QString shown(const QString &path)
 
 QString systemText(int error)
 {
-    return QString::fromLocal8Bit(std::strerror(error));
+    return systemErrorText(error);
 }
 
 QString kindOf(mode_t mode)
@@ -126,6 +126,35 @@ void syncFolder(const QString &folder)
 }
 
 } // namespace
+
+QString systemErrorText(int error)
+{
+    switch (error) {
+    case ENOSPC: return QStringLiteral("磁盘空间不足");
+    case ENOENT: return QStringLiteral("文件不存在");
+    case EACCES:
+    case EPERM: return QStringLiteral("没有权限");
+    case EROFS: return QStringLiteral("只读文件系统");
+    case EIO: return QStringLiteral("读写错误");
+    case EDQUOT: return QStringLiteral("超出磁盘配额");
+    case EMFILE:
+    case ENFILE: return QStringLiteral("打开的文件太多");
+    case ENOTDIR: return QStringLiteral("不是文件夹");
+    case EISDIR: return QStringLiteral("是一个文件夹");
+    case EEXIST: return QStringLiteral("文件已存在");
+    case EFBIG: return QStringLiteral("文件太大");
+    case ENOTEMPTY: return QStringLiteral("文件夹不是空的");
+    case EBUSY:
+    case ETXTBSY: return QStringLiteral("文件正被使用");
+    case ENAMETOOLONG: return QStringLiteral("文件名太长");
+    case ELOOP: return QStringLiteral("符号链接层数太多");
+    case EXDEV: return QStringLiteral("不能跨磁盘移动");
+    case ENOMEM: return QStringLiteral("内存不足");
+    case EPIPE: return QStringLiteral("读取的一方已关闭");
+    default:
+        return QStringLiteral("系统错误 %1（%2）").arg(error).arg(QString::fromLocal8Bit(std::strerror(error)));
+    }
+}
 
 QString writeError(const QString &path, int error)
 {
@@ -319,9 +348,10 @@ void replaceWith(const QString &from, const QString &to)
     struct stat st {};
     if (::lstat(local(to).constData(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode))
         throw notRegular(to, st.st_mode);
-    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
-        throw Error(texts::CannotWriteFile.arg(QDir::toNativeSeparators(to))
-                    + QStringLiteral("（%1）").arg(QString::fromLocal8Bit(std::strerror(errno))));
+    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0) {
+        const int error = errno;
+        throw Error(texts::CannotWriteFile.arg(QDir::toNativeSeparators(to)) + QStringLiteral("（%1）").arg(systemText(error)));
+    }
 }
 
 void removeLeftovers(const QString &folder, const QString &prefix)

@@ -64,6 +64,10 @@ void writeFile(const QString &target, const QByteArray &bytes);
 // should fail before its work, not after it. Returns the path that would be replaced.
 QString checkTarget(const QString &target);
 
+// What a failed system call's errno says, in the user's words (the C
+// library's own texts are English); the number with its text when it is rare.
+QString systemErrorText(int error);
+
 // The message for a write to path that failed with errno error.
 QString writeError(const QString &path, int error);
 

@@ -28,7 +28,7 @@ QString damagedAdvice(FileKind kind)
 {
     switch (kind) {
     case FileKind::Project:
-        return QStringLiteral("可以用 chengfeng-cli check 查看损坏的情况，或者从备份恢复。");
+        return projectDamagedAdvice();
     case FileKind::Library:
         return QStringLiteral("请重新安装这个模板库，或用 chengfeng-cli mklib 重新生成。");
     case FileKind::Reference:
@@ -46,6 +46,19 @@ QString missingTable(const QString &engineText)
 }
 
 } // namespace
+
+QString projectDamagedAdvice()
+{
+    return QStringLiteral("可以用 chengfeng-cli check 查看损坏的情况，或者从备份恢复。");
+}
+
+QString checkDamagedAdvice(const QString &path, bool repairing)
+{
+    if (repairing)
+        return QStringLiteral("它无法修复，请从备份恢复。");
+    return QStringLiteral("可以用 chengfeng-cli check --repair %1 试着修复（修复前先在它旁边写一份备份），或者从备份恢复。")
+        .arg(path);
+}
 
 QString notConnected(const QString &path, FileKind kind)
 {

@@ -18,6 +18,12 @@ QString kindName(FileKind kind);
 // engine rejects) still shows.
 QString forCode(int code, const QString &engineText, const QString &path, FileKind kind);
 
+// What the message of a damaged project ends with: see what check finds.
+QString projectDamagedAdvice();
+// What check itself says instead, for path: its repair (with its backup), or,
+// when that is what failed, a backup.
+QString checkDamagedAdvice(const QString &path, bool repairing);
+
 // A command on a connection that is not open (the file was refused or closed).
 QString notConnected(const QString &path, FileKind kind);
 

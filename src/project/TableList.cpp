@@ -34,7 +34,7 @@ QStringList read(const QString &path)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
-        throw Error(QStringLiteral("无法读取文件：%1\n%2").arg(path, f.errorString()));
+        throw Error(QStringLiteral("无法读取文件：%1\n%2").arg(path, fs::systemErrorText(errno)));
     if (f.size() > MaxFileBytes)
         throw Error(QStringLiteral("文件太大，不是表格目录文件：%1").arg(path));
     const QByteArray bytes = f.read(MaxFileBytes + 1);

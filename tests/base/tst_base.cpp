@@ -1,3 +1,4 @@
+#include "base/FileSystem.h"
 #include "base/Gbk.h"
 #include "base/IniFile.h"
 #include "base/VisibleText.h"
@@ -6,6 +7,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <cerrno>
+#include <cstring>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -29,6 +33,41 @@ private:
     }
 
 private slots:
+    // The errno values a user meets are said in Chinese; a rare one keeps its number.
+    void systemErrorTexts_data()
+    {
+        QTest::addColumn<int>("error");
+        QTest::addColumn<QString>("text");
+        QTest::addRow("ENOSPC") << ENOSPC << QStringLiteral("磁盘空间不足");
+        QTest::addRow("ENOENT") << ENOENT << QStringLiteral("文件不存在");
+        QTest::addRow("EACCES") << EACCES << QStringLiteral("没有权限");
+        QTest::addRow("EPERM") << EPERM << QStringLiteral("没有权限");
+        QTest::addRow("EROFS") << EROFS << QStringLiteral("只读文件系统");
+        QTest::addRow("EIO") << EIO << QStringLiteral("读写错误");
+        QTest::addRow("EDQUOT") << EDQUOT << QStringLiteral("超出磁盘配额");
+        QTest::addRow("EMFILE") << EMFILE << QStringLiteral("打开的文件太多");
+        QTest::addRow("ENFILE") << ENFILE << QStringLiteral("打开的文件太多");
+        QTest::addRow("ENOTDIR") << ENOTDIR << QStringLiteral("不是文件夹");
+        QTest::addRow("EISDIR") << EISDIR << QStringLiteral("是一个文件夹");
+        QTest::addRow("EEXIST") << EEXIST << QStringLiteral("文件已存在");
+        QTest::addRow("EFBIG") << EFBIG << QStringLiteral("文件太大");
+        QTest::addRow("ENOTEMPTY") << ENOTEMPTY << QStringLiteral("文件夹不是空的");
+        QTest::addRow("EBUSY") << EBUSY << QStringLiteral("文件正被使用");
+        QTest::addRow("ENAMETOOLONG") << ENAMETOOLONG << QStringLiteral("文件名太长");
+        QTest::addRow("ELOOP") << ELOOP << QStringLiteral("符号链接层数太多");
+        QTest::addRow("EXDEV") << EXDEV << QStringLiteral("不能跨磁盘移动");
+        QTest::addRow("ENOMEM") << ENOMEM << QStringLiteral("内存不足");
+        QTest::addRow("EPIPE") << EPIPE << QStringLiteral("读取的一方已关闭");
+        QTest::addRow("ETXTBSY") << ETXTBSY << QStringLiteral("文件正被使用");
+        QTest::addRow("rare") << EL2HLT << QStringLiteral("系统错误 %1（%2）").arg(EL2HLT).arg(QString::fromLocal8Bit(std::strerror(EL2HLT)));
+    }
+    void systemErrorTexts()
+    {
+        QFETCH(int, error);
+        QFETCH(QString, text);
+        QCOMPARE(fs::systemErrorText(error), text);
+    }
+
     void gbkCuts_data()
     {
         QTest::addColumn<QString>("text");

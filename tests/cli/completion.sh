@@ -46,4 +46,15 @@ mkdir "$dir/模板库" && touch "$dir/a.GMB" "$dir/b.txt"
 cd "$dir"
 expect "模板库" chengfeng-cli --home ''
 expect $'a.GMB\n模板库' chengfeng-cli new x.GZL --library ''
+# A verb with sub-verbs offers them first, then files.
+expect $'add\nchange\nremove' chengfeng-cli signer ''
+expect 'change' chengfeng-cli signer ch
+expect $'a.GMB\nb.txt\n模板库' chengfeng-cli signer add ''
+# A certificate is a PKCS#12 file.
+touch "$dir/证书.p12" "$dir/旧.PFX" "$dir/c.pfx"
+expect $'c.pfx\n旧.PFX\n模板库\n证书.p12' chengfeng-cli export a.GZL out.pdf --sign ''
+# What names a node, a signer or a place is no file.
+for option in --node --signer --id --position --name --role --unit; do
+    expect '' chengfeng-cli export a.GZL out.pdf "$option" ''
+done
 exit $fail

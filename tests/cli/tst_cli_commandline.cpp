@@ -343,11 +343,24 @@ private slots:
     }
     CF_TEST_GUARD
 
+    // Said once, in Chinese, whichever way the output failed.
+    void aFullOutputIsAFailure_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("tree") << "tree '@P'";
+        QTest::newRow("dump") << "dump '@P' 2 -";
+    }
     void aFullOutputIsAFailure()
     CF_TRY {
-        const Run r = shell(QStringLiteral("\"$CLI\" tree '%1' > /dev/full").arg(m_project));
+        QFETCH(QString, command);
+        command.replace(QStringLiteral("@P"), m_project);
+        const Run r = shell(QStringLiteral("\"$CLI\" %1 > /dev/full").arg(command));
         QCOMPARE(r.code, 1);
         QVERIFY2(r.err.contains(QStringLiteral("标准输出")), qPrintable(r.err));
+        QVERIFY2(r.err.count(QStringLiteral("磁盘空间不足")) == 1, qPrintable(r.err));
+        QVERIFY2(r.err.trimmed().count(QLatin1Char('\n')) == 0, qPrintable(r.err));
+        QVERIFY2(!r.err.section(QLatin1Char(':'), 1).contains(QRegularExpression(QStringLiteral("[A-Za-z]{3,}"))),
+                 qPrintable(r.err));
     }
     CF_TEST_GUARD
 

@@ -178,6 +178,13 @@ private slots:
             QVERIFY2(r.err.contains(path), qPrintable(r.err));
         if (args[0] == QLatin1String("check") && r.err.isEmpty())
             QVERIFY2(r.code == 0 || r.out.startsWith(QStringLiteral("integrity\t")), qPrintable(r.out));
+        // check does not send the user back to check, but on to its repair.
+        if (args[0] == QLatin1String("check")) {
+            QVERIFY2(!r.err.contains(QStringLiteral("用 chengfeng-cli check 查看")), qPrintable(r.err));
+            if (r.err.contains(QStringLiteral("数据库结构有错误")))
+                QVERIFY2(r.err.contains(QStringLiteral("chengfeng-cli check --repair ") + path)
+                             && r.err.contains(QStringLiteral("备份")), qPrintable(r.err));
+        }
         if (writes) {
             QVERIFY2(r.code != 0, qPrintable(r.out));
             QCOMPARE(test::readAll(path), before);

@@ -23,6 +23,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -402,6 +404,57 @@ private slots:
         for (const QString &f : files)
             QVERIFY(readPdf(QDir(dir).filePath(f)).pages >= 1);
         QVERIFY(pageText(QDir(dir).filePath(files[1]), 1).contains(QStringLiteral("二层")));
+    }
+    CF_TEST_GUARD
+
+    // Stopped while the records are rendered: the run's working folder, with
+    // the PDFs made so far, goes with it, and the run ends by that signal.
+    void interrupted_data()
+    {
+        QTest::addColumn<int>("sig");
+        QTest::addRow("SIGINT") << int(SIGINT);
+        QTest::addRow("SIGTERM") << int(SIGTERM);
+        QTest::addRow("SIGHUP") << int(SIGHUP);
+    }
+    void interrupted()
+    CF_TRY {
+        QFETCH(int, sig);
+        QTemporaryDir temp;
+        QVERIFY(temp.isValid());
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("TMPDIR"), temp.path());
+        // The office works in a folder beside the recovery copies.
+        env.insert(QStringLiteral("XDG_DATA_HOME"), temp.filePath(QStringLiteral("data")));
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(CF_APP_DIR "/chengfeng-cli"),
+                {QStringLiteral("--home"), QStringLiteral(CF_APP_DIR), QStringLiteral("export"), m_project,
+                 QStringLiteral("--each"), m_dir.filePath(QStringLiteral("停下"))});
+        QVERIFY(p.waitForStarted());
+        const qint64 pid = p.processId();
+        const QString prefix = QStringLiteral("CFTemp-cli-%1-").arg(pid);
+        const auto leftovers = [&] {
+            return QDir(temp.path()).entryList({prefix + QLatin1Char('*')}, QDir::AllEntries | QDir::Hidden);
+        };
+        const auto rendering = [&] {
+            for (const QString &work : leftovers())
+                if (!QDir(QDir(temp.path()).filePath(work)).entryList({QStringLiteral("output-*")}, QDir::Dirs).isEmpty())
+                    return true;
+            return false;
+        };
+        // Not a timing: the run is stopped as soon as its output folder is there.
+        while (!rendering() && p.state() == QProcess::Running)
+            p.waitForFinished(10);
+        QVERIFY2(p.state() == QProcess::Running, "the export ended before its output folder was seen");
+        ::kill(pid_t(pid), sig);
+        QVERIFY(p.waitForFinished(120000));
+        QCOMPARE(p.exitStatus(), QProcess::CrashExit);
+        QCOMPARE(p.exitCode(), sig);
+        QCOMPARE(leftovers(), QStringList());
+        const QDir recovery(temp.filePath(QStringLiteral("data/chengfeng/recovery")));
+        QVERIFY(recovery.exists());
+        QCOMPARE(recovery.entryList({QStringLiteral("office-tmp-%1-*").arg(pid)}, QDir::AllEntries | QDir::Hidden),
+                 QStringList());
     }
     CF_TEST_GUARD
 

@@ -5,6 +5,7 @@
 #include "base/Error.h"
 #include "base/OpenWindows.h"
 #include "data/ContentIndex.h"
+#include "data/DatabaseMessages.h"
 #include "data/Passwords.h"
 #include "data/ProjectCheck.h"
 #include "data/ProjectCopy.h"
@@ -57,10 +58,17 @@ int runCheck(const QStringList &argsIn)
             throw Error(OpenInWindowMessage.arg(args[0]));
     }
     ProjectSession session;
-    if (repair)
-        session.open(args[0], ProjectSession::Repair);
-    else
-        session.open(args[0], ProjectSession::ReadOnly);
+    try {
+        if (repair)
+            session.open(args[0], ProjectSession::Repair);
+        else
+            session.open(args[0], ProjectSession::ReadOnly);
+    } catch (const DatabaseError &e) {
+        // The advice of a damaged file is to run check: this is check.
+        QString message = e.message();
+        message.replace(dbmessages::projectDamagedAdvice(), dbmessages::checkDamagedAdvice(args[0], repair));
+        throw DatabaseError(message, e.code());
+    }
     ProjectFile &project = session.project();
     std::vector<projectcheck::Problem> problems = projectcheck::check(project);
     printProblems(problems, json);

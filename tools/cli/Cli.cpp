@@ -105,7 +105,7 @@ void writeOutput(const char *data, size_t size)
     outputErrno() = errno ? errno : EIO;
     if (outputErrno() == EPIPE)
         throw OutputClosed();
-    throw Error(QStringLiteral("写入标准输出失败：%1").arg(QString::fromLocal8Bit(std::strerror(outputErrno()))));
+    throw Error(QStringLiteral("写入标准输出失败：%1").arg(fs::systemErrorText(outputErrno())));
 }
 
 int outputError()

@@ -23,7 +23,7 @@ QString standardInputFile(const QString &name, qint64 maxBytes)
     for (;;) {
         const qint64 n = in.read(buffer, sizeof buffer);
         if (n < 0)
-            throw Error(QStringLiteral("无法读取标准输入：%1").arg(in.errorString()));
+            throw Error(QStringLiteral("无法读取标准输入：%1").arg(fs::systemErrorText(errno)));
         if (n == 0)
             break;
         if (bytes.size() + n > maxBytes)
@@ -52,12 +52,12 @@ void copyToOutput(const QString &path)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
-        throw Error(QStringLiteral("无法读取文件：%1\n%2").arg(path, f.errorString()));
+        throw Error(QStringLiteral("无法读取文件：%1\n%2").arg(path, fs::systemErrorText(errno)));
     char buffer[1 << 16];
     for (;;) {
         const qint64 n = f.read(buffer, sizeof buffer);
         if (n < 0)
-            throw Error(QStringLiteral("无法读取文件：%1\n%2").arg(path, f.errorString()));
+            throw Error(QStringLiteral("无法读取文件：%1\n%2").arg(path, fs::systemErrorText(errno)));
         if (n == 0)
             break;
         writeOutput(buffer, size_t(n));

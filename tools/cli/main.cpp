@@ -26,8 +26,10 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <thread>
 #include <vector>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 using namespace cf;
@@ -93,7 +95,9 @@ int handOver(char **argv)
     const QByteArray other = QFile::encodeName(cli::officeProgram());
     std::fflush(stdout);
     execv(other.constData(), argv);
-    std::fprintf(stderr, "chengfeng-cli: 无法启动 %s：%s\n", other.constData(), std::strerror(errno));
+    const int error = errno;
+    std::fprintf(stderr, "chengfeng-cli: 无法启动 %s：%s\n", other.constData(),
+                 fs::systemErrorText(error).toLocal8Bit().constData());
     return cli::ExitFailed;
 }
 #endif
@@ -140,6 +144,66 @@ int usageError(const QString &message)
     return cli::ExitUsage;
 }
 
+// Ctrl+C, a terminal closed or a kill: the run's working folder (plain copies
+// of encrypted documents, rendered pages with signatures) goes with it, then
+// the process ends by the same signal as before. The handler only writes the
+// signal to a pipe; a thread of its own does the removing, since the main
+// thread may be inside the office for a long time. The office's own folder
+// goes too.
+int stopPipe[2] = {-1, -1};
+
+void onStopSignal(int sig)
+{
+    const int saved = errno;
+    const unsigned char byte = static_cast<unsigned char>(sig);
+    [[maybe_unused]] const ssize_t n = ::write(stopPipe[1], &byte, 1);
+    errno = saved;
+}
+
+void removeWorkOnStop()
+{
+    if (::pipe2(stopPipe, O_CLOEXEC) != 0)
+        return;
+    std::thread([] {
+        unsigned char sig = 0;
+        while (::read(stopPipe[0], &sig, 1) < 0 && errno == EINTR) {
+        }
+        if (sig == 0)
+            return;
+        // The office first, so that nothing writes into what is removed.
+        for (const QString &task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            QFile children(QStringLiteral("/proc/self/task/%1/children").arg(task));
+            if (children.open(QIODevice::ReadOnly))
+                for (const QByteArray &child : children.readAll().split(' '))
+                    if (const int pid = child.trimmed().toInt(); pid > 0)
+                        ::kill(pid, SIGKILL);
+        }
+        const QString work = WorkDir::path();
+        if (!work.isEmpty())
+            QDir(work).removeRecursively();
+        try {
+            const QDir recovery(WorkDir::recoveryFolder());
+            const QString own = QStringLiteral("office-tmp-%1-*").arg(QCoreApplication::applicationPid());
+            for (const QString &name : recovery.entryList({own}, QDir::Dirs | QDir::Hidden))
+                QDir(recovery.filePath(name)).removeRecursively();
+        } catch (const Error &) {
+        }
+        std::signal(sig, SIG_DFL);
+        sigset_t set;
+        sigemptyset(&set);
+        sigaddset(&set, sig);
+        pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+        ::kill(::getpid(), sig);
+        std::_Exit(128 + sig);
+    }).detach();
+    struct sigaction action {};
+    action.sa_handler = onStopSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (const int sig : {SIGINT, SIGTERM, SIGHUP})
+        sigaction(sig, &action, nullptr);
+}
+
 // The end of a run: what could not be written to standard output is a failure,
 // except a reader that has gone, which ends the run quietly.
 int finish(int code)
@@ -148,7 +212,7 @@ int finish(int code)
     if (error == EPIPE)
         return 128 + SIGPIPE;
     if (error) {
-        std::fprintf(stderr, "chengfeng-cli: 写入标准输出失败：%s\n", std::strerror(error));
+        std::fprintf(stderr, "chengfeng-cli: 写入标准输出失败：%s\n", fs::systemErrorText(error).toLocal8Bit().constData());
         return cli::ExitFailed;
     }
     return code;
@@ -238,6 +302,7 @@ int main(int argc, char **argv)
                        + QString::number(QCoreApplication::applicationPid()) + QStringLiteral("-XXXXXX"));
     if (work.isValid())
         WorkDir::setPath(work.path());
+    removeWorkOnStop();
     const QString name = args.takeFirst();
     for (const cli::Command &c : cli::commands()) {
         if (c.name != name)
@@ -259,6 +324,9 @@ int main(int argc, char **argv)
             return cli::ExitUsage;
         } catch (const Error &e) {
             failed(e.message().toLocal8Bit().constData());
+            // A failed write to standard output has just been said.
+            if (cli::outputError() && cli::outputError() != EPIPE)
+                return cli::ExitFailed;
             return finish(cli::ExitFailed);
         } catch (const std::exception &e) {
             failed(e.what());
