@@ -83,6 +83,7 @@ public:
     void SetBookmarkText(const QString &bookmark, const QString &value, const QString &mode) override;
     std::optional<QSet<QString>> BookmarkNames() override;
     int SignaturePictures(const QString &role) override;
+    bool ClearSignaturePlaces() override;
     // Locking shows the document read-only (typing and our editing operations
     // are refused; the file is not touched); unlocking needs the same password.
     void ProtectDocument(int on, int kind, const QString &password) override;

@@ -248,4 +248,14 @@ int picturesIn(LibreOfficeHost &host, const QString &role)
 
 namespace cf {
 int LibreOfficeHost::SignaturePictures(const QString &role) { return signplaces::picturesIn(*this, role); }
+bool LibreOfficeHost::ClearSignaturePlaces()
+{
+    bool any = false;
+    for (const QString &role : signplaces::roles(*this))
+        if (signplaces::picturesIn(*this, role) > 0) {
+            signplaces::clear(*this, role);
+            any = true;
+        }
+    return any;
+}
 } // namespace cf

@@ -13,6 +13,7 @@
 #include "document/LibreOfficeHost.h"
 #include "document/SignaturePlaces.h"
 #include "records/Signing.h"
+#include "project/DocumentAddition.h"
 #include "project/DocumentCycle.h"
 #include "project/ProjectSession.h"
 #include "project/ProjectView.h"
@@ -248,6 +249,65 @@ private slots:
         QVERIFY(stored(m_records[0].id) != signedBytes);
         // The window's working file, which goes with its working folder at exit.
         QVERIFY(QFile::remove(DocumentCycle::projectDocumentFile()));
+    }
+    CF_TEST_GUARD
+
+    // A copy of a signed record (克隆表格, 快速增加) holds no signature: neither
+    // the picture nor the date, while its places stay to be signed.
+    void copiesStartUnsigned_data()
+    {
+        QTest::addColumn<bool>("clone");
+        QTest::addColumn<bool>("openFirst");
+        QTest::newRow("clone of the open record") << true << true;
+        QTest::newRow("clone of a record not open") << true << false;
+        QTest::newRow("quick add") << false << true;
+    }
+    void copiesStartUnsigned()
+    CF_TRY {
+        QFETCH(bool, clone);
+        QFETCH(bool, openFirst);
+        SigningRun run(m_project, *m_host);
+        run.today = QDate(2026, 3, 7);
+        run.sign(QStringLiteral("王工"), "wang-secret", m_records.mid(0, 1));
+        const QByteArray signedBytes = stored(m_records[0].id);
+        QList<qint64> copies;
+        {
+            ProjectSession session;
+            session.open(m_project.path(), ProjectSession::WritableTree);
+            ProjectView view;
+            DocumentCycle cycle(session, m_host.get(), view);
+            test::TestPrompter prompts;
+            TreeNode *node = session.projectModel().tree().find(QString::number(m_records[0].id));
+            QVERIFY(node);
+            cycle.openProjectNode(openFirst ? node : session.projectModel().tree().find(QString::number(m_records[1].id)));
+            DocumentAddition addition(session, cycle, view);
+            if (clone) {
+                copies << addition.CloneDocument(node)->id.toLongLong();
+            } else {
+                for (const TreeNode *d : addition.QuickAddDocuments(node, {QStringLiteral("二层"), QStringLiteral("三层")}).documents)
+                    copies << d->id.toLongLong();
+            }
+            cycle.storeAndCloseDocument(-1);
+            QVERIFY2(prompts.messages.isEmpty(), qPrintable(prompts.messages.join(QLatin1Char('\n'))));
+            // The window's working files, which go with its working folder at exit.
+            QFile::remove(DocumentCycle::projectDocumentFile());
+            QFile::remove(DocumentCycle::saveCopyFile());
+        }
+        QVERIFY(!copies.isEmpty());
+        QCOMPARE(stored(m_records[0].id), signedBytes);
+        for (const qint64 id : copies) {
+            QVERIFY(store().signaturesOf(id).empty());
+            openStored(id);
+            QCOMPARE(signplaces::picturesIn(*m_host, Supervisor), 0);
+            QCOMPARE(m_host->BookmarkText(signplaces::dateName(Supervisor)), QString());
+            QCOMPARE(signplaces::roles(*m_host), (QStringList {Foreman, Supervisor}));
+            // An unsigned role's place keeps what the form holds.
+            QCOMPARE(m_host->BookmarkText(signplaces::dateName(Foreman)), QStringLiteral("年　月　日"));
+            m_host->CloseDocument();
+        }
+        // The copy can be signed on its own.
+        QCOMPARE(run.sign(QStringLiteral("王工"), "wang-secret", {{copies[0], QStringLiteral("复件")}})[0].result,
+                 SigningRun::Result::Signed);
     }
     CF_TEST_GUARD
 
