@@ -121,6 +121,11 @@ public:
     // that takes one of their IDs starts unsigned. Inside the caller's
     // transaction; nothing is created.
     static void forgetNodes(Connection &db, const QList<qint64> &ids);
+    // A signed record is never replaced whole (put, a restored version): the
+    // signed pictures would go or come back while the rows stay as they are.
+    // Throws Error with the message below when the record has signatures.
+    static void requireNoSignatures(Connection &db, qint64 nodeId);
+    static inline const QString SignedWholeMessage = QStringLiteral("这份资料已经签名，不能整体替换；请先取消签名。");
 
     // A role as the forms name their places: a bookmark name's characters.
     static QString roleProblem(const QString &role);

@@ -244,6 +244,55 @@ private slots:
     }
     CF_TEST_GUARD
 
+    // A signed record is not replaced whole: put and a restored version would
+    // drop the signed pictures (or bring back others) while its rows stay.
+    void signedRecordNotReplacedWhole_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("node");
+        QTest::addColumn<int>("code");
+        QTest::newRow("put, signed") << QStringLiteral("put") << QStringLiteral("3") << 1;
+        QTest::newRow("restore, signed") << QStringLiteral("restore") << QStringLiteral("3") << 1;
+        QTest::newRow("put, unsigned") << QStringLiteral("put") << QStringLiteral("4") << 0;
+        QTest::newRow("restore, unsigned") << QStringLiteral("restore") << QStringLiteral("4") << 0;
+    }
+    void signedRecordNotReplacedWhole()
+    CF_TRY {
+        QFETCH(QString, how);
+        QFETCH(QString, node);
+        QFETCH(int, code);
+        const QString project = makeProject();
+        QCOMPARE(addSigner(project, QStringLiteral("王工"), QStringLiteral("专业监理工程师"), "wang-secret").code, 0);
+        // Both records get a version to restore: 4 by a put of the form, 3 by its signing.
+        QCOMPARE(cli({QStringLiteral("put"), project, QStringLiteral("4"), m_lotForm}).code, 0);
+        QCOMPARE(cli({QStringLiteral("sign"), project, QStringLiteral("--signer"), QStringLiteral("王工"), QStringLiteral("--node"),
+                      QStringLiteral("3"), QStringLiteral("--password-fd"), QStringLiteral("0")},
+                     "wang-secret\n").code, 0);
+        const auto bytes = [&] {
+            ProjectFile pf;
+            pf.open(project);
+            return pf.documentBytes(node.toLongLong());
+        };
+        const QByteArray before = bytes();
+        Run r;
+        if (how == QLatin1String("put")) {
+            r = cli({QStringLiteral("put"), project, node, m_lotForm});
+        } else {
+            const Run list = cli({QStringLiteral("history"), project, node});
+            QCOMPARE(list.code, 0);
+            QVERIFY2(!lines(list.out).isEmpty(), qPrintable(list.err));
+            const QString version = lines(list.out).first().section(QLatin1Char('\t'), 0, 0);
+            r = cli({QStringLiteral("history"), project, node, QStringLiteral("--restore"), version});
+        }
+        QCOMPARE(r.code, code);
+        if (code == 0)
+            return;
+        QVERIFY2(r.err.contains(QStringLiteral("这份资料已经签名，不能整体替换；请先取消签名。")), qPrintable(r.err));
+        QCOMPARE(r.out, QString());
+        QCOMPARE(bytes(), before);
+    }
+    CF_TEST_GUARD
+
     // export --sign: every PDF written carries a signature pdfsig accepts; a
     // wrong certificate password writes nothing; blank places are named first.
     void exportSigned()
