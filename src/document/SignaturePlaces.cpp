@@ -248,6 +248,12 @@ int picturesIn(LibreOfficeHost &host, const QString &role)
 
 namespace cf {
 int LibreOfficeHost::SignaturePictures(const QString &role) { return signplaces::picturesIn(*this, role); }
+std::optional<QString> LibreOfficeHost::SignatureDateText(const QString &role)
+{
+    if (!BookmarkExists(signplaces::dateName(role)))
+        return std::nullopt;
+    return BookmarkText(signplaces::dateName(role));
+}
 bool LibreOfficeHost::ClearSignaturePlaces()
 {
     bool any = false;

@@ -167,7 +167,8 @@ std::vector<SigningRun::Outcome> SigningRun::sign(const QString &signerName, con
         step(done, int(records.size()), QString());
 
     if (!toStore.empty()) {
-        const QString at = QDateTime::currentDateTime().toString(Qt::ISODate);
+        // The day of the date written beside the pictures: a store compares the two.
+        const QString at = QDateTime(today, QTime::currentTime()).toString(Qt::ISODate);
         WriteTransaction transaction(m_project.connection());
         SignerStore::createTables(m_project.connection());
         for (const auto &[loaded, out] : toStore) {

@@ -311,6 +311,44 @@ private slots:
     }
     CF_TEST_GUARD
 
+    // The date beside a signature is locked with it: a store that changed it is
+    // refused and the record keeps its signed content.
+    void signedDateIsLocked_data()
+    {
+        QTest::addColumn<QString>("date");
+        QTest::newRow("another day") << QStringLiteral("2026年03月08日");
+        QTest::newRow("other text") << QStringLiteral("改过");
+        QTest::newRow("emptied") << QString();
+    }
+    void signedDateIsLocked()
+    CF_TRY {
+        QFETCH(QString, date);
+        SigningRun run(m_project, *m_host);
+        run.today = QDate(2026, 3, 7);
+        run.sign(QStringLiteral("王工"), "wang-secret", m_records.mid(0, 1));
+        const QByteArray signedBytes = stored(m_records[0].id);
+        ProjectSession session;
+        session.open(m_project.path(), ProjectSession::WritableTree);
+        ProjectView view;
+        DocumentCycle cycle(session, m_host.get(), view);
+        TreeNode *node = session.projectModel().tree().find(QString::number(m_records[0].id));
+        QVERIFY(node);
+        test::TestPrompter prompts;
+        cycle.openProjectNode(node);
+        QCOMPARE(m_host->BookmarkText(signplaces::dateName(Supervisor)), QStringLiteral("2026年03月07日"));
+        m_host->SetBookmarkText(signplaces::dateName(Supervisor), date, LibreOfficeHost::ReplaceMode);
+        cycle.storeAndCloseDocument(-1);
+        QCOMPARE(prompts.messages.size(), 1);
+        QVERIFY2(prompts.messages[0].contains(QStringLiteral("签名日期")), qPrintable(prompts.messages[0]));
+        QCOMPARE(stored(m_records[0].id), signedBytes);
+        QVERIFY(QFile::remove(DocumentCycle::projectDocumentFile()));
+        // The edit kept beside holds the signed record: it goes with the test.
+        QDir recovery(WorkDir::recoveryFolder());
+        for (const QString &name : recovery.entryList(QDir::Files))
+            QVERIFY(recovery.remove(name));
+    }
+    CF_TEST_GUARD
+
     void signedPlaceIsLocked()
     CF_TRY {
         SigningRun run(m_project, *m_host);
