@@ -19,7 +19,10 @@
 #include "project/ProjectView.h"
 #include "RecordingPrompter.h"
 
+#include <com/sun/star/awt/Size.hpp>
+#include <com/sun/star/beans/XPropertySet.hpp>
 #include <com/sun/star/container/XIndexAccess.hpp>
+#include <com/sun/star/graphic/XGraphic.hpp>
 #include <com/sun/star/container/XNameAccess.hpp>
 #include <com/sun/star/text/XBookmarksSupplier.hpp>
 #include <com/sun/star/text/XTextContent.hpp>
@@ -41,13 +44,13 @@ const QString Supervisor = QStringLiteral("专业监理工程师");
 const QString Foreman = QStringLiteral("专业工长");
 
 // A signature-like picture with a transparent background whose bytes are its own.
-QByteArray signaturePng(quint32 seed)
+QByteArray signaturePng(quint32 seed, int scale = 1)
 {
-    QImage image(240, 80, QImage::Format_ARGB32);
+    QImage image(240 * scale, 80 * scale, QImage::Format_ARGB32);
     image.fill(Qt::transparent);
     QRandomGenerator random(seed);
-    for (int x = 10; x < 230; ++x)
-        for (int y = 30 + int(random.bounded(10)); y < 50; ++y)
+    for (int x = 10; x < 230 * scale; ++x)
+        for (int y = 30 * scale + int(random.bounded(10)); y < 50 * scale; ++y)
             image.setPixel(x, y, qRgba(0, 0, int(random.bounded(256)), 255));
     QByteArray bytes;
     QBuffer buffer(&bytes);
@@ -346,6 +349,38 @@ private slots:
         QDir recovery(WorkDir::recoveryFolder());
         for (const QString &name : recovery.entryList(QDir::Files))
             QVERIFY(recovery.remove(name));
+    }
+    CF_TEST_GUARD
+
+    // The record holds a picture for print, drawn anew at 300 dpi for the size
+    // it is shown: the signer's sealed bytes never leave the signer's store.
+    void recordHoldsAPrintRendition_data()
+    {
+        QTest::addColumn<int>("scale");
+        QTest::newRow("smaller than print") << 1;
+        QTest::newRow("larger than print") << 10;
+    }
+    void recordHoldsAPrintRendition()
+    CF_TRY {
+        QFETCH(int, scale);
+        const QByteArray png = signaturePng(21, scale);
+        store().add({0, QStringLiteral("孙工"), {Foreman}, QString()}, png, "sun-secret");
+        SigningRun run(m_project, *m_host);
+        QCOMPARE(run.sign(QStringLiteral("孙工"), "sun-secret", m_records.mid(0, 1))[0].result, SigningRun::Result::Signed);
+        QVERIFY(!stored(m_records[0].id).contains(png.mid(png.size() / 2, 48)));
+        openStored(m_records[0].id);
+        using namespace cf::uno;
+        namespace css = ::com::sun::star;
+        css::uno::Reference<css::text::XTextGraphicObjectsSupplier> pictures(m_host->document(), css::uno::UNO_QUERY_THROW);
+        css::uno::Reference<css::container::XIndexAccess> all(pictures->getGraphicObjects(), css::uno::UNO_QUERY_THROW);
+        QCOMPARE(int(all->getCount()), 1);
+        css::uno::Reference<css::beans::XPropertySet> object(all->getByIndex(0), css::uno::UNO_QUERY_THROW);
+        const sal_Int32 width = getProp<sal_Int32>(object, "Width"), height = getProp<sal_Int32>(object, "Height");
+        css::uno::Reference<css::beans::XPropertySet> graphic(
+            getProp<css::uno::Reference<css::graphic::XGraphic>>(object, "Graphic"), css::uno::UNO_QUERY_THROW);
+        const css::awt::Size pixels = getProp<css::awt::Size>(graphic, "SizePixel");
+        QVERIFY2(pixels.Width <= width * 300 / 2540 + 1 && pixels.Height <= height * 300 / 2540 + 1,
+                 qPrintable(QStringLiteral("%1x%2 px in %3x%4").arg(pixels.Width).arg(pixels.Height).arg(width).arg(height)));
     }
     CF_TEST_GUARD
 
