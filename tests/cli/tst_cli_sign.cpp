@@ -90,7 +90,7 @@ private:
         return cli({QStringLiteral("signer"), QStringLiteral("add"), project, QStringLiteral("--name"), name,
                     QStringLiteral("--role"), role, QStringLiteral("--unit"), QStringLiteral("某单位"),
                     QStringLiteral("--picture"), m_picture, QStringLiteral("--password-fd"), QStringLiteral("0")},
-                   password + '\n');
+                   password + '\n' + password + '\n');
     }
 
     QStringList blanks(const QString &project, const QString &role)
@@ -155,16 +155,22 @@ private slots:
     }
     CF_TEST_GUARD
 
-    // On a terminal the password is asked twice for a new signer.
+    // A new signer's password is given twice, on a terminal and from a descriptor alike.
     void passwordFromTheTerminal_data()
     {
+        QTest::addColumn<bool>("terminal");
         QTest::addColumn<QByteArray>("typed");
         QTest::addColumn<bool>("added");
-        QTest::newRow("the same twice") << QByteArray("sun-secret\nsun-secret\n") << true;
-        QTest::newRow("two different") << QByteArray("sun-secret\nsun-secreT\n") << false;
+        for (const bool terminal : {true, false}) {
+            const char *how = terminal ? "terminal" : "descriptor";
+            QTest::addRow("%s, the same twice", how) << terminal << QByteArray("sun-secret\nsun-secret\n") << true;
+            QTest::addRow("%s, two different", how) << terminal << QByteArray("sun-secret\nsun-secreT\n") << false;
+            QTest::addRow("%s, once", how) << terminal << QByteArray("sun-secret\n") << false;
+        }
     }
     void passwordFromTheTerminal()
     CF_TRY {
+        QFETCH(bool, terminal);
         QFETCH(QByteArray, typed);
         QFETCH(bool, added);
         const QString project = makeProject();
@@ -175,8 +181,16 @@ private slots:
                                              quoted(m_picture)}
                                     .join(QLatin1Char(' '));
         // script gives the tool a terminal of its own, fed from our input.
-        const Run r = cli0(QStringLiteral("script"), {QStringLiteral("-qec"), command, QStringLiteral("/dev/null")}, typed);
+        const Run r = terminal ? cli0(QStringLiteral("script"), {QStringLiteral("-qec"), command, QStringLiteral("/dev/null")}, typed)
+                               : cli({QStringLiteral("signer"), QStringLiteral("add"), project, QStringLiteral("--name"),
+                                      QStringLiteral("孙工"), QStringLiteral("--role"), QStringLiteral("专业工长"),
+                                      QStringLiteral("--picture"), m_picture, QStringLiteral("--password-fd"), QStringLiteral("0")},
+                                     typed);
         QCOMPARE(r.code == 0, added);
+        if (!terminal && !added) {
+            QCOMPARE(r.code, 1);
+            QVERIFY2(r.err.contains(QStringLiteral("两次输入的密码不一样")), qPrintable(r.err));
+        }
         QCOMPARE(cli({QStringLiteral("signers"), project}).out.startsWith(QStringLiteral("孙工\t")), added);
         if (added) {
             const QStringList remove {QStringLiteral("signer"), QStringLiteral("remove"), project, QStringLiteral("--name"),
@@ -237,6 +251,12 @@ private slots:
         const QStringList unsign {QStringLiteral("unsign"), project, QStringLiteral("--signer"), QStringLiteral("王工"),
                                   QStringLiteral("--node"), QStringLiteral("4"), QStringLiteral("--password-fd"), QStringLiteral("0")};
         QCOMPARE(cli(unsign, "wang-secreT\n").code, 1);
+        // A place the signer never signed: said, and a failure.
+        QStringList never = unsign;
+        never[never.indexOf(QStringLiteral("4"))] = QStringLiteral("5");
+        const Run notSigned = cli(never, "wang-secret\n");
+        QCOMPARE(notSigned.code, 1);
+        QVERIFY2(notSigned.err.contains(QStringLiteral("没有在资料 5 上签名")), qPrintable(notSigned.err));
         const Run back = cli(unsign, "wang-secret\n");
         QCOMPARE(back.code, 0);
         QCOMPARE(lines(back.out), QStringList {QStringLiteral("4\tunsigned\t专业监理工程师")});
