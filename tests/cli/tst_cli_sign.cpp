@@ -229,6 +229,10 @@ private slots:
         const QStringList all {QStringLiteral("3\t一层3\t专业监理工程师\t王五"), QStringLiteral("4\t一层4\t专业监理工程师\t王五"),
                                QStringLiteral("5\t一层5\t专业监理工程师\t王五")};
         QCOMPARE(blanks(project, QStringLiteral("专业监理工程师")), all);
+        // A role no one knows is a mistake, never a clean check.
+        const Run unknown = cli({QStringLiteral("unsigned"), project, QStringLiteral("--role"), QStringLiteral("专业监理")});
+        QCOMPARE(unknown.code, 2);
+        QVERIFY2(unknown.err.contains(QStringLiteral("专业监理工程师")), qPrintable(unknown.err));
 
         const QStringList sign {QStringLiteral("sign"), project, QStringLiteral("--signer"), QStringLiteral("王工"),
                                 QStringLiteral("--node"), QStringLiteral("3"), QStringLiteral("--node"), QStringLiteral("4"),

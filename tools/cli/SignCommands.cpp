@@ -200,6 +200,18 @@ int runUnsigned(const QStringList &argsIn)
         else
             printRow({QString::number(b.id), b.record, b.role, b.expected});
     }
+    if (!role.isEmpty() && !any) {
+        // A role no form, signer or signature knows is a typing mistake, not a clean check.
+        QStringList known = SignerStore::StandardRoles;
+        SignerStore store(session.project().connection());
+        for (const Signer &s : store.signers())
+            known += s.roles;
+        for (const Signature &s : store.signatures())
+            known << s.role;
+        known.removeDuplicates();
+        if (!known.contains(role))
+            throw UsageError(QStringLiteral("没有“%1”这个签名角色。已知的角色：%2").arg(role, known.join(QStringLiteral("、"))));
+    }
     if (json)
         rows.print();
     return any ? ExitFailed : ExitOk;
