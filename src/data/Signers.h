@@ -121,7 +121,16 @@ public:
     // that takes one of their IDs starts unsigned. Inside the caller's
     // transaction; nothing is created.
     static void forgetNodes(Connection &db, const QList<qint64> &ids);
+    // A signed record is never replaced whole (put, a restored version): the
+    // signed pictures would go or come back while the rows stay as they are.
+    // Throws Error with the message below when the record has signatures.
+    static void requireNoSignatures(Connection &db, qint64 nodeId);
+    static inline const QString SignedWholeMessage = QStringLiteral("这份资料已经签名，不能整体替换；请先取消签名。");
 
+    // The roles whose places the forms have, as their project information names them.
+    static inline const QStringList StandardRoles {QStringLiteral("专业工长"), QStringLiteral("项目专业质量检查员"),
+                                                   QStringLiteral("专业监理工程师"), QStringLiteral("项目经理"),
+                                                   QStringLiteral("总监理工程师")};
     // A role as the forms name their places: a bookmark name's characters.
     static QString roleProblem(const QString &role);
     static QString passwordProblem(const QByteArray &password);

@@ -76,6 +76,13 @@ public:
     virtual std::optional<QSet<QString>> BookmarkNames() { return std::nullopt; }
     // How many pictures the signature place of role holds; -1 when this host cannot tell.
     virtual int SignaturePictures(const QString &role) { Q_UNUSED(role); return -1; }
+    // Empties every signature place that holds a picture, and its date place
+    // (the bookmarks stay): a copy of a record starts unsigned. True when
+    // something was taken out; a host without signature places does nothing.
+    virtual bool ClearSignaturePlaces() { return false; }
+    // The text of the role's signature date place; nullopt when the form has
+    // none or this host cannot tell.
+    virtual std::optional<QString> SignatureDateText(const QString &role) { Q_UNUSED(role); return std::nullopt; }
     virtual void ProtectDocument(int on, int kind, const QString &password) = 0;
     // The file goes in at the end, on a page of its own; its bookmarks keep
     // their names, taking them from the document's own (whose text stays).

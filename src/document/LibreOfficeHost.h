@@ -85,6 +85,8 @@ public:
     void SetBookmarkTexts(const QList<std::pair<QString, QString>> &entries) override;
     std::optional<QSet<QString>> BookmarkNames() override;
     int SignaturePictures(const QString &role) override;
+    bool ClearSignaturePlaces() override;
+    std::optional<QString> SignatureDateText(const QString &role) override;
     // Locking shows the document read-only (typing and our editing operations
     // are refused; the file is not touched); unlocking needs the same password.
     void ProtectDocument(int on, int kind, const QString &password) override;

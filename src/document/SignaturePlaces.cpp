@@ -215,6 +215,17 @@ void put(LibreOfficeHost &host, const QString &role, const QByteArray &png, QSiz
         host.SetBookmarkText(dateName(role), date, LibreOfficeHost::ReplaceMode);
 }
 
+QSize drawnSize(LibreOfficeHost &host, const QString &role, QSize pixelSize)
+{
+    return guarded(host, FailedMessage.arg(role), [&] {
+        Reference<css::text::XTextContent> mark = bookmark(host, placeName(role));
+        if (!mark.is())
+            throw Error(QStringLiteral("表格中没有“%1”的签名位置。").arg(role));
+        const css::awt::Size size = drawnSize(pixelSize, cellWidth(mark->getAnchor()));
+        return QSize(size.Width, size.Height);
+    });
+}
+
 void clear(LibreOfficeHost &host, const QString &role)
 {
     guarded(host, QStringLiteral("无法取消签名位置“%1”的签名").arg(role), [&] {
@@ -248,4 +259,20 @@ int picturesIn(LibreOfficeHost &host, const QString &role)
 
 namespace cf {
 int LibreOfficeHost::SignaturePictures(const QString &role) { return signplaces::picturesIn(*this, role); }
+std::optional<QString> LibreOfficeHost::SignatureDateText(const QString &role)
+{
+    if (!BookmarkExists(signplaces::dateName(role)))
+        return std::nullopt;
+    return BookmarkText(signplaces::dateName(role));
+}
+bool LibreOfficeHost::ClearSignaturePlaces()
+{
+    bool any = false;
+    for (const QString &role : signplaces::roles(*this))
+        if (signplaces::picturesIn(*this, role) > 0) {
+            signplaces::clear(*this, role);
+            any = true;
+        }
+    return any;
+}
 } // namespace cf

@@ -32,6 +32,8 @@ inline constexpr int MaxHeight = 900;
 // the place held, and the date into its date place when the form has one.
 // pixelSize: the picture's size in pixels.
 void put(LibreOfficeHost &host, const QString &role, const QByteArray &png, QSize pixelSize, const QString &date);
+// The size (1/100 mm) a picture of pixelSize is drawn in the role's place.
+QSize drawnSize(LibreOfficeHost &host, const QString &role, QSize pixelSize);
 // Empties the role's place and its date place; the bookmarks stay.
 void clear(LibreOfficeHost &host, const QString &role);
 // How many pictures lie in the role's place (tests, checks).

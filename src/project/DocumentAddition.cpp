@@ -345,6 +345,8 @@ DocumentAddition::Result DocumentAddition::QuickAddDocuments(TreeNode *document,
         m_cycle.storeAndCloseDocument(-1);
         m_cycle.openProjectNode(document);
     }
+    // The copies start unsigned: a signature is the signer's own, on one record.
+    h.ClearSignaturePlaces();
     const TreeNode n = *document;
     TreeNode *parent = document->parent;
     const QString workFile = DocumentCycle::projectDocumentFile();
@@ -420,6 +422,21 @@ TreeNode *DocumentAddition::CloneDocument(TreeNode *document)
     const QString saveFile = DocumentCycle::saveCopyFile();
     if (!m_session.project().readDocument(sourceId, saveFile))
         throw Error(QStringLiteral("工程中已没有 ID 为 %1 的节点").arg(document->id));
+    // The clone starts unsigned: its signature places are emptied in the host
+    // before its first store, and the tab then shows the clone.
+    if (h) {
+        if (m_session.currentDocId != sourceId || !h->HasDocument()) {
+            m_cycle.storeAndCloseDocument(-1);
+            m_cycle.openProjectNode(document);
+        }
+        if (h->HasDocument() && h->ClearSignaturePlaces()) {
+            const QString workFile = DocumentCycle::projectDocumentFile();
+            saved::requireRoom(workFile);
+            h->SaveDocument();
+            replaceFile(workFile, saveFile);
+            saved::requireWhole(saveFile);
+        }
+    }
     const TreeNode n = *document;
     TreeNode *parent = document->parent;
 

@@ -10,6 +10,7 @@
 #include "document/SignaturePlaces.h"
 #include "project/NodeTree.h"
 
+#include <QBuffer>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
@@ -17,6 +18,7 @@
 #include <QSet>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <memory>
 
 namespace cf {
@@ -47,6 +49,26 @@ struct OpenRecord
     }
     LibreOfficeHost &host;
 };
+
+// What a record holds of a signature: the picture redrawn at print
+// resolution for the size it is drawn (1/100 mm), never the sealed bytes.
+SecretBytes rendition(const QImage &image, QSize drawn, QSize *pixels)
+{
+    constexpr int Dpi = 300;
+    const QSize most(std::max(1, int(qint64(drawn.width()) * Dpi / 2540)),
+                     std::max(1, int(qint64(drawn.height()) * Dpi / 2540)));
+    QImage out = image.scaled(most, Qt::KeepAspectRatio, Qt::SmoothTransformation).convertToFormat(QImage::Format_ARGB32);
+    out.setDotsPerMeterX(qRound(Dpi / 0.0254));
+    out.setDotsPerMeterY(qRound(Dpi / 0.0254));
+    out.setText(QStringLiteral("Description"), QStringLiteral("签名"));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!out.save(&buffer, "PNG"))
+        throw Error(SignerStore::NotPngMessage);
+    *pixels = out.size();
+    return SecretBytes(std::move(bytes));
+}
 
 } // namespace
 
@@ -103,7 +125,8 @@ std::vector<SigningRun::Outcome> SigningRun::sign(const QString &signerName, con
     if (!signer)
         throw Error(SignerStore::NoSignerMessage.arg(signerName));
     SecretBytes picture = store.unlockPicture(signerName, password);
-    const QSize pixels = QImage::fromData(picture.bytes(), "PNG").size();
+    const QImage image = QImage::fromData(picture.bytes(), "PNG");
+    const QSize pixels = image.size();
     if (pixels.isEmpty())
         throw Error(SignerStore::NotPngMessage);
     const QString date = dateText(today);
@@ -138,7 +161,9 @@ std::vector<SigningRun::Outcome> SigningRun::sign(const QString &signerName, con
                 taken << QStringLiteral("%1：%2").arg(role, s->signerName);
                 continue;
             }
-            signplaces::put(m_host, role, picture.bytes(), pixels, date);
+            QSize drawnPixels;
+            SecretBytes print = rendition(image, signplaces::drawnSize(m_host, role, pixels), &drawnPixels);
+            signplaces::put(m_host, role, print.bytes(), drawnPixels, date);
             out.roles << role;
         }
         if (out.roles.isEmpty()) {
@@ -167,7 +192,8 @@ std::vector<SigningRun::Outcome> SigningRun::sign(const QString &signerName, con
         step(done, int(records.size()), QString());
 
     if (!toStore.empty()) {
-        const QString at = QDateTime::currentDateTime().toString(Qt::ISODate);
+        // The day of the date written beside the pictures: a store compares the two.
+        const QString at = QDateTime(today, QTime::currentTime()).toString(Qt::ISODate);
         WriteTransaction transaction(m_project.connection());
         SignerStore::createTables(m_project.connection());
         for (const auto &[loaded, out] : toStore) {

@@ -346,7 +346,7 @@ bool TFrmSignerEdit::save()
         store.change(m_existing->name, password.bytes(), change);
         return true;
     } catch (const Error &e) {
-        prompter().information(e.message());
+        prompter().error(e.message(), QStringLiteral("提示"));
         return false;
     }
 }
@@ -444,7 +444,7 @@ void TFrmSigners::removeSigner()
     try {
         SignerStore(m_project.connection()).remove(name, password.bytes());
     } catch (const Error &e) {
-        prompter().information(e.message());
+        prompter().error(e.message(), QStringLiteral("提示"));
         return;
     }
     reload();

@@ -80,9 +80,7 @@ public:
     // Stores what the dialog holds; false with the reason shown when it cannot.
     bool save();
 
-    static inline const QStringList StandardRoles {QStringLiteral("专业工长"), QStringLiteral("项目专业质量检查员"),
-                                                   QStringLiteral("专业监理工程师"), QStringLiteral("项目经理"),
-                                                   QStringLiteral("总监理工程师")};
+    static inline const QStringList &StandardRoles = SignerStore::StandardRoles;
 
 private:
     QStringList chosenRoles() const;

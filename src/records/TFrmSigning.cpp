@@ -164,7 +164,7 @@ void TFrmSigning::runChosen(bool sign)
         prompter().information(m_report);
     } catch (const Error &e) {
         m_report = e.message();
-        prompter().information(e.message());
+        prompter().error(e.message(), QStringLiteral("提示"));
         // Typed again, not added to.
         m_password->selectAll();
         m_password->setFocus();
@@ -342,7 +342,7 @@ std::optional<pdfsign::Certificate> TFrmPdfCertificate::take()
     try {
         pdfsign::signerName(c);
     } catch (const Error &e) {
-        prompter().information(e.message());
+        prompter().error(e.message(), QStringLiteral("提示"));
         return std::nullopt;
     }
     return c;

@@ -91,7 +91,7 @@ private:
         return cli({QStringLiteral("signer"), QStringLiteral("add"), project, QStringLiteral("--name"), name,
                     QStringLiteral("--role"), role, QStringLiteral("--unit"), QStringLiteral("某单位"),
                     QStringLiteral("--picture"), m_picture, QStringLiteral("--password-fd"), QStringLiteral("0")},
-                   password + '\n');
+                   password + '\n' + password + '\n');
     }
 
     QStringList blanks(const QString &project, const QString &role)
@@ -156,16 +156,22 @@ private slots:
     }
     CF_TEST_GUARD
 
-    // On a terminal the password is asked twice for a new signer.
+    // A new signer's password is given twice, on a terminal and from a descriptor alike.
     void passwordFromTheTerminal_data()
     {
+        QTest::addColumn<bool>("terminal");
         QTest::addColumn<QByteArray>("typed");
         QTest::addColumn<bool>("added");
-        QTest::newRow("the same twice") << QByteArray("sun-secret\nsun-secret\n") << true;
-        QTest::newRow("two different") << QByteArray("sun-secret\nsun-secreT\n") << false;
+        for (const bool terminal : {true, false}) {
+            const char *how = terminal ? "terminal" : "descriptor";
+            QTest::addRow("%s, the same twice", how) << terminal << QByteArray("sun-secret\nsun-secret\n") << true;
+            QTest::addRow("%s, two different", how) << terminal << QByteArray("sun-secret\nsun-secreT\n") << false;
+            QTest::addRow("%s, once", how) << terminal << QByteArray("sun-secret\n") << false;
+        }
     }
     void passwordFromTheTerminal()
     CF_TRY {
+        QFETCH(bool, terminal);
         QFETCH(QByteArray, typed);
         QFETCH(bool, added);
         const QString project = makeProject();
@@ -176,8 +182,16 @@ private slots:
                                              quoted(m_picture)}
                                     .join(QLatin1Char(' '));
         // script gives the tool a terminal of its own, fed from our input.
-        const Run r = cli0(QStringLiteral("script"), {QStringLiteral("-qec"), command, QStringLiteral("/dev/null")}, typed);
+        const Run r = terminal ? cli0(QStringLiteral("script"), {QStringLiteral("-qec"), command, QStringLiteral("/dev/null")}, typed)
+                               : cli({QStringLiteral("signer"), QStringLiteral("add"), project, QStringLiteral("--name"),
+                                      QStringLiteral("孙工"), QStringLiteral("--role"), QStringLiteral("专业工长"),
+                                      QStringLiteral("--picture"), m_picture, QStringLiteral("--password-fd"), QStringLiteral("0")},
+                                     typed);
         QCOMPARE(r.code == 0, added);
+        if (!terminal && !added) {
+            QCOMPARE(r.code, 1);
+            QVERIFY2(r.err.contains(QStringLiteral("两次输入的密码不一样")), qPrintable(r.err));
+        }
         QCOMPARE(cli({QStringLiteral("signers"), project}).out.startsWith(QStringLiteral("孙工\t")), added);
         if (added) {
             const QStringList remove {QStringLiteral("signer"), QStringLiteral("remove"), project, QStringLiteral("--name"),
@@ -216,6 +230,10 @@ private slots:
         const QStringList all {QStringLiteral("3\t一层3\t专业监理工程师\t王五"), QStringLiteral("4\t一层4\t专业监理工程师\t王五"),
                                QStringLiteral("5\t一层5\t专业监理工程师\t王五")};
         QCOMPARE(blanks(project, QStringLiteral("专业监理工程师")), all);
+        // A role no one knows is a mistake, never a clean check.
+        const Run unknown = cli({QStringLiteral("unsigned"), project, QStringLiteral("--role"), QStringLiteral("专业监理")});
+        QCOMPARE(unknown.code, 2);
+        QVERIFY2(unknown.err.contains(QStringLiteral("专业监理工程师")), qPrintable(unknown.err));
 
         const QStringList sign {QStringLiteral("sign"), project, QStringLiteral("--signer"), QStringLiteral("王工"),
                                 QStringLiteral("--node"), QStringLiteral("3"), QStringLiteral("--node"), QStringLiteral("4"),
@@ -238,10 +256,65 @@ private slots:
         const QStringList unsign {QStringLiteral("unsign"), project, QStringLiteral("--signer"), QStringLiteral("王工"),
                                   QStringLiteral("--node"), QStringLiteral("4"), QStringLiteral("--password-fd"), QStringLiteral("0")};
         QCOMPARE(cli(unsign, "wang-secreT\n").code, 1);
+        // A place the signer never signed: said, and a failure.
+        QStringList never = unsign;
+        never[never.indexOf(QStringLiteral("4"))] = QStringLiteral("5");
+        const Run notSigned = cli(never, "wang-secret\n");
+        QCOMPARE(notSigned.code, 1);
+        QVERIFY2(notSigned.err.contains(QStringLiteral("没有在资料 5 上签名")), qPrintable(notSigned.err));
         const Run back = cli(unsign, "wang-secret\n");
         QCOMPARE(back.code, 0);
         QCOMPARE(lines(back.out), QStringList {QStringLiteral("4\tunsigned\t专业监理工程师")});
         QCOMPARE(blanks(project, QStringLiteral("专业监理工程师")), all.mid(1));
+    }
+    CF_TEST_GUARD
+
+    // A signed record is not replaced whole: put and a restored version would
+    // drop the signed pictures (or bring back others) while its rows stay.
+    void signedRecordNotReplacedWhole_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("node");
+        QTest::addColumn<int>("code");
+        QTest::newRow("put, signed") << QStringLiteral("put") << QStringLiteral("3") << 1;
+        QTest::newRow("restore, signed") << QStringLiteral("restore") << QStringLiteral("3") << 1;
+        QTest::newRow("put, unsigned") << QStringLiteral("put") << QStringLiteral("4") << 0;
+        QTest::newRow("restore, unsigned") << QStringLiteral("restore") << QStringLiteral("4") << 0;
+    }
+    void signedRecordNotReplacedWhole()
+    CF_TRY {
+        QFETCH(QString, how);
+        QFETCH(QString, node);
+        QFETCH(int, code);
+        const QString project = makeProject();
+        QCOMPARE(addSigner(project, QStringLiteral("王工"), QStringLiteral("专业监理工程师"), "wang-secret").code, 0);
+        // Both records get a version to restore: 4 by a put of the form, 3 by its signing.
+        QCOMPARE(cli({QStringLiteral("put"), project, QStringLiteral("4"), m_lotForm}).code, 0);
+        QCOMPARE(cli({QStringLiteral("sign"), project, QStringLiteral("--signer"), QStringLiteral("王工"), QStringLiteral("--node"),
+                      QStringLiteral("3"), QStringLiteral("--password-fd"), QStringLiteral("0")},
+                     "wang-secret\n").code, 0);
+        const auto bytes = [&] {
+            ProjectFile pf;
+            pf.open(project);
+            return pf.documentBytes(node.toLongLong());
+        };
+        const QByteArray before = bytes();
+        Run r;
+        if (how == QLatin1String("put")) {
+            r = cli({QStringLiteral("put"), project, node, m_lotForm});
+        } else {
+            const Run list = cli({QStringLiteral("history"), project, node});
+            QCOMPARE(list.code, 0);
+            QVERIFY2(!lines(list.out).isEmpty(), qPrintable(list.err));
+            const QString version = lines(list.out).first().section(QLatin1Char('\t'), 0, 0);
+            r = cli({QStringLiteral("history"), project, node, QStringLiteral("--restore"), version});
+        }
+        QCOMPARE(r.code, code);
+        if (code == 0)
+            return;
+        QVERIFY2(r.err.contains(QStringLiteral("这份资料已经签名，不能整体替换；请先取消签名。")), qPrintable(r.err));
+        QCOMPARE(r.out, QString());
+        QCOMPARE(bytes(), before);
     }
     CF_TEST_GUARD
 

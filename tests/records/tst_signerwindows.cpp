@@ -177,6 +177,8 @@ private slots:
             QCOMPARE(edit.save(), typed == QStringLiteral("wang-secret"));
         }
         QCOMPARE(prompts.messages.size(), 1);
+        // A wrong password is a refusal, shown with the error icon.
+        QCOMPARE(prompts.log.last().kind, QStringLiteral("error"));
         QCOMPARE(SignerStore(project().connection()).signer(QStringLiteral("王工"))->roles,
                  (QStringList {QStringLiteral("专业监理工程师"), QStringLiteral("总监理工程师")}));
 
@@ -189,6 +191,7 @@ private slots:
         });
         list.removeSigner();
         QCOMPARE(list.list()->topLevelItemCount(), 1);
+        QCOMPARE(prompts.log.last().kind, QStringLiteral("error"));
         setSignerPasswordAsker([](QWidget *, const QString &, QByteArray &p) {
             p = "wang-secret";
             return true;
@@ -219,6 +222,7 @@ private slots:
         const int calls = before;
         sign.runChosen(true);
         QVERIFY(sign.lastReport().contains(QStringLiteral("密码不对")));
+        QCOMPARE(prompts.log.last().kind, QStringLiteral("error"));
         QCOMPARE(before, calls); // the open record is left alone for a wrong password
         check.refresh();
         QCOMPARE(check.list()->topLevelItemCount(), 2);

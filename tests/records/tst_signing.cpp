@@ -13,12 +13,16 @@
 #include "document/LibreOfficeHost.h"
 #include "document/SignaturePlaces.h"
 #include "records/Signing.h"
+#include "project/DocumentAddition.h"
 #include "project/DocumentCycle.h"
 #include "project/ProjectSession.h"
 #include "project/ProjectView.h"
 #include "RecordingPrompter.h"
 
+#include <com/sun/star/awt/Size.hpp>
+#include <com/sun/star/beans/XPropertySet.hpp>
 #include <com/sun/star/container/XIndexAccess.hpp>
+#include <com/sun/star/graphic/XGraphic.hpp>
 #include <com/sun/star/container/XNameAccess.hpp>
 #include <com/sun/star/text/XBookmarksSupplier.hpp>
 #include <com/sun/star/text/XTextContent.hpp>
@@ -40,13 +44,13 @@ const QString Supervisor = QStringLiteral("专业监理工程师");
 const QString Foreman = QStringLiteral("专业工长");
 
 // A signature-like picture with a transparent background whose bytes are its own.
-QByteArray signaturePng(quint32 seed)
+QByteArray signaturePng(quint32 seed, int scale = 1)
 {
-    QImage image(240, 80, QImage::Format_ARGB32);
+    QImage image(240 * scale, 80 * scale, QImage::Format_ARGB32);
     image.fill(Qt::transparent);
     QRandomGenerator random(seed);
-    for (int x = 10; x < 230; ++x)
-        for (int y = 30 + int(random.bounded(10)); y < 50; ++y)
+    for (int x = 10; x < 230 * scale; ++x)
+        for (int y = 30 * scale + int(random.bounded(10)); y < 50 * scale; ++y)
             image.setPixel(x, y, qRgba(0, 0, int(random.bounded(256)), 255));
     QByteArray bytes;
     QBuffer buffer(&bytes);
@@ -248,6 +252,135 @@ private slots:
         QVERIFY(stored(m_records[0].id) != signedBytes);
         // The window's working file, which goes with its working folder at exit.
         QVERIFY(QFile::remove(DocumentCycle::projectDocumentFile()));
+    }
+    CF_TEST_GUARD
+
+    // A copy of a signed record (克隆表格, 快速增加) holds no signature: neither
+    // the picture nor the date, while its places stay to be signed.
+    void copiesStartUnsigned_data()
+    {
+        QTest::addColumn<bool>("clone");
+        QTest::addColumn<bool>("openFirst");
+        QTest::newRow("clone of the open record") << true << true;
+        QTest::newRow("clone of a record not open") << true << false;
+        QTest::newRow("quick add") << false << true;
+    }
+    void copiesStartUnsigned()
+    CF_TRY {
+        QFETCH(bool, clone);
+        QFETCH(bool, openFirst);
+        SigningRun run(m_project, *m_host);
+        run.today = QDate(2026, 3, 7);
+        run.sign(QStringLiteral("王工"), "wang-secret", m_records.mid(0, 1));
+        const QByteArray signedBytes = stored(m_records[0].id);
+        QList<qint64> copies;
+        {
+            ProjectSession session;
+            session.open(m_project.path(), ProjectSession::WritableTree);
+            ProjectView view;
+            DocumentCycle cycle(session, m_host.get(), view);
+            test::TestPrompter prompts;
+            TreeNode *node = session.projectModel().tree().find(QString::number(m_records[0].id));
+            QVERIFY(node);
+            cycle.openProjectNode(openFirst ? node : session.projectModel().tree().find(QString::number(m_records[1].id)));
+            DocumentAddition addition(session, cycle, view);
+            if (clone) {
+                copies << addition.CloneDocument(node)->id.toLongLong();
+            } else {
+                for (const TreeNode *d : addition.QuickAddDocuments(node, {QStringLiteral("二层"), QStringLiteral("三层")}).documents)
+                    copies << d->id.toLongLong();
+            }
+            cycle.storeAndCloseDocument(-1);
+            QVERIFY2(prompts.messages.isEmpty(), qPrintable(prompts.messages.join(QLatin1Char('\n'))));
+            // The window's working files, which go with its working folder at exit.
+            QFile::remove(DocumentCycle::projectDocumentFile());
+            QFile::remove(DocumentCycle::saveCopyFile());
+        }
+        QVERIFY(!copies.isEmpty());
+        QCOMPARE(stored(m_records[0].id), signedBytes);
+        for (const qint64 id : copies) {
+            QVERIFY(store().signaturesOf(id).empty());
+            openStored(id);
+            QCOMPARE(signplaces::picturesIn(*m_host, Supervisor), 0);
+            QCOMPARE(m_host->BookmarkText(signplaces::dateName(Supervisor)), QString());
+            QCOMPARE(signplaces::roles(*m_host), (QStringList {Foreman, Supervisor}));
+            // An unsigned role's place keeps what the form holds.
+            QCOMPARE(m_host->BookmarkText(signplaces::dateName(Foreman)), QStringLiteral("年　月　日"));
+            m_host->CloseDocument();
+        }
+        // The copy can be signed on its own.
+        QCOMPARE(run.sign(QStringLiteral("王工"), "wang-secret", {{copies[0], QStringLiteral("复件")}})[0].result,
+                 SigningRun::Result::Signed);
+    }
+    CF_TEST_GUARD
+
+    // The date beside a signature is locked with it: a store that changed it is
+    // refused and the record keeps its signed content.
+    void signedDateIsLocked_data()
+    {
+        QTest::addColumn<QString>("date");
+        QTest::newRow("another day") << QStringLiteral("2026年03月08日");
+        QTest::newRow("other text") << QStringLiteral("改过");
+        QTest::newRow("emptied") << QString();
+    }
+    void signedDateIsLocked()
+    CF_TRY {
+        QFETCH(QString, date);
+        SigningRun run(m_project, *m_host);
+        run.today = QDate(2026, 3, 7);
+        run.sign(QStringLiteral("王工"), "wang-secret", m_records.mid(0, 1));
+        const QByteArray signedBytes = stored(m_records[0].id);
+        ProjectSession session;
+        session.open(m_project.path(), ProjectSession::WritableTree);
+        ProjectView view;
+        DocumentCycle cycle(session, m_host.get(), view);
+        TreeNode *node = session.projectModel().tree().find(QString::number(m_records[0].id));
+        QVERIFY(node);
+        test::TestPrompter prompts;
+        cycle.openProjectNode(node);
+        QCOMPARE(m_host->BookmarkText(signplaces::dateName(Supervisor)), QStringLiteral("2026年03月07日"));
+        m_host->SetBookmarkText(signplaces::dateName(Supervisor), date, LibreOfficeHost::ReplaceMode);
+        cycle.storeAndCloseDocument(-1);
+        QCOMPARE(prompts.messages.size(), 1);
+        QVERIFY2(prompts.messages[0].contains(QStringLiteral("签名日期")), qPrintable(prompts.messages[0]));
+        QCOMPARE(stored(m_records[0].id), signedBytes);
+        QVERIFY(QFile::remove(DocumentCycle::projectDocumentFile()));
+        // The edit kept beside holds the signed record: it goes with the test.
+        QDir recovery(WorkDir::recoveryFolder());
+        for (const QString &name : recovery.entryList(QDir::Files))
+            QVERIFY(recovery.remove(name));
+    }
+    CF_TEST_GUARD
+
+    // The record holds a picture for print, drawn anew at 300 dpi for the size
+    // it is shown: the signer's sealed bytes never leave the signer's store.
+    void recordHoldsAPrintRendition_data()
+    {
+        QTest::addColumn<int>("scale");
+        QTest::newRow("smaller than print") << 1;
+        QTest::newRow("larger than print") << 10;
+    }
+    void recordHoldsAPrintRendition()
+    CF_TRY {
+        QFETCH(int, scale);
+        const QByteArray png = signaturePng(21, scale);
+        store().add({0, QStringLiteral("孙工"), {Foreman}, QString()}, png, "sun-secret");
+        SigningRun run(m_project, *m_host);
+        QCOMPARE(run.sign(QStringLiteral("孙工"), "sun-secret", m_records.mid(0, 1))[0].result, SigningRun::Result::Signed);
+        QVERIFY(!stored(m_records[0].id).contains(png.mid(png.size() / 2, 48)));
+        openStored(m_records[0].id);
+        using namespace cf::uno;
+        namespace css = ::com::sun::star;
+        css::uno::Reference<css::text::XTextGraphicObjectsSupplier> pictures(m_host->document(), css::uno::UNO_QUERY_THROW);
+        css::uno::Reference<css::container::XIndexAccess> all(pictures->getGraphicObjects(), css::uno::UNO_QUERY_THROW);
+        QCOMPARE(int(all->getCount()), 1);
+        css::uno::Reference<css::beans::XPropertySet> object(all->getByIndex(0), css::uno::UNO_QUERY_THROW);
+        const sal_Int32 width = getProp<sal_Int32>(object, "Width"), height = getProp<sal_Int32>(object, "Height");
+        css::uno::Reference<css::beans::XPropertySet> graphic(
+            getProp<css::uno::Reference<css::graphic::XGraphic>>(object, "Graphic"), css::uno::UNO_QUERY_THROW);
+        const css::awt::Size pixels = getProp<css::awt::Size>(graphic, "SizePixel");
+        QVERIFY2(pixels.Width <= width * 300 / 2540 + 1 && pixels.Height <= height * 300 / 2540 + 1,
+                 qPrintable(QStringLiteral("%1x%2 px in %3x%4").arg(pixels.Width).arg(pixels.Height).arg(width).arg(height)));
     }
     CF_TEST_GUARD
 

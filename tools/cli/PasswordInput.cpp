@@ -73,7 +73,16 @@ SecretBytes PasswordInput::next(const QString &prompt, bool confirm)
     }
     if (m_lines.isEmpty())
         throw Error(QStringLiteral("文件描述符 %1 没有给出足够的密码（每行一个）。").arg(m_fd));
-    return SecretBytes(m_lines.takeFirst());
+    SecretBytes first(m_lines.takeFirst());
+    // A new password is given twice, as on the terminal.
+    if (confirm) {
+        if (m_lines.isEmpty())
+            throw Error(QStringLiteral("两次输入的密码不一样。"));
+        SecretBytes second(m_lines.takeFirst());
+        if (first.bytes() != second.bytes())
+            throw Error(QStringLiteral("两次输入的密码不一样。"));
+    }
+    return first;
 }
 
 SecretBytes PasswordInput::fromTerminal(const QString &prompt)

@@ -5,6 +5,7 @@
 #include "base/Error.h"
 #include "data/ProjectFile.h"
 #include "data/RecordHistory.h"
+#include "data/Signers.h"
 #include "project/ProjectSession.h"
 #include "project/TreeEditing.h"
 
@@ -23,6 +24,7 @@ int runPut(const QStringList &args)
     TreeNode *document = findNode(session, args[1]);
     if (!document->isDocument())
         throw Error(QStringLiteral("节点 %1 不是文档").arg(args[1]));
+    SignerStore::requireNoSignatures(session.project().connection(), parseId(args[1]));
     const QString file = isStandardStream(args[2]) ? standardInputWordFile(MaxInputBytes) : args[2];
     // Only what the office opens as a text document, as 导入 takes it.
     TreeEditing(session).checkImportFile(file, nullptr);

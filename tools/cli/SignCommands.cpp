@@ -166,7 +166,15 @@ int runSignOrUnsign(const QStringList &argsIn, bool sign)
     HiddenOffice office;
     SigningRun run(session.project(), office.host());
     const auto outcomes = sign ? run.sign(signer, password.bytes(), records) : run.unsign(signer, password.bytes(), records);
-    return printOutcomes(outcomes);
+    const int code = printOutcomes(outcomes);
+    // Taking back what the signer never signed is not done: it is said, and fails.
+    QStringList never;
+    for (const SigningRun::Outcome &o : outcomes)
+        if (!sign && o.result == SigningRun::Result::NotSigner)
+            never << QString::number(o.id);
+    if (!never.isEmpty())
+        throw Error(QStringLiteral("签名人“%1”没有在资料 %2 上签名，无从取消。").arg(signer, never.join(QStringLiteral("、"))));
+    return code;
 }
 
 int runUnsigned(const QStringList &argsIn)
@@ -192,13 +200,25 @@ int runUnsigned(const QStringList &argsIn)
         else
             printRow({QString::number(b.id), b.record, b.role, b.expected});
     }
+    if (!role.isEmpty() && !any) {
+        // A role no form, signer or signature knows is a typing mistake, not a clean check.
+        QStringList known = SignerStore::StandardRoles;
+        SignerStore store(session.project().connection());
+        for (const Signer &s : store.signers())
+            known += s.roles;
+        for (const Signature &s : store.signatures())
+            known << s.role;
+        known.removeDuplicates();
+        if (!known.contains(role))
+            throw UsageError(QStringLiteral("没有“%1”这个签名角色。已知的角色：%2").arg(role, known.join(QStringLiteral("、"))));
+    }
     if (json)
         rows.print();
     return any ? ExitFailed : ExitOk;
 }
 
 const QString PasswordHelp = QStringLiteral(
-    "密码从终端输入（不回显），或用 --password-fd FD 从文件描述符读取（每行一个密码），从不写在命令行上。");
+    "密码从终端输入（不回显），或用 --password-fd FD 从文件描述符读取（每行一个密码；新密码如在终端上一样给两行，两行须相同），从不写在命令行上。");
 
 const Registrar signersReg({QStringLiteral("signers"), SignersUsage, QStringLiteral("列出工程的签名人"),
                             QStringLiteral("每行：姓名、角色（逗号分隔）、单位。--json 的键：name、roles、unit。"),
