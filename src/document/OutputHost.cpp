@@ -36,20 +36,6 @@ using css::uno::UNO_QUERY_THROW;
 
 namespace {
 
-// The loaded document, closed however the caller ends.
-struct LoadedDocument
-{
-    Reference<css::lang::XComponent> doc;
-    ~LoadedDocument()
-    {
-        try {
-            if (doc.is())
-                Reference<css::util::XCloseable>(doc, UNO_QUERY_THROW)->close(true);
-        } catch (...) {
-        }
-    }
-};
-
 // This host's words for an office that ended under the call.
 const OfficeCallMessages OutputMessages {QStringLiteral("文字处理程序意外退出"),
                                          QStringLiteral("文字处理程序处理它的时间过长，已被结束")};

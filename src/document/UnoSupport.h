@@ -5,11 +5,13 @@
 
 #include <com/sun/star/beans/PropertyValue.hpp>
 #include <com/sun/star/beans/XPropertySet.hpp>
+#include <com/sun/star/lang/XComponent.hpp>
 #include <com/sun/star/text/XTextRange.hpp>
 #include <com/sun/star/uno/Any.hxx>
 #include <com/sun/star/uno/Exception.hpp>
 #include <com/sun/star/uno/Reference.hxx>
 #include <com/sun/star/uno/Sequence.hxx>
+#include <com/sun/star/util/XCloseable.hpp>
 #include <rtl/ref.hxx>
 #include <rtl/ustring.hxx>
 
@@ -82,5 +84,22 @@ inline css::uno::Reference<css::text::XTextRange> asRange(const css::uno::Refere
 {
     return css::uno::Reference<css::text::XTextRange>(r.get());
 }
+
+// A document loaded in the office, closed however the caller ends.
+struct LoadedDocument
+{
+    css::uno::Reference<css::lang::XComponent> doc;
+    LoadedDocument() = default;
+    LoadedDocument(const LoadedDocument &) = delete;
+    LoadedDocument &operator=(const LoadedDocument &) = delete;
+    ~LoadedDocument()
+    {
+        try {
+            if (doc.is())
+                css::uno::Reference<css::util::XCloseable>(doc, css::uno::UNO_QUERY_THROW)->close(true);
+        } catch (...) {
+        }
+    }
+};
 
 } // namespace cf::uno

@@ -26,6 +26,19 @@
 namespace cf {
 
 namespace {
+// A button's work: what goes wrong is said, and the dialog stays.
+template<typename F>
+auto guarded(F f)
+{
+    return [f] {
+        try {
+            f();
+        } catch (const Error &e) {
+            prompter().information(e.message());
+        }
+    };
+}
+
 QString timeText(const QDateTime &t)
 {
     return t.isValid() ? t.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) : QStringLiteral("—");
@@ -87,15 +100,6 @@ TFrmHistory::TFrmHistory(ProjectSession &session, qint64 id, const QString &name
     layout->addWidget(buttons);
     resize(640, 420);
 
-    const auto guarded = [this](auto &&f) {
-        return [this, f] {
-            try {
-                f();
-            } catch (const Error &e) {
-                prompter().information(e.message());
-            }
-        };
-    };
     connect(m_restore, &QPushButton::clicked, this, guarded([this] { restoreSelected(); }));
     connect(m_export, &QPushButton::clicked, this, guarded([this] { exportSelected(); }));
     connect(m_compare, &QPushButton::clicked, this, guarded([this] { compareSelected(); }));
@@ -286,15 +290,6 @@ TFrmRecycleBin::TFrmRecycleBin(ProjectSession &session, HistoryPage &page, QWidg
     QPushButton *close = buttons->addButton(QStringLiteral("关闭"), QDialogButtonBox::RejectRole);
     layout->addWidget(buttons);
     resize(720, 400);
-    const auto guarded = [this](auto &&f) {
-        return [this, f] {
-            try {
-                f();
-            } catch (const Error &e) {
-                prompter().information(e.message());
-            }
-        };
-    };
     connect(m_restore, &QPushButton::clicked, this, guarded([this] { restoreSelected(); }));
     connect(m_purge, &QPushButton::clicked, this, guarded([this] { purgeSelected(); }));
     connect(m_empty, &QPushButton::clicked, this, guarded([this] { emptyBin(); }));

@@ -38,19 +38,6 @@ using css::uno::UNO_QUERY_THROW;
 
 namespace {
 
-struct Loaded
-{
-    Reference<css::lang::XComponent> doc;
-    ~Loaded()
-    {
-        try {
-            if (doc.is())
-                Reference<css::util::XCloseable>(doc, UNO_QUERY_THROW)->close(true);
-        } catch (...) {
-        }
-    }
-};
-
 Reference<css::text::XTextRange> anchorOf(const Reference<css::container::XNameAccess> &marks, const QString &name)
 {
     if (!marks->hasByName(ou(name)))
@@ -132,7 +119,7 @@ void writeFormPdf(OfficeProcess *office, const QString &form, const FormFill &fi
     const QString failed = QStringLiteral("无法填写表格 %1").arg(QFileInfo(form).fileName());
     OfficeProcess::CallGuard guard(office);
     try {
-        Loaded loaded;
+        LoadedDocument loaded;
         auto *handler = new RefusingHandler;
         Reference<css::task::XInteractionHandler> keep(handler);
         // As a template: a copy of the form, which is never stored.
