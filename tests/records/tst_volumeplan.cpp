@@ -11,11 +11,11 @@ using namespace cf;
 namespace {
 
 // "地基:3 地基:5 主体:2": records in display order, division and pages; the folder is the division's first letter.
-std::vector<VolumeEntry> entries(const QString &spec)
+std::vector<VolumeEntry> entries(const QString &layout)
 {
     std::vector<VolumeEntry> list;
     qint64 id = 1;
-    for (const QString &item : spec.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+    for (const QString &item : layout.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
         VolumeEntry e;
         e.id = id++;
         e.division = item.section(QLatin1Char(':'), 0, 0);
