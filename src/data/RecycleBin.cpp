@@ -328,30 +328,30 @@ qint64 purgeAll(Connection &db)
     return count;
 }
 
-QList<qint64> orphanRowEntries(Connection &db)
+namespace {
+// The bin IDs a query lists; none where the bin's tables are not there.
+QList<qint64> binIds(Connection &db, const QString &sql)
 {
     QList<qint64> out;
     if (!history::hasTables(db))
         return out;
     Query q(db);
-    for (q.exec(QStringLiteral("Select Distinct BinID From CfBinRow r Where Not Exists"
-                               " (Select 1 From CfBin b Where b.BinID = r.BinID) Order By BinID"));
-         !q.eof(); q.next())
+    for (q.exec(sql); !q.eof(); q.next())
         out << q.intAt(0);
     return out;
+}
+} // namespace
+
+QList<qint64> orphanRowEntries(Connection &db)
+{
+    return binIds(db, QStringLiteral("Select Distinct BinID From CfBinRow r Where Not Exists"
+                                     " (Select 1 From CfBin b Where b.BinID = r.BinID) Order By BinID"));
 }
 
 QList<qint64> emptyEntries(Connection &db)
 {
-    QList<qint64> out;
-    if (!history::hasTables(db))
-        return out;
-    Query q(db);
-    for (q.exec(QStringLiteral("Select BinID From CfBin b Where Not Exists"
-                               " (Select 1 From CfBinRow r Where r.BinID = b.BinID) Order By BinID"));
-         !q.eof(); q.next())
-        out << q.intAt(0);
-    return out;
+    return binIds(db, QStringLiteral("Select BinID From CfBin b Where Not Exists"
+                                     " (Select 1 From CfBinRow r Where r.BinID = b.BinID) Order By BinID"));
 }
 
 void dropOrphans(Connection &db, const QList<qint64> &rowEntries, const QList<qint64> &empty)
