@@ -1,12 +1,12 @@
 // What the record history costs.
 // 1. A store: ProjectFile::storeDocument, which keeps the replaced version,
-//    against a floor written here on the bare engine that does what a store
-//    without history does (take the write lock, read the row's document to
-//    compare it, update it, commit): 1,000 stores of a 100 KB record each,
-//    in rounds taken in turn.
+//    against the same call with history switched off, and against a floor
+//    written here on the bare engine that does what a store without history
+//    does (take the write lock, read the row's document to compare it, update
+//    it, commit): 1,000 stores of a 100 KB record each, one of each in turn.
 // 2. Opening a 20,000-node project: open and tree load of a file without
 //    history against the same file with 5 versions of every record.
-// Prints medians per store and per load, and the ratios.
+// Prints medians per store and per load, their spread, and the ratios.
 #include "data/Database.h"
 #include "data/Passwords.h"
 #include "data/ProjectFile.h"
@@ -141,40 +141,83 @@ QByteArray edited(QByteArray record)
     }
 }
 
+// The spread of a series: its 10th and 90th percentile.
+std::pair<double, double> spread(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return {v[v.size() / 10], v[v.size() * 9 / 10]};
+}
+
 void storeBench(const QTemporaryDir &dir, const QByteArray &record0, const char *what)
 {
-    const QString floorPath = dir.filePath(QStringLiteral("floor-%1.GZL").arg(QString::fromLatin1(what)));
-    const QString oursPath = dir.filePath(QStringLiteral("ours-%1.GZL").arg(QString::fromLatin1(what)));
+    const QString tag = QString::fromLatin1(what).replace(QLatin1Char(' '), QLatin1Char('-'));
+    const QString floorPath = dir.filePath(QStringLiteral("floor-%1.GZL").arg(tag));
+    const QString offPath = dir.filePath(QStringLiteral("off-%1.GZL").arg(tag));
+    const QString onPath = dir.filePath(QStringLiteral("on-%1.GZL").arg(tag));
     makeProject(floorPath, 1, RecordBytes, 1);
-    makeProject(oursPath, 1, RecordBytes, 1);
+    makeProject(offPath, 1, RecordBytes, 1);
+    makeProject(onPath, 1, RecordBytes, 1);
     const qint64 record = 3;
     FloorStore floor(floorPath);
-    ProjectFile ours;
-    ours.open(oursPath);
-    QByteArray hash = ProjectFile::contentHash(ours.documentBytes(record));
-    std::vector<double> floorMs, oursMs;
+    ProjectFile off, on;
+    off.open(offPath);
+    on.open(onPath);
+    QByteArray offHash = ProjectFile::contentHash(off.documentBytes(record));
+    QByteArray onHash = ProjectFile::contentHash(on.documentBytes(record));
+    // Per store, in turns (the order turning each store): the floor, our store
+    // with history off, the same with history on, each of the same bytes.
+    std::vector<double> floorMs, offMs, onMs;
+    std::vector<double> roundOnOff, roundOnFloor;
     const QString file = dir.filePath(record0.isEmpty() ? QStringLiteral("record.bin") : QStringLiteral("record.doc"));
     QElapsedTimer t;
     for (int done = 0; done < Stores; done += Round) {
+        std::vector<double> f, a, b;
         for (int i = 0; i < Round; ++i) {
             writeFile(file, record0.isEmpty() ? randomBytes(RecordBytes) : edited(record0));
-            t.start();
-            floor.store(record, file);
-            floorMs.push_back(double(t.nsecsElapsed()) / 1e6);
+            for (int k = 0; k < 3; ++k) {
+                switch ((i + k) % 3) {
+                case 0:
+                    t.start();
+                    floor.store(record, file);
+                    f.push_back(double(t.nsecsElapsed()) / 1e6);
+                    break;
+                case 1:
+                    history::setKeeping(false);
+                    t.start();
+                    offHash = off.storeDocument(record, file, offHash);
+                    a.push_back(double(t.nsecsElapsed()) / 1e6);
+                    history::setKeeping(true);
+                    break;
+                default:
+                    t.start();
+                    onHash = on.storeDocument(record, file, onHash);
+                    b.push_back(double(t.nsecsElapsed()) / 1e6);
+                    break;
+                }
+            }
         }
-        for (int i = 0; i < Round; ++i) {
-            writeFile(file, record0.isEmpty() ? randomBytes(RecordBytes) : edited(record0));
-            t.start();
-            hash = ours.storeDocument(record, file, hash);
-            oursMs.push_back(double(t.nsecsElapsed()) / 1e6);
-        }
+        roundOnOff.push_back(median(b) / median(a));
+        roundOnFloor.push_back(median(b) / median(f));
+        floorMs.insert(floorMs.end(), f.begin(), f.end());
+        offMs.insert(offMs.end(), a.begin(), a.end());
+        onMs.insert(onMs.end(), b.begin(), b.end());
     }
-    const double f = median(floorMs), o = median(oursMs);
-    std::printf("store of a 100 KB record (%s), %d stores each, median:\n", what, Stores);
-    std::printf("  without history (floor)  %8.3f ms\n", f);
-    std::printf("  with history (ours)      %8.3f ms\n", o);
-    std::printf("  history adds             %7.1f %%\n", (o / f - 1) * 100);
-    std::printf("  versions kept            %8zu\n", history::versions(ours.connection(), record).size());
+    const auto line = [](const char *name, const std::vector<double> &v) {
+        const auto [lo, hi] = spread(v);
+        std::printf("  %-34s %8.3f ms  (p10 %.3f, p90 %.3f)\n", name, median(v), lo, hi);
+    };
+    const auto ratio = [](const char *name, const std::vector<double> &v) {
+        std::printf("  %-34s %7.1f %%  (rounds: %.1f .. %.1f %%)\n", name, (median(v) - 1) * 100,
+                    (*std::min_element(v.begin(), v.end()) - 1) * 100, (*std::max_element(v.begin(), v.end()) - 1) * 100);
+    };
+    std::printf("store of a 100 KB record (%s), %d stores each, %d rounds of %d, median:\n", what, Stores,
+                Stores / Round, Round);
+    line("bare engine, no history (floor)", floorMs);
+    line("storeDocument, history off", offMs);
+    line("storeDocument, history on", onMs);
+    ratio("history adds to storeDocument", roundOnOff);
+    ratio("storeDocument with history / floor", roundOnFloor);
+    std::printf("  versions kept                      %8zu\n", history::versions(on.connection(), record).size());
 }
 
 void openBench(const QTemporaryDir &dir)

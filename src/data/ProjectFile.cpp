@@ -403,7 +403,8 @@ QByteArray ProjectFile::storeDocument(qint64 id, const QString &filePath, const 
         if (q.fieldBlobHash(QStringLiteral("GridFile")) != loadedHash)
             throw StoreConflict(StoreConflictMessage.arg(id));
     }
-    history::keepReplaced(m_db, id);
+    if (history::keeping())
+        history::keepReplaced(m_db, id);
     Query q(m_db);
     q.setSql(QStringLiteral("Update ZLTable Set GridFile=:a Where ID=:i"));
     const QByteArray hash = contentHash(q.setBlobFromFile(QStringLiteral("a"), filePath));

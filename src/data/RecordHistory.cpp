@@ -10,6 +10,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 
 #include <pwd.h>
@@ -35,6 +36,8 @@ const KindInfo Kinds[] = {
 
 // -1: no scope; else the Kind.
 thread_local int t_kind = -1;
+
+std::atomic<bool> g_keeping {true};
 
 qint64 nowMs() { return QDateTime::currentMSecsSinceEpoch(); }
 
@@ -113,6 +116,16 @@ QString userName()
         return user.isEmpty() ? QString::number(::getuid()) : user;
     }();
     return name;
+}
+
+void setKeeping(bool on)
+{
+    g_keeping = on;
+}
+
+bool keeping()
+{
+    return g_keeping;
 }
 
 bool hasTables(Connection &db)

@@ -47,6 +47,11 @@ QString userName();
 void ensureTables(Connection &db);
 bool hasTables(Connection &db);
 
+// Whether stores keep the versions they replace: always in the program; off
+// only where a measurement weighs what keeping them costs.
+void setKeeping(bool on);
+bool keeping();
+
 // In the store's transaction, before the row is updated: the row's present
 // content becomes a version, and the content about to be written is noted as
 // made now, by this thread's kind of store.
