@@ -566,6 +566,12 @@ QByteArrayView Query::utf8At(int index) const
     return text ? QByteArrayView(text, sqlite3_column_bytes(m_stmt, index)) : QByteArrayView();
 }
 
+QByteArrayView Query::blobAt(int index) const
+{
+    const auto *data = static_cast<const char *>(sqlite3_column_blob(m_stmt, index));
+    return data ? QByteArrayView(data, sqlite3_column_bytes(m_stmt, index)) : QByteArrayView();
+}
+
 qint64 Query::intAt(int index) const
 {
     return sqlite3_column_int64(m_stmt, index);

@@ -154,6 +154,8 @@ public:
     QString textAt(int column) const;
     // The column's UTF-8 bytes, valid until the next step; NULL has no data.
     QByteArrayView utf8At(int column) const;
+    // The column's bytes as a blob, valid until the next step; NULL has no data.
+    QByteArrayView blobAt(int column) const;
     qint64 intAt(int column) const;
 
     static QString tooLargeMessage(qint64 size, qint64 limit);

@@ -78,9 +78,14 @@ void checkTables(Connection &db, const QString &path, bool forWriting)
 }
 } // namespace
 
+ProjectFile::ProjectFile() = default;
+ProjectFile::~ProjectFile() = default;
+
 void ProjectFile::open(const QString &path, Access access)
 {
     m_db.disconnect();
+    if (m_packAhead)
+        m_packAhead->clear();
     checkPath(path);
     {
         // An encrypted file shows no header: this one would only fail as "not a database".
@@ -358,8 +363,12 @@ bool ProjectFile::readDocument(qint64 id, const QString &path, QByteArray *loade
         return false;
     requireReadWhole(m_db, q, id);
     q.fieldBlobToFile(QStringLiteral("GridFile"), path);
-    if (loadedHash)
+    if (loadedHash) {
         *loadedHash = q.fieldBlobHash(QStringLiteral("GridFile"));
+        // Loaded for a change: its version is packed while the user edits.
+        if (!q.isNull(QStringLiteral("GridFile")))
+            packAhead(id, *loadedHash, q.fieldBlob(QStringLiteral("GridFile")));
+    }
     return true;
 }
 
@@ -400,21 +409,34 @@ QByteArray ProjectFile::storeDocument(qint64 id, const QString &filePath, const 
         // A document whose row has gone (deleted meanwhile) must not count as stored.
         if (q.eof())
             throw RowGone(gone);
-        if (q.fieldBlobHash(QStringLiteral("GridFile")) != loadedHash)
+        const QByteArray replaced = q.fieldBlobHash(QStringLiteral("GridFile"));
+        if (replaced != loadedHash)
             throw StoreConflict(StoreConflictMessage.arg(id));
+        // The version from the bytes just read: the old document is read once.
+        if (history::keeping() && !q.isNull(QStringLiteral("GridFile")))
+            history::keepReplaced(m_db, id, {q.blobAt(0), replaced}, m_packAhead.get());
     }
-    if (history::keeping())
-        history::keepReplaced(m_db, id);
     Query q(m_db);
     q.setSql(QStringLiteral("Update ZLTable Set GridFile=:a Where ID=:i"));
-    const QByteArray hash = contentHash(q.setBlobFromFile(QStringLiteral("a"), filePath));
+    const QByteArray stored = q.setBlobFromFile(QStringLiteral("a"), filePath);
+    const QByteArray hash = contentHash(stored);
     q.setInt(QStringLiteral("i"), id);
     q.open();
     if (m_db.changes() == 0)
         throw RowGone(gone);
     content::recordFileStored(m_db, id, filePath);
     transaction.commit();
+    packAhead(id, hash, stored);
     return hash;
+}
+
+void ProjectFile::packAhead(qint64 id, const QByteArray &hash, const QByteArray &bytes)
+{
+    if (!history::keeping())
+        return;
+    if (!m_packAhead)
+        m_packAhead = std::make_unique<history::PackAhead>();
+    m_packAhead->prepare(id, hash, bytes);
 }
 
 void ProjectFile::rename(qint64 id, const QString &name)

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -47,10 +48,17 @@ public:
     using StoreConflict::StoreConflict;
 };
 
+namespace history {
+class PackAhead;
+}
+
 // The project file (*.GZL): the one place for every statement on it.
 class ProjectFile
 {
 public:
+    ProjectFile();
+    ~ProjectFile();
+
     static inline const QString ProjectNameField = QStringLiteral("工程名称");
     static inline const QString SupervisorField = QStringLiteral("监理单位");
     static inline const QString StoreConflictMessage = QStringLiteral(
@@ -169,7 +177,12 @@ public:
     static void bindNumberOrText(Query &q, const QString &name, const QString &value);
 
 private:
+    // A loaded or stored content of a record, ready packed for the version
+    // its next store makes.
+    void packAhead(qint64 id, const QByteArray &hash, const QByteArray &bytes);
+
     Connection m_db;
+    std::unique_ptr<history::PackAhead> m_packAhead;
 };
 
 } // namespace cf

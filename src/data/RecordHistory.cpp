@@ -9,8 +9,12 @@
 #include <QHash>
 #include <QSet>
 
+#include <QThreadPool>
+
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <map>
 
 #include <pwd.h>
@@ -190,58 +194,127 @@ QByteArray unpack(const QByteArray &stream, qint64 size)
         return {};
     return out;
 }
+
+// The packed form of bytes at level; empty when they do not pack.
+QByteArray packOf(const QByteArray &bytes, int level)
+{
+    if (bytes.size() > PackLimit || !worthPacking(bytes))
+        return {};
+    QByteArray packed = deflateBytes(bytes, level);
+    if (packed.size() >= bytes.size())
+        packed.clear();
+    return packed;
+}
+
+// The version row, with the origin of the content it keeps, in one statement.
+// packed null: the row's content copied inside the engine, as it is.
+void insertVersion(Connection &db, qint64 id, qint64 size, const QByteArray *packed)
+{
+    Query insert(db);
+    if (packed) {
+        insert.setSql(QStringLiteral("INSERT INTO CfRecordVersion(NodeID, Kind, MadeAt, MadeBy, ReplacedAt, Size, Packed, Content)"
+                                     " Select :i, coalesce(o.Kind, 'new'), o.MadeAt, o.MadeBy, :t, :s, 1, :c"
+                                     " From (Select 1) Left Join CfRecordOrigin o On o.NodeID = :i"));
+        insert.setBlob(QStringLiteral("c"), *packed);
+    } else {
+        // The old document never passes through memory.
+        insert.setSql(QStringLiteral("INSERT INTO CfRecordVersion(NodeID, Kind, MadeAt, MadeBy, ReplacedAt, Size, Packed, Content)"
+                                     " Select :i, coalesce(o.Kind, 'new'), o.MadeAt, o.MadeBy, :t, :s, 0, z.GridFile"
+                                     " From ZLTable z Left Join CfRecordOrigin o On o.NodeID = :i Where z.ID = :i"));
+    }
+    insert.setInt(QStringLiteral("i"), id);
+    insert.setInt(QStringLiteral("t"), nowMs());
+    insert.setInt(QStringLiteral("s"), size);
+    insert.open();
+}
 } // namespace
+
+struct PackAhead::Job
+{
+    qint64 id = 0;
+    QByteArray hash;
+    qint64 size = 0;
+    std::mutex mutex;
+    std::condition_variable ready;
+    bool done = false;
+    QByteArray packed;
+};
+
+PackAhead::PackAhead() = default;
+
+PackAhead::~PackAhead()
+{
+    if (m_pool)
+        m_pool->waitForDone();
+}
+
+void PackAhead::prepare(qint64 id, const QByteArray &hash, const QByteArray &bytes)
+{
+    if (bytes.size() > PackLimit)
+        return;
+    std::erase_if(m_jobs, [id](const std::shared_ptr<Job> &j) { return j->id == id; });
+    // A few records open in turn; older ones are packed at their store if it comes.
+    constexpr size_t Kept = 8;
+    if (m_jobs.size() >= Kept)
+        m_jobs.erase(m_jobs.begin());
+    auto job = std::make_shared<Job>();
+    job->id = id;
+    job->hash = hash;
+    job->size = bytes.size();
+    m_jobs.push_back(job);
+    if (!m_pool) {
+        m_pool = std::make_unique<QThreadPool>();
+        m_pool->setMaxThreadCount(1);
+    }
+    // Off the store's path, so packing harder costs a store nothing and its
+    // version writes fewer pages.
+    m_pool->start([job, bytes] {
+        QByteArray packed = packOf(bytes, Z_DEFAULT_COMPRESSION);
+        std::lock_guard lock(job->mutex);
+        job->packed = std::move(packed);
+        job->done = true;
+        job->ready.notify_all();
+    });
+}
+
+std::optional<QByteArray> PackAhead::take(qint64 id, const QByteArray &hash, qint64 size)
+{
+    const auto it = std::find_if(m_jobs.begin(), m_jobs.end(), [id](const std::shared_ptr<Job> &j) { return j->id == id; });
+    if (it == m_jobs.end())
+        return std::nullopt;
+    const std::shared_ptr<Job> job = *it;
+    m_jobs.erase(it);
+    if (job->hash != hash || job->size != size)
+        return std::nullopt;
+    std::unique_lock lock(job->mutex);
+    job->ready.wait(lock, [&] { return job->done; });
+    return job->packed;
+}
+
+void PackAhead::clear()
+{
+    m_jobs.clear();
+}
 
 void keepReplaced(Connection &db, qint64 id)
 {
-    ensureTables(db);
-    const qint64 now = nowMs();
     Query q(db);
-    q.setSql(QStringLiteral("Select length(z.GridFile), coalesce(o.Kind, 'new'), o.MadeAt, o.MadeBy"
-                            " From ZLTable z Left Join CfRecordOrigin o On o.NodeID = :i"
-                            " Where z.ID = :i And z.GridFile Is Not Null"));
+    q.setSql(QStringLiteral("Select GridFile From ZLTable Where ID=:i And GridFile Is Not Null"));
     q.setInt(QStringLiteral("i"), id);
     q.open();
     if (q.eof())
         return; // no document yet: nothing is replaced
-    const qint64 size = q.intAt(0);
-    QByteArray packed;
-    if (size <= PackLimit) {
-        Query read(db);
-        read.setSql(QStringLiteral("Select GridFile From ZLTable Where ID=:i"));
-        read.setInt(QStringLiteral("i"), id);
-        read.open();
-        const QByteArray bytes = read.fieldBlob(QStringLiteral("GridFile"));
-        if (worthPacking(bytes)) {
-            packed = deflateBytes(bytes, 1);
-            if (packed.size() >= bytes.size())
-                packed.clear();
-        }
-    }
-    Query insert(db);
-    if (!packed.isEmpty()) {
-        insert.setSql(QStringLiteral("INSERT INTO CfRecordVersion(NodeID, Kind, MadeAt, MadeBy, ReplacedAt, Size, Packed, Content)"
-                                     " VALUES(:i, :k, :m, :u, :t, :s, 1, :c)"));
-        insert.setBlob(QStringLiteral("c"), packed);
-    } else {
-        // Copied inside the engine: the old document never passes through memory.
-        insert.setSql(QStringLiteral("INSERT INTO CfRecordVersion(NodeID, Kind, MadeAt, MadeBy, ReplacedAt, Size, Packed, Content)"
-                                     " Select :i, :k, :m, :u, :t, :s, 0, GridFile From ZLTable Where ID = :i"));
-    }
-    insert.setInt(QStringLiteral("i"), id);
-    insert.setText(QStringLiteral("k"), q.textAt(1));
-    if (q.isNull(QStringLiteral("MadeAt")))
-        insert.setNull(QStringLiteral("m"));
-    else
-        insert.setInt(QStringLiteral("m"), q.intAt(2));
-    if (q.isNull(QStringLiteral("MadeBy")))
-        insert.setNull(QStringLiteral("u"));
-    else
-        insert.setText(QStringLiteral("u"), q.textAt(3));
-    insert.setInt(QStringLiteral("t"), now);
-    insert.setInt(QStringLiteral("s"), size);
-    q.close();
-    insert.open();
+    keepReplaced(db, id, {q.blobAt(0), {}}, nullptr);
+}
+
+void keepReplaced(Connection &db, qint64 id, const Replaced &old, PackAhead *ahead)
+{
+    ensureTables(db);
+    const qint64 size = old.bytes.size();
+    std::optional<QByteArray> packed = ahead ? ahead->take(id, old.hash, size) : std::nullopt;
+    if (!packed)
+        packed = packOf(QByteArray::fromRawData(old.bytes.constData(), old.bytes.size()), 1);
+    insertVersion(db, id, size, packed->isEmpty() ? nullptr : &*packed);
     noteOrigin(db, id, storeKind());
 }
 

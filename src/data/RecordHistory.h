@@ -1,10 +1,16 @@
 #pragma once
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QDateTime>
 #include <QString>
 #include <QList>
 
+#include <memory>
+#include <optional>
 #include <vector>
+
+class QThreadPool;
 
 namespace cf {
 
@@ -52,10 +58,47 @@ bool hasTables(Connection &db);
 void setKeeping(bool on);
 bool keeping();
 
+// The packed form of a record's content, made on a worker thread once the
+// content is loaded or stored, so that the store replacing it finds its
+// version ready instead of packing it while the file is locked. Known by the
+// content's hash: a version is only ever made of the bytes it replaces.
+class PackAhead
+{
+public:
+    PackAhead();
+    ~PackAhead(); // waits for the packing under way
+    PackAhead(const PackAhead &) = delete;
+    PackAhead &operator=(const PackAhead &) = delete;
+
+    // Starts packing bytes, the content of record id whose hash is hash.
+    void prepare(qint64 id, const QByteArray &hash, const QByteArray &bytes);
+    // The packed form of record id's content of that hash and size, waited
+    // for when it is still being made; nullopt when none was prepared. Empty
+    // when the bytes do not pack (kept as they are). The entry goes either way.
+    std::optional<QByteArray> take(qint64 id, const QByteArray &hash, qint64 size);
+    void clear();
+
+private:
+    struct Job;
+    std::vector<std::shared_ptr<Job>> m_jobs;
+    std::unique_ptr<QThreadPool> m_pool;
+};
+
+// What a store's check read of the content it is about to replace, valid
+// while that read is open.
+struct Replaced
+{
+    QByteArrayView bytes;
+    QByteArray hash;
+};
+
 // In the store's transaction, before the row is updated: the row's present
 // content becomes a version, and the content about to be written is noted as
 // made now, by this thread's kind of store.
 void keepReplaced(Connection &db, qint64 id);
+// The same with the content the store's check has read (a row with a
+// document), packed ahead when ahead has it.
+void keepReplaced(Connection &db, qint64 id, const Replaced &old, PackAhead *ahead = nullptr);
 // In the insert's transaction: a new document's content noted as made now.
 void noteMade(Connection &db, qint64 id);
 // The highest node ID the history and the bin know, so a new row never takes

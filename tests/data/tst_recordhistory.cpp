@@ -168,6 +168,70 @@ private slots:
     }
     CF_TEST_GUARD
 
+    // A version holds the bytes its store replaced, whatever this connection
+    // loaded or stored before: another writer may have stored in between.
+    // Steps: "load X" reads the record for a change (the window's open) and
+    // expects X; "other X" stores X through a second connection; "look" takes
+    // what the row holds as the base of the next store, without loading it;
+    // "store X" stores X over the base.
+    void aVersionIsTheContentItReplaced_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QStringList>("versions");
+        QTest::newRow("stores in a row") << QStringList {"load first", "store a", "store b", "store c"}
+                                         << QStringList {"first", "a", "b"};
+        QTest::newRow("another writer stored after the load")
+            << QStringList {"load first", "other x", "look", "store a"} << QStringList {"first", "x"};
+        QTest::newRow("another writer stored after our store")
+            << QStringList {"load first", "store a", "other x", "look", "store b"} << QStringList {"first", "a", "x"};
+        QTest::newRow("another writer stored the loaded bytes back")
+            << QStringList {"load first", "other x", "other first", "store a"} << QStringList {"first", "x", "first"};
+        QTest::newRow("loaded again after another writer")
+            << QStringList {"store a", "other x", "load x", "store b"} << QStringList {"first", "a", "x"};
+    }
+    void aVersionIsTheContentItReplaced()
+    CF_TRY {
+        QFETCH(QStringList, steps);
+        QFETCH(QStringList, versions);
+        // Big enough to be kept packed.
+        const auto content = [](const QString &tag) { return tag.toLatin1() + ':' + QByteArray(20 * 1024, 'x'); };
+        const QString path = m_dir.filePath(QStringLiteral("p%1.GZL").arg(++m_counter));
+        test::makeSmallProject(path, content(QStringLiteral("first")));
+        ProjectFile pf, other;
+        pf.open(path);
+        other.open(path);
+        const QString file = work();
+        QByteArray base = ProjectFile::contentHash(pf.documentBytes(3));
+        for (const QString &step : steps) {
+            const QString what = step.section(QLatin1Char(' '), 0, 0), tag = step.section(QLatin1Char(' '), 1);
+            if (what == QLatin1String("load")) {
+                QVERIFY(pf.readDocument(3, file, &base));
+                QCOMPARE(fileBytes(file), content(tag));
+            } else if (what == QLatin1String("other")) {
+                store(other, 3, file, content(tag));
+            } else if (what == QLatin1String("look")) {
+                base = ProjectFile::contentHash(pf.storedDocument(3).bytes);
+            } else {
+                writeFile(file, content(tag));
+                base = pf.storeDocument(3, file, base);
+            }
+        }
+        QStringList kept;
+        for (const history::Version &v : history::versions(pf.connection(), 3)) {
+            const QByteArray bytes = history::versionBytes(pf.connection(), 3, v.id);
+            QCOMPARE(v.size, qint64(bytes.size()));
+            kept << QString::fromLatin1(bytes.left(bytes.indexOf(':')));
+            QCOMPARE(bytes, content(kept.back()));
+        }
+        QCOMPARE(kept, versions);
+        // Kept packed: a few pages where the record takes twenty.
+        Query q(pf.connection());
+        q.exec(QStringLiteral("Select min(Packed), max(length(Content)) From CfRecordVersion"));
+        QCOMPARE(q.intAt(0), qint64(1));
+        QVERIFY(q.intAt(1) < 2048);
+    }
+    CF_TEST_GUARD
+
     void refusedStoreKeepsNoVersion()
     CF_TRY {
         ProjectFile pf;
