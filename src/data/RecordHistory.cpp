@@ -8,7 +8,6 @@
 #include <QFile>
 #include <QHash>
 #include <QSet>
-
 #include <QThreadPool>
 
 #include <algorithm>
@@ -236,14 +235,25 @@ struct PackAhead::Job
     qint64 size = 0;
     std::mutex mutex;
     std::condition_variable ready;
-    bool done = false;
+    // Dropped: no longer wanted before it began, so the worker skips it.
+    enum State { Queued, Running, Done, Dropped } state = Queued;
     QByteArray packed;
+
+    // Drops it unless it has begun; whether it has.
+    bool dropUnlessBegun()
+    {
+        std::lock_guard lock(mutex);
+        if (state == Queued)
+            state = Dropped;
+        return state != Dropped;
+    }
 };
 
 PackAhead::PackAhead() = default;
 
 PackAhead::~PackAhead()
 {
+    clear();
     if (m_pool)
         m_pool->waitForDone();
 }
@@ -252,11 +262,13 @@ void PackAhead::prepare(qint64 id, const QByteArray &hash, const QByteArray &byt
 {
     if (bytes.size() > PackLimit)
         return;
-    std::erase_if(m_jobs, [id](const std::shared_ptr<Job> &j) { return j->id == id; });
+    std::erase_if(m_jobs, [id](const std::shared_ptr<Job> &j) { return j->id == id && (j->dropUnlessBegun(), true); });
     // A few records open in turn; older ones are packed at their store if it comes.
     constexpr size_t Kept = 8;
-    if (m_jobs.size() >= Kept)
+    if (m_jobs.size() >= Kept) {
+        m_jobs.front()->dropUnlessBegun();
         m_jobs.erase(m_jobs.begin());
+    }
     auto job = std::make_shared<Job>();
     job->id = id;
     job->hash = hash;
@@ -266,13 +278,21 @@ void PackAhead::prepare(qint64 id, const QByteArray &hash, const QByteArray &byt
         m_pool = std::make_unique<QThreadPool>();
         m_pool->setMaxThreadCount(1);
     }
-    // Off the store's path, so packing harder costs a store nothing and its
-    // version writes fewer pages.
-    m_pool->start([job, bytes] {
-        QByteArray packed = packOf(bytes, Z_DEFAULT_COMPRESSION);
+    // Off the store's path, packing harder costs a store nothing and its
+    // version writes fewer pages; a large record, which a store may follow
+    // soon after its load, is packed fast.
+    const int level = bytes.size() > 8 * 1024 * 1024 ? 1 : Z_DEFAULT_COMPRESSION;
+    m_pool->start([job, bytes, level] {
+        {
+            std::lock_guard lock(job->mutex);
+            if (job->state != Job::Queued)
+                return;
+            job->state = Job::Running;
+        }
+        QByteArray packed = packOf(bytes, level);
         std::lock_guard lock(job->mutex);
         job->packed = std::move(packed);
-        job->done = true;
+        job->state = Job::Done;
         job->ready.notify_all();
     });
 }
@@ -284,15 +304,18 @@ std::optional<QByteArray> PackAhead::take(qint64 id, const QByteArray &hash, qin
         return std::nullopt;
     const std::shared_ptr<Job> job = *it;
     m_jobs.erase(it);
-    if (job->hash != hash || job->size != size)
+    // Not yet begun: packing it here is sooner than waiting for its turn.
+    if (!job->dropUnlessBegun() || job->hash != hash || job->size != size)
         return std::nullopt;
     std::unique_lock lock(job->mutex);
-    job->ready.wait(lock, [&] { return job->done; });
+    job->ready.wait(lock, [&] { return job->state == Job::Done; });
     return job->packed;
 }
 
 void PackAhead::clear()
 {
+    for (const std::shared_ptr<Job> &job : m_jobs)
+        job->dropUnlessBegun();
     m_jobs.clear();
 }
 
