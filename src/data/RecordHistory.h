@@ -73,7 +73,8 @@ public:
     // Starts packing bytes, the content of record id whose hash is hash.
     void prepare(qint64 id, const QByteArray &hash, const QByteArray &bytes);
     // The packed form of record id's content of that hash and size, waited
-    // for when it is still being made; nullopt when none was prepared. Empty
+    // for while it is being made; nullopt when none was prepared for those
+    // bytes or its packing has not begun (the caller packs them then). Empty
     // when the bytes do not pack (kept as they are). The entry goes either way.
     std::optional<QByteArray> take(qint64 id, const QByteArray &hash, qint64 size);
     void clear();
