@@ -233,7 +233,7 @@ QString Environment::displayText()
         const QString vendor = readText(device + QStringLiteral("vendor")).trimmed();
         const QString id = readText(device + QStringLiteral("device")).trimmed();
         if (!vendor.isEmpty() && !id.isEmpty()) {
-            // Read only for a PCI card: most of a start of this report otherwise.
+            // Only for a PCI card: reading the list costs more than the rest of the report.
             QString pciIds = readText(QStringLiteral("/usr/share/misc/pci.ids"));
             if (pciIds.isEmpty())
                 pciIds = readText(QStringLiteral("/usr/share/hwdata/pci.ids"));
