@@ -170,6 +170,12 @@ double bareQuery(const QString &path, PasswordKind kind, const char *sql)
     return ms;
 }
 
+QString loadAverage()
+{
+    QFile f(QStringLiteral("/proc/loadavg"));
+    return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()).section(QLatin1Char(' '), 0, 2) : QString();
+}
+
 size_t heapInUse()
 {
     const struct mallinfo2 m = mallinfo2();
@@ -181,6 +187,7 @@ size_t heapInUse()
 struct ProcessTime
 {
     double wall, cpu;
+    double faults = 0; // minor page faults: the memory a run touches first
 };
 
 ProcessTime runProcess(const QString &program, const QStringList &args, const QByteArray &input, bool mayFail = false)
@@ -194,7 +201,7 @@ ProcessTime runProcess(const QString &program, const QStringList &args, const QB
     argv.push_back(nullptr);
     int in[2];
     if (pipe(in) != 0)
-        return {0, 0};
+        return {0, 0, 0};
     QElapsedTimer t;
     t.start();
     const pid_t pid = fork();
@@ -220,7 +227,7 @@ ProcessTime runProcess(const QString &program, const QStringList &args, const QB
     if (!mayFail && (!WIFEXITED(status) || WEXITSTATUS(status) != 0))
         std::fprintf(stderr, "%s failed (%d)\n", qPrintable(program), status);
     auto ms = [](const timeval &v) { return double(v.tv_sec) * 1e3 + double(v.tv_usec) / 1e3; };
-    return {wall, ms(usage.ru_utime) + ms(usage.ru_stime)};
+    return {wall, ms(usage.ru_utime) + ms(usage.ru_stime), double(usage.ru_minflt)};
 }
 
 QByteArray shellScript(PasswordKind kind, const char *sql)
@@ -379,13 +386,23 @@ int main(int argc, char **argv)
         };
         printPair(what, {med(a, &ProcessTime::wall), med(b, &ProcessTime::wall), low(a, &ProcessTime::wall),
                          low(b, &ProcessTime::wall)});
+        // The spread of the pairs: the middle half of ours / floor, run by run.
+        std::vector<double> ratios;
+        for (size_t i = 0; i < a.size(); ++i)
+            ratios.push_back(a[i].wall / b[i].wall);
+        std::sort(ratios.begin(), ratios.end());
+        std::printf("  %-38s %.2f-%.2f (middle half of %zu pairs)\n", "pair ratios", ratios[ratios.size() / 4],
+                    ratios[std::min(ratios.size() - 1, ratios.size() * 3 / 4)], ratios.size());
         printPair("  CPU time", {med(a, &ProcessTime::cpu), med(b, &ProcessTime::cpu), low(a, &ProcessTime::cpu),
                                  low(b, &ProcessTime::cpu)});
         std::printf("  %-38s %8.1f ms   (wall; CPU %.1f ms, ratio %.2f)\n", "base+data+project only",
                     med(c, &ProcessTime::wall), med(c, &ProcessTime::cpu),
                     med(c, &ProcessTime::cpu) / med(b, &ProcessTime::cpu));
+        std::printf("  %-38s %8.0f   floor %8.0f   base+data+project only %.0f\n", "page faults",
+                    med(a, &ProcessTime::faults), med(b, &ProcessTime::faults), med(c, &ProcessTime::faults));
     };
-    std::printf("\n2. chengfeng-cli tree, whole process, vs the sqlcipher shell\n");
+    std::printf("\n2. chengfeng-cli tree, whole process, vs the sqlcipher shell (the same key, the same query)\n"
+                "   load average %s\n", qPrintable(loadAverage()));
     wholeProcess("chengfeng-cli tree, 20k", p20);
     wholeProcess("chengfeng-cli tree, 100k", p100);
     std::printf("\n3. the same on a project holding only its root\n");

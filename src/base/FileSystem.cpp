@@ -16,6 +16,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -356,20 +358,45 @@ void replaceWith(const QString &from, const QString &to)
 
 void removeLeftovers(const QString &folder, const QString &prefix)
 {
-    const QDir dir(folder);
-    const QStringList names = dir.entryList({prefix + QLatin1Char('*')},
-                                            QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    for (const QString &name : names) {
-        qsizetype end = prefix.size();
-        while (end < name.size() && name.at(end).isDigit() && name.at(end).unicode() < 128)
+    removeLeftovers(folder, QStringList {prefix});
+}
+
+void removeLeftovers(const QString &folder, const QStringList &prefixes)
+{
+    // Every run of the tool reads the shared temporary folder, which may hold
+    // thousands of entries: one pass of readdir, names compared as bytes.
+    std::vector<QByteArray> wanted;
+    for (const QString &p : prefixes)
+        wanted.push_back(QFile::encodeName(p));
+    std::vector<QByteArray> names;
+    std::vector<qsizetype> prefixSizes;
+    DIR *dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return;
+    while (const dirent *entry = ::readdir(dir)) {
+        const QByteArrayView name(entry->d_name);
+        for (const QByteArray &p : wanted) {
+            if (name.startsWith(p)) {
+                names.emplace_back(name.toByteArray());
+                prefixSizes.push_back(p.size());
+                break;
+            }
+        }
+    }
+    ::closedir(dir);
+    const QString base = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+    for (size_t i = 0; i < names.size(); ++i) {
+        const QByteArray &name = names[i];
+        qsizetype end = prefixSizes[i];
+        while (end < name.size() && name.at(end) >= '0' && name.at(end) <= '9')
             ++end;
         bool ok = false;
-        const qint64 pid = name.mid(prefix.size(), end - prefix.size()).toLongLong(&ok);
+        const qint64 pid = name.mid(prefixSizes[i], end - prefixSizes[i]).toLongLong(&ok);
         if (!ok || pid <= 0 || pid > std::numeric_limits<pid_t>::max() || pid == ::getpid())
             continue;
         if (::kill(pid_t(pid), 0) == 0 || errno != ESRCH)
             continue; // still running (or not ours to ask)
-        const QString path = dir.filePath(name);
+        const QString path = base + QFile::decodeName(name);
         struct stat st {};
         if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || st.st_uid != ::geteuid())
             continue;

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -87,8 +88,10 @@ void replaceWith(const QString &from, const QString &to);
 
 // Removes what processes of this user that have ended left in folder: files and
 // folders named prefix, a process id, then anything ("prefix1234-x"). Entries
-// of running processes and of other users stay.
+// of running processes and of other users stay. Several prefixes are looked
+// for in one reading of the folder.
 void removeLeftovers(const QString &folder, const QString &prefix);
+void removeLeftovers(const QString &folder, const QStringList &prefixes);
 
 // The suffix a word-processor file's first bytes (80 are enough) show it to
 // have: "doc", "rtf", "odt" or "docx"; empty when they show none of these.

@@ -40,19 +40,29 @@ QString leftBytes(const QString &text, int maxBytes)
 {
     if (maxBytes <= 0)
         return {};
-    QString result;
+    // No character takes more than four bytes: a text that short fits whole.
+    if (text.size() <= maxBytes / 4)
+        return text;
+    // One converter for the whole walk (opening one costs more than a
+    // character); a stray surrogate is weighed by a fresh one, as alone.
+    QStringEncoder encoder("GB18030");
     int used = 0;
-    for (int i = 0; i < text.size();) {
-        const int len = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
-        const QString ch = text.mid(i, len);
-        const int bytes = int(encode(ch).size());
+    qsizetype i = 0;
+    while (i < text.size()) {
+        const bool pair = text.at(i).isHighSurrogate() && i + 1 < text.size();
+        const qsizetype len = pair ? 2 : 1;
+        const QStringView ch = QStringView(text).mid(i, len);
+        int bytes = 1;
+        if (ch.front().unicode() >= 0x80) {
+            const bool whole = pair ? ch.back().isLowSurrogate() : !ch.front().isSurrogate();
+            bytes = whole ? int(QByteArray(encoder.encode(ch)).size()) : int(encode(ch.toString()).size());
+        }
         if (used + bytes > maxBytes)
             break;
-        result += ch;
         used += bytes;
         i += len;
     }
-    return result;
+    return text.left(i);
 }
 
 QString chopBytes(const QString &text, int n)

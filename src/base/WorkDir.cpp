@@ -46,12 +46,15 @@ QString temporaryFolder()
 void WorkDir::removeLeftovers()
 {
     const QString temp = temporaryFolder();
-    fs::removeLeftovers(temp, ownPrefix());
-    fs::removeLeftovers(temp, CliFolderPrefix);
-    fs::removeLeftovers(temp, LinkFolderPrefix);
+    QStringList inTemp {ownPrefix(), CliFolderPrefix, LinkFolderPrefix};
     // The office makes its pipe in /tmp whatever TMPDIR says, and leaves it
     // behind when it is killed; ours are named for the process that started it.
-    fs::removeLeftovers(QStringLiteral("/tmp"), officePipePrefix());
+    const QString pipes = QStringLiteral("/tmp");
+    if (QDir::cleanPath(temp) == pipes)
+        inTemp << officePipePrefix();
+    else
+        fs::removeLeftovers(pipes, officePipePrefix());
+    fs::removeLeftovers(temp, inTemp);
 }
 
 QString WorkDir::officePipePrefix()

@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QStringTokenizer>
 
 #include <sys/resource.h>
 #include <sys/utsname.h>
@@ -158,20 +159,23 @@ QString Environment::pciName(const QString &pciIds, const QString &vendorId, con
 {
     const QString vendor = vendorId.toLower().remove(QStringLiteral("0x"));
     const QString device = deviceId.toLower().remove(QStringLiteral("0x"));
+    const QString vendorStart = vendor + QLatin1Char(' ');
+    const QString deviceStart = device + QLatin1Char(' ');
     QString vendorName, deviceName;
     bool inVendor = false;
-    for (const QString &line : pciIds.split(QLatin1Char('\n'))) {
+    // Line by line in place, to the end of the vendor's block: the list is over a megabyte.
+    for (const QStringView line : QStringTokenizer(pciIds, u'\n')) {
         if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
             continue;
         if (!line.startsWith(QLatin1Char('\t'))) {
             if (inVendor)
                 break;
-            if (line.startsWith(vendor + QLatin1Char(' '))) {
+            if (line.startsWith(vendorStart)) {
                 inVendor = true;
-                vendorName = line.mid(vendor.size()).trimmed();
+                vendorName = line.mid(vendor.size()).trimmed().toString();
             }
-        } else if (inVendor && !line.startsWith(QLatin1String("\t\t")) && line.mid(1).startsWith(device + QLatin1Char(' '))) {
-            deviceName = line.mid(1 + device.size()).trimmed();
+        } else if (inVendor && !line.startsWith(QLatin1String("\t\t")) && line.mid(1).startsWith(deviceStart)) {
+            deviceName = line.mid(1 + device.size()).trimmed().toString();
             break;
         }
     }
@@ -221,9 +225,6 @@ QString Environment::displayText()
     QDir drm(QStringLiteral("/sys/class/drm"));
     const QStringList cards = drm.entryList({QStringLiteral("card*")}, QDir::Dirs | QDir::System | QDir::NoDotAndDotDot,
                                             QDir::Name);
-    QString pciIds = readText(QStringLiteral("/usr/share/misc/pci.ids"));
-    if (pciIds.isEmpty())
-        pciIds = readText(QStringLiteral("/usr/share/hwdata/pci.ids"));
     static const QRegularExpression cardOnly(QStringLiteral("^card\\d+$"));
     for (const QString &card : cards) {
         if (!cardOnly.match(card).hasMatch())
@@ -231,8 +232,13 @@ QString Environment::displayText()
         const QString device = drm.filePath(card + QStringLiteral("/device/"));
         const QString vendor = readText(device + QStringLiteral("vendor")).trimmed();
         const QString id = readText(device + QStringLiteral("device")).trimmed();
-        if (!vendor.isEmpty() && !id.isEmpty())
+        if (!vendor.isEmpty() && !id.isEmpty()) {
+            // Only for a PCI card: reading the list costs more than the rest of the report.
+            QString pciIds = readText(QStringLiteral("/usr/share/misc/pci.ids"));
+            if (pciIds.isEmpty())
+                pciIds = readText(QStringLiteral("/usr/share/hwdata/pci.ids"));
             return pciName(pciIds, vendor, id);
+        }
         // Not a PCI device (a virtual or platform display): its driver's name.
         const QString driver = QFileInfo(device + QStringLiteral("driver")).symLinkTarget();
         if (!driver.isEmpty())

@@ -38,13 +38,31 @@ const Set *findSet(const QString &given)
 
 QString filePath() { return AppFolder::file(QStringLiteral("特殊字符/SpecialSign.ini")); }
 
+namespace {
+QStringList itemsOf(const IniFile &ini, const Set &set)
+{
+    return splitItems(ini.value(Section, set.key)).mid(0, MaxItems);
+}
+} // namespace
+
 QStringList items(const Set &set)
 {
     const QString path = filePath();
     if (!QFileInfo(path).isFile())
         return {};
+    return itemsOf(IniFile(path), set);
+}
+
+std::vector<QStringList> allItems()
+{
+    const QString path = filePath();
+    std::vector<QStringList> all(sets().size());
+    if (!QFileInfo(path).isFile())
+        return all;
     const IniFile ini(path);
-    return splitItems(ini.value(Section, set.key)).mid(0, MaxItems);
+    for (size_t i = 0; i < all.size(); ++i)
+        all[i] = itemsOf(ini, sets()[i]);
+    return all;
 }
 
 QStringList splitItems(const QString &value)

@@ -34,6 +34,8 @@ QString filePath();
 QStringList splitItems(const QString &value);
 // The symbols of a set as the grid shows them (at most MaxItems); none when the file is missing.
 QStringList items(const Set &set);
+// Those of every set, in list order, from one reading of the file.
+std::vector<QStringList> allItems();
 
 } // namespace signs
 

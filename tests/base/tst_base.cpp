@@ -79,6 +79,9 @@ private slots:
         // A cut through a two-byte character drops the whole character.
         QTest::newRow("split") << QStringLiteral("工程.GZ") << 7 << QStringLiteral("工程.") << QStringLiteral("工");
         QTest::newRow("short") << QStringLiteral("ab") << 2 << QStringLiteral("ab") << QString();
+        // Four-byte characters, in the basic plane and beyond it (a surrogate pair).
+        QTest::newRow("four-byte") << QStringLiteral("a\u00a0b") << 6 << QStringLiteral("a\u00a0") << QStringLiteral("a");
+        QTest::newRow("pair") << QStringLiteral("\U00020000\u5de5") << 6 << QStringLiteral("\U00020000") << QString();
     }
     void gbkCuts()
     {

@@ -438,11 +438,20 @@ private slots:
         QDir().mkpath(m_home.filePath(QStringLiteral("特殊字符")));
         QFile f(m_home.filePath(QStringLiteral("特殊字符/SpecialSign.ini")));
         QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(gbk::encode(QStringLiteral("[SpecialSign]\r\nUnitString=m;mm;\"m;2\"\r\n")));
+        // A value past the reader's 2047 bytes: 136 items of 15 bytes (a four-byte
+        // character among them), then the cut leaves three characters of the next.
+        QStringList longItems;
+        for (int i = 0; i < 150; ++i)
+            longItems << QStringLiteral("工工工工工\U00020000");
+        f.write(gbk::encode(QStringLiteral("[SpecialSign]\r\nUnitString=m;mm;\"m;2\"\r\nMathString=")
+                            + longItems.join(QLatin1Char(';')) + QStringLiteral("\r\n")));
         f.close();
         Run r = cli({QStringLiteral("symbols")});
         QVERIFY2(r.code == 0, qPrintable(r.err));
         QVERIFY2(r.out.startsWith(QStringLiteral("0\t建筑轴号\tAxesSign\t0\n1\t单位符号\tUnitString\t3\n")), qPrintable(r.out));
+        QVERIFY2(r.out.contains(QStringLiteral("\n5\t数学符号\tMathString\t137\n")), qPrintable(r.out));
+        QCOMPARE(cli({QStringLiteral("symbols"), QStringLiteral("MathString")}).out,
+                 longItems.mid(0, 136).join(QLatin1Char('\n')) + QStringLiteral("\n工工工\n"));
         for (const QString &set : {QStringLiteral("1"), QStringLiteral("单位符号"), QStringLiteral("unitstring")})
             QCOMPARE(cli({QStringLiteral("symbols"), set}).out, QStringLiteral("m\nmm\nm;2\n"));
         r = cli({QStringLiteral("symbols"), QStringLiteral("没有")});

@@ -19,8 +19,9 @@ int runSymbols(const QStringList &argsIn)
     const std::vector<signs::Set> &sets = signs::sets();
     if (args.isEmpty()) {
         JsonRows rows({QStringLiteral("number"), QStringLiteral("caption"), QStringLiteral("key"), QStringLiteral("count")});
+        const std::vector<QStringList> all = signs::allItems();
         for (size_t i = 0; i < sets.size(); ++i) {
-            const qint64 count = signs::items(sets[i]).size();
+            const qint64 count = all[i].size();
             if (json)
                 rows.add({qint64(i), sets[i].caption, sets[i].key, count});
             else

@@ -19,9 +19,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 
 #include <cerrno>
+#include <cstdlib>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -204,6 +204,28 @@ void removeWorkOnStop()
         sigaction(sig, &action, nullptr);
 }
 
+// The run's private working folder (mode 0700), removed with what is in it at
+// the end. mkdtemp rather than QTemporaryDir: the first random name Qt makes
+// costs a tenth of a small command's whole start on some processors.
+struct RunFolder
+{
+    explicit RunFolder(const QString &pattern)
+    {
+        QByteArray name = QFile::encodeName(pattern);
+        if (::mkdtemp(name.data()))
+            path = QFile::decodeName(name);
+    }
+    ~RunFolder()
+    {
+        // Most commands leave it empty: one rmdir then.
+        if (!path.isEmpty() && ::rmdir(QFile::encodeName(path).constData()) != 0)
+            QDir(path).removeRecursively();
+    }
+    RunFolder(const RunFolder &) = delete;
+    RunFolder &operator=(const RunFolder &) = delete;
+    QString path;
+};
+
 // The end of a run: what could not be written to standard output is a failure,
 // except a reader that has gone, which ends the run quietly.
 int finish(int code)
@@ -298,10 +320,10 @@ int main(int argc, char **argv)
     // Named with the process id: what killed runs left (plain copies of
     // encrypted documents among it) goes at the next start, of any command.
     WorkDir::removeLeftovers();
-    QTemporaryDir work(QDir::tempPath() + QLatin1Char('/') + WorkDir::CliFolderPrefix
-                       + QString::number(QCoreApplication::applicationPid()) + QStringLiteral("-XXXXXX"));
-    if (work.isValid())
-        WorkDir::setPath(work.path());
+    const RunFolder work(QDir::tempPath() + QLatin1Char('/') + WorkDir::CliFolderPrefix
+                         + QString::number(QCoreApplication::applicationPid()) + QStringLiteral("-XXXXXX"));
+    if (!work.path.isEmpty())
+        WorkDir::setPath(work.path);
     removeWorkOnStop();
     const QString name = args.takeFirst();
     for (const cli::Command &c : cli::commands()) {
