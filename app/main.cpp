@@ -194,11 +194,13 @@ int main(int argc, char **argv)
         splash->show();
         QCoreApplication::processEvents();
         cf::runGuarded(startOffice);
-        splash->waitMinimum();
 
         cf::TFrmMain window;
         if (args.size() > 1)
             window.setCommandLineFile(args.at(1));
+        // The project is read while the splash is up: the window then first
+        // appears with its tree.
+        splash->waitMinimum([&window] { cf::runGuarded([&window] { window.prepareCommandLineFile(); }); });
         QObject::connect(&instance, &cf::SingleInstance::activationRequested, &window,
                          &cf::TFrmMain::restoreFromOtherCopy);
         QObject::connect(&instance, &cf::SingleInstance::openRequested, &window, [&window](const QString &path) {

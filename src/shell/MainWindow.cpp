@@ -18,6 +18,7 @@
 #include "project/ChildCommands.h"
 #include "project/DocumentCycle.h"
 #include "project/ProjectSession.h"
+#include "project/ShownReport.h"
 #include "project/TFrmChild.h"
 #include "project/ToolTips.h"
 #include "records/Progress.h"
@@ -90,6 +91,7 @@ TFrmMain::TFrmMain(QWidget *parent)
     // The tree loads and the statistics run show their progress over this window.
     InstallProgressWindow();
     setObjectName(QStringLiteral("TFrmMain"));
+    shownreport::watchMainWindow(this);
     setWindowTitle(texts::ProductCaption);
     setAcceptDrops(true);
     QFont f(QStringLiteral("宋体"));
@@ -562,6 +564,22 @@ void TFrmMain::openCommandLineFile()
     }
 }
 
+void TFrmMain::prepareCommandLineFile()
+{
+    if (m_commandLineFile.isEmpty() || projectWindow())
+        return;
+    const QString path = QFileInfo(m_commandLineFile).absoluteFilePath();
+    if (!QFileInfo(path).isFile())
+        return;
+    try {
+        TFrmChild *child = createProjectWindow(path);
+        m_commandLineFile.clear();
+        child->prepareProject();
+    } catch (const Error &) {
+        // Said by openCommandLineFile, once the window is up.
+    }
+}
+
 void TFrmMain::closeFile()
 {
     closeProjectWindow();
@@ -737,6 +755,8 @@ void TFrmMain::takePendingOpen()
 
 void TFrmMain::showEvent(QShowEvent *event)
 {
+    if (!m_shownOnce)
+        prepareCommandLineFile(); // before the first paint
     QMainWindow::showEvent(event);
     if (m_shownOnce)
         return;

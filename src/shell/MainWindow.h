@@ -59,6 +59,11 @@ public:
     // open project window, the new window, the recent list.
     void openProjectFile(const QString &path);
     void openCommandLineFile();
+    // The command line's project window made and its project read before the
+    // window is first shown (behind the splash; else at the first show), so the
+    // window first appears with the project's tree. What cannot be read so is
+    // left to openCommandLineFile and the project window, which say why.
+    void prepareCommandLineFile();
 
     // Another copy was started: restore and raise this window.
     void restoreFromOtherCopy();
