@@ -13,6 +13,7 @@
 //   --program: another build's chengfeng (with the same report), for a before and after.
 #include "BenchCommon.h"
 #include "data/Database.h"
+#include "project/ProjectSession.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -271,6 +272,20 @@ std::optional<Start> startOnce(const Run &run, const QString &project)
     return ms;
 }
 
+// In this process, what the window reads behind the splash: the project opened
+// as the window opens it, and its tree read. Milliseconds of each.
+std::pair<double, double> readOnce(const QString &path)
+{
+    ProjectSession session;
+    session.projectPath = path;
+    double open = bench::timeIt([&] {
+        if (session.openProject() != ProjectSession::OpenResult::Opened)
+            throw Error(QStringLiteral("不能打开 ") + path + QStringLiteral("：") + session.openError);
+    });
+    const double tree = bench::timeIt([&] { session.loadProjectTree(); });
+    return {open, tree};
+}
+
 struct Figures
 {
     std::vector<double> times;
@@ -351,6 +366,15 @@ try {
         std::fprintf(stderr, "a start failed\n");
         return 1;
     }
+    Figures openLarge, treeLarge, openEmpty, treeEmpty;
+    for (int i = 0; i < pairs; ++i) {
+        const auto [o1, t1] = readOnce(large);
+        const auto [o2, t2] = readOnce(empty);
+        openLarge.times.push_back(o1);
+        treeLarge.times.push_back(t1);
+        openEmpty.times.push_back(o2);
+        treeEmpty.times.push_back(t2);
+    }
     std::printf("start -> tree shown, %d pairs, medians (min-max):\n", pairs);
     std::printf("  %d nodes   %.0f ms (%.0f-%.0f)\n", nodes, ours.median(), ours.low(), ours.high());
     std::printf("  root only   %.0f ms (%.0f-%.0f)\n", floor.median(), floor.low(), floor.high());
@@ -359,6 +383,11 @@ try {
     std::printf("main window shown before its tree (tree - window), medians (min-max):\n");
     std::printf("  %d nodes   %.0f ms (%.0f-%.0f)\n", nodes, oursBare.median(), oursBare.low(), oursBare.high());
     std::printf("  root only   %.0f ms (%.0f-%.0f)\n", floorBare.median(), floorBare.low(), floorBare.high());
+    std::printf("read behind the splash, in this process, medians (min-max):\n");
+    std::printf("  %d nodes   open %.0f ms (%.0f-%.0f), tree %.0f ms (%.0f-%.0f)\n", nodes, openLarge.median(),
+                openLarge.low(), openLarge.high(), treeLarge.median(), treeLarge.low(), treeLarge.high());
+    std::printf("  root only   open %.0f ms (%.0f-%.0f), tree %.1f ms (%.1f-%.1f)\n", openEmpty.median(),
+                openEmpty.low(), openEmpty.high(), treeEmpty.median(), treeEmpty.low(), treeEmpty.high());
     std::printf("load average after: %s\n", qPrintable(loadAfter));
     return 0;
 } catch (const Error &e) {

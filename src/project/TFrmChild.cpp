@@ -589,6 +589,20 @@ void TFrmChild::prepareProject()
     }
 }
 
+void TFrmChild::prepareTemplateTree()
+{
+    if (!d->treeRead || d->templateRead || d->shown)
+        return;
+    try {
+        if (!d->session.openLibrary())
+            return; // TimerMB finds it so too
+        d->session.loadTemplateTree(false);
+        d->templateRead = true;
+    } catch (const Error &) {
+        // Read again, and its fault said, by TimerMB.
+    }
+}
+
 ProjectSession::OpenResult TFrmChild::Private::openSession()
 {
     const ProjectSession::OpenResult result = session.openProject();
@@ -644,14 +658,16 @@ void TFrmChild::openTemplateTree()
 {
     d->timerMB.stop();
     d->templateStepRan = true;
-    if (!d->session.openLibrary())
-        return;
-    // The progress window disables this one while it loads, which takes the
-    // focus away from the project tree; give it back.
-    const QPointer<QWidget> focused = focusWidget();
-    d->session.loadTemplateTree();
-    if (focused)
-        focused->setFocus(Qt::OtherFocusReason);
+    if (!std::exchange(d->templateRead, false)) {
+        if (!d->session.openLibrary())
+            return;
+        // The progress window disables this one while it loads, which takes the
+        // focus away from the project tree; give it back.
+        const QPointer<QWidget> focused = focusWidget();
+        d->session.loadTemplateTree();
+        if (focused)
+            focused->setFocus(Qt::OtherFocusReason);
+    }
     if (d->session.isNewProject) {
         emit newProjectOpened();
     } else if (TreeNode *record = windowlayout::lastRecord(d->session)) {

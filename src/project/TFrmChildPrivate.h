@@ -47,6 +47,7 @@ struct TFrmChild::Private : ProjectView
     bool prepared = false;
     std::optional<ProjectSession::OpenResult> opened;
     bool treeRead = false;
+    bool templateRead = false;
     bool templateStepRan = false; // TimerMB's step, which brings the last record back
     ProjectSession::OpenResult openSession(); // the project file opened, held while open
     int programmaticExpand = 0; // expansions the window makes itself move no focus

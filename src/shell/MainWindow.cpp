@@ -575,6 +575,10 @@ void TFrmMain::prepareCommandLineFile()
         TFrmChild *child = createProjectWindow(path);
         m_commandLineFile.clear();
         child->prepareProject();
+        // Behind the splash nothing else is on screen: the library's tree too,
+        // without its progress window.
+        if (!isVisible())
+            child->prepareTemplateTree();
     } catch (const Error &) {
         // Said by openCommandLineFile, once the window is up.
     }

@@ -60,8 +60,9 @@ public:
     void openProjectFile(const QString &path);
     void openCommandLineFile();
     // The command line's project window made and its project read before the
-    // window is first shown (behind the splash; else at the first show), so the
-    // window first appears with the project's tree. What cannot be read so is
+    // window is first shown (behind the splash, and the library's tree too; else
+    // at the first show), so the window first appears with the project's tree.
+    // What cannot be read so is
     // left to openCommandLineFile and the project window, which say why.
     void prepareCommandLineFile();
 

@@ -977,9 +977,9 @@ class NextPaint : public QObject
 public:
     explicit NextPaint(TFrmMain &w) : m_w(w) { qApp->installEventFilter(this); }
     ~NextPaint() override { qApp->removeEventFilter(this); }
-    void reset() { painted = false; rows.clear(); }
+    void reset() { painted = false; rows.clear(); templates.clear(); }
     bool painted = false;
-    QStringList rows;
+    QStringList rows, templates;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
@@ -987,8 +987,10 @@ protected:
         auto *widget = qobject_cast<QWidget *>(watched);
         if (!painted && event->type() == QEvent::Paint && widget && widget->window() == &m_w) {
             painted = true;
-            if (TFrmChild *child = m_w.projectWindow())
+            if (TFrmChild *child = m_w.projectWindow()) {
                 rows = shownRows(child->projectTree());
+                templates = shownRows(child->templateTree());
+            }
         }
         return false;
     }
@@ -1007,15 +1009,18 @@ void TestMainWindow::firstPaintShowsTheTree_data()
     QTest::addColumn<QString>("how");  // commandLine, prepared (behind the splash), opened (打开)
     QTest::addColumn<QString>("file"); // sound, damaged, noLibrary
     QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<QStringList>("templates"); // else under its progress window, after the first paint
     const QStringList tree {QStringLiteral("工程"), QStringLiteral("  地基")};
-    QTest::newRow("command line") << QStringLiteral("commandLine") << QStringLiteral("sound") << tree;
-    QTest::newRow("opened from the menu") << QStringLiteral("opened") << QStringLiteral("sound") << tree;
-    QTest::newRow("read behind the splash") << QStringLiteral("prepared") << QStringLiteral("sound") << tree;
+    const QStringList none;
+    QTest::newRow("command line") << QStringLiteral("commandLine") << QStringLiteral("sound") << tree << none;
+    QTest::newRow("opened from the menu") << QStringLiteral("opened") << QStringLiteral("sound") << tree << none;
+    QTest::newRow("read behind the splash") << QStringLiteral("prepared") << QStringLiteral("sound") << tree
+                                            << QStringList {QStringLiteral("土建")};
     // A file that does not open: its window, empty, goes once the user is told.
-    QTest::newRow("damaged, behind the splash") << QStringLiteral("prepared") << QStringLiteral("damaged") << QStringList();
+    QTest::newRow("damaged, behind the splash") << QStringLiteral("prepared") << QStringLiteral("damaged") << none << none;
     QTest::newRow("no library, behind the splash") << QStringLiteral("prepared") << QStringLiteral("noLibrary")
-                                                   << QStringList();
-    QTest::newRow("damaged, command line") << QStringLiteral("commandLine") << QStringLiteral("damaged") << QStringList();
+                                                   << none << none;
+    QTest::newRow("damaged, command line") << QStringLiteral("commandLine") << QStringLiteral("damaged") << none << none;
 }
 
 void TestMainWindow::firstPaintShowsTheTree()
@@ -1023,6 +1028,7 @@ void TestMainWindow::firstPaintShowsTheTree()
     QFETCH(QString, how);
     QFETCH(QString, file);
     QFETCH(QStringList, rows);
+    QFETCH(QStringList, templates);
     QTemporaryDir dir;
     test::Sample sample;
     sample.create(dir.path());
@@ -1057,7 +1063,9 @@ void TestMainWindow::firstPaintShowsTheTree()
     }
     QTRY_VERIFY(paint.painted);
     QCOMPARE(paint.rows, rows);
+    QCOMPARE(paint.templates, templates);
     if (file == QLatin1String("sound")) {
+        QTRY_COMPARE(shownRows(w.projectWindow()->templateTree()), QStringList {QStringLiteral("土建")});
         QTRY_COMPARE(w.recentList().entries(), QStringList {path});
         QVERIFY(p.log.isEmpty());
         w.closeFile();
