@@ -198,6 +198,11 @@ int main(int argc, char **argv)
         cf::TFrmMain window;
         if (args.size() > 1)
             window.setCommandLineFile(args.at(1));
+        // chengfeng-cli asks before it replaces a project file that a window has open.
+        instance.setProjectQuery([&window](const QString &path) {
+            const cf::TFrmChild *child = window.projectWindow();
+            return child && cf::instance::sameFile(child->caption(), path);
+        });
         // The project is read while the splash is up: the window then first
         // appears with its tree.
         splash->waitMinimum([&window] { cf::runGuarded([&window] { window.prepareCommandLineFile(); }); });
@@ -205,11 +210,6 @@ int main(int argc, char **argv)
                          &cf::TFrmMain::restoreFromOtherCopy);
         QObject::connect(&instance, &cf::SingleInstance::openRequested, &window, [&window](const QString &path) {
             cf::runGuarded([&window, &path] { window.openFromOtherCopy(path); });
-        });
-        // chengfeng-cli asks before it replaces a project file that a window has open.
-        instance.setProjectQuery([&window](const QString &path) {
-            const cf::TFrmChild *child = window.projectWindow();
-            return child && cf::instance::sameFile(child->caption(), path);
         });
         watchTerminationSignals(window);
         splash.reset();

@@ -423,7 +423,16 @@ TFrmChild *TFrmMain::createProjectWindow(const QString &path, const QString &new
         m_panels[1]->clear();
         QTimer::singleShot(0, this, &TFrmMain::updateCommandGroup);
     });
-    sub->showMaximized();
+    // Made before this window is shown (behind the splash), it is shown from
+    // this window's show event: shown among this window's children it would
+    // open its project while Qt walks them, and the recent list's items the
+    // opening replaces are among them.
+    if (isVisible()) {
+        sub->showMaximized();
+    } else {
+        sub->hide();
+        m_unshownWindow = sub;
+    }
     updateCommandGroup();
     return child;
 }
@@ -761,6 +770,8 @@ void TFrmMain::showEvent(QShowEvent *event)
 {
     if (!m_shownOnce)
         prepareCommandLineFile(); // before the first paint
+    if (QMdiSubWindow *sub = std::exchange(m_unshownWindow, nullptr))
+        sub->showMaximized();
     QMainWindow::showEvent(event);
     if (m_shownOnce)
         return;

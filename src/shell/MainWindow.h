@@ -4,6 +4,7 @@
 #include "shell/ShellRules.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QTimer>
 #include <QStringList>
 #include <functional>
@@ -129,6 +130,7 @@ private:
     QString m_commandLineFile;
     bool m_registerFileType = true;
     bool m_shownOnce = false;
+    QPointer<QMdiSubWindow> m_unshownWindow; // made before this window was shown
     bool m_endingSession = false;
 };
 

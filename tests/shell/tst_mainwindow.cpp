@@ -980,11 +980,18 @@ public:
     void reset() { painted = false; rows.clear(); templates.clear(); }
     bool painted = false;
     QStringList rows, templates;
+    // A project window shown while the main window's own show walks its
+    // children: the opening it runs then changes those children under Qt.
+    bool projectShownInsideMainShow = false;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         auto *widget = qobject_cast<QWidget *>(watched);
+        if (event->type() == QEvent::Show && widget == &m_w)
+            m_mainShown = true;
+        if (event->type() == QEvent::Show && qobject_cast<TFrmChild *>(widget) && !m_mainShown)
+            projectShownInsideMainShow = true;
         if (!painted && event->type() == QEvent::Paint && widget && widget->window() == &m_w) {
             painted = true;
             if (TFrmChild *child = m_w.projectWindow()) {
@@ -997,6 +1004,7 @@ protected:
 
 private:
     TFrmMain &m_w;
+    bool m_mainShown = false;
 };
 } // namespace
 
@@ -1064,6 +1072,7 @@ void TestMainWindow::firstPaintShowsTheTree()
     QTRY_VERIFY(paint.painted);
     QCOMPARE(paint.rows, rows);
     QCOMPARE(paint.templates, templates);
+    QVERIFY(!paint.projectShownInsideMainShow);
     if (file == QLatin1String("sound")) {
         QTRY_COMPARE(shownRows(w.projectWindow()->templateTree()), QStringList {QStringLiteral("土建")});
         QTRY_COMPARE(w.recentList().entries(), QStringList {path});
