@@ -9,9 +9,11 @@
 // spread and the load average.
 // It uses $DISPLAY, or starts its own Xvfb (and openbox when there is one) on
 // a free display.
-// bench_windowstart [--runs N] [--nodes N] [--dir DIR] [--program CHENGFENG]
-//   --program: another build's chengfeng (with the same report), for a before and after.
+// bench_windowstart [--runs N] [--nodes N] [--dir DIR] [--program CHENGFENG] [--open-folders]
+//   --program: another build's chengfeng (with the same report), for a before and after;
+//   --open-folders: the large project was closed with every folder open (全部展开).
 #include "BenchCommon.h"
+#include "base/UserLayout.h"
 #include "data/Database.h"
 #include "project/ProjectSession.h"
 
@@ -20,6 +22,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -110,6 +113,25 @@ void makeProject(const QString &path, int nodes)
         }
     }
     pf.connection().commit();
+}
+
+// The layout the window keeps of path says that every folder was open when it
+// closed (the window's own key for it), or nothing.
+void saveOpenFolders(const QString &path, bool open)
+{
+    QStringList folders;
+    if (open) {
+        ProjectFile pf;
+        pf.open(path, ProjectFile::Access::Read);
+        Query q(pf.connection());
+        q.setSql(QStringLiteral("SELECT ID FROM ZLTable WHERE SID < 2 ORDER BY ID"));
+        for (q.open(); !q.eof(); q.next())
+            folders << q.textAt(0);
+    }
+    auto settings = userlayout::open();
+    settings->beginGroup(userlayout::projectGroup(path));
+    settings->setValue(QStringLiteral("expanded"), folders);
+    settings->endGroup();
 }
 
 // An X server of our own on a free display, with a window manager when one is installed.
@@ -328,6 +350,10 @@ try {
     }
     if (!QFileInfo::exists(empty))
         makeProject(empty, 1);
+    // The layout as the program reads it, in the programs' own home.
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(run.home + QStringLiteral("/.config")));
+    const bool openFolders = args.contains(QStringLiteral("--open-folders"));
+    saveOpenFolders(large, openFolders);
 
     OwnDisplay own;
     run.display = qEnvironmentVariable("DISPLAY");
@@ -338,8 +364,8 @@ try {
         }
         run.display = own.name;
     }
-    std::printf("program %s on display %s, load average %s\n", qPrintable(run.program), qPrintable(run.display),
-                qPrintable(loadAverage()));
+    std::printf("program %s on display %s, %s, load average %s\n", qPrintable(run.program), qPrintable(run.display),
+                openFolders ? "every folder open" : "folders shut", qPrintable(loadAverage()));
 
     // One unmeasured start of each: the office's profile and the caches are made.
     bool ok = startOnce(run, large) && startOnce(run, empty);

@@ -633,7 +633,9 @@ void TFrmChild::openProjectTree()
         break;
     }
     auto finish = [this] {
-        m_treeGC->setFocus(Qt::OtherFocusReason);
+        // The view lays itself out once for all the folders opened below, not
+        // once for each (a view already laid out inserts every folder's rows on its own).
+        m_treeGC->setRootIndex(QModelIndex());
         if (TreeNode *root = d->session.projectModel().tree().first()) {
             ++d->programmaticExpand;
             m_treeGC->expand(d->session.projectModel().indexOf(root));
@@ -641,6 +643,8 @@ void TFrmChild::openProjectTree()
         }
         for (TreeNode *folder : windowlayout::openFolders(d->session))
             expandProjectNode(folder);
+        // After them: the focus may lay the view out at once.
+        m_treeGC->setFocus(Qt::OtherFocusReason);
     };
     try {
         if (!std::exchange(d->treeRead, false))
