@@ -125,6 +125,10 @@ void startOffice()
 // SIGTERM, SIGHUP and SIGINT arrive through a socket pair so the main window
 // can end the session on the event loop, storing the open document first.
 int signalSockets[2] = {-1, -1};
+// A signal that comes while the splash is up (the project is read by then)
+// ends the session once the window is up, as it would have later.
+bool windowUp = false;
+bool endAsked = false;
 
 void onSignal(int)
 {
@@ -140,6 +144,10 @@ void watchTerminationSignals(cf::TFrmMain &window)
     QObject::connect(notifier, &QSocketNotifier::activated, &window, [&window] {
         char c;
         [[maybe_unused]] const ssize_t n = ::read(signalSockets[1], &c, 1);
+        if (!windowUp) {
+            endAsked = true;
+            return;
+        }
         cf::runGuarded([&window] { window.endSession(); });
     });
     struct sigaction action {};
@@ -194,28 +202,33 @@ int main(int argc, char **argv)
         splash->show();
         QCoreApplication::processEvents();
         cf::runGuarded(startOffice);
-        splash->waitMinimum();
 
         cf::TFrmMain window;
         if (args.size() > 1)
             window.setCommandLineFile(args.at(1));
-        QObject::connect(&instance, &cf::SingleInstance::activationRequested, &window,
-                         &cf::TFrmMain::restoreFromOtherCopy);
-        QObject::connect(&instance, &cf::SingleInstance::openRequested, &window, [&window](const QString &path) {
-            cf::runGuarded([&window, &path] { window.openFromOtherCopy(path); });
-        });
         // chengfeng-cli asks before it replaces a project file that a window has open.
         instance.setProjectQuery([&window](const QString &path) {
             const cf::TFrmChild *child = window.projectWindow();
             return child && cf::instance::sameFile(child->caption(), path);
         });
         watchTerminationSignals(window);
+        // The project is read while the splash is up: the window then first
+        // appears with its tree.
+        splash->waitMinimum([&window] { cf::runGuarded([&window] { window.prepareCommandLineFile(); }); });
+        QObject::connect(&instance, &cf::SingleInstance::activationRequested, &window,
+                         &cf::TFrmMain::restoreFromOtherCopy);
+        QObject::connect(&instance, &cf::SingleInstance::openRequested, &window, [&window](const QString &path) {
+            cf::runGuarded([&window, &path] { window.openFromOtherCopy(path); });
+        });
         splash.reset();
         if (!window.showAsLastTime()) {
             // Without a window manager (a bare X server) maximising alone does nothing.
             window.setGeometry(window.screen()->availableGeometry());
             window.showMaximized();
         }
+        windowUp = true;
+        if (endAsked)
+            QTimer::singleShot(0, &window, [&window] { cf::runGuarded([&window] { window.endSession(); }); });
         // Edits a crash kept from being stored are offered back once the window is up.
         QTimer::singleShot(0, &window, [] { cf::runGuarded(&cf::DocumentCycle::offerRecoveryCopies); });
         rc = app.exec();

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <optional>
 
 namespace cf {
 
@@ -154,13 +155,16 @@ bool ProjectSession::openLibraryFile(const QString &path)
     }
 }
 
-void ProjectSession::loadTemplateTree()
+void ProjectSession::loadTemplateTree(bool showProgress)
 {
     const TreeLoad load(m_templateModel);
-    const ProgressScope progress(QStringLiteral("正在准备加载"));
-    SetProgressTitleMax(QStringLiteral("开始加载模板...."), int(m_library->rowCount()));
+    std::optional<ProgressScope> progress;
+    if (showProgress) {
+        progress.emplace(QStringLiteral("正在准备加载"));
+        SetProgressTitleMax(QStringLiteral("开始加载模板...."), int(m_library->rowCount()));
+    }
     int number = 0;
-    bool titled = false;
+    bool titled = !showProgress;
     auto title = [&] {
         if (!titled)
             SetProgressTitle(QStringLiteral("正在加载工程模板"));
@@ -176,7 +180,8 @@ void ProjectSession::loadTemplateTree()
         cells.tid = std::move(r.typeId);
         cells.code = std::move(r.code);
         load.tree.add(std::move(cells));
-        SetProgressPosition(++number);
+        if (showProgress)
+            SetProgressPosition(++number);
     });
     title();
 }

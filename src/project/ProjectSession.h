@@ -85,8 +85,9 @@ public:
     // Opens templateFileName in 模板库; false (silently) when it cannot be opened.
     bool openLibrary();
     bool openLibraryFile(const QString &path);
-    // Loads the template tree under the progress window.
-    void loadTemplateTree();
+    // Loads the template tree under the progress window (without it: behind
+    // the splash, where nothing else is on screen).
+    void loadTemplateTree(bool showProgress = true);
 
     // openOtherTemplateLibrary's work once the file is chosen: path is opened
     // and read whole first; only then do the library connection and the

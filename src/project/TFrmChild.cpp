@@ -11,6 +11,7 @@
 #include "project/ChildCommands.h"
 #include "project/DocumentCycle.h"
 #include "project/ProjectSession.h"
+#include "project/ShownReport.h"
 #include "project/ToolTips.h"
 #include "project/WindowLayout.h"
 
@@ -261,8 +262,10 @@ QTreeView *TFrmChild::makeTree(bool projectTree)
         projectTree ? openProjectNode() : showTemplateNode();
     });
     connect(tree, &QTreeView::doubleClicked, this, [this] { enterDocument(); });
-    if (projectTree)
+    if (projectTree) {
         tree->viewport()->setAcceptDrops(true);
+        shownreport::watchProjectTree(tree);
+    }
     connect(tree, &QTreeView::expanded, this, [this, tree](const QModelIndex &i) { treeExpanded(tree, i, true); });
     connect(tree, &QTreeView::collapsed, this, [this, tree](const QModelIndex &i) { treeExpanded(tree, i, false); });
     connect(tree, &QWidget::customContextMenuRequested, this, [this, tree, projectTree](const QPoint &pos) {
@@ -557,13 +560,63 @@ void TFrmChild::showEvent(QShowEvent *event)
     d->leftSplitter->setSizes({qMax(1, height() - 349 - d->leftSplitter->handleWidth()), 349});
     windowlayout::restoreSplitters(*this);
     d->hideDocumentTab();
-    d->timerGc.start();
+    // The tree is read before the first paint, so the window never shows empty
+    // first; what went wrong is said from TimerGc, outside this event.
+    prepareProject();
+    if (d->treeRead)
+        openProjectTree();
+    else
+        d->timerGc.start();
+}
+
+void TFrmChild::prepareProject()
+{
+    // A new project is made whole by the deferred step (its rows may still be written).
+    if (std::exchange(d->prepared, true) || d->session.isNewProject)
+        return;
+    try {
+        d->opened = d->openSession();
+    } catch (const Error &) {
+        return; // opened again, and said, by TimerGc
+    }
+    if (*d->opened != ProjectSession::OpenResult::Opened)
+        return;
+    try {
+        d->session.loadProjectTree();
+        d->treeRead = true;
+    } catch (const Error &) {
+        // Read again, and its fault said, by TimerGc.
+    }
+}
+
+void TFrmChild::prepareTemplateTree()
+{
+    if (!d->treeRead || d->templateRead || d->shown)
+        return;
+    try {
+        if (!d->session.openLibrary())
+            return; // TimerMB finds it so too
+        d->session.loadTemplateTree(false);
+        d->templateRead = true;
+    } catch (const Error &) {
+        // Read again, and its fault said, by TimerMB.
+    }
+}
+
+ProjectSession::OpenResult TFrmChild::Private::openSession()
+{
+    const ProjectSession::OpenResult result = session.openProject();
+    if (result == ProjectSession::OpenResult::Opened)
+        hold = std::make_unique<instance::ProjectHold>(session.openPath.isEmpty() ? session.projectPath
+                                                                                  : session.openPath);
+    return result;
 }
 
 void TFrmChild::openProjectTree()
 {
     d->timerGc.stop();
-    switch (d->session.openProject()) {
+    const ProjectSession::OpenResult opened = d->opened ? *std::exchange(d->opened, std::nullopt) : d->openSession();
+    switch (opened) {
     case ProjectSession::OpenResult::ConnectFailed:
     case ProjectSession::OpenResult::ReadOnly:
         // The user is told why (for a read-only file: nothing typed into its
@@ -579,10 +632,10 @@ void TFrmChild::openProjectTree()
     case ProjectSession::OpenResult::Opened:
         break;
     }
-    d->hold = std::make_unique<instance::ProjectHold>(d->session.openPath.isEmpty() ? d->session.projectPath
-                                                                                    : d->session.openPath);
     auto finish = [this] {
-        m_treeGC->setFocus(Qt::OtherFocusReason);
+        // The view lays itself out once for all the folders opened below, not
+        // once for each (a view already laid out inserts every folder's rows on its own).
+        m_treeGC->setRootIndex(QModelIndex());
         if (TreeNode *root = d->session.projectModel().tree().first()) {
             ++d->programmaticExpand;
             m_treeGC->expand(d->session.projectModel().indexOf(root));
@@ -590,9 +643,12 @@ void TFrmChild::openProjectTree()
         }
         for (TreeNode *folder : windowlayout::openFolders(d->session))
             expandProjectNode(folder);
+        // After them: the focus may lay the view out at once.
+        m_treeGC->setFocus(Qt::OtherFocusReason);
     };
     try {
-        d->session.loadProjectTree();
+        if (!std::exchange(d->treeRead, false))
+            d->session.loadProjectTree();
     } catch (...) {
         finish();
         throw;
@@ -605,14 +661,17 @@ void TFrmChild::openProjectTree()
 void TFrmChild::openTemplateTree()
 {
     d->timerMB.stop();
-    if (!d->session.openLibrary())
-        return;
-    // The progress window disables this one while it loads, which takes the
-    // focus away from the project tree; give it back.
-    const QPointer<QWidget> focused = focusWidget();
-    d->session.loadTemplateTree();
-    if (focused)
-        focused->setFocus(Qt::OtherFocusReason);
+    d->templateStepRan = true;
+    if (!std::exchange(d->templateRead, false)) {
+        if (!d->session.openLibrary())
+            return;
+        // The progress window disables this one while it loads, which takes the
+        // focus away from the project tree; give it back.
+        const QPointer<QWidget> focused = focusWidget();
+        d->session.loadTemplateTree();
+        if (focused)
+            focused->setFocus(Qt::OtherFocusReason);
+    }
     if (d->session.isNewProject) {
         emit newProjectOpened();
     } else if (TreeNode *record = windowlayout::lastRecord(d->session)) {
@@ -624,7 +683,7 @@ void TFrmChild::openTemplateTree()
 
 void TFrmChild::closeProject()
 {
-    windowlayout::save(*this, d->session, focusedProjectNode());
+    windowlayout::save(*this, d->session, focusedProjectNode(), d->templateStepRan);
     d->cycle->closeStep();
     d->hold.reset();
     d->closed = true;

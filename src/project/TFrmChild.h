@@ -108,8 +108,16 @@ public:
     bool dropOnProjectTree(const QMimeData &data, const QPoint &pos);
     static QString nodeMimeType();
 
-    // The deferred opening steps; the window starts TimerGc when first shown.
-    // The second emits newProjectOpened for a new project.
+    // Opens the project and reads its tree before the window is first shown
+    // (behind the splash), so it shows them with its first paint. Silent: a
+    // project that does not open is said once the window is shown, as then.
+    void prepareProject();
+    // After prepareProject, behind the splash: the template library's tree
+    // read too, without the progress window.
+    void prepareTemplateTree();
+    // The deferred opening steps; the window starts TimerGc when first shown,
+    // or finishes the opening at once when prepareProject (or its own first
+    // show) has read the tree. The second emits newProjectOpened for a new project.
     void openProjectTree();
     void openTemplateTree();
 

@@ -19,6 +19,7 @@
 #include <QTreeView>
 
 #include <memory>
+#include <optional>
 
 class QSplitter;
 
@@ -42,6 +43,13 @@ struct TFrmChild::Private : ProjectView
     QTimer timerMB;
     bool shown = false;
     bool closed = false;
+    // The project opened (and its tree read, treeRead) before the window was shown.
+    bool prepared = false;
+    std::optional<ProjectSession::OpenResult> opened;
+    bool treeRead = false;
+    bool templateRead = false;
+    bool templateStepRan = false; // TimerMB's step, which brings the last record back
+    ProjectSession::OpenResult openSession(); // the project file opened, held while open
     int programmaticExpand = 0; // expansions the window makes itself move no focus
     QPoint dragStart;                 // where the left button went down on the project tree
     QPersistentModelIndex dragIndex;  // and on which node

@@ -25,7 +25,7 @@ QSplitter *splitter(QWidget &window, const QString &name)
 }
 } // namespace
 
-void save(QWidget &window, ProjectSession &session, const TreeNode *focused)
+void save(QWidget &window, ProjectSession &session, const TreeNode *focused, bool recordBack)
 {
     auto settings = userlayout::open();
     if (QSplitter *s = splitter(window, QStringLiteral("mainSplitter")))
@@ -43,12 +43,15 @@ void save(QWidget &window, ProjectSession &session, const TreeNode *focused)
     settings->beginGroup(userlayout::projectGroup(session.projectPath));
     settings->setValue(PathKey, session.projectPath);
     settings->setValue(ExpandedKey, expanded);
-    if (session.currentDocId != -1)
+    if (!recordBack) {
+        // The saved record stands.
+    } else if (session.currentDocId != -1) {
         settings->setValue(RecordKey, QString::number(session.currentDocId));
-    else if (focused && focused->isDocument())
+    } else if (focused && focused->isDocument()) {
         settings->setValue(RecordKey, focused->id);
-    else
+    } else {
         settings->remove(RecordKey);
+    }
     settings->endGroup();
 }
 

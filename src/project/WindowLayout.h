@@ -14,8 +14,10 @@ struct TreeNode;
 // tree and the record shown.
 namespace windowlayout {
 
-// window: the project window with its splitters; focused: its project tree's focused node.
-void save(QWidget &window, ProjectSession &session, const TreeNode *focused);
+// window: the project window with its splitters; focused: its project tree's
+// focused node. recordBack false: the record shown last time has not been
+// brought back yet, so it stays the one to bring back.
+void save(QWidget &window, ProjectSession &session, const TreeNode *focused, bool recordBack = true);
 void restoreSplitters(QWidget &window);
 // The folders that were open, to open again; the tree is loaded.
 QList<TreeNode *> openFolders(ProjectSession &session);

@@ -18,6 +18,7 @@
 #include "project/ChildCommands.h"
 #include "project/DocumentCycle.h"
 #include "project/ProjectSession.h"
+#include "project/ShownReport.h"
 #include "project/TFrmChild.h"
 #include "project/ToolTips.h"
 #include "records/Progress.h"
@@ -90,6 +91,7 @@ TFrmMain::TFrmMain(QWidget *parent)
     // The tree loads and the statistics run show their progress over this window.
     InstallProgressWindow();
     setObjectName(QStringLiteral("TFrmMain"));
+    shownreport::watchMainWindow(this);
     setWindowTitle(texts::ProductCaption);
     setAcceptDrops(true);
     QFont f(QStringLiteral("宋体"));
@@ -421,7 +423,16 @@ TFrmChild *TFrmMain::createProjectWindow(const QString &path, const QString &new
         m_panels[1]->clear();
         QTimer::singleShot(0, this, &TFrmMain::updateCommandGroup);
     });
-    sub->showMaximized();
+    // Made before this window is shown (behind the splash), it is shown from
+    // this window's show event: shown among this window's children it would
+    // open its project while Qt walks them, and the recent list's items the
+    // opening replaces are among them.
+    if (isVisible()) {
+        sub->showMaximized();
+    } else {
+        sub->hide();
+        m_unshownWindow = sub;
+    }
     updateCommandGroup();
     return child;
 }
@@ -559,6 +570,26 @@ void TFrmMain::openCommandLineFile()
         openProjectFile(path);
     } catch (const Error &e) {
         prompter().information(e.message());
+    }
+}
+
+void TFrmMain::prepareCommandLineFile()
+{
+    if (m_commandLineFile.isEmpty() || projectWindow())
+        return;
+    const QString path = QFileInfo(m_commandLineFile).absoluteFilePath();
+    if (!QFileInfo(path).isFile())
+        return;
+    try {
+        TFrmChild *child = createProjectWindow(path);
+        m_commandLineFile.clear();
+        child->prepareProject();
+        // Behind the splash nothing else is on screen: the library's tree too,
+        // without its progress window.
+        if (!isVisible())
+            child->prepareTemplateTree();
+    } catch (const Error &) {
+        // Said by openCommandLineFile, once the window is up.
     }
 }
 
@@ -737,6 +768,10 @@ void TFrmMain::takePendingOpen()
 
 void TFrmMain::showEvent(QShowEvent *event)
 {
+    if (!m_shownOnce)
+        prepareCommandLineFile(); // before the first paint
+    if (QMdiSubWindow *sub = std::exchange(m_unshownWindow, nullptr))
+        sub->showMaximized();
     QMainWindow::showEvent(event);
     if (m_shownOnce)
         return;

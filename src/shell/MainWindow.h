@@ -4,6 +4,7 @@
 #include "shell/ShellRules.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QTimer>
 #include <QStringList>
 #include <functional>
@@ -59,6 +60,12 @@ public:
     // open project window, the new window, the recent list.
     void openProjectFile(const QString &path);
     void openCommandLineFile();
+    // The command line's project window made and its project read before the
+    // window is first shown (behind the splash, and the library's tree too; else
+    // at the first show), so the window first appears with the project's tree.
+    // What cannot be read so is
+    // left to openCommandLineFile and the project window, which say why.
+    void prepareCommandLineFile();
 
     // Another copy was started: restore and raise this window.
     void restoreFromOtherCopy();
@@ -123,6 +130,7 @@ private:
     QString m_commandLineFile;
     bool m_registerFileType = true;
     bool m_shownOnce = false;
+    QPointer<QMdiSubWindow> m_unshownWindow; // made before this window was shown
     bool m_endingSession = false;
 };
 

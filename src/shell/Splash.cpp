@@ -8,6 +8,8 @@
 #include <QSvgRenderer>
 #include <QTimer>
 
+#include <utility>
+
 namespace cf {
 
 TFrmSplash::TFrmSplash(QWidget *parent)
@@ -24,8 +26,17 @@ TFrmSplash::TFrmSplash(QWidget *parent)
     m_timer->start(MinimumShowMs);
 }
 
-void TFrmSplash::waitMinimum()
+void TFrmSplash::waitMinimum(const std::function<void()> &meanwhile)
 {
+    if (meanwhile) {
+        if (!m_onScreen && !m_fired) {
+            QEventLoop loop;
+            connect(this, &TFrmSplash::shownOnScreen, &loop, &QEventLoop::quit);
+            connect(m_timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+            loop.exec();
+        }
+        meanwhile();
+    }
     if (m_fired)
         return;
     QEventLoop loop;
@@ -38,6 +49,13 @@ void TFrmSplash::paintEvent(QPaintEvent *)
     QPainter painter(this);
     QSvgRenderer picture(QStringLiteral(":/pictures/splash.svg"));
     picture.render(&painter, rect());
+    // Flushed to the screen once back in the event loop.
+    if (!m_onScreen)
+        QTimer::singleShot(0, this, [this] {
+            if (std::exchange(m_onScreen, true))
+                return;
+            emit shownOnScreen();
+        });
 }
 
 } // namespace cf

@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+#include <functional>
+
 class QTimer;
 
 namespace cf {
@@ -15,9 +17,14 @@ public:
 
     explicit TFrmSplash(QWidget *parent = nullptr);
 
-    // Processes events until the splash has been up for MinimumShowMs.
-    void waitMinimum();
+    // Processes events until the splash has been up for MinimumShowMs. Work
+    // given runs once meanwhile, when the picture is on screen (or the time is
+    // up), outside any event; a work longer than the time makes the wait longer.
+    void waitMinimum(const std::function<void()> &meanwhile = {});
     bool timerFired() const { return m_fired; }
+
+signals:
+    void shownOnScreen();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -25,6 +32,7 @@ protected:
 private:
     QTimer *m_timer = nullptr;
     bool m_fired = false;
+    bool m_onScreen = false;
 };
 
 } // namespace cf

@@ -162,6 +162,8 @@ private slots:
     void refusedOpenLeavesNoWindow_data();
     void refusedOpenLeavesNoWindow();
     void otherCopysRequestWaitsForTheDialog();
+    void firstPaintShowsTheTree_data();
+    void firstPaintShowsTheTree();
 
 private:
     QTemporaryDir m_home;
@@ -952,6 +954,138 @@ void TestMainWindow::otherCopysRequestWaitsForTheDialog()
     QTRY_VERIFY(w.projectWindow());
     QCOMPARE(w.projectWindow()->caption(), path);
     QVERIFY(w.pendingOpen().isEmpty());
+}
+
+namespace {
+// The rows a tree view shows, top to bottom, two spaces a level.
+QStringList shownRows(QTreeView *tree)
+{
+    QStringList rows;
+    for (QModelIndex i = tree->model()->index(0, 0); i.isValid(); i = tree->indexBelow(i)) {
+        int depth = 0;
+        for (QModelIndex p = i.parent(); p.isValid(); p = p.parent())
+            ++depth;
+        rows << QString(depth * 2, QLatin1Char(' ')) + i.data().toString();
+    }
+    return rows;
+}
+
+// What the project tree of the main window shows when the window (or a part of
+// it) next paints: no project window is no rows.
+class NextPaint : public QObject
+{
+public:
+    explicit NextPaint(TFrmMain &w) : m_w(w) { qApp->installEventFilter(this); }
+    ~NextPaint() override { qApp->removeEventFilter(this); }
+    void reset() { painted = false; rows.clear(); templates.clear(); }
+    bool painted = false;
+    QStringList rows, templates;
+    // A project window shown while the main window's own show walks its
+    // children: the opening it runs then changes those children under Qt.
+    bool projectShownInsideMainShow = false;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *widget = qobject_cast<QWidget *>(watched);
+        if (event->type() == QEvent::Show && widget == &m_w)
+            m_mainShown = true;
+        if (event->type() == QEvent::Show && qobject_cast<TFrmChild *>(widget) && !m_mainShown)
+            projectShownInsideMainShow = true;
+        if (!painted && event->type() == QEvent::Paint && widget && widget->window() == &m_w) {
+            painted = true;
+            if (TFrmChild *child = m_w.projectWindow()) {
+                rows = shownRows(child->projectTree());
+                templates = shownRows(child->templateTree());
+            }
+        }
+        return false;
+    }
+
+private:
+    TFrmMain &m_w;
+    bool m_mainShown = false;
+};
+} // namespace
+
+// The project named on the command line, or opened once the window is up, is
+// on screen with its tree from the window's first paint, never as an empty
+// frame filled in later; a file that does not open is still said once and
+// leaves no window.
+void TestMainWindow::firstPaintShowsTheTree_data()
+{
+    QTest::addColumn<QString>("how");  // commandLine, prepared (behind the splash), opened (打开)
+    QTest::addColumn<QString>("file"); // sound, damaged, noLibrary
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<QStringList>("templates"); // else under its progress window, after the first paint
+    const QStringList tree {QStringLiteral("工程"), QStringLiteral("  地基")};
+    const QStringList none;
+    QTest::newRow("command line") << QStringLiteral("commandLine") << QStringLiteral("sound") << tree << none;
+    QTest::newRow("opened from the menu") << QStringLiteral("opened") << QStringLiteral("sound") << tree << none;
+    QTest::newRow("read behind the splash") << QStringLiteral("prepared") << QStringLiteral("sound") << tree
+                                            << QStringList {QStringLiteral("土建")};
+    // A file that does not open: its window, empty, goes once the user is told.
+    QTest::newRow("damaged, behind the splash") << QStringLiteral("prepared") << QStringLiteral("damaged") << none << none;
+    QTest::newRow("no library, behind the splash") << QStringLiteral("prepared") << QStringLiteral("noLibrary")
+                                                   << none << none;
+    QTest::newRow("damaged, command line") << QStringLiteral("commandLine") << QStringLiteral("damaged") << none << none;
+}
+
+void TestMainWindow::firstPaintShowsTheTree()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, file);
+    QFETCH(QStringList, rows);
+    QFETCH(QStringList, templates);
+    QTemporaryDir dir;
+    test::Sample sample;
+    sample.create(dir.path());
+    QString path = sample.project;
+    if (file == QLatin1String("damaged")) {
+        path = dir.filePath(QStringLiteral("坏的.GZL"));
+        test::damage(test::Damage::Truncated, sample.project, path, PasswordKind::Project, QString(), QString());
+    } else if (file == QLatin1String("noLibrary")) {
+        ProjectFile pf;
+        pf.open(path);
+        pf.setTemplateName(QStringLiteral("没有的库.GMB"));
+    }
+
+    test::TestPrompter p;
+    TFrmMain w;
+    w.setRegisterFileType(false);
+    NextPaint paint(w);
+    if (how == QLatin1String("opened")) {
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QTRY_VERIFY(paint.painted);
+        paint.reset();
+        w.openProjectFile(path);
+    } else {
+        w.setCommandLineFile(path);
+        if (how == QLatin1String("prepared"))
+            w.prepareCommandLineFile();
+        if (how == QLatin1String("prepared") && file == QLatin1String("sound")) // read before any window shows
+            QCOMPARE(w.projectWindow()->session().projectModel().rowCount(), 1);
+        QVERIFY(!paint.painted);
+        w.show();
+    }
+    QTRY_VERIFY(paint.painted);
+    QCOMPARE(paint.rows, rows);
+    QCOMPARE(paint.templates, templates);
+    QVERIFY(!paint.projectShownInsideMainShow);
+    if (file == QLatin1String("sound")) {
+        QTRY_COMPARE(shownRows(w.projectWindow()->templateTree()), QStringList {QStringLiteral("土建")});
+        QTRY_COMPARE(w.recentList().entries(), QStringList {path});
+        QVERIFY(p.log.isEmpty());
+        w.closeFile();
+        return;
+    }
+    QTRY_COMPARE(p.log.size(), 1);
+    QVERIFY2(p.log[0].text.contains(path), qPrintable(p.log[0].text));
+    QTRY_VERIFY(!w.projectWindow());
+    QTest::qWait(50);
+    QCOMPARE(p.log.size(), 1);
+    QVERIFY(w.recentList().entries().isEmpty());
 }
 
 #include "tst_mainwindow.moc"

@@ -54,6 +54,7 @@ private slots:
     void resourceMenus();
     void notesLayout_data();
     void notesLayout();
+    void splashMinimum_data();
     void splashMinimum();
     void aboutBox_data();
     void aboutBox();
@@ -218,15 +219,51 @@ void TestShellWindows::notesLayout()
     QCOMPARE(notesPrintLayout(48).last().page, 0);
 }
 
+namespace {
+// Whether a widget has painted.
+struct PaintSeen : QObject
+{
+    bool painted = false;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        painted = painted || event->type() == QEvent::Paint;
+        return false;
+    }
+};
+} // namespace
+
+// The splash stays its minimum time; work given to the wait (the project read
+// behind it) runs once, with the picture already on screen.
+void TestShellWindows::splashMinimum_data()
+{
+    QTest::addColumn<bool>("work");
+    QTest::newRow("nothing meanwhile") << false;
+    QTest::newRow("work meanwhile") << true;
+}
+
 void TestShellWindows::splashMinimum()
 {
+    QFETCH(bool, work);
     QElapsedTimer clock;
     clock.start();
     TFrmSplash splash;
+    PaintSeen seen;
+    splash.installEventFilter(&seen);
     QCOMPARE(splash.size(), QSize(480, 260));
     QVERIFY(splash.windowFlags() & Qt::FramelessWindowHint);
     splash.show();
-    splash.waitMinimum();
+    int runs = 0;
+    bool paintedFirst = false;
+    if (work) {
+        splash.waitMinimum([&] {
+            ++runs;
+            paintedFirst = seen.painted;
+        });
+        QCOMPARE(runs, 1);
+        QVERIFY(paintedFirst);
+    } else {
+        splash.waitMinimum();
+    }
     QVERIFY(splash.timerFired());
     QVERIFY(clock.elapsed() >= TFrmSplash::MinimumShowMs);
 }
