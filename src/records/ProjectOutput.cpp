@@ -203,6 +203,26 @@ OutputRun ProjectOutput::run(QTemporaryDir &folder, OutputObserver &observer, Wo
 {
     OutputRun out;
     out.total = int(m_records.size());
+    const int every = RunOffice::renewEvery();
+    // A long run keeps nothing of its records in an office that others use
+    // on: it has one of its own, started anew now and then.
+    std::unique_ptr<RunOffice> own;
+    OfficeProcess *const given = m_office;
+    struct Restore
+    {
+        ProjectOutput &output;
+        OfficeProcess *office;
+        ~Restore()
+        {
+            output.m_office = office;
+            output.m_host = OutputHost(office);
+        }
+    } restore {*this, given};
+    if (m_office && !m_office->isRenewable() && out.total > every) {
+        own = std::make_unique<RunOffice>(RunOffice::WindowProfile);
+        m_office = own->office();
+        m_host = OutputHost(m_office);
+    }
     for (int i = 0; i < out.total; ++i) {
         TreeNode *node = m_records[size_t(i)];
         if (!observer.starting(i, out.total, node->name)) {
@@ -216,9 +236,12 @@ OutputRun ProjectOutput::run(QTemporaryDir &folder, OutputObserver &observer, Wo
         try {
             // The office's memory grows with every document it converts, closed
             // or not; an office of this run alone is started anew now and then.
-            if (m_office && m_office->isRenewable() && i > 0 && i % RenewEvery == 0 && !m_office->renew())
-                throw Error(m_office->errorString().isEmpty() ? OfficeProcess::notRunningMessage()
-                                                              : m_office->errorString());
+            if (m_office && m_office->isRenewable() && i > 0 && i % every == 0) {
+                if (!m_office->renew())
+                    throw Error(m_office->errorString().isEmpty() ? OfficeProcess::notRunningMessage()
+                                                                  : m_office->errorString());
+                ++out.renewals;
+            }
             ensureOffice(m_office);
             // The stored bytes as they are, into a private file; the row is only read.
             if (!m_session.project().readDocument(r.id, document))

@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "document/OutputHost.h"
+#include "document/RunOffice.h"
 
 #include <QHash>
 #include <QString>
@@ -35,6 +36,7 @@ struct OutputRun
     int total = 0;                     // records selected
     bool stopped = false;              // stopped on request before the end
     qint64 mergeNs = 0;                // of the run, merging the PDFs and writing the outline
+    int renewals = 0;                  // times the run's office was started anew
     std::vector<const OutputResult *> failures() const;
     // "name (ID)：reason", one a line.
     QString failureReport() const;
@@ -96,8 +98,11 @@ public:
     // Called on every PDF an export writes before it goes in place (a digital signature).
     std::function<void(const QString &pdf)> finishPdf;
 
-    // Records between two starts of a renewable office.
-    static constexpr int RenewEvery = 250;
+    // Records between two starts of a renewable office (RunOffice::renewEvery).
+    // A run of more records than that on an office that is not renewable (the
+    // window's) takes a hidden office of its own for its records, so the
+    // other office keeps nothing of them.
+    static constexpr int RenewEvery = RunOffice::DefaultRenewEvery;
 
 private:
     template<typename Work>

@@ -12,6 +12,8 @@
 #include "document/BookmarkFilling.h"
 #include "document/BookmarkNames.h"
 #include "document/DocumentHost.h"
+#include "document/LibreOfficeHost.h"
+#include "document/OfficeProcess.h"
 #include "project/DocumentCycle.h"
 #include "project/ProjectSession.h"
 
@@ -189,6 +191,23 @@ void appendBranch(TreeModel &model, TreeNode *parent, Branch &b)
         appendBranch(model, node, c);
 }
 
+// The records a run makes, as run() builds them.
+size_t recordCount(const StatisticsCounts &counts)
+{
+    size_t n = 0;
+    for (const QString &d : counts.divisions()) {
+        ++n;
+        for (const QString &sd : counts.subDivisions()) {
+            if (!StatisticsCounts::beginsWith(sd, d))
+                continue;
+            ++n;
+            for (const QString &i : counts.subItems())
+                n += StatisticsCounts::beginsWith(i, sd) ? 1 : 0;
+        }
+    }
+    return n;
+}
+
 } // namespace
 
 std::unique_ptr<TemplateLibrary> openOwnLibrary(ProjectSession &session)
@@ -258,7 +277,7 @@ QString StatisticsRun::tidOf(Kind kind)
 
 DocumentHost &StatisticsRun::host() const
 {
-    DocumentHost *h = m_cycle.host();
+    DocumentHost *h = m_runHost ? m_runHost : m_cycle.host();
     if (!h)
         throw Error(QStringLiteral("没有可用的文字处理器，无法统计"));
     return *h;
@@ -366,6 +385,23 @@ TreeNode *StatisticsRun::run()
                 ~Reset() { library = nullptr; }
             } reset {m_library};
 
+            // A long run keeps nothing of its records in an office others use on.
+            m_renewals = 0;
+            const size_t every = size_t(RunOffice::renewEvery());
+            std::unique_ptr<RunOffice> runOffice;
+            std::unique_ptr<LibreOfficeHost> ownHost;
+            struct Forget
+            {
+                DocumentHost *&host;
+                ~Forget() { host = nullptr; }
+            } forget {m_runHost};
+            const auto *shown = dynamic_cast<const LibreOfficeHost *>(&h);
+            if (shown && shown->office() && !shown->office()->isRenewable() && recordCount(counts) > every) {
+                runOffice = std::make_unique<RunOffice>(RunOffice::WindowProfile);
+                ownHost = std::make_unique<LibreOfficeHost>(runOffice->office(), LibreOfficeHost::Mode::Hidden);
+                m_runHost = ownHost.get();
+            }
+
             QTemporaryDir staging(WorkDir::file(QStringLiteral("TempFB-XXXXXX")));
             if (!staging.isValid())
                 throw Error(QStringLiteral("无法创建临时文件夹：") + WorkDir::path());
@@ -373,8 +409,12 @@ TreeNode *StatisticsRun::run()
             std::vector<Record> records;
             auto build = [&](Kind kind, const QString &code, int parent) {
                 // The office of a long run gives back what it keeps of the records made.
-                if (!records.empty() && records.size() % RenewEvery == 0)
+                if (!records.empty() && records.size() % every == 0) {
                     host().RenewOffice();
+                    const auto *office = dynamic_cast<const LibreOfficeHost *>(&host());
+                    if (office && office->office() && office->office()->isRenewable())
+                        ++m_renewals;
+                }
                 records.push_back({kind, code, QString(), parent, QString()});
                 BuildAcceptanceRecord(records.back(), counts,
                                       staging.filePath(QString::number(records.size()) + QStringLiteral(".doc")));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "document/RunOffice.h"
 #include "project/ProjectView.h"
 
 #include <QHash>
@@ -81,8 +82,13 @@ public:
     // project has no document group with a code (then nothing changes).
     TreeNode *run();
 
-    // Records between two starts of an office the run has alone.
-    static constexpr size_t RenewEvery = 250;
+    // Records between two starts of an office the run has alone (RunOffice::renewEvery).
+    // A run of more records than that whose host is on an office others use
+    // (the window's) makes them in a hidden office of its own: the window's
+    // office keeps nothing of them, and the records are not shown as they are made.
+    static constexpr size_t RenewEvery = size_t(RunOffice::DefaultRenewEvery);
+    // Of the last run: times its office was started anew.
+    int renewals() const { return m_renewals; }
 
     static QString formPath(Kind kind);
     static QString tabSuffix(Kind kind);
@@ -99,6 +105,8 @@ private:
     ProjectView &m_view;
     bool m_autoDate = false;
     TemplateLibrary *m_library = nullptr; // the project's own, for one run
+    DocumentHost *m_runHost = nullptr;    // the host of a long run's own office, for one run
+    int m_renewals = 0;
 };
 
 } // namespace cf

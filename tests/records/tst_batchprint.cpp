@@ -12,6 +12,7 @@
 #include "project/ProjectSession.h"
 #include "project/TFrmChild.h"
 #include "document/LibreOfficeHost.h"
+#include "document/RunOffice.h"
 #include "records/Progress.h"
 #include "records/ProjectOutput.h"
 #include "records/TFrmBatchPrint.h"
@@ -27,6 +28,8 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QDirIterator>
 #include <QImage>
 #include <QLabel>
 #include <QPointer>
@@ -56,6 +59,25 @@ QStringList outlineTitles(const QString &pdf, int *pages = nullptr)
     QPDFOutlineDocumentHelper helper(q);
     walk(helper.getTopLevelOutlines(), 0);
     return titles;
+}
+QString pdfText(const QString &pdf)
+{
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    text.waitForFinished(60000);
+    return QString::fromUtf8(text.readAllStandardOutput());
+}
+
+// The text of every PDF below dir, by its path there.
+QMap<QString, QString> pdfTexts(const QString &dir)
+{
+    QMap<QString, QString> texts;
+    QDirIterator it(dir, {QStringLiteral("*.pdf")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        texts.insert(QDir(dir).relativeFilePath(file), pdfText(file));
+    }
+    return texts;
 }
 } // namespace
 
@@ -371,6 +393,77 @@ private slots:
         QVERIFY(text.waitForFinished(60000));
         QVERIFY(QString::fromUtf8(text.readAllStandardOutput()).contains(QStringLiteral("二层东段")));
         QVERIFY(!window->host()->IsModified());
+    }
+    CF_TEST_GUARD
+
+    // A run longer than the renewal interval goes through an office of its
+    // own, started anew between records, never through the window's: every
+    // record comes out as a short run on the window's office makes it, the
+    // record open in the window goes out with its edits and stays open and
+    // editable, and the window's office is the same process throughout.
+    void longRunInOfficeOfItsOwn()
+    CF_TRY {
+        TFrmChild::setHostFactory([](QWidget *) -> std::unique_ptr<DocumentHost> {
+            return std::make_unique<LibreOfficeHost>(test::office(), LibreOfficeHost::Mode::Hidden);
+        });
+        std::unique_ptr<TFrmChild> window(new TFrmChild(m_project));
+        TFrmChild::setHostFactory({});
+        window->show();
+        QTRY_VERIFY_WITH_TIMEOUT(window->session().templateModel().rowCount() > 0, 20000);
+        window->focusProjectNode(window->session().projectModel().tree().find(QStringLiteral("5")));
+        window->openProjectNode();
+        QVERIFY(window->host() && window->host()->HasDocument());
+        window->host()->SetBookmarkText(QStringLiteral("CheckPosition"), QStringLiteral("一层西段"), QStringLiteral(" "));
+        const qint64 windowOffice = test::office()->processId();
+        struct Interval
+        {
+            ~Interval() { RunOffice::setRenewEvery(0); }
+        } interval;
+
+        // Each record in a PDF of its own, in the window's office (a short run), then
+        // in one of the run's own started anew after every record.
+        QMap<QString, QString> texts[2];
+        for (const int every : {RunOffice::DefaultRenewEvery, 1}) {
+            RunOffice::setRenewEvery(every);
+            TFrmBatchPrint d(*window);
+            d.fillTree();
+            check(d, QStringLiteral("1"));
+            d.findChild<QComboBox *>(QStringLiteral("CBoxPdfKind"))->setCurrentIndex(1);
+            test::TestPrompter p;
+            const QString dir = m_dir.filePath(QStringLiteral("each-%1").arg(every));
+            p.files << dir;
+            d.exportSelected();
+            QCOMPARE(p.log.size(), 1);
+            QVERIFY2(p.log[0].kind == QStringLiteral("information") && p.log[0].text.startsWith(QStringLiteral("已导出 3 份资料")),
+                     qPrintable(p.log[0].text));
+            texts[every == 1] = pdfTexts(dir);
+        }
+        QCOMPARE(texts[1].keys(), texts[0].keys());
+        QCOMPARE(texts[1].size(), 3);
+        for (auto it = texts[0].cbegin(); it != texts[0].cend(); ++it) {
+            QVERIFY2(!it.value().trimmed().isEmpty(), qPrintable(it.key()));
+            QVERIFY2(texts[1].value(it.key()) == it.value(), qPrintable(it.key()));
+        }
+        QCOMPARE(int(std::count_if(texts[1].cbegin(), texts[1].cend(),
+                                   [](const QString &t) { return t.contains(QStringLiteral("一层西段")); })),
+                 1);
+
+        // The same operation, as the window calls it, says how often its office came back.
+        {
+            RunOffice::setRenewEvery(1);
+            ProjectOutput output(window->session(), test::office());
+            OutputObserver quiet;
+            const OutputRun run = output.exportEach(m_dir.filePath(QStringLiteral("each-direct")), false, quiet);
+            QVERIFY2(run.failures().empty(), qPrintable(run.failureReport()));
+            QCOMPARE(run.renewals, 2);
+            QCOMPARE(pdfTexts(m_dir.filePath(QStringLiteral("each-direct"))), texts[0]);
+        }
+
+        QCOMPARE(test::office()->processId(), windowOffice);
+        QVERIFY(window->host()->HasDocument());
+        QVERIFY(!window->host()->IsModified());
+        window->host()->SetBookmarkText(QStringLiteral("CheckPosition"), QStringLiteral("一层南段"), QStringLiteral(" "));
+        QVERIFY(window->host()->IsModified());
     }
     CF_TEST_GUARD
 };

@@ -1,6 +1,7 @@
 // A long run on an office of its own (the command-line tool's): the office is
 // started anew every so many records, and the run goes on across it — an
-// export of every record, and 一次性统计 with its records all made.
+// export of every record, and 一次性统计 with its records all made; and the
+// same run on the window's office, which takes an office of its own for it.
 #include "SeedProject.h"
 #include "OfficeFixture.h"
 #include "TestGuard.h"
@@ -9,7 +10,9 @@
 #include "base/WorkDir.h"
 #include "data/ProjectFile.h"
 #include "document/LibreOfficeHost.h"
+#include "document/DocumentText.h"
 #include "document/OfficeProcess.h"
+#include "document/RunOffice.h"
 #include "project/DocumentCycle.h"
 #include "project/ProjectSession.h"
 #include "records/Progress.h"
@@ -118,6 +121,54 @@ private slots:
         QVERIFY(records > StatisticsRun::RenewEvery);
         QVERIFY(m_office->processId() != before);
         QVERIFY(m_office->isReady());
+    }
+    CF_TEST_GUARD
+
+    // 一次性统计 from the window, whose host is on an office others use: with
+    // more records than the interval the records are made in an office of the
+    // run's own, started anew between them, and each record has the text a
+    // run on the window's office gives it; the window's office stays as it was.
+    void statisticsOfWindowInOfficeOfItsOwn()
+    CF_TRY {
+        QVERIFY2(test::office(), qPrintable(test::officeFailure()));
+        const qint64 windowOffice = test::office()->processId();
+        struct Interval
+        {
+            ~Interval() { RunOffice::setRenewEvery(0); }
+        } interval;
+        QStringList texts[2];
+        int renewals[2] = {-1, -1};
+        for (const int every : {100000, 100}) {
+            RunOffice::setRenewEvery(every);
+            LibreOfficeHost host(test::office(), LibreOfficeHost::Mode::Hidden);
+            ProjectView view;
+            DocumentCycle cycle(m_session, &host, view);
+            StatisticsRun run(m_session, cycle, view);
+            TreeNode *folder = run.run();
+            QVERIFY(folder);
+            QStringList &text = texts[every == 100];
+            std::vector<const TreeNode *> stack(folder->children.rbegin(), folder->children.rend());
+            while (!stack.empty()) {
+                const TreeNode *n = stack.back();
+                stack.pop_back();
+                stack.insert(stack.end(), n->children.rbegin(), n->children.rend());
+                const QString file = m_dir.filePath(QStringLiteral("record.doc"));
+                QVERIFY(m_session.project().readDocument(n->id.toLongLong(), file));
+                text << n->name + QLatin1Char('\n')
+                            + documentText(test::office(), file, m_dir.filePath(QStringLiteral("scratch"))).join(QLatin1Char('\n'));
+            }
+            renewals[every == 100] = run.renewals();
+            QVERIFY(!host.HasDocument());
+        }
+        QVERIFY(texts[0].size() > 200);
+        QCOMPARE(renewals[0], 0);
+        QCOMPARE(renewals[1], (int(texts[1].size()) - 1) / 100);
+        QCOMPARE(texts[1].size(), texts[0].size());
+        for (int i = 0; i < texts[0].size(); ++i)
+            QVERIFY2(texts[0][i].contains(QStringLiteral("验收")), qPrintable(texts[0][i].left(200)));
+        for (int i = 0; i < texts[0].size(); ++i)
+            QVERIFY2(texts[1][i] == texts[0][i], qPrintable(QStringLiteral("record %1: %2").arg(i).arg(texts[1][i].left(200))));
+        QCOMPARE(test::office()->processId(), windowOffice);
     }
     CF_TEST_GUARD
 

@@ -2,10 +2,8 @@
 
 #include "document/LibreOfficeHost.h"
 #include "document/OfficeProcess.h"
+#include "document/RunOffice.h"
 #include "project/DocumentCycle.h"
-
-#include <QLockFile>
-#include <QTemporaryDir>
 
 #include <memory>
 
@@ -22,12 +20,10 @@ public:
     HiddenOffice(const HiddenOffice &) = delete;
     HiddenOffice &operator=(const HiddenOffice &) = delete;
     LibreOfficeHost &host() { return *m_host; }
-    OfficeProcess *office() { return m_office.get(); }
+    OfficeProcess *office() { return m_office.office(); }
 
 private:
-    std::unique_ptr<QLockFile> m_lock;
-    std::unique_ptr<QTemporaryDir> m_temporary;
-    std::unique_ptr<OfficeProcess> m_office;
+    RunOffice m_office;
     std::unique_ptr<LibreOfficeHost> m_host;
 };
 
