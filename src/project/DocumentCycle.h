@@ -33,6 +33,13 @@ struct RecoveryCopy
     QDateTime time;
     bool declined = false;
     QString keptBecause; // a store that failed at a normal close: why; empty after a crash
+    QString name;        // the record's name when the copy was made (empty for older copies)
+    bool keptAside = false; // kept by a store that was refused (another writer, a damaged file), not a running copy
+    // Why the copy exists, for the user.
+    QString why() const;
+    // The record as the project file names it now, read only; said when the
+    // project or the record has gone.
+    QString recordNow() const;
 };
 
 // A store that did not go through (a full disk, a failing disk or engine):
@@ -104,11 +111,14 @@ public:
     // document. Whoever opens a stored record for a change asks this first.
     static void refuseUnreadable(const QString &file, const QString &name, bool passwordOnly = false);
     // Copies file into the recovery folder under a name that tells project, node
-    // and time; returns the copy's path. A file that is not whole is not
-    // copied: host (when given) saves its document there itself instead. Empty
-    // when no whole copy could be made.
+    // and time, with a record beside it that recoveryCopies() lists (because:
+    // why the store was refused; name: the record's, for when its row has
+    // gone); returns the copy's path. A file that is not
+    // whole is not copied: host (when given) saves its document there itself
+    // instead. Empty when no whole copy could be made.
     static QString keepRecoveryCopy(const QString &file, const QString &projectPath, qint64 id,
-                                    DocumentHost *host = nullptr);
+                                    DocumentHost *host = nullptr, const QString &because = QString(),
+                                    const QString &name = QString());
     static inline const QString RecoveryCopyMessage = QStringLiteral("\n\n您的修改没有丢失，已另存为：\n");
     static inline const QString OlderCopyMessage = QStringLiteral(
         "\n\n最新的修改无法另存；最近一份完整的副本（%1 保存）在：\n");

@@ -6,6 +6,7 @@
 #include "base/Gbk.h"
 #include "base/Prompter.h"
 #include "base/Settings.h"
+#include "data/ProjectCheck.h"
 #include "document/BookmarkFilling.h"
 #include "document/DocumentHost.h"
 #include "project/ChildCommands.h"
@@ -25,6 +26,7 @@
 #include <QStyledItemDelegate>
 #include <QSvgRenderer>
 #include <QTabWidget>
+#include <QThread>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -581,6 +583,7 @@ void TFrmChild::openProjectTree()
     }
     d->hold = std::make_unique<instance::ProjectHold>(d->session.openPath.isEmpty() ? d->session.projectPath
                                                                                     : d->session.openPath);
+    checkForDamage();
     auto finish = [this] {
         m_treeGC->setFocus(Qt::OtherFocusReason);
         if (TreeNode *root = d->session.projectModel().tree().first()) {
@@ -600,6 +603,31 @@ void TFrmChild::openProjectTree()
     finish();
     d->timerMB.start();
     emit treeLoaded();
+}
+
+void TFrmChild::checkForDamage()
+{
+    const QString path = d->session.openPath.isEmpty() ? d->session.projectPath : d->session.openPath;
+    auto findings = std::make_shared<QStringList>();
+    QThread *thread = QThread::create([path, findings] {
+        try {
+            *findings = projectcheck::damage(path);
+        } catch (const DatabaseError &e) {
+            // A file the window could open but a reader cannot: damaged too.
+            *findings = QStringList {e.message()};
+        } catch (const Error &) {
+            // Gone or replaced meanwhile: the next store says so.
+        }
+    });
+    connect(thread, &QThread::finished, this, [this, findings] {
+        if (!findings->isEmpty() && d->session.project().isOpen()) {
+            d->session.stopWritesForDamage();
+            prompter().information(ProjectSession::damagedMessage(d->session.projectPath, *findings));
+        }
+        emit damageChecked(*findings);
+    });
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    thread->start(QThread::LowPriority);
 }
 
 void TFrmChild::openTemplateTree()

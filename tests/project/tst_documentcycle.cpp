@@ -379,6 +379,84 @@ private slots:
     }
     CF_TEST_GUARD
 
+    // A store refused while the user moves to a group (another writer stored
+    // or deleted the record, or the file is damaged): the copy kept aside is
+    // listed with its record and why, and the next start offers it naming the
+    // record it was made from; a put-back goes only over what the row held then.
+    void refusedStoreCopiesAreListed_data()
+    {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<QString>("why");
+        QTest::addColumn<QString>("record"); // as the offer names it
+        QTest::newRow("stored elsewhere") << QStringLiteral("store") << QStringLiteral("另一处") << QStringLiteral("记录：文档B");
+        QTest::newRow("deleted elsewhere") << QStringLiteral("delete") << QStringLiteral("没有 ID 为 5")
+                                           << QStringLiteral("副本保存时名为“文档B”");
+        QTest::newRow("damaged file") << QStringLiteral("damaged") << QStringLiteral("已损坏") << QStringLiteral("记录：文档B");
+    }
+    void refusedStoreCopiesAreListed()
+    CF_TRY {
+        QFETCH(QString, meanwhile);
+        QFETCH(QString, why);
+        QFETCH(QString, record);
+        click(QStringLiteral("gc:5"));
+        m_host->type(QStringLiteral(" 拒绝前"));
+        QByteArray other = "文档B";
+        if (meanwhile == QLatin1String("store")) {
+            ProjectFile writer;
+            writer.open(m_sample.project);
+            const QString file = m_dir->filePath(QStringLiteral("other.doc"));
+            QByteArray loaded;
+            QVERIFY(writer.readDocument(5, file, &loaded));
+            other = "命令行的修改";
+            Sample::writeFile(file, other);
+            writer.storeDocument(5, file, loaded);
+        } else if (meanwhile == QLatin1String("delete")) {
+            ProjectFile writer;
+            writer.open(m_sample.project);
+            writer.deleteRow(5);
+        } else {
+            m_session->stopWritesForDamage();
+        }
+        const QByteArray before = contentOf(m_sample.project);
+        // To a group: the document goes, its copy stays.
+        click(QStringLiteral("gc:3"));
+        QCOMPARE(m_session->currentDocId, -1);
+        QCOMPARE(m_prompter.messages.size(), 1);
+        QVERIFY2(m_prompter.messages.first().contains(why), qPrintable(m_prompter.messages.first()));
+        QCOMPARE(contentOf(m_sample.project), before);
+
+        const std::vector<RecoveryCopy> copies = DocumentCycle::recoveryCopies();
+        QCOMPARE(copies.size(), size_t(1));
+        const RecoveryCopy &copy = copies.front();
+        QCOMPARE(copy.id, 5);
+        QCOMPARE(copy.projectPath, QFileInfo(m_sample.project).absoluteFilePath());
+        QCOMPARE(copy.name, QStringLiteral("文档B"));
+        QVERIFY2(copy.why().contains(why), qPrintable(copy.why()));
+        QCOMPARE(contentOf(copy.file), QByteArray("文档B 拒绝前"));
+
+        // The next start.
+        m_cycle.reset();
+        m_session.reset();
+        m_prompter.messages.clear();
+        m_prompter.replies = {true};
+        DocumentCycle::offerRecoveryCopies();
+        QCOMPARE(m_prompter.questions.size(), 1);
+        const QString offer = m_prompter.questions.first();
+        for (const QString &part : {record, QStringLiteral("节点 ID：5"), why})
+            QVERIFY2(offer.contains(part), qPrintable(part + QStringLiteral(" / ") + offer));
+        QVERIFY2(!offer.contains(QStringLiteral("检验批")), qPrintable(offer));
+        if (meanwhile == QLatin1String("delete")) {
+            // Nothing to put it back into: it stays, and is not offered again.
+            QCOMPARE(DocumentCycle::recoveryCopies().size(), size_t(1));
+            QVERIFY(DocumentCycle::recoveryCopies().front().declined);
+            return;
+        }
+        // Over the other writer's version, which the row still holds.
+        QCOMPARE(m_sample.stored(5), QByteArray("文档B 拒绝前"));
+        QVERIFY(DocumentCycle::recoveryCopies().empty());
+    }
+    CF_TEST_GUARD
+
     // Edits kept as a recovery copy survive a crash (nothing stored, nothing
     // closed) and are offered at the next start.
     void crashLeavesTheEditsForTheNextStart_data()
