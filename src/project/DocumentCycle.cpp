@@ -10,6 +10,7 @@
 #include "base/VisibleText.h"
 #include "base/WorkDir.h"
 #include "data/Inflate.h"
+#include "data/ProjectCheck.h"
 #include "data/RecordHistory.h"
 #include "data/SavedDocument.h"
 #include "document/BookmarkFilling.h"
@@ -292,6 +293,9 @@ void DocumentCycle::restoreRecoveryCopy(const RecoveryCopy &copy)
 {
     ProjectFile project;
     project.open(copy.projectPath);
+    // Nothing is written over damaged pages: the copy waits for a repair.
+    if (!projectcheck::damage(project).isEmpty())
+        throw Error(DamagedNotRestoredMessage.arg(copy.projectPath));
     const history::StoreKind kind(history::Kind::Recovery);
     project.storeDocument(copy.id, copy.file, copy.storedHash);
     project.close();

@@ -143,7 +143,11 @@ public:
     // Puts the copy back into its row when the row still holds what it held
     // when the edits began (else StoreConflict, and the copy stays); then the
     // copy goes.
+    // A damaged project file (the integrity check finds damage) is not written.
     static void restoreRecoveryCopy(const RecoveryCopy &copy);
+    static inline const QString DamagedNotRestoredMessage = QStringLiteral(
+        "工程文件 %1 已损坏，为免损坏扩大，恢复的内容没有写回。请先用 chengfeng-cli check --repair %1 修复，"
+        "再用 chengfeng-cli recovery 放回。");
     // Keeps the copy but does not offer it again.
     static void declineRecoveryCopy(const RecoveryCopy &copy);
     static void discardRecoveryCopy(const RecoveryCopy &copy);

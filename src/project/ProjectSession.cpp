@@ -143,7 +143,7 @@ QString ProjectSession::damagedMessage(const QString &path, const QStringList &f
     constexpr int Shown = 6;
     QStringList lines = findings.mid(0, Shown);
     if (findings.size() > Shown)
-        lines << QStringLiteral("……（共 %1 行，chengfeng-cli check 列出全部）").arg(findings.size());
+        lines << QStringLiteral("……（其余的由 chengfeng-cli check 列出）");
     return QStringLiteral("工程文件已损坏：\n%1\n\n完整性检查发现：\n%2\n\n"
                           "损坏处的资料可能读不出来，保存也可能失败。为免损坏扩大，这个窗口不再写入这个文件："
                           "离开或关闭文档时修改不会存入工程，而是另存为恢复副本。\n\n"

@@ -6,8 +6,10 @@
 #include "base/Prompter.h"
 #include "TestGuard.h"
 #include "SmallDisk.h"
+#include "DamagedFiles.h"
 
 #include "base/WorkDir.h"
+#include "data/ProjectCheck.h"
 #include "data/TemplateLibrary.h"
 #include "project/DocumentCycle.h"
 #include "project/ProjectSession.h"
@@ -392,6 +394,8 @@ private slots:
         QTest::newRow("deleted elsewhere") << QStringLiteral("delete") << QStringLiteral("没有 ID 为 5")
                                            << QStringLiteral("副本保存时名为“文档B”");
         QTest::newRow("damaged file") << QStringLiteral("damaged") << QStringLiteral("已损坏") << QStringLiteral("记录：文档B");
+        QTest::newRow("damaged pages") << QStringLiteral("damaged pages") << QStringLiteral("已损坏")
+                                       << QStringLiteral("记录：文档B");
     }
     void refusedStoreCopiesAreListed()
     CF_TRY {
@@ -416,6 +420,12 @@ private slots:
             writer.deleteRow(5);
         } else {
             m_session->stopWritesForDamage();
+        }
+        if (meanwhile == QLatin1String("damaged pages")) {
+            // A page no read of record 5 touches: the index of parents.
+            const qint64 page = test::rootPage(m_sample.project, PasswordKind::Project, QStringLiteral("ZLTable_PID")) - 1;
+            test::flipByte(m_sample.project, page * 1024 + 200);
+            QVERIFY(!projectcheck::damage(m_sample.project).isEmpty());
         }
         const QByteArray before = contentOf(m_sample.project);
         // To a group: the document goes, its copy stays.
@@ -445,8 +455,10 @@ private slots:
         for (const QString &part : {record, QStringLiteral("节点 ID：5"), why})
             QVERIFY2(offer.contains(part), qPrintable(part + QStringLiteral(" / ") + offer));
         QVERIFY2(!offer.contains(QStringLiteral("检验批")), qPrintable(offer));
-        if (meanwhile == QLatin1String("delete")) {
-            // Nothing to put it back into: it stays, and is not offered again.
+        if (meanwhile == QLatin1String("delete") || meanwhile == QLatin1String("damaged pages")) {
+            // Nothing to put it back into, or pages it must not be written over:
+            // it stays, and is not offered again; the file is as it was.
+            QCOMPARE(contentOf(m_sample.project), before);
             QCOMPARE(DocumentCycle::recoveryCopies().size(), size_t(1));
             QVERIFY(DocumentCycle::recoveryCopies().front().declined);
             return;
