@@ -564,7 +564,9 @@ void DocumentCycle::store(qint64 id, const QString &file)
         // A damaged file takes no more writes, now or later: the edit is kept
         // beside as for a conflict, and the user may leave the document.
         if (m_session.project().connection().writesStopped()) {
-            const QString copy = keepRecoveryCopy(file, m_session.projectPath, id, m_host, e.message());
+            const TreeNode *node = m_session.projectModel().tree().find(QString::number(id));
+            const QString copy = keepRecoveryCopy(file, m_session.projectPath, id, m_host, e.message(),
+                                                  node ? node->name : QString());
             if (!copy.isEmpty()) {
                 dropRecoveryCopy();
                 prompter().information(e.message() + RecoveryCopyMessage + copy);
