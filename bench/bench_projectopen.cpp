@@ -1,10 +1,12 @@
 // What a writer's opening costs on a large project (3,000 documents of 100 KB,
 // about 300 MB): ProjectFile::open for writing (schema, small tables, ZLTable's
 // first page, free-page count) and for reading, against PRAGMA quick_check,
-// which reads every page. Prints medians and the ratio.
+// which reads every page, and the integrity check the window runs on a thread
+// of its own after opening (projectcheck::damage). Prints medians and ratios.
 #include "BenchCommon.h"
 #include "data/Database.h"
 #include "data/Passwords.h"
+#include "data/ProjectCheck.h"
 #include "data/ProjectFile.h"
 #include "data/Schema.h"
 
@@ -15,6 +17,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <vector>
 
@@ -51,7 +54,7 @@ int main(int argc, char **argv)
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("large.GZL"));
     makeProject(path);
-    std::vector<double> writing, reading, quick;
+    std::vector<double> writing, reading, quick, damage;
     for (int round = 0; round < 5; ++round) {
         writing.push_back(timeIt([&] {
             ProjectFile pf;
@@ -67,10 +70,17 @@ int main(int argc, char **argv)
             Query q(pf.connection());
             q.exec(QStringLiteral("PRAGMA quick_check"));
         }));
+        damage.push_back(timeIt([&] {
+            if (!projectcheck::damage(path).isEmpty())
+                std::abort();
+        }));
     }
     std::printf("project of %lld MB, %d documents\n", QFileInfo(path).size() >> 20, Documents);
     std::printf("open for writing   %8.1f ms\n", median(writing));
     std::printf("open for reading   %8.1f ms\n", median(reading));
     std::printf("open + quick_check %8.1f ms (%.0fx the writing open)\n", median(quick), median(quick) / median(writing));
+    std::printf("open + integrity   %8.1f ms (%.0fx the writing open; spread %.1f-%.1f ms)\n", median(damage),
+                median(damage) / median(writing), *std::min_element(damage.begin(), damage.end()),
+                *std::max_element(damage.begin(), damage.end()));
     return 0;
 }

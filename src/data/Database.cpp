@@ -114,8 +114,16 @@ void Connection::pinCipher(const QString &schema)
 
 DatabaseError Connection::error(int code) const
 {
+    if ((code & 0xff) == SQLITE_READONLY && !m_writesStopped.isEmpty())
+        return DatabaseError(m_writesStopped, SQLITE_READONLY);
     return DatabaseError(dbmessages::forCode(extendedCode(m_db, code), engineMessage(m_db, code), m_path, m_kind),
                          code & 0xff);
+}
+
+void Connection::stopWrites(const QString &why)
+{
+    execute(QStringLiteral("PRAGMA query_only=1"));
+    m_writesStopped = why;
 }
 
 void Connection::fail(int code) const
@@ -167,6 +175,7 @@ void Connection::connect()
 
 void Connection::disconnect()
 {
+    m_writesStopped.clear();
     if (m_db) {
         sqlite3_close_v2(m_db);
         m_db = nullptr;

@@ -37,6 +37,10 @@ public:
     // first, as a read-write connection does; a file that cannot be written
     // then is refused with dbmessages::needsRecovery.
     void setReadOnly(bool readOnly) { m_readOnly = readOnly; }
+    // From now on every write on this connection is refused with why as its
+    // message (PRAGMA query_only): a damaged file must not be written further.
+    void stopWrites(const QString &why);
+    bool writesStopped() const { return !m_writesStopped.isEmpty(); }
     // Opens an existing file for reading and writing; never creates one.
     void connect();
     void disconnect();
@@ -86,6 +90,7 @@ private:
     QByteArray m_password;
     FileKind m_kind = FileKind::Other;
     bool m_readOnly = false;
+    QString m_writesStopped;
     sqlite3 *m_db = nullptr;
 };
 

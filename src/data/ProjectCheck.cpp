@@ -279,13 +279,9 @@ QString unreadableMessage(const DatabaseError &e)
     }
 }
 
-std::vector<Problem> check(ProjectFile &project)
+QStringList damage(ProjectFile &project)
 {
     Connection &db = project.connection();
-    std::vector<Problem> problems;
-    const auto integrity = [&](const QString &line) {
-        problems.push_back({QStringLiteral("integrity"), QString(), QStringLiteral("数据库完整性检查：") + line});
-    };
     // A page that cannot be read stops the engine's check: that is the finding.
     QStringList report;
     try {
@@ -295,13 +291,26 @@ std::vector<Problem> check(ProjectFile &project)
             report << q.textAt(0);
             q.next();
         }
-        for (const QString &line : integrityFindings(report))
-            integrity(line);
+        return integrityFindings(report);
     } catch (const DatabaseError &e) {
-        for (const QString &line : integrityFindings(report))
-            integrity(line);
-        integrity(unreadableMessage(e));
+        QStringList lines = integrityFindings(report);
+        lines << unreadableMessage(e);
+        return lines;
     }
+}
+
+QStringList damage(const QString &path)
+{
+    ProjectFile project;
+    project.open(path, ProjectFile::Access::Read);
+    return damage(project);
+}
+
+std::vector<Problem> check(ProjectFile &project)
+{
+    std::vector<Problem> problems;
+    for (const QString &line : damage(project))
+        problems.push_back({QStringLiteral("integrity"), QString(), QStringLiteral("数据库完整性检查：") + line});
     try {
         checkTree(project, problems);
     } catch (const DatabaseError &e) {

@@ -22,6 +22,13 @@ struct Problem
 
 std::vector<Problem> check(ProjectFile &project);
 
+// The damage the engine's integrity check finds (the integrity findings of
+// check), read only; empty for a whole file.
+QStringList damage(ProjectFile &project);
+// damage() on a connection of its own, for reading, to path: for a thread
+// other than the one that has the project open.
+QStringList damage(const QString &path);
+
 // The engine's integrity report (its rows, each of one or more lines) as
 // findings for the user: a count first, then one finding a line; empty for "ok".
 QStringList integrityFindings(const QStringList &report);

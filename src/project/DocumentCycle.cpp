@@ -10,6 +10,7 @@
 #include "base/VisibleText.h"
 #include "base/WorkDir.h"
 #include "data/Inflate.h"
+#include "data/ProjectCheck.h"
 #include "data/RecordHistory.h"
 #include "data/SavedDocument.h"
 #include "document/BookmarkFilling.h"
@@ -146,6 +147,8 @@ bool DocumentCycle::writeRecoveryCopy(const QString &file)
     QJsonObject record;
     record[QStringLiteral("project")] = QFileInfo(m_session.projectPath).absoluteFilePath();
     record[QStringLiteral("id")] = m_session.currentDocId;
+    if (const TreeNode *node = m_session.projectModel().tree().find(QString::number(m_session.currentDocId)))
+        record[QStringLiteral("name")] = node->name;
     record[QStringLiteral("storedHash")] = QString::fromLatin1(m_loadedHash.toHex());
     record[QStringLiteral("file")] = QFileInfo(copy).fileName();
     record[QStringLiteral("time")] = QDateTime::currentDateTime().toString(Qt::ISODate);
@@ -258,7 +261,8 @@ std::vector<RecoveryCopy> DocumentCycle::recoveryCopies()
 {
     std::vector<RecoveryCopy> copies;
     const QDir folder(WorkDir::recoveryFolder());
-    for (const QFileInfo &info : folder.entryInfoList({QStringLiteral("auto-*.json")}, QDir::Files, QDir::Time | QDir::Reversed)) {
+    // Every copy has its record: the running ones, those detached at a close, those kept aside by a refused store.
+    for (const QFileInfo &info : folder.entryInfoList({QStringLiteral("*.json")}, QDir::Files, QDir::Time | QDir::Reversed)) {
         QFile f(info.filePath());
         if (!f.open(QIODevice::ReadOnly))
             continue;
@@ -272,6 +276,8 @@ std::vector<RecoveryCopy> DocumentCycle::recoveryCopies()
         c.time = QDateTime::fromString(o.value(QStringLiteral("time")).toString(), Qt::ISODate);
         c.declined = o.value(QStringLiteral("declined")).toBool();
         c.keptBecause = o.value(QStringLiteral("keptBecause")).toString();
+        c.name = o.value(QStringLiteral("name")).toString();
+        c.keptAside = o.value(QStringLiteral("keptAside")).toBool();
         const qint64 pid = o.value(QStringLiteral("pid")).toInteger(0);
         // A copy that a running program keeps is not left over.
         if (pid > 0 && pid != QCoreApplication::applicationPid() && (::kill(pid_t(pid), 0) == 0 || errno != ESRCH))
@@ -287,6 +293,9 @@ void DocumentCycle::restoreRecoveryCopy(const RecoveryCopy &copy)
 {
     ProjectFile project;
     project.open(copy.projectPath);
+    // Nothing is written over damaged pages: the copy waits for a repair.
+    if (!projectcheck::damage(project).isEmpty())
+        throw Error(DamagedNotRestoredMessage.arg(copy.projectPath));
     const history::StoreKind kind(history::Kind::Recovery);
     project.storeDocument(copy.id, copy.file, copy.storedHash);
     project.close();
@@ -312,20 +321,29 @@ void DocumentCycle::discardRecoveryCopy(const RecoveryCopy &copy)
     QFile::remove(copy.record);
 }
 
+QString RecoveryCopy::why() const
+{
+    if (!keptBecause.isEmpty())
+        return keptBecause;
+    return QStringLiteral("程序没有正常结束，修改没有保存进工程");
+}
+
 // Which record a copy is of, as the project file names it now: read only,
 // as the user has not yet said whether anything goes back.
-static QString recoveredRecord(const RecoveryCopy &copy)
+QString RecoveryCopy::recordNow() const
 {
-    if (!QFileInfo::exists(copy.projectPath))
+    if (!QFileInfo::exists(projectPath))
         return QStringLiteral("（工程文件已不在了）");
+    const QString then = name.isEmpty() ? QString()
+                                        : QStringLiteral("；副本保存时名为“%1”").arg(text::withoutBidi(name));
     try {
         ProjectFile project;
-        project.open(copy.projectPath, ProjectFile::Access::Read);
-        const std::optional<QString> name = project.nodeName(copy.id);
+        project.open(projectPath, ProjectFile::Access::Read);
+        const std::optional<QString> now = project.nodeName(id);
         project.close();
-        return name ? text::withoutBidi(*name) : QStringLiteral("（工程中已没有这个节点）");
+        return now ? text::withoutBidi(*now) : QStringLiteral("（工程中已没有这个节点%1）").arg(then);
     } catch (const Error &e) {
-        return QStringLiteral("（无法读取工程文件：%1）").arg(e.message());
+        return QStringLiteral("（无法读取工程文件：%1%2）").arg(e.message(), then);
     }
 }
 
@@ -335,10 +353,13 @@ void DocumentCycle::offerRecoveryCopies()
         if (copy.declined)
             continue;
         const QString where = QStringLiteral("工程：%1\n记录：%2\n节点 ID：%3\n保存时间：%4")
-                                  .arg(copy.projectPath, recoveredRecord(copy))
+                                  .arg(copy.projectPath, copy.recordNow())
                                   .arg(copy.id)
                                   .arg(copy.time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
-        const QString what = copy.keptBecause.isEmpty()
+        const QString what = copy.keptAside
+                                 ? QStringLiteral("有一份文档的修改没能存入工程，另存为了恢复副本：\n") + copy.keptBecause
+                                       + QStringLiteral("\n\n")
+                             : copy.keptBecause.isEmpty()
                                  ? QStringLiteral("程序上次没有正常结束，有一份文档的修改没有保存进工程：\n\n")
                                  : QStringLiteral("上次关闭窗口时，有一份文档的修改没能存入工程：\n") + copy.keptBecause
                                        + QStringLiteral("\n\n");
@@ -534,10 +555,24 @@ void DocumentCycle::store(qint64 id, const QString &file)
     } catch (const StoreConflict &e) {
         // Another writer stored it, or deleted it: said once, the edit kept
         // beside, and the cycle goes on.
-        const QString copy = keepRecoveryCopy(file, m_session.projectPath, id, m_host);
+        const TreeNode *node = m_session.projectModel().tree().find(QString::number(id));
+        const QString copy = keepRecoveryCopy(file, m_session.projectPath, id, m_host, e.message(),
+                                              node ? node->name : QString());
         dropRecoveryCopy();
         prompter().information(e.message() + (copy.isEmpty() ? NoCopyMessage : RecoveryCopyMessage + copy));
     } catch (const Error &e) {
+        // A damaged file takes no more writes, now or later: the edit is kept
+        // beside as for a conflict, and the user may leave the document.
+        if (m_session.project().connection().writesStopped()) {
+            const TreeNode *node = m_session.projectModel().tree().find(QString::number(id));
+            const QString copy = keepRecoveryCopy(file, m_session.projectPath, id, m_host, e.message(),
+                                                  node ? node->name : QString());
+            if (!copy.isEmpty()) {
+                dropRecoveryCopy();
+                prompter().information(e.message() + RecoveryCopyMessage + copy);
+                return;
+            }
+        }
         // Not stored: should the program end before a store succeeds, the edits are still there.
         QString reason = saved::diskFullText(e, m_session.projectPath);
         if (reason.isEmpty())
@@ -549,7 +584,8 @@ void DocumentCycle::store(qint64 id, const QString &file)
     }
 }
 
-QString DocumentCycle::keepRecoveryCopy(const QString &file, const QString &projectPath, qint64 id, DocumentHost *host)
+QString DocumentCycle::keepRecoveryCopy(const QString &file, const QString &projectPath, qint64 id, DocumentHost *host,
+                                        const QString &because, const QString &name)
 {
     QFile in(file);
     QByteArray head;
@@ -575,6 +611,31 @@ QString DocumentCycle::keepRecoveryCopy(const QString &file, const QString &proj
     if (!copyWhole(file, copy, host))
         return {};
     QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
+    // The record says what the copy is; a put-back goes only over what the
+    // row holds now, read through a connection of its own that only reads.
+    QJsonObject record;
+    record[QStringLiteral("project")] = QFileInfo(projectPath).absoluteFilePath();
+    record[QStringLiteral("id")] = id;
+    record[QStringLiteral("file")] = QFileInfo(copy).fileName();
+    record[QStringLiteral("time")] = QDateTime::currentDateTime().toString(Qt::ISODate);
+    record[QStringLiteral("keptBecause")] = because;
+    record[QStringLiteral("keptAside")] = true;
+    if (!name.isEmpty())
+        record[QStringLiteral("name")] = name;
+    try {
+        ProjectFile project;
+        project.open(projectPath, ProjectFile::Access::Read);
+        if (const std::optional<QString> now = project.nodeName(id)) {
+            record[QStringLiteral("name")] = *now;
+            const ProjectFile::StoredDocument stored = project.storedDocument(id);
+            record[QStringLiteral("storedHash")] = QString::fromLatin1(ProjectFile::contentHash(stored.bytes).toHex());
+        }
+    } catch (const Error &) {
+        // Unreadable now: the copy is still listed, and a put-back is refused.
+    }
+    QSaveFile out(copy.left(copy.size() - suffix.size()) + QStringLiteral(".json"));
+    if (out.open(QIODevice::WriteOnly) && out.write(QJsonDocument(record).toJson()) >= 0)
+        out.commit();
     return copy;
 }
 

@@ -33,6 +33,13 @@ struct RecoveryCopy
     QDateTime time;
     bool declined = false;
     QString keptBecause; // a store that failed at a normal close: why; empty after a crash
+    QString name;        // the record's name when the copy was made (empty for older copies)
+    bool keptAside = false; // kept by a store that was refused (another writer, a damaged file), not a running copy
+    // Why the copy exists, for the user.
+    QString why() const;
+    // The record as the project file names it now, read only; said when the
+    // project or the record has gone.
+    QString recordNow() const;
 };
 
 // A store that did not go through (a full disk, a failing disk or engine):
@@ -104,11 +111,14 @@ public:
     // document. Whoever opens a stored record for a change asks this first.
     static void refuseUnreadable(const QString &file, const QString &name, bool passwordOnly = false);
     // Copies file into the recovery folder under a name that tells project, node
-    // and time; returns the copy's path. A file that is not whole is not
-    // copied: host (when given) saves its document there itself instead. Empty
-    // when no whole copy could be made.
+    // and time, with a record beside it that recoveryCopies() lists (because:
+    // why the store was refused; name: the record's, for when its row has
+    // gone); returns the copy's path. A file that is not
+    // whole is not copied: host (when given) saves its document there itself
+    // instead. Empty when no whole copy could be made.
     static QString keepRecoveryCopy(const QString &file, const QString &projectPath, qint64 id,
-                                    DocumentHost *host = nullptr);
+                                    DocumentHost *host = nullptr, const QString &because = QString(),
+                                    const QString &name = QString());
     static inline const QString RecoveryCopyMessage = QStringLiteral("\n\n您的修改没有丢失，已另存为：\n");
     static inline const QString OlderCopyMessage = QStringLiteral(
         "\n\n最新的修改无法另存；最近一份完整的副本（%1 保存）在：\n");
@@ -133,7 +143,11 @@ public:
     // Puts the copy back into its row when the row still holds what it held
     // when the edits began (else StoreConflict, and the copy stays); then the
     // copy goes.
+    // A damaged project file (the integrity check finds damage) is not written.
     static void restoreRecoveryCopy(const RecoveryCopy &copy);
+    static inline const QString DamagedNotRestoredMessage = QStringLiteral(
+        "工程文件 %1 已损坏，为免损坏扩大，恢复的内容没有写回。请先用 chengfeng-cli check --repair %1 修复，"
+        "再用 chengfeng-cli recovery 放回。");
     // Keeps the copy but does not offer it again.
     static void declineRecoveryCopy(const RecoveryCopy &copy);
     static void discardRecoveryCopy(const RecoveryCopy &copy);

@@ -133,6 +133,26 @@ ProjectSession::OpenResult ProjectSession::openProject()
     return OpenResult::Opened;
 }
 
+void ProjectSession::stopWritesForDamage()
+{
+    m_project.connection().stopWrites(DamagedWritesMessage.arg(projectPath));
+}
+
+QString ProjectSession::damagedMessage(const QString &path, const QStringList &findings)
+{
+    // A long report is cut: the first lines say what kind of damage it is.
+    constexpr int Shown = 6;
+    QStringList lines = findings.mid(0, Shown);
+    if (findings.size() > Shown)
+        lines << QStringLiteral("……（其余的由 chengfeng-cli check 列出）");
+    return QStringLiteral("工程文件已损坏：\n%1\n\n完整性检查发现：\n%2\n\n"
+                          "损坏处的资料可能读不出来，保存也可能失败。为免损坏扩大，这个窗口不再写入这个文件："
+                          "离开或关闭文档时修改不会存入工程，而是另存为恢复副本。\n\n"
+                          "请先把还能读出的资料导出（文件 → 导出PDF，或 chengfeng-cli export、chengfeng-cli dump），"
+                          "再关闭这个工程，运行 chengfeng-cli check --repair %1 修复，或者从备份恢复。")
+        .arg(path, lines.join(QLatin1Char('\n')));
+}
+
 void ProjectSession::loadProjectTree()
 {
     const TreeLoad load(m_projectModel, siblingorder::read(m_project.connection()));

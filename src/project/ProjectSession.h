@@ -80,6 +80,16 @@ public:
     // root row) gets its root row now, as a new project would.
     OpenResult openProject();
     QString openError;
+    // A file the integrity check found damaged: from now on every write on
+    // it is refused with DamagedWritesMessage (a store then keeps the edit
+    // as a recovery copy), so that nothing is written over damaged pages.
+    void stopWritesForDamage();
+    // What the user is told: what is damaged (findings, the check's lines),
+    // that nothing more is written, and how to save what can still be read.
+    static QString damagedMessage(const QString &path, const QStringList &findings);
+    static inline const QString DamagedWritesMessage = QStringLiteral(
+        "工程文件 %1 已损坏，为免损坏扩大，程序不再写入它，这次的修改没有存入工程。");
+
     // Reads ZLTable into the project model (one model reset).
     void loadProjectTree();
     // Opens templateFileName in 模板库; false (silently) when it cannot be opened.

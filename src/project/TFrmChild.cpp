@@ -6,6 +6,7 @@
 #include "base/Gbk.h"
 #include "base/Prompter.h"
 #include "base/Settings.h"
+#include "data/ProjectCheck.h"
 #include "document/BookmarkFilling.h"
 #include "document/DocumentHost.h"
 #include "project/ChildCommands.h"
@@ -26,6 +27,7 @@
 #include <QStyledItemDelegate>
 #include <QSvgRenderer>
 #include <QTabWidget>
+#include <QThread>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -221,6 +223,8 @@ TFrmChild::~TFrmChild()
     // The views are destroyed after the session that owns their models.
     m_treeGC->setModel(nullptr);
     m_treeMB->setModel(nullptr);
+    if (d->damageCheck)
+        d->damageCheck->wait();
 }
 
 void TFrmChild::setHostFactory(DocumentHostFactory factory) { factorySlot() = std::move(factory); }
@@ -632,6 +636,7 @@ void TFrmChild::openProjectTree()
     case ProjectSession::OpenResult::Opened:
         break;
     }
+    checkForDamage();
     auto finish = [this] {
         // The view lays itself out once for all the folders opened below, not
         // once for each (a view already laid out inserts every folder's rows on its own).
@@ -656,6 +661,32 @@ void TFrmChild::openProjectTree()
     finish();
     d->timerMB.start();
     emit treeLoaded();
+}
+
+void TFrmChild::checkForDamage()
+{
+    const QString path = d->session.openPath.isEmpty() ? d->session.projectPath : d->session.openPath;
+    auto findings = std::make_shared<QStringList>();
+    QThread *thread = QThread::create([path, findings] {
+        try {
+            *findings = projectcheck::damage(path);
+        } catch (const DatabaseError &e) {
+            // A file the window could open but a reader cannot: damaged too.
+            *findings = QStringList {e.message()};
+        } catch (const Error &) {
+            // Gone or replaced meanwhile: the next store says so.
+        }
+    });
+    connect(thread, &QThread::finished, this, [this, findings] {
+        if (!findings->isEmpty() && d->session.project().isOpen()) {
+            d->session.stopWritesForDamage();
+            prompter().information(ProjectSession::damagedMessage(d->session.projectPath, *findings));
+        }
+        emit damageChecked(*findings);
+    });
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    d->damageCheck = thread;
+    thread->start(QThread::LowPriority);
 }
 
 void TFrmChild::openTemplateTree()

@@ -123,6 +123,7 @@ public:
 
 signals:
     void treeLoaded();                          // re-evaluate dxBarGroupMain; the project opened
+    void damageChecked(const QStringList &findings); // the opened file's integrity check is done; empty: whole
     void openRefused();                         // the file could not be opened; the window closes
     void selectionChanged(const QString &text); // status panel 1 text ("当前选择：" + name)
     void projectClosed();                       // clear panel 2, re-evaluate the group
@@ -138,6 +139,9 @@ private:
     friend struct Private;
 
     void buildLayout();
+    // The engine's integrity check of the opened file, on a thread of its own
+    // (it reads every page); damage found stops the window's writes and is said.
+    void checkForDamage();
     void buildToolBar();
     void buildMenus();
     QTreeView *makeTree(bool projectTree);

@@ -14,7 +14,9 @@
 #include <QHash>
 #include <QPersistentModelIndex>
 #include <QPoint>
+#include <QPointer>
 #include <QTabWidget>
+#include <QThread>
 #include <QTimer>
 #include <QTreeView>
 
@@ -31,6 +33,10 @@ struct TFrmChild::Private : ProjectView
 
     static constexpr int IndexPage = 0; // the start page
     static constexpr int WordPage = 1;  // the document
+
+    // The integrity check run after opening; waited for when the window goes,
+    // so no thread is still reading the file as the program ends.
+    QPointer<QThread> damageCheck;
 
     TFrmChild &window;
     ProjectSession session;

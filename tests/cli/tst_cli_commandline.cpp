@@ -494,7 +494,8 @@ private slots:
         record(QStringLiteral("/auto-工程-2.json"), ProjectFile::contentHash("something else"));
         Run r = run({QStringLiteral("recovery")});
         QVERIFY2(r.code == 0, qPrintable(r.err));
-        QCOMPARE(r.out, QStringLiteral("1\t2026-12-31T08:00:00\t%1\t2\toffered\t%2\n").arg(m_project, copy.fileName()));
+        QCOMPARE(r.out, QStringLiteral("1\t2026-12-31T08:00:00\t%1\t2\toffered\t%2\t记录\t程序没有正常结束，修改没有保存进工程\n")
+                            .arg(m_project, copy.fileName()));
         QCOMPARE(run({QStringLiteral("recovery"), QStringLiteral("--restore"), QStringLiteral("2")}).code, 1);
         r = run({QStringLiteral("recovery"), QStringLiteral("--restore"), QStringLiteral("1")});
         QCOMPARE(r.code, 1);

@@ -247,6 +247,17 @@ private slots:
         const QStringList backups = QFileInfo(path).dir().entryList({QStringLiteral("*.备份")}, QDir::Files);
         QCOMPARE(backups.size(), 1);
         QCOMPARE(test::readAll(QFileInfo(path).dir().filePath(backups.front())), damaged);
+        // Pages that cannot be mended: the advice names readers that take out
+        // what is left, and they do read it without writing.
+        if (repaired.err.contains(QStringLiteral("修复无法进行"))) {
+            for (const QString &verb : {QStringLiteral("chengfeng-cli tree"), QStringLiteral("chengfeng-cli dump")})
+                QVERIFY2(repaired.err.contains(verb), qPrintable(repaired.err));
+            if (page != QLatin1String("ZLTable")) {
+                const test::CliRun tree = cli({QStringLiteral("tree"), path});
+                QVERIFY2(tree.code == 0 && tree.out.contains(QStringLiteral("甲记录")), qPrintable(tree.err + tree.out));
+            }
+            QCOMPARE(test::readAll(path), damaged);
+        }
     }
     CF_TEST_GUARD
 

@@ -114,7 +114,7 @@ inline QList<std::pair<const char *, Damage>> allDamage()
 inline QString withoutNames(QString text, const QString &path)
 {
     text.remove(path);
-    for (const char *word : {"chengfeng-cli", "--repair", "check", "mklib", "mkref", "SQLite", "ZLTable", "GCInfo",
+    for (const char *word : {"chengfeng-cli", "--repair", "check", "tree", "dump", "export", "PDF", "mklib", "mkref", "SQLite", "ZLTable", "GCInfo",
                              "Config", "Templet", "F_Fb", "F_ZFb", "F_FX"})
         text.remove(QLatin1String(word));
     return text;

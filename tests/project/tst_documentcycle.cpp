@@ -6,8 +6,10 @@
 #include "base/Prompter.h"
 #include "TestGuard.h"
 #include "SmallDisk.h"
+#include "DamagedFiles.h"
 
 #include "base/WorkDir.h"
+#include "data/ProjectCheck.h"
 #include "data/TemplateLibrary.h"
 #include "project/DocumentCycle.h"
 #include "project/ProjectSession.h"
@@ -376,6 +378,94 @@ private slots:
         // Nobody but the user reads the folder (group and others have no bits).
         QCOMPARE(int(QFileInfo(QFileInfo(copy).path()).permissions() & 0x0077), 0);
         QCOMPARE(m_session->currentDocId, saveRequest ? 5 : -1);
+    }
+    CF_TEST_GUARD
+
+    // A store refused while the user moves to a group (another writer stored
+    // or deleted the record, or the file is damaged): the copy kept aside is
+    // listed with its record and why, and the next start offers it naming the
+    // record it was made from; a put-back goes only over what the row held then.
+    void refusedStoreCopiesAreListed_data()
+    {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<QString>("why");
+        QTest::addColumn<QString>("record"); // as the offer names it
+        QTest::newRow("stored elsewhere") << QStringLiteral("store") << QStringLiteral("另一处") << QStringLiteral("记录：文档B");
+        QTest::newRow("deleted elsewhere") << QStringLiteral("delete") << QStringLiteral("没有 ID 为 5")
+                                           << QStringLiteral("副本保存时名为“文档B”");
+        QTest::newRow("damaged file") << QStringLiteral("damaged") << QStringLiteral("已损坏") << QStringLiteral("记录：文档B");
+        QTest::newRow("damaged pages") << QStringLiteral("damaged pages") << QStringLiteral("已损坏")
+                                       << QStringLiteral("记录：文档B");
+    }
+    void refusedStoreCopiesAreListed()
+    CF_TRY {
+        QFETCH(QString, meanwhile);
+        QFETCH(QString, why);
+        QFETCH(QString, record);
+        click(QStringLiteral("gc:5"));
+        m_host->type(QStringLiteral(" 拒绝前"));
+        QByteArray other = "文档B";
+        if (meanwhile == QLatin1String("store")) {
+            ProjectFile writer;
+            writer.open(m_sample.project);
+            const QString file = m_dir->filePath(QStringLiteral("other.doc"));
+            QByteArray loaded;
+            QVERIFY(writer.readDocument(5, file, &loaded));
+            other = "命令行的修改";
+            Sample::writeFile(file, other);
+            writer.storeDocument(5, file, loaded);
+        } else if (meanwhile == QLatin1String("delete")) {
+            ProjectFile writer;
+            writer.open(m_sample.project);
+            writer.deleteRow(5);
+        } else {
+            m_session->stopWritesForDamage();
+        }
+        if (meanwhile == QLatin1String("damaged pages")) {
+            // A page no read of record 5 touches: the index of parents.
+            const qint64 page = test::rootPage(m_sample.project, PasswordKind::Project, QStringLiteral("ZLTable_PID")) - 1;
+            test::flipByte(m_sample.project, page * 1024 + 200);
+            QVERIFY(!projectcheck::damage(m_sample.project).isEmpty());
+        }
+        const QByteArray before = contentOf(m_sample.project);
+        // To a group: the document goes, its copy stays.
+        click(QStringLiteral("gc:3"));
+        QCOMPARE(m_session->currentDocId, -1);
+        QCOMPARE(m_prompter.messages.size(), 1);
+        QVERIFY2(m_prompter.messages.first().contains(why), qPrintable(m_prompter.messages.first()));
+        QCOMPARE(contentOf(m_sample.project), before);
+
+        const std::vector<RecoveryCopy> copies = DocumentCycle::recoveryCopies();
+        QCOMPARE(copies.size(), size_t(1));
+        const RecoveryCopy &copy = copies.front();
+        QCOMPARE(copy.id, 5);
+        QCOMPARE(copy.projectPath, QFileInfo(m_sample.project).absoluteFilePath());
+        QCOMPARE(copy.name, QStringLiteral("文档B"));
+        QVERIFY2(copy.why().contains(why), qPrintable(copy.why()));
+        QCOMPARE(contentOf(copy.file), QByteArray("文档B 拒绝前"));
+
+        // The next start.
+        m_cycle.reset();
+        m_session.reset();
+        m_prompter.messages.clear();
+        m_prompter.replies = {true};
+        DocumentCycle::offerRecoveryCopies();
+        QCOMPARE(m_prompter.questions.size(), 1);
+        const QString offer = m_prompter.questions.first();
+        for (const QString &part : {record, QStringLiteral("节点 ID：5"), why})
+            QVERIFY2(offer.contains(part), qPrintable(part + QStringLiteral(" / ") + offer));
+        QVERIFY2(!offer.contains(QStringLiteral("检验批")), qPrintable(offer));
+        if (meanwhile == QLatin1String("delete") || meanwhile == QLatin1String("damaged pages")) {
+            // Nothing to put it back into, or pages it must not be written over:
+            // it stays, and is not offered again; the file is as it was.
+            QCOMPARE(contentOf(m_sample.project), before);
+            QCOMPARE(DocumentCycle::recoveryCopies().size(), size_t(1));
+            QVERIFY(DocumentCycle::recoveryCopies().front().declined);
+            return;
+        }
+        // Over the other writer's version, which the row still holds.
+        QCOMPARE(m_sample.stored(5), QByteArray("文档B 拒绝前"));
+        QVERIFY(DocumentCycle::recoveryCopies().empty());
     }
     CF_TEST_GUARD
 

@@ -208,6 +208,66 @@ private slots:
         QTRY_VERIFY(!m_window);
     }
 
+    // A file that opens but whose pages do not all read back: the window says
+    // so once the check behind it is done, in Chinese, with what to do, and
+    // writes nothing more into it; an edit left goes to a listed recovery copy.
+    void damagedFileIsToldAfterOpening_data()
+    {
+        QTest::addColumn<bool>("damaged");
+        QTest::newRow("whole") << false;
+        QTest::newRow("a page of a stored document") << true;
+    }
+    void damagedFileIsToldAfterOpening()
+    {
+        QFETCH(bool, damaged);
+        // Record 4 large enough that the middle of the file lies inside it.
+        m_sample.create(m_dir->path() + QStringLiteral("/large"),
+                        {{4, QByteArray(60 * 1024, 'x')}, {5, QByteArray("文档B")}, {6, QByteArray()}});
+        const QString path = m_dir->path() + QStringLiteral("/large/打开后才发现.GZL");
+        if (damaged)
+            test::damage(test::Damage::FlippedPage, m_sample.project, path, PasswordKind::Project, QString(), QString());
+        else
+            QVERIFY(QFile::copy(m_sample.project, path));
+        makeWindow(path);
+        QSignalSpy checked(m_window.data(), &TFrmChild::damageChecked);
+        m_window->resize(1000, 700);
+        m_window->show();
+        QVERIFY(waitLoaded());
+        QVERIFY(checked.wait(60000) || checked.count() == 1);
+        QCOMPARE(checked.front().front().toStringList().isEmpty(), !damaged);
+        QCOMPARE(m_prompter.messages.size(), damaged ? 1 : 0);
+        if (damaged) {
+            const QString message = m_prompter.messages.front();
+            for (const QString &part : {path, QStringLiteral("已损坏"), QStringLiteral("不再写入"), QStringLiteral("导出"),
+                                        QStringLiteral("chengfeng-cli dump"), QStringLiteral("chengfeng-cli check --repair")})
+                QVERIFY2(message.contains(part), qPrintable(part + QStringLiteral(" / ") + message));
+            QVERIFY2(!test::hasEnglish(test::withoutNames(message, path)),
+                     qPrintable(message));
+        }
+        const QByteArray before = test::readAll(path);
+        m_window->expandAll(m_window->projectTree());
+        clickAt(m_window->projectTree(), gc(QStringLiteral("5")), Qt::LeftButton);
+        QCOMPARE(m_window->session().currentDocId, 5);
+        host().type(QStringLiteral(" 损坏后"));
+        clickAt(m_window->projectTree(), gc(QStringLiteral("2")), Qt::LeftButton);
+        QCOMPARE(m_window->session().currentDocId, -1);
+        ProjectFile file;
+        file.open(path, ProjectFile::Access::Read);
+        if (!damaged) {
+            QCOMPARE(file.documentBytes(5), QByteArray("文档B 损坏后"));
+            return;
+        }
+        QCOMPARE(file.documentBytes(5), QByteArray("文档B"));
+        QCOMPARE(test::readAll(path), before);
+        QCOMPARE(m_prompter.messages.size(), 2);
+        QVERIFY2(m_prompter.messages.back().contains(QStringLiteral("不再写入")), qPrintable(m_prompter.messages.back()));
+        std::vector<RecoveryCopy> copies = DocumentCycle::recoveryCopies();
+        std::erase_if(copies, [&](const RecoveryCopy &c) { return c.projectPath != QFileInfo(path).absoluteFilePath(); });
+        QCOMPARE(copies.size(), size_t(1));
+        QCOMPARE(copies.front().id, 5);
+        QCOMPARE(test::readAll(copies.front().file), QByteArray("文档B 损坏后"));
+    }
+
     void newProjectGetsItsRoot()
     {
         const QString path = m_dir->path() + QStringLiteral("/新工程.GZL");

@@ -93,7 +93,9 @@ int runCheck(const QStringList &argsIn)
     } catch (const DatabaseError &) {
         // The check above has said what is damaged; pointing back to it would go round in circles.
         throw Error(QStringLiteral("修复无法进行：%1 有数据页已损坏（见上面检查发现的问题），损坏的页无法修复，"
-                                   "修复前的文件已备份为 %2。请从更早的备份恢复，或用程序打开后把还能读出的资料导出。")
+                                   "修复前的文件已备份为 %2。请从更早的备份恢复，或把还能读出的资料取出：\n"
+                                   "chengfeng-cli tree %1 列出还能读出的节点，chengfeng-cli dump %1 节点号 输出文件 逐个取出它们的文档"
+                                   "（只读，不写工程文件）；程序的窗口能打开它时（会提示损坏，不再写入它），也可以用 导出PDF。")
                         .arg(args[0], backup));
     }
     const std::vector<projectcheck::Problem> left = projectcheck::check(project);

@@ -50,7 +50,7 @@ bool editStoredDocument(ProjectSession &session, const QString &idText, const st
         QString reason = saved::diskFullText(e, session.projectPath);
         if (reason.isEmpty())
             reason = e.message();
-        const QString copy = DocumentCycle::keepRecoveryCopy(file, session.projectPath, id, &host);
+        const QString copy = DocumentCycle::keepRecoveryCopy(file, session.projectPath, id, &host, reason, node->name);
         throw Error(reason + (copy.isEmpty() ? DocumentCycle::NoCopyMessage : DocumentCycle::RecoveryCopyMessage + copy));
     }
     return true;
