@@ -1,5 +1,6 @@
 #include "base/OpenWindows.h"
 
+#include "base/Error.h"
 #include "base/FileSystem.h"
 
 #include <QDir>
@@ -154,6 +155,18 @@ ExclusiveHold::~ExclusiveHold()
 {
     if (m_fd >= 0)
         ::close(m_fd);
+}
+
+QString openInWindowMessage(const QString &path, const QString &action)
+{
+    return QStringLiteral("工程正在程序的窗口中打开，不能%2：%1\n请先在窗口中关闭这个工程。").arg(path, action);
+}
+
+ReplacingHold::ReplacingHold(const QString &path, const QString &action)
+    : m_hold(path)
+{
+    if (!m_hold.held())
+        throw Error(openInWindowMessage(path, action));
 }
 
 } // namespace cf::instance
