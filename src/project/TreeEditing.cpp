@@ -27,14 +27,26 @@ namespace cf {
 QString TreeEditing::trimName(const QString &text)
 {
     // Blank and below, as the name box's text is trimmed; full-width spaces are kept.
-    auto blank = [](QChar c) { return c.unicode() <= 0x20; };
+    auto control = [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7f || (c.unicode() >= 0x80 && c.unicode() < 0xa0); };
+    auto blank = [&](QChar c) { return c.unicode() <= 0x20 || control(c); };
     qsizetype begin = 0;
     qsizetype end = text.size();
     while (begin < end && blank(text[begin]))
         ++begin;
     while (end > begin && blank(text[end - 1]))
         --end;
-    return text.mid(begin, end - begin);
+    // A name is one line (a tree row, a CheckPosition, a row of the CLI's
+    // output): each run of line breaks and other control characters inside
+    // becomes one blank.
+    QString name;
+    name.reserve(end - begin);
+    for (qsizetype i = begin; i < end; ++i) {
+        if (!control(text[i]))
+            name += text[i];
+        else if (!control(text[i - 1])) // text[begin] is no control character
+            name += QLatin1Char(' ');
+    }
+    return name;
 }
 
 QString TreeEditing::importedName(const QString &path)
