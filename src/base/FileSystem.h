@@ -12,7 +12,9 @@ namespace cf::fs {
 // are checked, and only then does the temporary file replace the target in one
 // rename. An existing target that is not a regular file (a symbolic link, a
 // folder, a device, a pipe) or that may not be written is refused before
-// anything is written: a link is never followed nor replaced. A new file gets
+// anything is written: a link is never followed nor replaced. So is a file a
+// window of the program holds (a project it has open, instance::ProjectHold);
+// a replaced file is held exclusively until the OutputFile goes. A new file gets
 // the mode the umask leaves, a replaced one keeps its mode and, where allowed,
 // its owner. Errors throw cf::Error with the
 // reason, a full disk said as such; the temporary file is then removed and the
@@ -49,6 +51,7 @@ private:
     QString m_target;
     QString m_temp;
     int m_fd = -1;
+    int m_holdFd = -1; // the replaced file, held exclusively until this goes
     bool m_handedOver = false;
     bool m_committed = false;
     bool m_replaces = false;

@@ -42,8 +42,7 @@ void backup(Connection &source, const QString &target, const QByteArray &passwor
         throw Error(QStringLiteral("没有打开的工程文件。"));
     if (fs::sameFile(source.path(), target))
         throw Error(texts::TargetIsTheProject.arg(target));
-    // A window that has the target open would go on writing into the file replaced.
-    const instance::ReplacingHold hold(target, QStringLiteral("覆盖"));
+    // Refused, too, when a window has the target open.
     fs::OutputFile out(target);
     const QString side = out.handOver();
 

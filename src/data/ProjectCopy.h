@@ -14,7 +14,7 @@ namespace projectcopy {
 // A consistent copy of an open database (SQLite's online backup) into target,
 // encrypted with password. Throws cf::Error when the copy fails, when the
 // target is the source file itself (texts::TargetIsTheProject) or a window has
-// it open (instance::ReplacingHold); the target is then untouched.
+// it open (fs::OutputFile); the target is then untouched.
 void backup(Connection &source, const QString &target, const QByteArray &password);
 
 // The file of source, byte for byte, into target: the backup of a file that

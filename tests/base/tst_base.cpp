@@ -2,6 +2,7 @@
 #include "base/FileSystem.h"
 #include "base/Gbk.h"
 #include "base/IniFile.h"
+#include "base/OpenWindows.h"
 #include "base/VisibleText.h"
 #include "base/WorkDir.h"
 
@@ -250,6 +251,35 @@ private slots:
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), before);
         QVERIFY(!ini.contains(QStringLiteral("System"), QStringLiteral("FilePath")));
+    }
+
+    // A file a window holds (the project it has open) is not replaced by any
+    // writer; once the window lets it go, it is.
+    void heldFileIsNotReplaced()
+    {
+        const QString path = m_dir.filePath(QStringLiteral("打开的.GZL"));
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write("project");
+        }
+        auto read = [&] {
+            QFile f(path);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        };
+        {
+            const instance::ProjectHold window(path);
+            QString error;
+            try {
+                fs::writeFile(path, "a table list");
+            } catch (const Error &e) {
+                error = e.message();
+            }
+            QVERIFY2(error.contains(QStringLiteral("窗口中打开")), qPrintable(error));
+            QCOMPARE(read(), QByteArray("project"));
+        }
+        fs::writeFile(path, "a table list");
+        QCOMPARE(read(), QByteArray("a table list"));
     }
 
     // What a terminal shows of a name, and what a file name on disk keeps of it.
