@@ -18,7 +18,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -198,18 +197,7 @@ OutputFile::OutputFile(const QString &target)
     if (m_replaces) {
         // A project a window has open (it holds the file shared) is never
         // replaced under it: the window would go on writing into the old file.
-        m_holdFd = ::open(local(m_target).constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
-        if (m_holdFd >= 0) {
-            int rc;
-            do
-                rc = ::flock(m_holdFd, LOCK_EX | LOCK_NB);
-            while (rc != 0 && errno == EINTR);
-            if (rc != 0) {
-                ::close(m_holdFd);
-                m_holdFd = -1;
-                throw Error(instance::openInWindowMessage(shown(target), QStringLiteral("覆盖")));
-            }
-        }
+        m_hold = std::make_unique<instance::ReplacingHold>(m_target, QStringLiteral("覆盖"));
         m_mode = st.st_mode & 0777;
         m_uid = st.st_uid;
         m_gid = st.st_gid;
@@ -249,8 +237,6 @@ OutputFile::~OutputFile()
 {
     if (!m_committed)
         discard();
-    if (m_holdFd >= 0)
-        ::close(m_holdFd);
 }
 
 void OutputFile::discard()

@@ -4,6 +4,11 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
+
+namespace cf::instance {
+class ReplacingHold;
+}
 
 namespace cf::fs {
 
@@ -51,7 +56,7 @@ private:
     QString m_target;
     QString m_temp;
     int m_fd = -1;
-    int m_holdFd = -1; // the replaced file, held exclusively until this goes
+    std::unique_ptr<instance::ReplacingHold> m_hold; // the replaced file, until this goes
     bool m_handedOver = false;
     bool m_committed = false;
     bool m_replaces = false;
