@@ -1,7 +1,6 @@
 #include "base/OpenWindows.h"
 
 #include "base/Error.h"
-#include "base/FileSystem.h"
 
 #include <QDir>
 #include <QFile>
@@ -115,7 +114,9 @@ bool isProjectOpen(const QString &path, const QString &socket)
 
 bool sameFile(const QString &a, const QString &b)
 {
-    if (fs::sameFile(a, b))
+    struct stat sa {}, sb {};
+    if (::stat(QFile::encodeName(a).constData(), &sa) == 0 && ::stat(QFile::encodeName(b).constData(), &sb) == 0
+        && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino)
         return true;
     // A name that is not there yet is one file with another only when spelled alike.
     return (!QFileInfo::exists(a) || !QFileInfo::exists(b))

@@ -26,9 +26,13 @@ namespace cf {
 
 QString TreeEditing::trimName(const QString &text)
 {
+    // CR, LF, VT, FF, NEL and the Unicode line and paragraph separators.
+    auto lineBreak = [](QChar c) {
+        const char16_t u = c.unicode();
+        return (u >= 0x0a && u <= 0x0d) || u == 0x85 || u == 0x2028 || u == 0x2029;
+    };
     // Blank and below, as the name box's text is trimmed; full-width spaces are kept.
-    auto control = [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7f || (c.unicode() >= 0x80 && c.unicode() < 0xa0); };
-    auto blank = [&](QChar c) { return c.unicode() <= 0x20 || control(c); };
+    auto blank = [&](QChar c) { return c.unicode() <= 0x20 || lineBreak(c); };
     qsizetype begin = 0;
     qsizetype end = text.size();
     while (begin < end && blank(text[begin]))
@@ -36,14 +40,13 @@ QString TreeEditing::trimName(const QString &text)
     while (end > begin && blank(text[end - 1]))
         --end;
     // A name is one line (a tree row, a CheckPosition, a row of the CLI's
-    // output): each run of line breaks and other control characters inside
-    // becomes one blank.
+    // output): each run of line breaks inside becomes one blank.
     QString name;
     name.reserve(end - begin);
     for (qsizetype i = begin; i < end; ++i) {
-        if (!control(text[i]))
+        if (!lineBreak(text[i]))
             name += text[i];
-        else if (!control(text[i - 1])) // text[begin] is no control character
+        else if (!lineBreak(text[i - 1])) // text[begin] is no line break
             name += QLatin1Char(' ');
     }
     return name;

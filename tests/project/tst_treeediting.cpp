@@ -393,7 +393,8 @@ private slots:
         for (const char *action : {"dxBarAddChildDir", "dxBarAddNodeDir"}) {
             QTest::addRow("%s, CR LF", action) << action << "2" << "新\r\n目录\r\n" << "新 目录";
             QTest::addRow("%s, lone CR and LF", action) << action << "2" << "甲\r乙\n\n丙" << "甲 乙 丙";
-            QTest::addRow("%s, tab", action) << action << "2" << "甲\t乙" << "甲 乙";
+            QTest::addRow("%s, other line breaks", action) << action << "2" << "甲\v乙\f丙\u0085丁\u2028戊\u2029己"
+                                                           << "甲 乙 丙 丁 戊 己";
         }
     }
     void newFolderNamesAreOneLine()
