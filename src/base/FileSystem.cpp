@@ -1,6 +1,7 @@
 #include "base/FileSystem.h"
 
 #include "base/Error.h"
+#include "base/OpenWindows.h"
 #include "base/Texts.h"
 
 #include <QDir>
@@ -66,8 +67,13 @@ Error notRegular(const QString &given, mode_t mode)
     return Error(QStringLiteral("无法写入 %1：它是%2，不是普通文件，不能用文件替换它。").arg(shown(given), kindOf(mode)));
 }
 
-// The file that writing given replaces: given itself, or the end of its chain
-// of links. Throws for what may not be replaced; exists tells whether it does.
+Error isLink(const QString &given)
+{
+    return Error(QStringLiteral("无法写入 %1：它是符号链接，不是普通文件；不会替换它，也不会写到它指向的地方。").arg(shown(given)));
+}
+
+// The file that writing given replaces, never through a link at its name.
+// Throws for what may not be replaced; exists tells whether it does.
 QString resolveTarget(const QString &given, struct stat &st, bool &exists)
 {
     if (given.isEmpty())
@@ -82,22 +88,15 @@ QString resolveTarget(const QString &given, struct stat &st, bool &exists)
             throw Error(QStringLiteral("无法写入 %1：文件夹 %2 不存在。").arg(shown(given), shown(folder)));
         return absolute;
     }
-    QString target = absolute;
-    if (S_ISLNK(st.st_mode)) {
-        char *real = ::realpath(local(absolute).constData(), nullptr);
-        if (!real)
-            throw Error(QStringLiteral("无法写入 %1：它是一个链接，指向的文件不存在。").arg(shown(given)));
-        target = QFile::decodeName(real);
-        std::free(real);
-        if (::stat(local(target).constData(), &st) != 0)
-            throw Error(texts::CannotWriteFile.arg(shown(given)) + QStringLiteral("（%1）").arg(systemText(errno)));
-    }
+    // A link may point anywhere (another folder, a file of someone else's): it is no file of ours to replace.
+    if (S_ISLNK(st.st_mode))
+        throw isLink(given);
     if (!S_ISREG(st.st_mode))
         throw notRegular(given, st.st_mode);
-    if (::access(local(target).constData(), W_OK) != 0)
+    if (::access(local(absolute).constData(), W_OK) != 0)
         throw Error(QStringLiteral("无法写入 %1：文件是只读的，或没有写入它的权限。").arg(shown(given)));
     exists = true;
-    return target;
+    return absolute;
 }
 
 // Temporary files that killed runs left, removed once per folder and run.
@@ -198,6 +197,9 @@ OutputFile::OutputFile(const QString &target)
     struct stat st {};
     m_target = resolveTarget(target, st, m_replaces);
     if (m_replaces) {
+        // A project a window has open (it holds the file shared) is never
+        // replaced under it: the window would go on writing into the old file.
+        m_hold = std::make_unique<instance::ReplacingHold>(m_target, QStringLiteral("覆盖"));
         m_mode = st.st_mode & 0777;
         m_uid = st.st_uid;
         m_gid = st.st_gid;
@@ -322,7 +324,7 @@ void OutputFile::commit(const std::function<void(const QString &)> &check)
     // What became of the target meanwhile: still nothing or a regular file.
     struct stat st {};
     if (::lstat(local(m_target).constData(), &st) == 0 && !S_ISREG(st.st_mode))
-        throw notRegular(m_given, st.st_mode);
+        throw S_ISLNK(st.st_mode) ? isLink(m_given) : notRegular(m_given, st.st_mode);
     if (std::rename(local(m_temp).constData(), local(m_target).constData()) != 0)
         throw Error(writeError(m_given, errno));
     m_committed = true;
@@ -348,12 +350,28 @@ bool sameFile(const QString &a, const QString &b)
 void replaceWith(const QString &from, const QString &to)
 {
     struct stat st {};
-    if (::lstat(local(to).constData(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode))
-        throw notRegular(to, st.st_mode);
+    if (::lstat(local(to).constData(), &st) == 0 && !S_ISREG(st.st_mode))
+        throw S_ISLNK(st.st_mode) ? isLink(to) : notRegular(to, st.st_mode);
     if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0) {
         const int error = errno;
         throw Error(texts::CannotWriteFile.arg(QDir::toNativeSeparators(to)) + QStringLiteral("（%1）").arg(systemText(error)));
     }
+}
+
+void makeFolder(const QString &path)
+{
+    if (::mkdir(local(path).constData(), 0777) == 0)
+        return;
+    const int error = errno;
+    struct stat st {};
+    if (error == EEXIST && ::lstat(local(path).constData(), &st) == 0) {
+        if (S_ISDIR(st.st_mode))
+            return;
+        if (S_ISLNK(st.st_mode))
+            throw Error(QStringLiteral("无法创建文件夹 %1：那里是一个符号链接；不会把文件写到它指向的地方。").arg(shown(path)));
+        throw Error(QStringLiteral("无法创建文件夹 %1：那里是%2，不是文件夹。").arg(shown(path), kindOf(st.st_mode)));
+    }
+    throw Error(QStringLiteral("无法创建文件夹：%1（%2）").arg(shown(path), systemText(error)));
 }
 
 void removeLeftovers(const QString &folder, const QString &prefix)

@@ -5,17 +5,24 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
+
+namespace cf::instance {
+class ReplacingHold;
+}
 
 namespace cf::fs {
 
 // A file written for the user, put in place whole or not at all. The bytes go
 // into a temporary file beside the target; every write, the fsync and the close
 // are checked, and only then does the temporary file replace the target in one
-// rename. A link is followed: the file it points to is replaced and the link
-// stays. An existing target that is not a regular file (a folder, a device, a
-// pipe, a dangling link) or that may not be written is refused before anything
-// is written. A new file gets the mode the umask leaves, a replaced one keeps
-// its mode and, where allowed, its owner. Errors throw cf::Error with the
+// rename. An existing target that is not a regular file (a symbolic link, a
+// folder, a device, a pipe) or that may not be written is refused before
+// anything is written: a link is never followed nor replaced. So is a file a
+// window of the program holds (a project it has open, instance::ProjectHold);
+// a replaced file is held exclusively until the OutputFile goes. A new file gets
+// the mode the umask leaves, a replaced one keeps its mode and, where allowed,
+// its owner. Errors throw cf::Error with the
 // reason, a full disk said as such; the temporary file is then removed and the
 // target is as it was.
 class OutputFile
@@ -26,7 +33,7 @@ public:
     OutputFile(const OutputFile &) = delete;
     OutputFile &operator=(const OutputFile &) = delete;
 
-    // The file that is replaced (a link's destination), as given or resolved.
+    // The file that is replaced, as an absolute path.
     QString target() const { return m_target; }
     // The name the user gave.
     QString displayName() const { return m_given; }
@@ -50,6 +57,7 @@ private:
     QString m_target;
     QString m_temp;
     int m_fd = -1;
+    std::unique_ptr<instance::ReplacingHold> m_hold; // the replaced file, until this goes
     bool m_handedOver = false;
     bool m_committed = false;
     bool m_replaces = false;
@@ -82,9 +90,14 @@ QString spaceProblem(const QString &written, const QString &target);
 bool sameFile(const QString &a, const QString &b);
 
 // Puts from in place of to in one step (rename over it), so a reader or a crash
-// finds the old file or the new one, never none. A folder, device or other
-// special file at to is refused. Throws cf::Error.
+// finds the old file or the new one, never none. Anything but a regular file
+// at to (a link, a folder, a device) is refused. Throws cf::Error.
 void replaceWith(const QString &from, const QString &to);
+
+// Makes the folder path (its parent exists), or takes it as it is when a real
+// folder stands there; a link or anything else at that name is refused, so
+// nothing is written through a link inside a folder the user chose. Throws cf::Error.
+void makeFolder(const QString &path);
 
 // Removes what processes of this user that have ended left in folder: files and
 // folders named prefix, a process id, then anything ("prefix1234-x"). Entries

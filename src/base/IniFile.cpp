@@ -3,6 +3,7 @@
 #include "base/Error.h"
 #include "base/FileSystem.h"
 #include "base/Gbk.h"
+#include "base/VisibleText.h"
 
 #include <QFile>
 
@@ -227,6 +228,14 @@ int IniFile::intValue(const QString &sectionName, const QString &key, int fallba
 
 void IniFile::setValue(const QString &sectionName, const QString &key, const QString &value)
 {
+    // A line break would end the value and start lines of its own (other keys,
+    // other sections) at the next reading; no control character belongs in one line.
+    for (const QChar c : value) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || u == 0x7f || (u >= 0x80 && u < 0xa0))
+            throw Error(QStringLiteral("设置 %1 的值中不能有换行或其他控制字符，没有保存：%2")
+                            .arg(key, text::visible(value)));
+    }
     const QString changeKey = sectionName + QLatin1Char('\n') + key;
     bool recorded = false;
     for (Entry &c : m_changes)

@@ -32,6 +32,8 @@ public:
     QString value(const QString &section, const QString &key, const QString &fallback = {}) const;
     // A missing key or a value that is not a whole number gives fallback.
     int intValue(const QString &section, const QString &key, int fallback) const;
+    // Throws cf::Error, changing nothing, for a value with a line break or
+    // another control character: the file holds one line per value.
     void setValue(const QString &section, const QString &key, const QString &value);
     QStringList sections() const;
     QStringList keys(const QString &section) const;

@@ -1,6 +1,6 @@
 #include "base/OpenWindows.h"
 
-#include "base/FileSystem.h"
+#include "base/Error.h"
 
 #include <QDir>
 #include <QFile>
@@ -114,7 +114,9 @@ bool isProjectOpen(const QString &path, const QString &socket)
 
 bool sameFile(const QString &a, const QString &b)
 {
-    if (fs::sameFile(a, b))
+    struct stat sa {}, sb {};
+    if (::stat(QFile::encodeName(a).constData(), &sa) == 0 && ::stat(QFile::encodeName(b).constData(), &sb) == 0
+        && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino)
         return true;
     // A name that is not there yet is one file with another only when spelled alike.
     return (!QFileInfo::exists(a) || !QFileInfo::exists(b))
@@ -154,6 +156,18 @@ ExclusiveHold::~ExclusiveHold()
 {
     if (m_fd >= 0)
         ::close(m_fd);
+}
+
+QString openInWindowMessage(const QString &path, const QString &action)
+{
+    return QStringLiteral("工程正在程序的窗口中打开，不能%2：%1\n请先在窗口中关闭这个工程。").arg(path, action);
+}
+
+ReplacingHold::ReplacingHold(const QString &path, const QString &action)
+    : m_hold(path)
+{
+    if (!m_hold.held())
+        throw Error(openInWindowMessage(path, action));
 }
 
 } // namespace cf::instance

@@ -57,6 +57,22 @@ private:
     bool m_held = true;
 };
 
+// Taken by whatever replaces or removes a whole project file, for as long as
+// it does (a new project over an old one, a copy, 另存为, a repair): throws
+// cf::Error with openInWindowMessage while a window holds the file.
+class ReplacingHold
+{
+public:
+    // action: what is refused, "覆盖" or "修复".
+    ReplacingHold(const QString &path, const QString &action);
+
+private:
+    ExclusiveHold m_hold;
+};
+
+// The refusal of action on the project at path, which a window has open.
+QString openInWindowMessage(const QString &path, const QString &action);
+
 // Whether a and b are one file (the same file system object; paths need not match).
 bool sameFile(const QString &a, const QString &b);
 

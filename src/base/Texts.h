@@ -15,6 +15,8 @@ inline const QString CannotWriteFile = QStringLiteral("无法写入文件：%1")
 // %1: the seed's path.
 inline const QString SeedMissing = QStringLiteral("找不到工程种子文件：%1");
 inline const QString SeedIsTarget = QStringLiteral("不能把新工程保存为工程种子文件：%1");
+// %1: the target, which is the project being copied.
+inline const QString TargetIsTheProject = QStringLiteral("目标就是工程文件本身：%1");
 // %1: the project's path, %2: the engine's message.
 inline const QString CannotOpenProject = QStringLiteral("无法打开工程文件 %1：%2");
 // %1: the node ID.

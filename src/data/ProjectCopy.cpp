@@ -3,6 +3,7 @@
 #include "base/AppFolder.h"
 #include "base/Error.h"
 #include "base/FileSystem.h"
+#include "base/OpenWindows.h"
 #include "base/Texts.h"
 #include "data/Database.h"
 #include "data/Passwords.h"
@@ -40,7 +41,8 @@ void backup(Connection &source, const QString &target, const QByteArray &passwor
     if (!source.isConnected())
         throw Error(QStringLiteral("没有打开的工程文件。"));
     if (fs::sameFile(source.path(), target))
-        return;
+        throw Error(texts::TargetIsTheProject.arg(target));
+    // Refused, too, when a window has the target open.
     fs::OutputFile out(target);
     const QString side = out.handOver();
 
@@ -129,6 +131,8 @@ void createProject(const QString &seed, const QString &target, const QString &te
     // The new project would then be the seed, and every later project would inherit its rows.
     if (fs::sameFile(seed, target))
         throw Error(texts::SeedIsTarget.arg(target));
+    // A window that has the old project open would go on writing into the file replaced.
+    const instance::ReplacingHold hold(target, QStringLiteral("覆盖"));
 
     // The library is read through before anything is made from it: a project
     // whose every later addition would fail is never made.

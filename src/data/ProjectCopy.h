@@ -12,8 +12,9 @@ class Connection;
 namespace projectcopy {
 
 // A consistent copy of an open database (SQLite's online backup) into target,
-// encrypted with password. Throws cf::Error when the copy fails; the target is
-// then untouched. A target that is the source file itself is left as it is.
+// encrypted with password. Throws cf::Error when the copy fails, when the
+// target is the source file itself (texts::TargetIsTheProject) or a window has
+// it open (fs::OutputFile); the target is then untouched.
 void backup(Connection &source, const QString &target, const QByteArray &password);
 
 // The file of source, byte for byte, into target: the backup of a file that
@@ -27,8 +28,8 @@ void copyBytes(Connection &source, const QString &target);
 // then replaces target in one rename. Throws cf::Error when the seed is missing,
 // cannot be read or is no usable project file, the library (found as
 // AppFolder::templateLibrary does) cannot be read through (TemplateLibrary::
-// openChecked), the target is the seed itself or cannot be written; target is
-// then as it was. The window's new-project dialog
+// openChecked), the target is the seed itself, is open in a window
+// (instance::ReplacingHold) or cannot be written; target is then as it was. The window's new-project dialog
 // and chengfeng-cli new both make projects here.
 void createProject(const QString &seed, const QString &target, const QString &templateName);
 

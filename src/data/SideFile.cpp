@@ -2,6 +2,7 @@
 
 #include "base/Error.h"
 #include "base/FileSystem.h"
+#include "base/OpenWindows.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -30,6 +31,8 @@ DatabaseSideFile::~DatabaseSideFile()
 
 void DatabaseSideFile::commit()
 {
+    // Never a project a window has open (the output named as one).
+    const instance::ReplacingHold hold(m_target, QStringLiteral("覆盖"));
     fs::replaceWith(m_path, m_target);
     m_committed = true;
 }

@@ -26,15 +26,30 @@ namespace cf {
 
 QString TreeEditing::trimName(const QString &text)
 {
+    // CR, LF, VT, FF, NEL and the Unicode line and paragraph separators.
+    auto lineBreak = [](QChar c) {
+        const char16_t u = c.unicode();
+        return (u >= 0x0a && u <= 0x0d) || u == 0x85 || u == 0x2028 || u == 0x2029;
+    };
     // Blank and below, as the name box's text is trimmed; full-width spaces are kept.
-    auto blank = [](QChar c) { return c.unicode() <= 0x20; };
+    auto blank = [&](QChar c) { return c.unicode() <= 0x20 || lineBreak(c); };
     qsizetype begin = 0;
     qsizetype end = text.size();
     while (begin < end && blank(text[begin]))
         ++begin;
     while (end > begin && blank(text[end - 1]))
         --end;
-    return text.mid(begin, end - begin);
+    // A name is one line (a tree row, a CheckPosition, a row of the CLI's
+    // output): each run of line breaks inside becomes one blank.
+    QString name;
+    name.reserve(end - begin);
+    for (qsizetype i = begin; i < end; ++i) {
+        if (!lineBreak(text[i]))
+            name += text[i];
+        else if (!lineBreak(text[i - 1])) // text[begin] is no line break
+            name += QLatin1Char(' ');
+    }
+    return name;
 }
 
 QString TreeEditing::importedName(const QString &path)

@@ -22,7 +22,8 @@ class TreeEditing
 public:
     explicit TreeEditing(ProjectSession &session) : m_session(session) {}
 
-    // Leading and trailing blanks and control characters removed; inner line breaks stay.
+    // Leading and trailing blanks and control characters removed; each run of
+    // line breaks inside (CR, LF, VT, FF, NEL, U+2028, U+2029) becomes one blank.
     static QString trimName(const QString &text);
     // The document name for an imported file: the file name without its folder
     // and without its last four bytes (".doc"); a ".docx" or ".odt" file loses

@@ -259,10 +259,11 @@ OutputRun ProjectOutput::run(QTemporaryDir &folder, OutputObserver &observer, Wo
 
 OutputRun ProjectOutput::exportMerged(const QString &pdfPath, bool pdfA, OutputObserver &observer)
 {
-    // Checked before the records are converted, not after.
-    fs::checkTarget(pdfPath);
+    // Checked before the records are converted, not after; the project itself
+    // (by whatever name) is said as such.
     if (fs::sameFile(pdfPath, m_session.project().path()))
         throw Error(QStringLiteral("输出文件就是工程文件本身，不能覆盖：%1").arg(pdfPath));
+    fs::checkTarget(pdfPath);
     const auto folder = workFolder();
     PdfMerge merge; // reads the PDFs in folder when it writes: it goes first
     std::vector<std::pair<TreeNode *, int>> done; // record, first page
@@ -325,8 +326,8 @@ OutputRun ProjectOutput::exportEach(const QString &dir, bool pdfA, OutputObserve
             auto it = folders.find(a);
             if (it == folders.end()) {
                 const QString sub = QDir(at).filePath(uniqueName(taken[at], safeFileName(a->name), QString()));
-                if (!QDir().mkpath(sub))
-                    throw Error(QStringLiteral("无法创建文件夹：%1").arg(sub));
+                // Never through a link standing there: the records stay in the chosen folder.
+                fs::makeFolder(sub);
                 it = folders.insert(a, sub);
             }
             at = *it;

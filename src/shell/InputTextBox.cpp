@@ -1,6 +1,7 @@
 #include "shell/InputTextBox.h"
 
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -38,6 +39,7 @@ InputTextBoxDialog::InputTextBoxDialog(const QString &caption, const QString &pr
     m_label->setGeometry(left, scaled(8, h, 8), labelWidth, m_label->heightForWidth(labelWidth));
 
     m_edit = new QPlainTextEdit(text, this);
+    m_edit->installEventFilter(this);
     m_edit->setGeometry(left, m_label->geometry().bottom() + 1 + 5, areaWidth, 160);
     m_edit->selectAll();
     m_edit->setFocus();
@@ -58,6 +60,19 @@ InputTextBoxDialog::InputTextBoxDialog(const QString &caption, const QString &pr
     setFixedSize(scaled(200, w, 4), buttonTop + buttonHeight + 10);
     if (QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
+}
+
+bool InputTextBoxDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    // A name is one line: Return confirms, as 确定 does, instead of breaking it.
+    if (watched == m_edit && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            accept();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 QString InputTextBoxDialog::withCrLf(const QString &plain)

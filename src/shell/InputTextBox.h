@@ -9,7 +9,8 @@ class QPushButton;
 namespace cf {
 
 // The modal name box: a prompt over a multi-line text area, laid out from the
-// metrics of 宋体 9 pt so it keeps its proportions on every screen.
+// metrics of 宋体 9 pt so it keeps its proportions on every screen. Return
+// confirms it: a name is typed on one line (pasted lines stay as pasted).
 class InputTextBoxDialog : public QDialog
 {
     Q_OBJECT
@@ -24,6 +25,9 @@ public:
     QPlainTextEdit *edit() const { return m_edit; }
     QPushButton *okButton() const { return m_ok; }
     QPushButton *cancelButton() const { return m_cancel; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QLabel *m_label;

@@ -609,7 +609,10 @@ void TFrmMain::saveFileAs()
     // The copy holds what is being typed as well.
     if (child->session().currentDocId != -1)
         child->cycle().storeOpenDocument(child->session().currentDocId);
-    projectcopy::backup(child->session().project().connection(), path, Passwords::password(PasswordKind::Project));
+    // Refusals (the project itself, a file another window has open) are said here.
+    runGuarded([&] {
+        projectcopy::backup(child->session().project().connection(), path, Passwords::password(PasswordKind::Project));
+    });
 }
 
 void TFrmMain::exitProgram()

@@ -5,6 +5,7 @@
 #include "base/IniFile.h"
 #include "base/Prompter.h"
 #include "base/Settings.h"
+#include "shell/Application.h"
 
 #include <QCheckBox>
 #include <QFileInfo>
@@ -94,15 +95,21 @@ void TFrmOption::browseFolder()
 
 void TFrmOption::saveOptions()
 {
+    // A value the file cannot hold is said; nothing is written and the dialog stays.
+    runGuarded([this] { writeOptions(); });
+}
+
+void TFrmOption::writeOptions()
+{
     IniFile ini(AppSettings::iniPath());
     ini.setValue(Section, QStringLiteral("RefreshInfo"), CkBoxRefresh->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
-    AppSettings::current().RefreshInfo = CkBoxRefresh->isChecked();
     // AutoDate takes effect at the next start.
     ini.setValue(Section, QStringLiteral("AutoDate"), CkBoxAutoDate->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
     const QString folder = TxtFilePath->text();
     if (!folder.trimmed().isEmpty() && QFileInfo(folder.trimmed()).isDir())
         ini.setValue(Section, QStringLiteral("FilePath"), folder);
     ini.save(AppFolder::writableFile(QStringLiteral("InfoConfig.ini")));
+    AppSettings::current().RefreshInfo = CkBoxRefresh->isChecked();
     accept();
 }
 

@@ -18,12 +18,14 @@ public:
     QCheckBox *autoDateBox() const { return CkBoxAutoDate; }
     QLineEdit *filePathEdit() const { return TxtFilePath; }
 
-    // 确定(&O): writes the settings and closes.
+    // 确定(&O): writes the settings and closes; a value refused is said and the dialog stays.
     void saveOptions();
     // The ellipsis: the folder browser.
     void browseFolder();
 
 private:
+    void writeOptions();
+
     QCheckBox *CkBoxRefresh = nullptr;
     QCheckBox *CkBoxAutoDate = nullptr;
     QLineEdit *TxtFilePath = nullptr;

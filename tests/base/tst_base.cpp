@@ -1,6 +1,8 @@
+#include "base/Error.h"
 #include "base/FileSystem.h"
 #include "base/Gbk.h"
 #include "base/IniFile.h"
+#include "base/OpenWindows.h"
 #include "base/VisibleText.h"
 #include "base/WorkDir.h"
 
@@ -214,6 +216,73 @@ private slots:
         QFile f(path);
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), after);
+    }
+
+    // A value with a line break (or another control character) would become
+    // lines of its own, other keys and sections, at the next reading: it is
+    // refused, and the file stays as it was.
+    void iniValueOnOneLine_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::newRow("line feed") << QStringLiteral("/tmp/y\nAutoDate=1\n[Database]\nProtectPassword=injected");
+        QTest::newRow("carriage return") << QStringLiteral("/tmp/y\r[Database]");
+        QTest::newRow("CR LF") << QStringLiteral("/tmp/y\r\nAutoDate=1");
+        QTest::newRow("next line") << QStringLiteral("/tmp/y\u0085AutoDate=1");
+        QTest::newRow("nul") << QStringLiteral("/tmp/y") + QChar(0) + QStringLiteral("z");
+        QTest::newRow("escape") << QStringLiteral("/tmp/y\x1b[2J");
+    }
+    void iniValueOnOneLine()
+    {
+        QFETCH(QString, value);
+        const QString path = m_dir.filePath(QStringLiteral("oneline.ini"));
+        const QByteArray before("[System]\r\nAutoDate=0\r\n");
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(before);
+        }
+        IniFile ini(path);
+        QString error;
+        try {
+            ini.setValue(QStringLiteral("System"), QStringLiteral("FilePath"), value);
+            ini.save();
+        } catch (const Error &e) {
+            error = e.message();
+        }
+        QVERIFY2(error.contains(QStringLiteral("换行")), qPrintable(error));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), before);
+        QVERIFY(!ini.contains(QStringLiteral("System"), QStringLiteral("FilePath")));
+    }
+
+    // A file a window holds (the project it has open) is not replaced by any
+    // writer; once the window lets it go, it is.
+    void heldFileIsNotReplaced()
+    {
+        const QString path = m_dir.filePath(QStringLiteral("打开的.GZL"));
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write("project");
+        }
+        auto read = [&] {
+            QFile f(path);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        };
+        {
+            const instance::ProjectHold window(path);
+            QString error;
+            try {
+                fs::writeFile(path, "a table list");
+            } catch (const Error &e) {
+                error = e.message();
+            }
+            QVERIFY2(error.contains(QStringLiteral("窗口中打开")), qPrintable(error));
+            QCOMPARE(read(), QByteArray("project"));
+        }
+        fs::writeFile(path, "a table list");
+        QCOMPARE(read(), QByteArray("a table list"));
     }
 
     // What a terminal shows of a name, and what a file name on disk keeps of it.

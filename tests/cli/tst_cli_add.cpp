@@ -304,6 +304,12 @@ private slots:
         QTest::newRow("names file not text")
             << QStringList {QStringLiteral("add"), QStringLiteral("P"), lotTemplate(), QStringLiteral("--names"), QStringLiteral("BIN")}
             << "不是表格目录文件";
+        QTest::newRow("empty names file")
+            << QStringList {QStringLiteral("add"), QStringLiteral("P"), lotTemplate(), QStringLiteral("--names"), QStringLiteral("EMPTY")}
+            << "没有名称";
+        QTest::newRow("names file of blank lines")
+            << QStringList {QStringLiteral("add"), QStringLiteral("P"), lotTemplate(), QStringLiteral("--names"), QStringLiteral("BLANK")}
+            << "没有名称";
         QTest::newRow("quick add on the root") << QStringList {QStringLiteral("quickadd"), QStringLiteral("P"), QStringLiteral("1"), QStringLiteral("x")}
                                                << "不是文档";
         QTest::newRow("quick add unknown") << QStringList {QStringLiteral("quickadd"), QStringLiteral("P"), QStringLiteral("55"), QStringLiteral("x")}
@@ -322,6 +328,12 @@ private slots:
         test::writeFile(binary, QByteArray("a\0b", 3));
         args.replaceInStrings(QRegularExpression(QStringLiteral("^P$")), project);
         args.replaceInStrings(QRegularExpression(QStringLiteral("^BIN$")), binary);
+        const QString empty = m_dir.filePath(QStringLiteral("empty.GMC"));
+        test::writeFile(empty, QByteArray());
+        args.replaceInStrings(QRegularExpression(QStringLiteral("^EMPTY$")), empty);
+        const QString blank = m_dir.filePath(QStringLiteral("blank.GMC"));
+        test::writeFile(blank, QByteArray("\r\n  \r\n\t\r\n"));
+        args.replaceInStrings(QRegularExpression(QStringLiteral("^BLANK$")), blank);
         const QByteArray before = test::readFile(project);
         const test::CliRun r = cli(args);
         QVERIFY(r.code > 0);

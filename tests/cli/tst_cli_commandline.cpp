@@ -416,14 +416,20 @@ private slots:
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), QByteArray(before).replace("AutoDate=0", "AutoDate=1"));
         f.close();
+        // A folder whose name holds line breaks would write lines of its own into the file.
+        const QString brokenFolder = m_home.filePath(QStringLiteral("y\nAutoDate=1\r\n[Database]\nProtectPassword=injected"));
+        QVERIFY(QDir().mkpath(brokenFolder));
         struct Case { QStringList args; int code; };
         for (const Case &c : {Case {{QStringLiteral("Nope")}, 1}, Case {{QStringLiteral("Database.ProtectPassword")}, 1},
                               Case {{QStringLiteral("AutoDate"), QStringLiteral("2")}, 2},
                               Case {{QStringLiteral("HomePage"), QStringLiteral("x")}, 2},
-                              Case {{QStringLiteral("FilePath"), QStringLiteral("/no/such/folder")}, 1}}) {
+                              Case {{QStringLiteral("FilePath"), QStringLiteral("/no/such/folder")}, 1},
+                              Case {{QStringLiteral("FilePath"), brokenFolder}, 1}}) {
             r = cli(QStringList {QStringLiteral("settings")} + c.args);
             QVERIFY2(r.code == c.code, qPrintable(c.args.join(' ') + r.err));
             QVERIFY(!r.out.contains(QStringLiteral("123")));
+            if (c.args.contains(brokenFolder))
+                QVERIFY2(r.err.contains(QStringLiteral("换行")), qPrintable(r.err));
         }
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), QByteArray(before).replace("AutoDate=0", "AutoDate=1"));

@@ -224,8 +224,8 @@ private slots:
         QTest::newRow("root") << QStringLiteral("1") << qint64(5) << typed << trimmed;
         QTest::newRow("folder") << QStringLiteral("2") << qint64(3) << typed << trimmed;
         QTest::newRow("group") << QStringLiteral("7") << qint64(5) << typed << trimmed;
-        QTest::newRow("inner line break kept") << QStringLiteral("2") << qint64(3)
-                                               << QStringLiteral("第一行\r\n第二行\r\n") << QStringLiteral("第一行\r\n第二行");
+        QTest::newRow("inner line break folded") << QStringLiteral("2") << qint64(3)
+                                                 << QStringLiteral("第一行\r\n第二行\r\n") << QStringLiteral("第一行 第二行");
         QTest::newRow("full-width space kept") << QStringLiteral("2") << qint64(3)
                                                << QStringLiteral("\u3000甲 ") << QStringLiteral("\u3000甲");
     }
@@ -320,7 +320,7 @@ private slots:
         QTest::newRow("root") << QStringLiteral("1") << QStringLiteral("新工程") << QStringLiteral("新工程");
         QTest::newRow("quotes") << QStringLiteral("7") << QStringLiteral("a'); DELETE FROM ZLTable; --\"")
                                 << QStringLiteral("a'); DELETE FROM ZLTable; --\"");
-        QTest::newRow("lines") << QStringLiteral("3") << QStringLiteral("\r\n上\r\n下 \r\n") << QStringLiteral("上\r\n下");
+        QTest::newRow("lines") << QStringLiteral("3") << QStringLiteral("\r\n上\r\n下 \r\n") << QStringLiteral("上 下");
         QTest::newRow("path") << QStringLiteral("8") << QStringLiteral("../x/..") << QStringLiteral("../x/..");
     }
     CF_TEST_GUARD

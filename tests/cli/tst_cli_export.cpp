@@ -506,16 +506,18 @@ private:
     }
 
 private slots:
-    // What stands at the output's name: a folder, a pipe or a link to a pipe
-    // is refused and left as it is; a link to a file is followed, the file
-    // replaced with its mode kept, and the link stays.
+    // What stands at the output's name: a folder, a pipe or a link (to a
+    // pipe, to a file, to a read-only file) is refused and left as it is, and
+    // so is what a link points to. For --each, a link standing where the
+    // record's folder goes is never written through.
     void outputOntoWhatStandsThere_data()
     {
         QTest::addColumn<QString>("verb");
         QTest::addColumn<QString>("standing");
         for (const char *v : {"export", "each", "print", "dump"})
-            for (const char *k : {"folder", "fifo", "link to a pipe", "link to a file"})
+            for (const char *k : {"folder", "fifo", "link to a pipe", "link to a file", "link to a read-only file"})
                 QTest::addRow("%s onto %s", v, k) << QString::fromLatin1(v) << QString::fromLatin1(k);
+        QTest::addRow("each into a linked folder") << QStringLiteral("each") << QStringLiteral("linked folder");
     }
     void outputOntoWhatStandsThere()
     CF_TRY {
@@ -523,8 +525,16 @@ private slots:
         QFETCH(QString, standing);
         const QTemporaryDir dir;
         const Output o = outputOf(verb, dir.path());
-        QDir().mkpath(QFileInfo(o.file).absolutePath());
         const QString pointed = dir.filePath(QStringLiteral("pointed"));
+        // The linked folder stands in for the record's folder inside the chosen one.
+        const QString linkedFolder = QFileInfo(o.file).absolutePath();
+        const QTemporaryDir outside;
+        if (standing == QLatin1String("linked folder")) {
+            QDir().mkpath(QFileInfo(linkedFolder).absolutePath());
+            QVERIFY(QFile::link(outside.path(), linkedFolder));
+        } else {
+            QDir().mkpath(linkedFolder);
+        }
         int reader = -1; // a reader on the pipe, so that no write into it blocks
         if (standing == QLatin1String("folder")) {
             QVERIFY(QDir().mkpath(o.file + QStringLiteral("/inside")));
@@ -537,9 +547,9 @@ private slots:
             QCOMPARE(::mkfifo(QFile::encodeName(pointed).constData(), 0644), 0);
             reader = ::open(QFile::encodeName(pointed).constData(), O_RDONLY | O_NONBLOCK);
             QVERIFY(QFile::link(pointed, o.file));
-        } else {
+        } else if (standing.startsWith(QLatin1String("link to a"))) {
             writeBytes(pointed, "old");
-            ::chmod(QFile::encodeName(pointed).constData(), 0604);
+            ::chmod(QFile::encodeName(pointed).constData(), standing.contains(QLatin1String("read-only")) ? 0444 : 0604);
             QVERIFY(QFile::link(pointed, o.file));
         }
         const QString kind = kindOf(o.file);
@@ -547,27 +557,22 @@ private slots:
         const test::CliRun r = cli(o.args);
         if (reader >= 0)
             ::close(reader);
-        QCOMPARE(kindOf(o.file), kind);
-        if (standing == QLatin1String("link to a file")) {
-            QVERIFY2(r.code == 0, qPrintable(r.err));
-            if (verb == QLatin1String("dump")) {
-                ProjectFile pf;
-                pf.open(m_project, ProjectFile::Access::Read);
-                QCOMPARE(readAll(pointed), pf.documentBytes(m_doc1.toLongLong()));
-            } else {
-                QCOMPARE(readPdf(pointed).pages, 1);
-            }
-            struct stat st {};
-            QCOMPARE(::stat(QFile::encodeName(pointed).constData(), &st), 0);
-            QCOMPARE(st.st_mode & 0777, mode_t(0604));
+        QCOMPARE(r.code, 1);
+        QVERIFY2((r.out + r.err).contains(standing.contains(QLatin1String("link")) ? QStringLiteral("符号链接")
+                                                                                    : QStringLiteral("不是普通文件")),
+                 qPrintable(r.out + r.err));
+        if (standing == QLatin1String("linked folder")) {
+            QCOMPARE(kindOf(linkedFolder), QStringLiteral("link"));
+            QCOMPARE(QDir(outside.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
         } else {
-            QCOMPARE(r.code, 1);
-            QVERIFY2((r.out + r.err).contains(QStringLiteral("不是普通文件")), qPrintable(r.out + r.err));
-            if (standing == QLatin1String("folder"))
-                QVERIFY(QFileInfo::exists(o.file + QStringLiteral("/inside")));
-            if (standing == QLatin1String("link to a pipe"))
-                QCOMPARE(kindOf(pointed), QStringLiteral("fifo"));
+            QCOMPARE(kindOf(o.file), kind);
         }
+        if (standing == QLatin1String("folder"))
+            QVERIFY(QFileInfo::exists(o.file + QStringLiteral("/inside")));
+        if (standing == QLatin1String("link to a pipe"))
+            QCOMPARE(kindOf(pointed), QStringLiteral("fifo"));
+        if (standing == QLatin1String("link to a file") || standing == QLatin1String("link to a read-only file"))
+            QCOMPARE(readAll(pointed), QByteArray("old"));
         QCOMPARE(partsLeft(dir.path()), QStringList());
     }
     CF_TEST_GUARD

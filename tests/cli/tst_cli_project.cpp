@@ -481,6 +481,52 @@ private slots:
     }
     CF_TEST_GUARD
 
+    // Whatever replaces a whole project file waits for the window that has it
+    // open (it holds the file: a shared flock, seen whatever its HOME): the
+    // window would go on writing into the file replaced.
+    void replacingAProjectOpenInAWindowIsRefused_data()
+    {
+        QTest::addColumn<QStringList>("args"); // TARGET stands for the open project, SOURCE for another one
+        QTest::newRow("new --force") << QStringList {"new", "TARGET", "--library", "建筑工程.GMB", "--force"};
+        QTest::newRow("copy --force") << QStringList {"copy", "SOURCE", "TARGET", "--force"};
+        QTest::newRow("check --repair") << QStringList {"check", "TARGET", "--repair"};
+    }
+    void replacingAProjectOpenInAWindowIsRefused()
+    CF_TRY {
+        QFETCH(QStringList, args);
+        const QString folder = m_home.filePath(QStringLiteral("open-") + QString::fromLatin1(QTest::currentDataTag()).section(QLatin1Char(' '), 0, 0));
+        QVERIFY(QDir().mkpath(folder));
+        const QString target = QDir(folder).filePath(QStringLiteral("打开的.GZL"));
+        const QString source = QDir(folder).filePath(QStringLiteral("另一个.GZL"));
+        for (const QString &p : {target, source})
+            QCOMPARE(cli({QStringLiteral("new"), p, QStringLiteral("--library"), QStringLiteral("建筑工程.GMB"), QStringLiteral("--force")}).code, 0);
+        QFile f(target);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray before = f.readAll();
+        f.close();
+        QTemporaryDir elsewhere;
+        QProcess holder;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), elsewhere.path());
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), elsewhere.path());
+        holder.setProcessEnvironment(env);
+        holder.start(QStringLiteral("flock"), {QStringLiteral("--shared"), target, QStringLiteral("sh"), QStringLiteral("-c"),
+                                               QStringLiteral("echo held; sleep 120")});
+        QVERIFY(holder.waitForReadyRead(20000));
+        for (QString &a : args)
+            a = a == QLatin1String("TARGET") ? target : a == QLatin1String("SOURCE") ? source : a;
+        const Run r = cli(args);
+        holder.kill();
+        holder.waitForFinished(20000);
+        QCOMPARE(r.code, 1);
+        QVERIFY2(r.err.contains(QStringLiteral("工程正在程序的窗口中打开")), qPrintable(r.err));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), before);
+        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 (QStringList {QStringLiteral("另一个.GZL"), QStringLiteral("打开的.GZL")}));
+    }
+    CF_TEST_GUARD
+
     void everyCommandHasHelp()
     CF_TRY {
         const Run all = cli({QStringLiteral("--help")});

@@ -418,21 +418,45 @@ private slots:
     CF_TEST_GUARD
 
     // A volume that cannot be put in place ends the run with the reason; what
-    // was written before it is said, and the folder in the way is left alone.
+    // was written before it is said, and what is in the way (a folder, a link
+    // and the file it points to) is left alone.
+    void blockedVolumeEndsTheRun_data()
+    {
+        QTest::addColumn<QString>("standing");
+        QTest::newRow("folder") << QStringLiteral("folder");
+        QTest::newRow("link to a read-only file") << QStringLiteral("link");
+    }
     void blockedVolumeEndsTheRun()
     CF_TRY {
-        const QString out = m_dir.filePath(QStringLiteral("blocked"));
+        QFETCH(QString, standing);
+        const QString out = m_dir.filePath(QStringLiteral("blocked-") + standing);
         test::CliRun r = cli({QStringLiteral("volumes"), m_project, out, QStringLiteral("--plan")});
         QVERIFY2(r.code == 0, qPrintable(r.err));
         const QString second = QDir(out).filePath(QStringLiteral("02 %1.pdf").arg(rows(r.out).value(1).value(0)));
-        QVERIFY(QDir().mkpath(second));
+        const QString victim = m_dir.filePath(QStringLiteral("victim-") + standing);
+        if (standing == QLatin1String("folder")) {
+            QVERIFY(QDir().mkpath(second));
+        } else {
+            QVERIFY(QDir().mkpath(out));
+            QFile f(victim);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("old");
+            f.close();
+            QVERIFY(QFile::setPermissions(victim, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+            QVERIFY(QFile::link(victim, second));
+        }
         r = cli({QStringLiteral("volumes"), m_project, out});
         QCOMPARE(r.code, 1);
         const QList<QStringList> written = rows(r.out);
         QCOMPARE(written.size(), 1);
         QVERIFY(written[0][0].contains(QStringLiteral("01 ")));
         QVERIFY2(r.err.contains(QFileInfo(second).fileName()), qPrintable(r.err));
-        QVERIFY(QFileInfo(second).isDir());
+        if (standing == QLatin1String("folder")) {
+            QVERIFY(QFileInfo(second).isDir());
+        } else {
+            QVERIFY(QFileInfo(second).isSymLink());
+            QCOMPARE(test::readFile(victim), QByteArray("old"));
+        }
     }
     CF_TEST_GUARD
 

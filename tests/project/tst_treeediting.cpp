@@ -352,14 +352,15 @@ private slots:
     }
     CF_TEST_GUARD
 
-    // Names are data: kept as given, trimmed outside only, and they survive reopening.
+    // Names are data: kept as given, trimmed outside, on one line (inner line
+    // breaks become a blank), and they survive reopening.
     void renameKeepsTheName_data()
     {
         QTest::addColumn<QString>("id");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("stored");
         QTest::newRow("root") << "1" << "新工程名\r\n" << "新工程名";
-        QTest::newRow("folder lines") << "2" << "\r\n  第一行\r\n第二行 \r\n" << "第一行\r\n第二行";
+        QTest::newRow("folder lines") << "2" << "\r\n  第一行\r\n第二行 \r\n" << "第一行 第二行";
         QTest::newRow("group quotes") << "3" << "O'Brien\"; DROP TABLE ZLTable; --" << "O'Brien\"; DROP TABLE ZLTable; --";
         QTest::newRow("document path") << "5" << "../../etc/passwd" << "../../etc/passwd";
         QTest::newRow("long") << "6" << QString(600, QChar(0x6865)) << QString(600, QChar(0x6865));
@@ -379,6 +380,36 @@ private slots:
         delete m_window;
         open();
         QCOMPARE(node(id)->name, stored);
+    }
+    CF_TEST_GUARD
+
+    // 新增下级目录 and 新增同级目录 store a one-line name, as 重命名 does.
+    void newFolderNamesAreOneLine_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("focused");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("stored");
+        for (const char *action : {"dxBarAddChildDir", "dxBarAddNodeDir"}) {
+            QTest::addRow("%s, CR LF", action) << action << "2" << "新\r\n目录\r\n" << "新 目录";
+            QTest::addRow("%s, lone CR and LF", action) << action << "2" << "甲\r乙\n\n丙" << "甲 乙 丙";
+            QTest::addRow("%s, other line breaks", action) << action << "2" << "甲\v乙\f丙\u0085丁\u2028戊\u2029己"
+                                                           << "甲 乙 丙 丁 戊 己";
+        }
+    }
+    void newFolderNamesAreOneLine()
+    CF_TRY {
+        QFETCH(QString, action);
+        QFETCH(QString, focused);
+        QFETCH(QString, typed);
+        QFETCH(QString, stored);
+        open();
+        m_window->focusProjectNode(node(focused));
+        m_prompter.answers = {typed};
+        run(action.toLatin1().constData());
+        QVERIFY(storedIds().contains(7));
+        QCOMPARE(row(7).name, stored);
+        QCOMPARE(node(QStringLiteral("7"))->name, stored);
     }
     CF_TEST_GUARD
 

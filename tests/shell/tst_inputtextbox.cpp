@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextCursor>
 #include <QTest>
 #include <QTimer>
 
@@ -87,6 +88,31 @@ private slots:
         });
         QCOMPARE(InputTextBox(QStringLiteral("t"), QStringLiteral("p"), text), confirm);
         QCOMPARE(text, confirm ? QStringLiteral("新\r\n行\r\n") : QStringLiteral("旧"));
+    }
+
+    // A name is one line: Return (either key) confirms the box, as 确定 does,
+    // and puts no line break into the text.
+    void returnConfirms_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("return") << int(Qt::Key_Return);
+        QTest::newRow("enter") << int(Qt::Key_Enter);
+    }
+    void returnConfirms()
+    {
+        QFETCH(int, key);
+        QString text;
+        QTimer::singleShot(0, [key] {
+            auto *box = qobject_cast<InputTextBoxDialog *>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            box->edit()->setPlainText(QStringLiteral("新目录"));
+            box->edit()->moveCursor(QTextCursor::End);
+            QTest::keyClick(box->edit(), Qt::Key(key));
+            if (box->isVisible()) // not confirmed: end the box, so the test says so
+                box->cancelButton()->click();
+        });
+        QVERIFY(InputTextBox(QStringLiteral("新增下级文件夹"), QStringLiteral("p"), text));
+        QCOMPARE(text, QStringLiteral("新目录\r\n"));
     }
 };
 

@@ -156,6 +156,8 @@ private slots:
     void desktopOpenerAnswerIsReported_data();
     void desktopOpenerAnswerIsReported();
     void saveAsHoldsTheEditInProgress();
+    void saveAsOntoItselfSaysSo_data();
+    void saveAsOntoItselfSaysSo();
     void selectionPanelFollowsTheProject();
     void missingRecentFile();
     void closeQuery();
@@ -812,6 +814,37 @@ void TestMainWindow::saveAsHoldsTheEditInProgress()
     QCOMPARE(s.w.projectWindow()->session().currentDocId, 5);
     QCOMPARE(s.w.projectWindow()->caption(), s.sample.project);
     QVERIFY(p.log.isEmpty());
+}
+
+// Save As onto the open project, by its name or through a link to it, is
+// said in a message box and writes nothing.
+void TestMainWindow::saveAsOntoItselfSaysSo_data()
+{
+    QTest::addColumn<bool>("throughLink");
+    QTest::newRow("its own name") << false;
+    QTest::newRow("a link to it") << true;
+}
+
+void TestMainWindow::saveAsOntoItselfSaysSo()
+{
+    QFETCH(bool, throughLink);
+    test::TestPrompter p;
+    SampleWindow s;
+    QVERIFY(s.open(s.sample.project));
+    QFile f(s.sample.project);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray before = f.readAll();
+    f.close();
+    const QString link = s.dir.filePath(QStringLiteral("链接.GZL"));
+    if (throughLink)
+        QVERIFY(QFile::link(s.sample.project, link));
+    p.files << (throughLink ? link : s.sample.project);
+    s.w.saveFileAs();
+    QCOMPARE(p.log.size(), 1);
+    QVERIFY2(p.log[0].text.contains(QStringLiteral("工程文件本身")), qPrintable(p.log[0].text));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), before);
+    QCOMPARE(s.w.projectWindow()->caption(), s.sample.project);
 }
 
 // "当前选择：" names the shown node only while its project is open.

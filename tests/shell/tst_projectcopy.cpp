@@ -98,7 +98,14 @@ void TestProjectCopy::copyOntoItself()
     ProjectFile open;
     open.open(source);
     open.insertFolder(1, 0, QStringLiteral("0"), QStringLiteral("根"));
-    projectcopy::backup(open.connection(), source, Passwords::password(PasswordKind::Project));
+    // Refused as such, and the file is left as it is.
+    QString refusal;
+    try {
+        projectcopy::backup(open.connection(), source, Passwords::password(PasswordKind::Project));
+    } catch (const Error &e) {
+        refusal = e.message();
+    }
+    QVERIFY2(refusal.contains(QStringLiteral("工程文件本身")), qPrintable(refusal));
     // The open connection still writes to the file on disk.
     open.insertFolder(2, 1, QStringLiteral("1"), QStringLiteral("子"));
     ProjectFile again;

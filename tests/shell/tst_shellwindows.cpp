@@ -108,12 +108,13 @@ void TestShellWindows::autoDateDefaults()
 
 void TestShellWindows::filePathWritten_data()
 {
-    QTest::addColumn<QString>("entered"); // "@" stands for the other existing folder
+    QTest::addColumn<QString>("entered"); // "@" stands for the other existing folder, "@@" for one with line breaks
     QTest::addColumn<bool>("written");
     QTest::newRow("cleared") << "" << false;
     QTest::newRow("blanks") << "   " << false;
     QTest::newRow("no such folder") << "/没有/这个" << false;
     QTest::newRow("existing folder") << "@" << true;
+    QTest::newRow("existing folder with line breaks") << "@@" << false;
 }
 
 void TestShellWindows::filePathWritten()
@@ -124,14 +125,26 @@ void TestShellWindows::filePathWritten()
     const QString other = m_home->filePath(QStringLiteral("工程二"));
     QVERIFY(QDir().mkpath(first));
     QVERIFY(QDir().mkpath(other));
-    writeFile(QStringLiteral("InfoConfig.ini"), "[System]\r\nFilePath=" + gbk::encode(first) + "\r\n");
+    // Such a name is a folder like any other, but in the file it would be lines of their own.
+    const QString broken = m_home->filePath(QStringLiteral("y\nAutoDate=0\r\n[Database]\nProtectPassword=injected"));
+    QVERIFY(QDir().mkpath(broken));
+    const QByteArray before = gbk::encode(QStringLiteral("[System]\r\nFilePath=")) + gbk::encode(first) + "\r\n";
+    writeFile(QStringLiteral("InfoConfig.ini"), before);
 
+    test::TestPrompter p;
     TFrmOption dialog;
     QCOMPARE(dialog.filePathEdit()->text(), first);
-    dialog.filePathEdit()->setText(entered == QLatin1String("@") ? other : entered);
+    dialog.filePathEdit()->setText(entered == QLatin1String("@") ? other : entered == QLatin1String("@@") ? broken : entered);
     dialog.saveOptions();
     const IniFile ini(iniPath());
     QCOMPARE(ini.value(QStringLiteral("System"), QStringLiteral("FilePath")), written ? other : first);
+    if (entered == QLatin1String("@@")) {
+        QCOMPARE(p.log.size(), 1);
+        QVERIFY2(p.log[0].text.contains(QStringLiteral("换行")), qPrintable(p.log[0].text));
+        QFile f(iniPath());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), before);
+    }
 }
 
 // 确定 writes the dialog's three keys; every other line of the file stays as it was.

@@ -158,8 +158,9 @@ private slots:
     }
     CF_TEST_GUARD
 
-    // An entry that is not a regular file is refused and stays as it was; a
-    // link to a regular file is followed. Nothing is left beside the target.
+    // An entry that is not a regular file, a link of any kind among them, is
+    // refused and stays as it was, and so does what a link points to. Nothing
+    // is left beside the target.
     void ontoWhatStandsThere_data()
     {
         QTest::addColumn<QString>("writer");
@@ -211,20 +212,18 @@ private slots:
         if (reader >= 0)
             ::close(reader);
         QCOMPARE(kindOf(target), expectedKind);
+        QVERIFY2(error.contains(expectedKind == QLatin1String("link") ? QStringLiteral("符号链接")
+                                                                       : QStringLiteral("不是普通文件")),
+                 qPrintable(error));
+        if (standing == QLatin1String("folder"))
+            QVERIFY(QFileInfo::exists(target + QStringLiteral("/内容")));
+        if (standing == QLatin1String("dangling link"))
+            QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("没有.txt"))));
+        if (standing == QLatin1String("link to a pipe"))
+            QCOMPARE(kindOf(pointed), QStringLiteral("fifo"));
         if (standing == QLatin1String("link to a file")) {
-            QVERIFY2(error.isEmpty(), qPrintable(error));
-            QVERIFY(looksWritten(writer, pointed));
+            QCOMPARE(readAll(pointed), QByteArray("old"));
             QCOMPARE(modeOf(pointed), mode_t(0604));
-        } else {
-            QVERIFY2(error.contains(standing == QLatin1String("dangling link") ? QStringLiteral("不存在")
-                                                                                : QStringLiteral("不是普通文件")),
-                     qPrintable(error));
-            if (standing == QLatin1String("folder"))
-                QVERIFY(QFileInfo::exists(target + QStringLiteral("/内容")));
-            if (standing == QLatin1String("dangling link"))
-                QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("没有.txt"))));
-            if (standing == QLatin1String("link to a pipe"))
-                QCOMPARE(kindOf(pointed), QStringLiteral("fifo"));
         }
         QCOMPARE(leftovers(dir.path()), QStringList());
     }

@@ -13,10 +13,12 @@
 #include "project/DocumentCycle.h"
 #include "project/ProjectSession.h"
 #include "project/TableList.h"
+#include "project/TreeEditing.h"
 
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <memory>
 
 namespace cf::cli {
@@ -70,6 +72,11 @@ int runAdd(const QStringList &argsIn)
         names += namesFrom(namesFile);
     else if (names.isEmpty())
         names << QStringLiteral("第1份");
+    // Blank names are passed over: with none left the group would be made empty.
+    if (std::all_of(names.cbegin(), names.cend(), [](const QString &n) { return TreeEditing::trimName(n).isEmpty(); }))
+        throw UsageError((namesFile.isEmpty() ? QStringLiteral("没有名称：给出的名称都是空白")
+                                              : QStringLiteral("没有名称：表格目录文件 %1 中没有名称").arg(namesFile))
+                         + QStringLiteral("\n用法：chengfeng-cli add %1").arg(UsageAdd));
 
     requireWorkDir();
     HiddenOffice office;

@@ -37,8 +37,6 @@ void printProblems(const std::vector<projectcheck::Problem> &problems, bool json
         rows.print();
 }
 
-const QString OpenInWindowMessage = QStringLiteral("工程正在程序的窗口中打开，不能修复：%1\n请先在窗口中关闭这个工程，再修复。");
-
 int runCheck(const QStringList &argsIn)
 {
     QStringList args = argsIn;
@@ -48,15 +46,12 @@ int runCheck(const QStringList &argsIn)
     // A repair replaces the file: a window that has it open would go on
     // writing into the one replaced, and its edits would be lost.
     if (repair && instance::isProjectOpen(args[0]))
-        throw Error(OpenInWindowMessage.arg(args[0]));
+        throw Error(instance::openInWindowMessage(args[0], QStringLiteral("修复")));
     // Also when the window runs under another HOME or runtime folder, where
     // its socket is not found: it holds the file itself.
-    std::optional<instance::ExclusiveHold> hold;
-    if (repair) {
-        hold.emplace(args[0]);
-        if (!hold->held())
-            throw Error(OpenInWindowMessage.arg(args[0]));
-    }
+    std::optional<instance::ReplacingHold> hold;
+    if (repair)
+        hold.emplace(args[0], QStringLiteral("修复"));
     ProjectSession session;
     try {
         if (repair)

@@ -4,6 +4,7 @@
 
 #include "base/Error.h"
 #include "base/FileSystem.h"
+#include "base/Texts.h"
 #include "data/Passwords.h"
 #include "data/ProjectCopy.h"
 #include "project/ProjectSession.h"
@@ -23,7 +24,7 @@ int runCopy(const QStringList &argsIn)
     expectArgs(args, 2, QStringLiteral("copy"), Usage);
     const QString &target = args[1];
     if (fs::sameFile(args[0], target))
-        throw Error(QStringLiteral("目标就是工程文件本身：%1").arg(target));
+        throw Error(texts::TargetIsTheProject.arg(target));
     if (QFileInfo::exists(target) && !force)
         throw Error(QStringLiteral("文件已存在：%1（用 --force 覆盖）").arg(target));
     // --force replaces an old project, never a library or anything else.

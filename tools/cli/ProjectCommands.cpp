@@ -5,7 +5,6 @@
 #include "base/AppFolder.h"
 #include "base/Error.h"
 #include "base/FileSystem.h"
-#include "base/OpenWindows.h"
 #include "base/Texts.h"
 #include "data/Database.h"
 #include "data/ProjectCopy.h"
@@ -77,10 +76,6 @@ int runNew(const QStringList &argsIn)
     // --force replaces an old project, never a library or anything else.
     if (QFileInfo::exists(target) && !ProjectFile::isProjectFile(target))
         throw Error(QStringLiteral("目标不是工程文件，不能覆盖：%1").arg(target));
-    // A window that has it open would go on writing into the file replaced.
-    const instance::ExclusiveHold hold(target);
-    if (!hold.held())
-        throw Error(QStringLiteral("工程正在程序的窗口中打开，不能覆盖：%1\n请先在窗口中关闭这个工程。").arg(target));
     projectcopy::createProject(seed, target, libraryName);
     printLine(target);
     return 0;
