@@ -6,6 +6,7 @@
 #include "base/IniFile.h"
 #include "base/Settings.h"
 #include "base/WorkDir.h"
+#include "data/ContentIndex.h"
 #include "data/ProjectFile.h"
 #include "data/TemplateLibrary.h"
 #include "document/BookmarkFilling.h"
@@ -193,7 +194,13 @@ OutputRun ArchiveVolumes::convert(bool pdfA, OutputObserver &observer)
     if (!m_folder->isValid())
         throw Error(QStringLiteral("无法创建临时文件夹：%1").arg(WorkDir::path()));
     m_entries.clear();
-    m_output.readBookmarks(DateBookmarks);
+    // The dates of what the content index holds current come from its stored
+    // facts; only the rest are read in the office as they are converted.
+    QList<qint64> ids;
+    for (const TreeNode *node : m_output.records())
+        ids << node->id.toLongLong();
+    const QHash<qint64, content::Facts> facts = content::currentFacts(m_session.project().connection(), ids);
+    m_output.readBookmarks(DateBookmarks, [&facts](qint64 id) { return !facts.contains(id); });
     const OutputRun run = m_output.convertInto(m_folder->path(), pdfA, observer);
 
     // Division names by code, from the project's library when it can be read.
@@ -224,7 +231,15 @@ OutputRun ArchiveVolumes::convert(bool pdfA, OutputObserver &observer)
         e.name = node->name;
         e.pages = r.pages;
         e.pdf = r.file;
-        e.date = latestDate(r.bookmarks);
+        if (const auto known = facts.constFind(r.id); known != facts.cend()) {
+            QHash<QString, QString> dates;
+            for (const QString &b : DateBookmarks)
+                if (known->dates.contains(b))
+                    dates.insert(b, known->dates.value(b));
+            e.date = latestDate(dates);
+        } else {
+            e.date = latestDate(r.bookmarks);
+        }
         const TreeNode *group = node->parent && node->parent->isGroup() ? node->parent : nullptr;
         e.title = group && group->name != node->name ? QStringLiteral("%1（%2）").arg(group->name, node->name) : node->name;
         // A generated acceptance record is named after its code's name alone.

@@ -4,6 +4,7 @@
 #include "base/Progress.h"
 #include "base/Prompter.h"
 #include "document/LibreOfficeHost.h"
+#include "project/ContentSearch.h"
 #include "project/DocumentCycle.h"
 #include "project/NodeTree.h"
 #include "project/ProjectSession.h"
@@ -275,6 +276,12 @@ void TFrmVolumes::BtnCountClick()
         // The record on screen goes into the volume as the user sees it.
         if (session.currentDocId >= 0)
             m_window.cycle().storeOpenDocument(session.currentDocId);
+        // The dates of what the content index holds are not read in the office;
+        // what it cannot take in now is read there.
+        try {
+            updateContentIndex(session);
+        } catch (const Error &) {
+        }
         auto maker = std::make_unique<ArchiveVolumes>(session, officeProvider()());
         maker->select(ids);
         if (maker->selectedCount() == 0) {

@@ -7,6 +7,7 @@
 #include "PdfText.h"
 #include "TestGuard.h"
 
+#include "data/Database.h"
 #include "data/ProjectFile.h"
 
 #include <qpdf/QPDF.hh>
@@ -286,6 +287,62 @@ private slots:
             QCOMPARE(cover.contains(today), !dated);
             QCOMPARE(catalogue.contains(QStringLiteral("20230506")), dated);
         }
+    }
+    CF_TEST_GUARD
+
+    // Dates come from the content index where its entry is current, and from
+    // the record itself wherever the entry is behind it.
+    void datesAgainstTheIndex_data()
+    {
+        QTest::addColumn<QString>("change"); // after the copy is indexed
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("indexed") << QString() << QStringLiteral("2023年05月06日");
+        QTest::newRow("entry read, not the office") << QStringLiteral("facts") << QStringLiteral("2022年01月02日");
+        QTest::newRow("stored since") << QStringLiteral("put") << QStringLiteral("2024年07月08日");
+        QTest::newRow("changed behind the index") << QStringLiteral("row") << QStringLiteral("2024年07月08日");
+        QTest::newRow("never indexed") << QStringLiteral("unindexed") << QStringLiteral("2023年05月06日");
+    }
+    void datesAgainstTheIndex()
+    CF_TRY {
+        QFETCH(QString, change);
+        QFETCH(QString, expected);
+        const QString copy = m_dir.filePath(QStringLiteral("index-%1.GZL").arg(QTest::currentDataTag()));
+        QVERIFY(QFile::copy(m_project, copy));
+        QVERIFY(QFile::setPermissions(copy, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        test::CliRun r;
+        if (change != QLatin1String("unindexed")) {
+            r = cli({QStringLiteral("index"), copy});
+            QVERIFY2(r.code == 0, qPrintable(r.err));
+        }
+        const QString later = m_dir.filePath(QStringLiteral("later.doc"));
+        test::makeDocument(later, test::para(QStringLiteral("D3R01")) + test::para(QStringLiteral("复查"))
+                                      + test::para(test::bookmark(QStringLiteral("日期"), QStringLiteral("2024年07月08日"))));
+        if (change == QLatin1String("put")) {
+            r = cli({QStringLiteral("put"), copy, m_dated, later});
+            QVERIFY2(r.code == 0, qPrintable(r.err));
+        } else if (change == QLatin1String("facts") || change == QLatin1String("row")) {
+            // Written past the program, as another tool would.
+            ProjectFile pf;
+            pf.open(copy);
+            Query q(pf.connection());
+            if (change == QLatin1String("facts")) {
+                q.setSql(QStringLiteral("UPDATE CFRecordText SET Facts=replace(Facts, '2023年05月06日', '2022年01月02日') WHERE ID=:i"));
+            } else {
+                q.setSql(QStringLiteral("UPDATE ZLTable SET GridFile=:a WHERE ID=:i"));
+                q.setBlobFromFile(QStringLiteral("a"), later);
+            }
+            q.setInt(QStringLiteral("i"), m_dated.toLongLong());
+            q.open();
+            QCOMPARE(pf.connection().changes(), 1);
+        }
+        const QString out = m_dir.filePath(QStringLiteral("index-out-%1").arg(QTest::currentDataTag()));
+        r = cli({QStringLiteral("volumes"), copy, out, QStringLiteral("--by"), QStringLiteral("one"), QStringLiteral("--node"), m_dated});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        const QString file = rows(r.out).value(0).value(0);
+        const auto squeezed = [](QString s) { return s.remove(QRegularExpression(QStringLiteral("\\s"))); };
+        QVERIFY2(squeezed(pageText(file, 1)).contains(expected), qPrintable(pageText(file, 1)));
+        const QString compact = QDate::fromString(expected, QStringLiteral("yyyy年MM月dd日")).toString(QStringLiteral("yyyyMMdd"));
+        QVERIFY2(squeezed(pageText(file, 2)).contains(compact), qPrintable(pageText(file, 2)));
     }
     CF_TEST_GUARD
 
