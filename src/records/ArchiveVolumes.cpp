@@ -15,10 +15,15 @@
 #include "records/PdfArchive.h"
 #include "records/VolumeForms.h"
 
+#include <QCryptographicHash>
 #include <QDate>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMap>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
@@ -73,7 +78,67 @@ void renumber(std::vector<Volume> &volumes)
     }
 }
 
+// The files a run wrote into an output folder: name -> SHA-256 (hex) of the bytes it left.
+using Manifest = QMap<QString, QString>;
+
+QString fileHash(const QString &path)
+{
+    QFile f(path);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!f.open(QIODevice::ReadOnly) || !hash.addData(&f))
+        return {};
+    return QString::fromLatin1(hash.result().toHex());
+}
+
+// Only names a run can have written: a volume's PDF ("03 地基与基础.pdf")
+// directly in the folder.
+bool manifestName(const QString &name)
+{
+    static const QRegularExpression volume(QStringLiteral("^\\d{2,} [^/\\\\]+\\.pdf$"));
+    return volume.match(name).hasMatch();
+}
+
+// What the list in dir says; nothing when there is none or it cannot be read
+// (then nothing is removed).
+Manifest readManifest(const QString &dir)
+{
+    Manifest m;
+    const QString path = QDir(dir).filePath(ArchiveVolumes::ManifestName);
+    const QFileInfo info(path);
+    if (info.isSymLink() || !info.isFile())
+        return m;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return m;
+    const QJsonObject files = QJsonDocument::fromJson(f.read(1 << 20)).object().value(QStringLiteral("files")).toObject();
+    for (auto it = files.begin(); it != files.end(); ++it)
+        if (manifestName(it.key()) && it.value().isString() && !it.value().toString().isEmpty())
+            m.insert(it.key(), it.value().toString());
+    return m;
+}
+
+void writeManifest(const QString &dir, const Manifest &m)
+{
+    QJsonObject files;
+    for (auto it = m.cbegin(); it != m.cend(); ++it)
+        files[it.key()] = it.value();
+    fs::writeFile(QDir(dir).filePath(ArchiveVolumes::ManifestName),
+                  QJsonDocument(QJsonObject {{QStringLiteral("files"), files}}).toJson());
+}
+
 } // namespace
+
+QString leftOverText(const QStringList &removed, const QStringList &kept)
+{
+    QString text;
+    if (!removed.isEmpty())
+        text += QStringLiteral("\n\n已删除上次组卷写出、这次不再有的 %1 个文件：\n%2").arg(removed.size()).arg(removed.join(QLatin1Char('\n')));
+    if (!kept.isEmpty())
+        text += QStringLiteral("\n\n上次组卷写出、这次不再有的 %1 个文件已被改动（或已不是普通文件），没有删除：\n%2")
+                    .arg(kept.size())
+                    .arg(kept.join(QLatin1Char('\n')));
+    return text;
+}
 
 int Volume::recordPages() const
 {
@@ -294,16 +359,62 @@ std::vector<VolumeFile> ArchiveVolumes::write(const std::vector<Volume> &volumes
             throw Error(QStringLiteral("找不到表格文件：%1").arg(QDir(AppFolder::templateFolder()).filePath(form)));
     if (!QDir().mkpath(dir))
         throw Error(QStringLiteral("无法创建文件夹：%1").arg(dir));
+    const Manifest before = readManifest(dir);
+    Manifest now;
     std::vector<VolumeFile> files;
-    for (size_t i = 0; i < volumes.size(); ++i) {
-        if (!observer.writing(int(i), int(volumes.size()), volumes[i].label())) {
-            if (stopped)
-                *stopped = true;
-            break;
+    bool whole = true;
+    try {
+        for (size_t i = 0; i < volumes.size(); ++i) {
+            if (!observer.writing(int(i), int(volumes.size()), volumes[i].label())) {
+                if (stopped)
+                    *stopped = true;
+                whole = false;
+                break;
+            }
+            files.push_back(writeVolume(volumes[i], int(i), int(volumes.size()), dir, pdfA, settings));
+            observer.written(files.back()); // may sign it: hashed after
+            now.insert(QFileInfo(files.back().file).fileName(), fileHash(files.back().file));
         }
-        files.push_back(writeVolume(volumes[i], int(i), int(volumes.size()), dir, pdfA, settings));
-        observer.written(files.back());
+    } catch (const Error &) {
+        // The files of both runs are in the folder: both stay listed.
+        Manifest both = before;
+        both.insert(now);
+        try {
+            writeManifest(dir, both);
+        } catch (const Error &) {
+        }
+        throw;
     }
+    if (!whole) {
+        Manifest both = before;
+        both.insert(now);
+        writeManifest(dir, both);
+        return files;
+    }
+    // Every volume is in place: what the run before wrote and this one did
+    // not goes, only while its bytes are still the ones it wrote.
+    QStringList removed, kept;
+    Manifest still;
+    for (auto it = before.cbegin(); it != before.cend(); ++it) {
+        if (now.contains(it.key()))
+            continue;
+        const QString path = QDir(dir).filePath(it.key());
+        const QFileInfo info(path);
+        if (!info.exists() && !info.isSymLink())
+            continue;
+        if (!info.isSymLink() && info.isFile() && fileHash(path) == it.value()) {
+            if (QFile::remove(path)) {
+                removed << it.key();
+                continue;
+            }
+            still.insert(it.key(), it.value()); // tried again next time
+        }
+        kept << it.key();
+    }
+    still.insert(now);
+    writeManifest(dir, still);
+    if (!removed.isEmpty() || !kept.isEmpty())
+        observer.leftOver(removed, kept);
     return files;
 }
 

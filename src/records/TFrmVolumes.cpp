@@ -69,7 +69,13 @@ public:
         return !ProgressStopRequested();
     }
     void written(const VolumeFile &file) override { files.push_back(file); }
+    void leftOver(const QStringList &gone, const QStringList &left) override
+    {
+        removed = gone;
+        kept = left;
+    }
     std::vector<VolumeFile> files;
+    QStringList removed, kept;
 
 private:
     QString m_title;
@@ -421,6 +427,7 @@ void TFrmVolumes::BtnWriteClick()
     settings.secrecy = m_secrecy->currentText().trimmed();
     bool stopped = false;
     m_written.clear();
+    QStringList removed, kept;
     try {
         VolumeProgress progress(QStringLiteral("组卷"), int(m_volumes.size()));
         try {
@@ -430,6 +437,8 @@ void TFrmVolumes::BtnWriteClick()
             throw;
         }
         m_written = progress.files;
+        removed = progress.removed;
+        kept = progress.kept;
     } catch (const Error &e) {
         QString text = e.message();
         if (!m_written.empty())
@@ -449,6 +458,7 @@ void TFrmVolumes::BtnWriteClick()
                        .arg(QDir::toNativeSeparators(dir), lines.join(QLatin1Char('\n')));
     if (stopped)
         text += QStringLiteral("\n\n已按要求停止，%1 卷没有写出。").arg(m_volumes.size() - m_written.size());
+    text += leftOverText(removed, kept);
     prompter().information(text);
 }
 
