@@ -220,15 +220,31 @@ bool moveEntry(std::vector<Volume> &volumes, int index, bool toNext)
     return true;
 }
 
+namespace {
+const QString ArchiveSection = QStringLiteral("Archive");
+}
+
 VolumeSettings VolumeSettings::fromSettings()
 {
+    return fromIni(IniFile(AppSettings::iniPath()));
+}
+
+VolumeSettings VolumeSettings::fromIni(const IniFile &ini)
+{
     VolumeSettings s;
-    const IniFile ini(AppSettings::iniPath());
-    const QString section = QStringLiteral("Archive");
-    if (ini.contains(section, QStringLiteral("Retention")))
-        s.retention = ini.value(section, QStringLiteral("Retention")).trimmed();
-    s.secrecy = ini.value(section, QStringLiteral("Secrecy")).trimmed();
+    if (ini.contains(ArchiveSection, QStringLiteral("Retention")))
+        s.retention = ini.value(ArchiveSection, QStringLiteral("Retention")).trimmed();
+    s.secrecy = ini.value(ArchiveSection, QStringLiteral("Secrecy")).trimmed();
     return s;
+}
+
+void VolumeSettings::saveTo(IniFile &ini) const
+{
+    const VolumeSettings now = fromIni(ini);
+    if (retention.trimmed() != now.retention)
+        ini.setValue(ArchiveSection, QStringLiteral("Retention"), retention.trimmed());
+    if (secrecy.trimmed() != now.secrecy)
+        ini.setValue(ArchiveSection, QStringLiteral("Secrecy"), secrecy.trimmed());
 }
 
 ArchiveVolumes::ArchiveVolumes(ProjectSession &session, OfficeProcess *office)

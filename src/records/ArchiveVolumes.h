@@ -13,6 +13,7 @@ class QTemporaryDir;
 
 namespace cf {
 
+class IniFile;
 class OfficeProcess;
 class ProjectSession;
 
@@ -64,6 +65,13 @@ struct VolumeSettings
     QString secrecy;                   // 密级
     // The application's settings ([Archive] Retention, Secrecy), else the defaults.
     static VolumeSettings fromSettings();
+    static VolumeSettings fromIni(const IniFile &ini);
+    // Retention and secrecy into ini, each only where it differs from what ini
+    // gives now (a file that says nothing keeps saying nothing for the defaults).
+    void saveTo(IniFile &ini) const;
+
+    static inline const QStringList RetentionChoices {QStringLiteral("永久"), QStringLiteral("长期"), QStringLiteral("短期")};
+    static inline const QStringList SecrecyChoices {QString(), QStringLiteral("内部"), QStringLiteral("秘密"), QStringLiteral("机密")};
 };
 
 // What a run says of the files of the run before that it did not write

@@ -138,13 +138,13 @@ TFrmVolumes::TFrmVolumes(TFrmChild &window, QWidget *parent)
     m_retention = new QComboBox(options);
     m_retention->setObjectName(QStringLiteral("CBoxRetention"));
     m_retention->setEditable(true);
-    m_retention->addItems({QStringLiteral("永久"), QStringLiteral("长期"), QStringLiteral("短期")});
+    m_retention->addItems(VolumeSettings::RetentionChoices);
     m_retention->setCurrentText(defaults.retention);
     form->addRow(QStringLiteral("保管期限(&K)："), m_retention);
     m_secrecy = new QComboBox(options);
     m_secrecy->setObjectName(QStringLiteral("CBoxSecrecy"));
     m_secrecy->setEditable(true);
-    m_secrecy->addItems({QString(), QStringLiteral("内部"), QStringLiteral("秘密"), QStringLiteral("机密")});
+    m_secrecy->addItems(VolumeSettings::SecrecyChoices);
     m_secrecy->setCurrentText(defaults.secrecy);
     form->addRow(QStringLiteral("密级(&M)："), m_secrecy);
     m_pdfA = new QCheckBox(QStringLiteral("PDF/A-2b（长期保存）(&A)"), options);
