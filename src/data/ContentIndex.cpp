@@ -169,8 +169,9 @@ struct Coverage
     }
 };
 
-// What the stored facts hold; texts read by a reader that knew less are read again.
-const QString FactsFormat = QStringLiteral("1");
+// What the stored facts hold; texts read by a reader that knew less are read
+// again. 2: with the hash of the bytes they were read from.
+const QString FactsFormat = QStringLiteral("2");
 
 QString stateValue(Connection &db, const QString &name)
 {
