@@ -9,6 +9,7 @@
 // Usage: bench_volumes [RECORDS] [ROUNDS] (default 2000 1).
 #include "base/AppFolder.h"
 #include "base/WorkDir.h"
+#include "data/ContentIndex.h"
 #include "data/ProjectFile.h"
 #include "data/TemplateLibrary.h"
 #include "document/OfficeProcess.h"
@@ -104,6 +105,8 @@ int main(int argc, char **argv)
             }
         }
         pf.connection().commit();
+        // A project in use: its content index brought up to date by a check or a search.
+        content::update(pf.connection());
     }
 
     OfficeProcess::Options options;
@@ -119,6 +122,13 @@ int main(int argc, char **argv)
     session.projectPath = project;
     session.project().open(project, ProjectFile::Access::Read);
     session.loadProjectTree();
+    {
+        QList<qint64> ids;
+        for (qint64 i = 1; i <= qint64(Records) + Divisions + 1; ++i)
+            ids << i;
+        std::printf("records whose dates the content index holds current: %lld\n",
+                    qlonglong(content::currentFacts(session.project().connection(), ids).size()));
+    }
     const auto fresh = [&] {
         if (!office.renew()) {
             std::fprintf(stderr, "office did not restart: %s\n", qPrintable(office.errorString()));

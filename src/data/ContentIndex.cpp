@@ -86,15 +86,23 @@ QString bodyOf(const WordContent &c) { return c.lines.join(QLatin1Char('\n')); }
 
 WordContent readBytes(const QByteArray &bytes) { return readWordDocument(bytes); }
 
+// Beside the facts: the hash of the bytes they were read from. A record
+// rewritten to the same size behind the writers' backs (a .doc grows by whole
+// sectors) is then still told apart by those who must never read old facts.
+const QString SourceKey = QStringLiteral("source");
+
 // The record's text and its terms, now current.
-void writeEntry(Connection &db, qint64 id, qint64 length, qint64 stamp, const WordContent &c)
+void writeEntry(Connection &db, qint64 id, qint64 length, qint64 stamp, const WordContent &c, const QByteArray &hash)
 {
     const QString body = bodyOf(c);
+    QJsonObject facts = factsOf(c).toJson();
+    if (!hash.isEmpty())
+        facts[SourceKey] = QString::fromLatin1(hash.toHex());
     Query q(db);
     q.setSql(QStringLiteral("INSERT OR REPLACE INTO CFRecordText (ID, Body, Facts) VALUES(:i,:b,:f)"));
     q.setInt(QStringLiteral("i"), id);
     q.setText(QStringLiteral("b"), body);
-    q.setText(QStringLiteral("f"), QString::fromUtf8(QJsonDocument(factsOf(c).toJson()).toJson(QJsonDocument::Compact)));
+    q.setText(QStringLiteral("f"), QString::fromUtf8(QJsonDocument(facts).toJson(QJsonDocument::Compact)));
     q.open();
     q.setSql(QStringLiteral("DELETE FROM CFTextIndex WHERE docid=:i"));
     q.setInt(QStringLiteral("i"), id);
@@ -161,8 +169,9 @@ struct Coverage
     }
 };
 
-// What the stored facts hold; texts read by a reader that knew less are read again.
-const QString FactsFormat = QStringLiteral("1");
+// What the stored facts hold; texts read by a reader that knew less are read
+// again. 2: with the hash of the bytes they were read from.
+const QString FactsFormat = QStringLiteral("2");
 
 QString stateValue(Connection &db, const QString &name)
 {
@@ -532,7 +541,8 @@ qsizetype update(Connection &db, const std::function<void(qsizetype, qsizetype)>
         const std::optional<QByteArray> bytes = documentBytes(db, id);
         // A store the hooks noted keeps its place in the order of stores;
         // what the index finds changed behind its back has none.
-        writeEntry(db, id, length, c.stamp(id, length), bytes ? readBytes(*bytes) : WordContent());
+        writeEntry(db, id, length, c.stamp(id, length), bytes ? readBytes(*bytes) : WordContent(),
+                   bytes ? Query::blobHash(*bytes) : QByteArray());
         if (progress)
             progress(++done, qsizetype(stale.size()));
     }
@@ -650,6 +660,40 @@ void forEachRecord(Connection &db, const std::function<void(const Record &)> &vi
         }
         visit(r);
     }
+}
+
+QHash<qint64, Facts> currentFacts(Connection &db, const QList<qint64> &ids)
+{
+    QHash<qint64, Facts> out;
+    if (ids.isEmpty() || !hasTables(db) || stateValue(db, QStringLiteral("Format")) != FactsFormat)
+        return out;
+    // The rows' lengths now, not the writers' notes: a record changed by a
+    // program that does not keep the index is read again.
+    const Coverage c = coverage(db, false);
+    QHash<qint64, qint64> lengths;
+    for (const auto &[id, length] : c.documents)
+        lengths.insert(id, length);
+    // The length alone misses a rewrite of the same size: the bytes' hash
+    // against the one the facts were read from (an entry without one is old).
+    Query q(db);
+    q.setSql(QStringLiteral("SELECT t.Facts, z.GridFile FROM CFRecordText t JOIN ZLTable z ON z.ID=t.ID WHERE t.ID=:i"));
+    for (const qint64 id : ids) {
+        const auto length = lengths.constFind(id);
+        if (length == lengths.cend() || !c.current(id, *length))
+            continue;
+        q.setInt(QStringLiteral("i"), id);
+        q.open();
+        if (q.eof())
+            continue;
+        const QJsonObject o = QJsonDocument::fromJson(q.textAt(0).toUtf8()).object();
+        const QString source = o.value(SourceKey).toString();
+        if (source.isEmpty() || source != QString::fromLatin1(q.fieldBlobHash(QStringLiteral("GridFile")).toHex()))
+            continue;
+        Facts f = Facts::fromJson(o);
+        if (f.readable)
+            out.insert(id, std::move(f));
+    }
+    return out;
 }
 
 } // namespace cf::content

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
@@ -112,6 +113,12 @@ struct Record
     Facts facts;
 };
 void forEachRecord(Connection &db, const std::function<void(const Record &)> &visit, bool *complete = nullptr);
+
+// The stored facts of those of ids whose index entry is current: indexed by
+// this reader's format from the very bytes the record's row holds now, readable. A
+// record left out (not indexed, stored since, changed behind the writers'
+// backs, unreadable) is for the caller to read itself. A look: writes nothing.
+QHash<qint64, Facts> currentFacts(Connection &db, const QList<qint64> &ids);
 
 } // namespace content
 } // namespace cf

@@ -6,6 +6,7 @@
 #include "base/IniFile.h"
 #include "base/Settings.h"
 #include "base/WorkDir.h"
+#include "data/ContentIndex.h"
 #include "data/ProjectFile.h"
 #include "data/TemplateLibrary.h"
 #include "document/BookmarkFilling.h"
@@ -14,10 +15,15 @@
 #include "records/PdfArchive.h"
 #include "records/VolumeForms.h"
 
+#include <QCryptographicHash>
 #include <QDate>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMap>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
@@ -72,7 +78,67 @@ void renumber(std::vector<Volume> &volumes)
     }
 }
 
+// The files a run wrote into an output folder: name -> SHA-256 (hex) of the bytes it left.
+using Manifest = QMap<QString, QString>;
+
+QString fileHash(const QString &path)
+{
+    QFile f(path);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!f.open(QIODevice::ReadOnly) || !hash.addData(&f))
+        return {};
+    return QString::fromLatin1(hash.result().toHex());
+}
+
+// Only names a run can have written: a volume's PDF ("03 地基与基础.pdf")
+// directly in the folder.
+bool manifestName(const QString &name)
+{
+    static const QRegularExpression volume(QStringLiteral("^\\d{2,} [^/\\\\]+\\.pdf$"));
+    return volume.match(name).hasMatch();
+}
+
+// What the list in dir says; nothing when there is none or it cannot be read
+// (then nothing is removed).
+Manifest readManifest(const QString &dir)
+{
+    Manifest m;
+    const QString path = QDir(dir).filePath(ArchiveVolumes::ManifestName);
+    const QFileInfo info(path);
+    if (info.isSymLink() || !info.isFile())
+        return m;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return m;
+    const QJsonObject files = QJsonDocument::fromJson(f.read(1 << 20)).object().value(QStringLiteral("files")).toObject();
+    for (auto it = files.begin(); it != files.end(); ++it)
+        if (manifestName(it.key()) && it.value().isString() && !it.value().toString().isEmpty())
+            m.insert(it.key(), it.value().toString());
+    return m;
+}
+
+void writeManifest(const QString &dir, const Manifest &m)
+{
+    QJsonObject files;
+    for (auto it = m.cbegin(); it != m.cend(); ++it)
+        files[it.key()] = it.value();
+    fs::writeFile(QDir(dir).filePath(ArchiveVolumes::ManifestName),
+                  QJsonDocument(QJsonObject {{QStringLiteral("files"), files}}).toJson());
+}
+
 } // namespace
+
+QString leftOverText(const QStringList &removed, const QStringList &kept)
+{
+    QString text;
+    if (!removed.isEmpty())
+        text += QStringLiteral("\n\n已删除上次组卷写出、这次不再有的 %1 个文件：\n%2").arg(removed.size()).arg(removed.join(QLatin1Char('\n')));
+    if (!kept.isEmpty())
+        text += QStringLiteral("\n\n上次组卷写出、这次不再有的 %1 个文件已被改动（或已不是普通文件），没有删除：\n%2")
+                    .arg(kept.size())
+                    .arg(kept.join(QLatin1Char('\n')));
+    return text;
+}
 
 int Volume::recordPages() const
 {
@@ -154,15 +220,31 @@ bool moveEntry(std::vector<Volume> &volumes, int index, bool toNext)
     return true;
 }
 
+namespace {
+const QString ArchiveSection = QStringLiteral("Archive");
+}
+
 VolumeSettings VolumeSettings::fromSettings()
 {
+    return fromIni(IniFile(AppSettings::iniPath()));
+}
+
+VolumeSettings VolumeSettings::fromIni(const IniFile &ini)
+{
     VolumeSettings s;
-    const IniFile ini(AppSettings::iniPath());
-    const QString section = QStringLiteral("Archive");
-    if (ini.contains(section, QStringLiteral("Retention")))
-        s.retention = ini.value(section, QStringLiteral("Retention")).trimmed();
-    s.secrecy = ini.value(section, QStringLiteral("Secrecy")).trimmed();
+    if (ini.contains(ArchiveSection, QStringLiteral("Retention")))
+        s.retention = ini.value(ArchiveSection, QStringLiteral("Retention")).trimmed();
+    s.secrecy = ini.value(ArchiveSection, QStringLiteral("Secrecy")).trimmed();
     return s;
+}
+
+void VolumeSettings::saveTo(IniFile &ini) const
+{
+    const VolumeSettings now = fromIni(ini);
+    if (retention.trimmed() != now.retention)
+        ini.setValue(ArchiveSection, QStringLiteral("Retention"), retention.trimmed());
+    if (secrecy.trimmed() != now.secrecy)
+        ini.setValue(ArchiveSection, QStringLiteral("Secrecy"), secrecy.trimmed());
 }
 
 ArchiveVolumes::ArchiveVolumes(ProjectSession &session, OfficeProcess *office)
@@ -193,7 +275,13 @@ OutputRun ArchiveVolumes::convert(bool pdfA, OutputObserver &observer)
     if (!m_folder->isValid())
         throw Error(QStringLiteral("无法创建临时文件夹：%1").arg(WorkDir::path()));
     m_entries.clear();
-    m_output.readBookmarks(DateBookmarks);
+    // The dates of what the content index holds current come from its stored
+    // facts; only the rest are read in the office as they are converted.
+    QList<qint64> ids;
+    for (const TreeNode *node : m_output.records())
+        ids << node->id.toLongLong();
+    const QHash<qint64, content::Facts> facts = content::currentFacts(m_session.project().connection(), ids);
+    m_output.readBookmarks(DateBookmarks, [&facts](qint64 id) { return !facts.contains(id); });
     const OutputRun run = m_output.convertInto(m_folder->path(), pdfA, observer);
 
     // Division names by code, from the project's library when it can be read.
@@ -224,7 +312,15 @@ OutputRun ArchiveVolumes::convert(bool pdfA, OutputObserver &observer)
         e.name = node->name;
         e.pages = r.pages;
         e.pdf = r.file;
-        e.date = latestDate(r.bookmarks);
+        if (const auto known = facts.constFind(r.id); known != facts.cend()) {
+            QHash<QString, QString> dates;
+            for (const QString &b : DateBookmarks)
+                if (known->dates.contains(b))
+                    dates.insert(b, known->dates.value(b));
+            e.date = latestDate(dates);
+        } else {
+            e.date = latestDate(r.bookmarks);
+        }
         const TreeNode *group = node->parent && node->parent->isGroup() ? node->parent : nullptr;
         e.title = group && group->name != node->name ? QStringLiteral("%1（%2）").arg(group->name, node->name) : node->name;
         // A generated acceptance record is named after its code's name alone.
@@ -279,16 +375,62 @@ std::vector<VolumeFile> ArchiveVolumes::write(const std::vector<Volume> &volumes
             throw Error(QStringLiteral("找不到表格文件：%1").arg(QDir(AppFolder::templateFolder()).filePath(form)));
     if (!QDir().mkpath(dir))
         throw Error(QStringLiteral("无法创建文件夹：%1").arg(dir));
+    const Manifest before = readManifest(dir);
+    Manifest now;
     std::vector<VolumeFile> files;
-    for (size_t i = 0; i < volumes.size(); ++i) {
-        if (!observer.writing(int(i), int(volumes.size()), volumes[i].label())) {
-            if (stopped)
-                *stopped = true;
-            break;
+    bool whole = true;
+    try {
+        for (size_t i = 0; i < volumes.size(); ++i) {
+            if (!observer.writing(int(i), int(volumes.size()), volumes[i].label())) {
+                if (stopped)
+                    *stopped = true;
+                whole = false;
+                break;
+            }
+            files.push_back(writeVolume(volumes[i], int(i), int(volumes.size()), dir, pdfA, settings));
+            observer.written(files.back()); // may sign it: hashed after
+            now.insert(QFileInfo(files.back().file).fileName(), fileHash(files.back().file));
         }
-        files.push_back(writeVolume(volumes[i], int(i), int(volumes.size()), dir, pdfA, settings));
-        observer.written(files.back());
+    } catch (const Error &) {
+        // The files of both runs are in the folder: both stay listed.
+        Manifest both = before;
+        both.insert(now);
+        try {
+            writeManifest(dir, both);
+        } catch (const Error &) {
+        }
+        throw;
     }
+    if (!whole) {
+        Manifest both = before;
+        both.insert(now);
+        writeManifest(dir, both);
+        return files;
+    }
+    // Every volume is in place: what the run before wrote and this one did
+    // not goes, only while its bytes are still the ones it wrote.
+    QStringList removed, kept;
+    Manifest still;
+    for (auto it = before.cbegin(); it != before.cend(); ++it) {
+        if (now.contains(it.key()))
+            continue;
+        const QString path = QDir(dir).filePath(it.key());
+        const QFileInfo info(path);
+        if (!info.exists() && !info.isSymLink())
+            continue;
+        if (!info.isSymLink() && info.isFile() && fileHash(path) == it.value()) {
+            if (QFile::remove(path)) {
+                removed << it.key();
+                continue;
+            }
+            still.insert(it.key(), it.value()); // tried again next time
+        }
+        kept << it.key();
+    }
+    still.insert(now);
+    writeManifest(dir, still);
+    if (!removed.isEmpty() || !kept.isEmpty())
+        observer.leftOver(removed, kept);
     return files;
 }
 

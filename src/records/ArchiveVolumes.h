@@ -13,6 +13,7 @@ class QTemporaryDir;
 
 namespace cf {
 
+class IniFile;
 class OfficeProcess;
 class ProjectSession;
 
@@ -64,7 +65,18 @@ struct VolumeSettings
     QString secrecy;                   // 密级
     // The application's settings ([Archive] Retention, Secrecy), else the defaults.
     static VolumeSettings fromSettings();
+    static VolumeSettings fromIni(const IniFile &ini);
+    // Retention and secrecy into ini, each only where it differs from what ini
+    // gives now (a file that says nothing keeps saying nothing for the defaults).
+    void saveTo(IniFile &ini) const;
+
+    static inline const QStringList RetentionChoices {QStringLiteral("永久"), QStringLiteral("长期"), QStringLiteral("短期")};
+    static inline const QStringList SecrecyChoices {QString(), QStringLiteral("内部"), QStringLiteral("秘密"), QStringLiteral("机密")};
 };
+
+// What a run says of the files of the run before that it did not write
+// again (VolumeObserver::leftOver): paragraphs to add to its report, or empty.
+QString leftOverText(const QStringList &removed, const QStringList &kept);
 
 struct VolumeFile
 {
@@ -88,6 +100,14 @@ public:
     }
     // A volume's file is in place, checked.
     virtual void written(const VolumeFile &file) { (void)file; }
+    // After a whole run: the files of the run before in the folder that this
+    // one did not write again. removed: still as that run wrote them, deleted;
+    // kept: changed since, or no longer a plain file, left where they are.
+    virtual void leftOver(const QStringList &removed, const QStringList &kept)
+    {
+        (void)removed;
+        (void)kept;
+    }
 };
 
 // Archive volumes of a project: the chosen records converted to PDF once (the
@@ -111,6 +131,9 @@ public:
     // One PDF per volume in dir. Each volume's catalogue is checked against
     // the file written (its page numbers and its page count) before the next
     // begins. stopped: the observer asked to stop; the files written stay.
+    // The folder keeps a list of the files written there (ManifestName) with
+    // their hashes; once every volume is in place, the files of the list
+    // before that this run did not write go, if still as written (leftOver).
     std::vector<VolumeFile> write(const std::vector<Volume> &volumes, const QString &dir, bool pdfA,
                                   const VolumeSettings &settings, VolumeObserver &observer, bool *stopped = nullptr);
 
@@ -121,6 +144,7 @@ public:
     static inline const QString CoverForm = QStringLiteral("案卷封面.doc");
     static inline const QString CatalogueForm = QStringLiteral("卷内目录.doc");
     static inline const QString NotesForm = QStringLiteral("卷内备考表.doc");
+    static inline const QString ManifestName = QStringLiteral(".chengfeng-volumes.json");
 
 private:
     VolumeFile writeVolume(const Volume &volume, int index, int count, const QString &dir, bool pdfA,

@@ -377,10 +377,12 @@ OutputRun ProjectOutput::convertInto(const QString &dir, bool pdfA, OutputObserv
     const auto folder = workFolder();
     return run(*folder, observer, [&](TreeNode *node, const QString &document, const QString &, OutputResult &r) {
         const QString pdf = QDir(dir).filePath(node->id + QStringLiteral(".pdf"));
-        for (const QString &b : m_bookmarks)
-            r.bookmarks.insert(b, QString());
+        const bool read = !m_bookmarks.isEmpty() && (!m_bookmarksOf || m_bookmarksOf(r.id));
+        if (read)
+            for (const QString &b : m_bookmarks)
+                r.bookmarks.insert(b, QString());
         try {
-            m_host.exportPdf(document, pdf, pdfA, m_bookmarks.isEmpty() ? nullptr : &r.bookmarks);
+            m_host.exportPdf(document, pdf, pdfA, read ? &r.bookmarks : nullptr);
             r.pages = PdfMerge::pageCount(pdf);
         } catch (const Error &e) {
             QFile::remove(pdf);

@@ -74,8 +74,13 @@ public:
     // the whole project. An ID that is not in the tree throws.
     void select(const QStringList &ids);
     const std::vector<TreeNode *> &records() const { return m_records; }
-    // convertInto reads these bookmarks' texts of every record as it converts it.
-    void readBookmarks(const QStringList &names) { m_bookmarks = names; }
+    // convertInto reads these bookmarks' texts of every record as it converts
+    // it; of only those records of which of(ID) holds, when given.
+    void readBookmarks(const QStringList &names, std::function<bool(qint64 id)> of = {})
+    {
+        m_bookmarks = names;
+        m_bookmarksOf = std::move(of);
+    }
 
     // One PDF whose outline mirrors the project tree (folders and groups as
     // entries, each record pointing at its first page), titled with the project's name.
@@ -115,6 +120,7 @@ private:
     OutputHost m_host;
     std::vector<TreeNode *> m_records;
     QStringList m_bookmarks;
+    std::function<bool(qint64)> m_bookmarksOf;
 };
 
 } // namespace cf

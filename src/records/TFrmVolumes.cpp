@@ -4,6 +4,7 @@
 #include "base/Progress.h"
 #include "base/Prompter.h"
 #include "document/LibreOfficeHost.h"
+#include "project/ContentSearch.h"
 #include "project/DocumentCycle.h"
 #include "project/NodeTree.h"
 #include "project/ProjectSession.h"
@@ -68,7 +69,13 @@ public:
         return !ProgressStopRequested();
     }
     void written(const VolumeFile &file) override { files.push_back(file); }
+    void leftOver(const QStringList &gone, const QStringList &left) override
+    {
+        removed = gone;
+        kept = left;
+    }
     std::vector<VolumeFile> files;
+    QStringList removed, kept;
 
 private:
     QString m_title;
@@ -131,13 +138,13 @@ TFrmVolumes::TFrmVolumes(TFrmChild &window, QWidget *parent)
     m_retention = new QComboBox(options);
     m_retention->setObjectName(QStringLiteral("CBoxRetention"));
     m_retention->setEditable(true);
-    m_retention->addItems({QStringLiteral("永久"), QStringLiteral("长期"), QStringLiteral("短期")});
+    m_retention->addItems(VolumeSettings::RetentionChoices);
     m_retention->setCurrentText(defaults.retention);
     form->addRow(QStringLiteral("保管期限(&K)："), m_retention);
     m_secrecy = new QComboBox(options);
     m_secrecy->setObjectName(QStringLiteral("CBoxSecrecy"));
     m_secrecy->setEditable(true);
-    m_secrecy->addItems({QString(), QStringLiteral("内部"), QStringLiteral("秘密"), QStringLiteral("机密")});
+    m_secrecy->addItems(VolumeSettings::SecrecyChoices);
     m_secrecy->setCurrentText(defaults.secrecy);
     form->addRow(QStringLiteral("密级(&M)："), m_secrecy);
     m_pdfA = new QCheckBox(QStringLiteral("PDF/A-2b（长期保存）(&A)"), options);
@@ -275,6 +282,12 @@ void TFrmVolumes::BtnCountClick()
         // The record on screen goes into the volume as the user sees it.
         if (session.currentDocId >= 0)
             m_window.cycle().storeOpenDocument(session.currentDocId);
+        // The dates of what the content index holds are not read in the office;
+        // what it cannot take in now is read there.
+        try {
+            updateContentIndex(session);
+        } catch (const Error &) {
+        }
         auto maker = std::make_unique<ArchiveVolumes>(session, officeProvider()());
         maker->select(ids);
         if (maker->selectedCount() == 0) {
@@ -414,6 +427,7 @@ void TFrmVolumes::BtnWriteClick()
     settings.secrecy = m_secrecy->currentText().trimmed();
     bool stopped = false;
     m_written.clear();
+    QStringList removed, kept;
     try {
         VolumeProgress progress(QStringLiteral("组卷"), int(m_volumes.size()));
         try {
@@ -423,6 +437,8 @@ void TFrmVolumes::BtnWriteClick()
             throw;
         }
         m_written = progress.files;
+        removed = progress.removed;
+        kept = progress.kept;
     } catch (const Error &e) {
         QString text = e.message();
         if (!m_written.empty())
@@ -442,6 +458,7 @@ void TFrmVolumes::BtnWriteClick()
                        .arg(QDir::toNativeSeparators(dir), lines.join(QLatin1Char('\n')));
     if (stopped)
         text += QStringLiteral("\n\n已按要求停止，%1 卷没有写出。").arg(m_volumes.size() - m_written.size());
+    text += leftOverText(removed, kept);
     prompter().information(text);
 }
 

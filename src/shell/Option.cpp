@@ -5,10 +5,13 @@
 #include "base/IniFile.h"
 #include "base/Prompter.h"
 #include "base/Settings.h"
+#include "records/ArchiveVolumes.h"
 #include "shell/Application.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFileInfo>
+#include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -61,6 +64,22 @@ TFrmOption::TFrmOption(QWidget *parent)
     grid->addLayout(pathRow);
     grid->addStretch();
 
+    // What the covers of archive volumes say unless 组卷 is told otherwise.
+    auto *archive = new QWidget(tabs);
+    tabs->addTab(archive, QStringLiteral("组卷"));
+    CBoxRetention = new QComboBox(archive);
+    CBoxRetention->setObjectName(QStringLiteral("CBoxRetention"));
+    CBoxRetention->setEditable(true);
+    CBoxRetention->addItems(VolumeSettings::RetentionChoices);
+    CBoxSecrecy = new QComboBox(archive);
+    CBoxSecrecy->setObjectName(QStringLiteral("CBoxSecrecy"));
+    CBoxSecrecy->setEditable(true);
+    CBoxSecrecy->addItems(VolumeSettings::SecrecyChoices);
+    auto *archiveForm = new QFormLayout(archive);
+    archiveForm->addRow(heading(QStringLiteral("案卷封面"), archive));
+    archiveForm->addRow(QStringLiteral("保管期限(&K)："), CBoxRetention);
+    archiveForm->addRow(QStringLiteral("密级(&M)："), CBoxSecrecy);
+
     auto *ok = new QPushButton(QStringLiteral("确定(&O)"), this);
     ok->setDefault(true);
     auto *cancel = new QPushButton(QStringLiteral("取消(&C)"), this);
@@ -83,6 +102,9 @@ TFrmOption::TFrmOption(QWidget *parent)
     CkBoxAutoDate->setChecked(ini.intValue(Section, QStringLiteral("AutoDate"), 1) == 1);
     QString folder = ini.value(Section, QStringLiteral("FilePath"));
     TxtFilePath->setText(folder.isEmpty() ? AppSettings::defaultProjectFolder() : folder);
+    const VolumeSettings volumes = VolumeSettings::fromIni(ini);
+    CBoxRetention->setCurrentText(volumes.retention);
+    CBoxSecrecy->setCurrentText(volumes.secrecy);
 }
 
 void TFrmOption::browseFolder()
@@ -108,6 +130,10 @@ void TFrmOption::writeOptions()
     const QString folder = TxtFilePath->text();
     if (!folder.trimmed().isEmpty() && QFileInfo(folder.trimmed()).isDir())
         ini.setValue(Section, QStringLiteral("FilePath"), folder);
+    VolumeSettings volumes;
+    volumes.retention = CBoxRetention->currentText();
+    volumes.secrecy = CBoxSecrecy->currentText();
+    volumes.saveTo(ini);
     ini.save(AppFolder::writableFile(QStringLiteral("InfoConfig.ini")));
     AppSettings::current().RefreshInfo = CkBoxRefresh->isChecked();
     accept();

@@ -7,12 +7,15 @@
 #include "PdfText.h"
 #include "TestGuard.h"
 
+#include "data/Database.h"
+#include "records/ArchiveVolumes.h"
 #include "data/ProjectFile.h"
 
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFOutlineDocumentHelper.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 
+#include <QCryptographicHash>
 #include <QDate>
 #include <QDir>
 #include <QFile>
@@ -289,6 +292,62 @@ private slots:
     }
     CF_TEST_GUARD
 
+    // Dates come from the content index where its entry is current, and from
+    // the record itself wherever the entry is behind it.
+    void datesAgainstTheIndex_data()
+    {
+        QTest::addColumn<QString>("change"); // after the copy is indexed
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("indexed") << QString() << QStringLiteral("2023年05月06日");
+        QTest::newRow("entry read, not the office") << QStringLiteral("facts") << QStringLiteral("2022年01月02日");
+        QTest::newRow("stored since") << QStringLiteral("put") << QStringLiteral("2024年07月08日");
+        QTest::newRow("changed behind the index") << QStringLiteral("row") << QStringLiteral("2024年07月08日");
+        QTest::newRow("never indexed") << QStringLiteral("unindexed") << QStringLiteral("2023年05月06日");
+    }
+    void datesAgainstTheIndex()
+    CF_TRY {
+        QFETCH(QString, change);
+        QFETCH(QString, expected);
+        const QString copy = m_dir.filePath(QStringLiteral("index-%1.GZL").arg(QTest::currentDataTag()));
+        QVERIFY(QFile::copy(m_project, copy));
+        QVERIFY(QFile::setPermissions(copy, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        test::CliRun r;
+        if (change != QLatin1String("unindexed")) {
+            r = cli({QStringLiteral("index"), copy});
+            QVERIFY2(r.code == 0, qPrintable(r.err));
+        }
+        const QString later = m_dir.filePath(QStringLiteral("later.doc"));
+        test::makeDocument(later, test::para(QStringLiteral("D3R01")) + test::para(QStringLiteral("复查"))
+                                      + test::para(test::bookmark(QStringLiteral("日期"), QStringLiteral("2024年07月08日"))));
+        if (change == QLatin1String("put")) {
+            r = cli({QStringLiteral("put"), copy, m_dated, later});
+            QVERIFY2(r.code == 0, qPrintable(r.err));
+        } else if (change == QLatin1String("facts") || change == QLatin1String("row")) {
+            // Written past the program, as another tool would.
+            ProjectFile pf;
+            pf.open(copy);
+            Query q(pf.connection());
+            if (change == QLatin1String("facts")) {
+                q.setSql(QStringLiteral("UPDATE CFRecordText SET Facts=replace(Facts, '2023年05月06日', '2022年01月02日') WHERE ID=:i"));
+            } else {
+                q.setSql(QStringLiteral("UPDATE ZLTable SET GridFile=:a WHERE ID=:i"));
+                q.setBlobFromFile(QStringLiteral("a"), later);
+            }
+            q.setInt(QStringLiteral("i"), m_dated.toLongLong());
+            q.open();
+            QCOMPARE(pf.connection().changes(), 1);
+        }
+        const QString out = m_dir.filePath(QStringLiteral("index-out-%1").arg(QTest::currentDataTag()));
+        r = cli({QStringLiteral("volumes"), copy, out, QStringLiteral("--by"), QStringLiteral("one"), QStringLiteral("--node"), m_dated});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        const QString file = rows(r.out).value(0).value(0);
+        const auto squeezed = [](QString s) { return s.remove(QRegularExpression(QStringLiteral("\\s"))); };
+        QVERIFY2(squeezed(pageText(file, 1)).contains(expected), qPrintable(pageText(file, 1)));
+        const QString compact = QDate::fromString(expected, QStringLiteral("yyyy年MM月dd日")).toString(QStringLiteral("yyyyMMdd"));
+        QVERIFY2(squeezed(pageText(file, 2)).contains(compact), qPrintable(pageText(file, 2)));
+    }
+    CF_TEST_GUARD
+
     // The acceptance records of the statistics go into the volumes of their
     // divisions, after the division's own records.
     void acceptanceRecordsJoinTheirDivision()
@@ -457,6 +516,89 @@ private slots:
             QVERIFY(QFileInfo(second).isSymLink());
             QCOMPARE(test::readFile(victim), QByteArray("old"));
         }
+    }
+    CF_TEST_GUARD
+
+    // A run into the folder of an earlier one removes that run's volumes whose
+    // names no longer occur, only while they are what it wrote, and only once
+    // its own are all in place; no other file is touched.
+    void earlierVolumesThatNoLongerOccur_data()
+    {
+        QTest::addColumn<QString>("change"); // to the earlier run's first volume, or to the new run
+        QTest::addColumn<bool>("removed");   // the earlier run's volumes that are still as written
+        QTest::newRow("as written") << QString() << true;
+        QTest::newRow("edited since") << QStringLiteral("edited") << true;
+        QTest::newRow("now a link") << QStringLiteral("link") << true;
+        QTest::newRow("new run fails") << QStringLiteral("blocked") << false;
+        QTest::newRow("list edited") << QStringLiteral("list") << true;
+    }
+    void earlierVolumesThatNoLongerOccur()
+    CF_TRY {
+        QFETCH(QString, change);
+        QFETCH(bool, removed);
+        const QDir out(m_dir.filePath(QStringLiteral("rerun-%1").arg(QTest::currentDataTag())));
+        test::CliRun r = cli({QStringLiteral("volumes"), m_project, out.path(), QStringLiteral("--pages"), QStringLiteral("20")});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        QStringList earlier;
+        for (const QStringList &v : rows(r.out))
+            earlier << QFileInfo(v[0]).fileName();
+        QCOMPARE(earlier.size(), 7);
+        const QString own = out.filePath(QStringLiteral("自己的.pdf"));
+        test::writeFile(own, "%PDF-1.4 mine");
+        const QString first = out.filePath(earlier[0]);
+        const QByteArray firstBytes = test::readFile(first);
+        if (change == QLatin1String("edited")) {
+            test::writeFile(first, firstBytes + "\n% annotated");
+        } else if (change == QLatin1String("link")) {
+            const QString copy = m_dir.filePath(QStringLiteral("copy-of-first.pdf"));
+            QVERIFY(QFile::copy(first, copy));
+            QVERIFY(QFile::remove(first));
+            QVERIFY(QFile::link(copy, first));
+        } else if (change == QLatin1String("list")) {
+            // A list that names a file the program never wrote, with that file's hash.
+            QFile list(out.filePath(ArchiveVolumes::ManifestName));
+            QVERIFY(list.open(QIODevice::ReadOnly));
+            QByteArray text = list.readAll();
+            list.close();
+            const QByteArray hash = QCryptographicHash::hash(test::readFile(own), QCryptographicHash::Sha256).toHex();
+            text.replace("\"files\": {", "\"files\": {\"自己的.pdf\": \"" + hash + "\",");
+            test::writeFile(list.fileName(), text);
+        }
+        r = cli({QStringLiteral("volumes"), m_project, out.path(), QStringLiteral("--plan")});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        QStringList planned;
+        for (const QStringList &v : rows(r.out))
+            planned << QStringLiteral("%1 %2.pdf").arg(planned.size() + 1, 2, 10, QLatin1Char('0')).arg(v[0]);
+        QCOMPARE(planned.size(), 5);
+        for (const QString &name : planned)
+            QVERIFY2(!earlier.contains(name), qPrintable(name));
+        if (change == QLatin1String("blocked"))
+            QVERIFY(QDir().mkpath(out.filePath(planned[2])));
+
+        r = cli({QStringLiteral("volumes"), m_project, out.path()});
+        QCOMPARE(r.code, change == QLatin1String("blocked") ? 1 : 0);
+        QStringList expected {QFileInfo(own).fileName()};
+        for (const QStringList &v : rows(r.out))
+            expected << QFileInfo(v[0]).fileName();
+        const bool firstChanged = change == QLatin1String("edited") || change == QLatin1String("link");
+        for (const QString &name : earlier)
+            if (!removed || (firstChanged && name == earlier[0]))
+                expected << name;
+        if (change == QLatin1String("blocked"))
+            expected << planned[2];
+        expected.sort();
+        QStringList there = out.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
+        there.sort();
+        QCOMPARE(there, expected);
+        QVERIFY(QFileInfo::exists(out.filePath(ArchiveVolumes::ManifestName)));
+        QCOMPARE(test::readFile(own), QByteArray("%PDF-1.4 mine"));
+        if (firstChanged) {
+            QVERIFY2(r.err.contains(QStringLiteral("没有删除")) && r.err.contains(earlier[0]), qPrintable(r.err));
+            QCOMPARE(QFileInfo(first).isSymLink(), change == QLatin1String("link"));
+        }
+        if (removed)
+            QVERIFY2(r.err.contains(QStringLiteral("已删除")) && r.err.contains(earlier[1]), qPrintable(r.err));
+        QVERIFY2(!r.err.contains(QFileInfo(own).fileName()), qPrintable(r.err));
     }
     CF_TEST_GUARD
 

@@ -6,6 +6,7 @@
 #include "base/Gbk.h"
 #include "base/IniFile.h"
 #include "base/Settings.h"
+#include "records/ArchiveVolumes.h"
 #include "project/Resources.h"
 #include "shell/MainWindow.h"
 #include "shell/OpenExternal.h"
@@ -15,6 +16,8 @@
 #include "shell/UpdateLog.h"
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QRegularExpression>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QDir>
@@ -51,6 +54,8 @@ private slots:
     void filePathWritten_data();
     void filePathWritten();
     void settingsKeepTheRestOfTheFile();
+    void archiveSettings_data();
+    void archiveSettings();
     void resourceMenus();
     void notesLayout_data();
     void notesLayout();
@@ -170,6 +175,48 @@ void TestShellWindows::settingsKeepTheRestOfTheFile()
     QFile f(iniPath());
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), head + "FilePath = \"" + gbk::encode(folder) + "\"\r\nRefreshInfo=1\r\nAutoDate=1\r\n" + tail);
+}
+
+// 保管期限 and 密级 of the volumes' covers: shown from the file (or the
+// defaults), written only when changed, and what the volumes then take.
+void TestShellWindows::archiveSettings_data()
+{
+    QTest::addColumn<QByteArray>("file");    // the [Archive] lines there before
+    QTest::addColumn<QString>("shown");      // retention|secrecy as the dialog opens
+    QTest::addColumn<QString>("entered");    // retention|secrecy set before 确定
+    QTest::addColumn<QByteArray>("written"); // the [Archive] lines after; empty: none
+    QTest::newRow("defaults kept") << QByteArray() << "永久|" << "永久|" << QByteArray();
+    QTest::newRow("chosen") << QByteArray() << "永久|" << "长期|内部"
+                            << QByteArray("\r\n[Archive]\r\nRetention=长期\r\nSecrecy=内部\r\n");
+    QTest::newRow("a region's own") << QByteArray("[Archive]\r\nRetention=30年\r\nSecrecy=秘密\r\n") << "30年|秘密"
+                                    << "30年|秘密" << QByteArray("[Archive]\r\nRetention=30年\r\nSecrecy=秘密\r\n");
+    QTest::newRow("cleared") << QByteArray("[Archive]\r\nSecrecy=内部\r\n") << "永久|内部" << " 永久 | "
+                             << QByteArray("[Archive]\r\nSecrecy=\r\n");
+}
+
+void TestShellWindows::archiveSettings()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, shown);
+    QFETCH(QString, entered);
+    QFETCH(QByteArray, written);
+    const QByteArray system = "[System]\r\nRefreshInfo=0\r\nAutoDate=1\r\nFilePath=" + gbk::encode(m_home->path()) + "\r\n";
+    writeFile(QStringLiteral("InfoConfig.ini"), system + gbk::encode(QString::fromUtf8(file)));
+    test::TestPrompter p;
+    TFrmOption dialog;
+    QCOMPARE(dialog.retentionBox()->currentText() + QLatin1Char('|') + dialog.secrecyBox()->currentText(), shown);
+    dialog.retentionBox()->setCurrentText(entered.section(QLatin1Char('|'), 0, 0));
+    dialog.secrecyBox()->setCurrentText(entered.section(QLatin1Char('|'), 1, 1));
+    dialog.saveOptions();
+
+    QFile f(iniPath());
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), system + gbk::encode(QString::fromUtf8(written)));
+    const VolumeSettings volumes = VolumeSettings::fromSettings();
+    QCOMPARE(volumes.retention + QLatin1Char('|') + volumes.secrecy, entered.split(QLatin1Char('|')).replaceInStrings(QRegularExpression(QStringLiteral("^\\s+|\\s+$")), QString()).join(QLatin1Char('|')));
+    TFrmOption again;
+    QCOMPARE(again.retentionBox()->currentText() + QLatin1Char('|') + again.secrecyBox()->currentText(),
+             volumes.retention + QLatin1Char('|') + volumes.secrecy);
 }
 
 void TestShellWindows::resourceMenus()

@@ -49,6 +49,14 @@ public:
         clear();
         printRow({f.file, QString::number(f.records), QString::number(f.pages)});
     }
+    // On the error stream: standard output lists only the volumes.
+    void leftOver(const QStringList &removed, const QStringList &kept) override
+    {
+        clear();
+        const QByteArray text = (leftOverText(removed, kept).mid(2) + QLatin1Char('\n')).toUtf8();
+        std::fwrite(text.constData(), 1, size_t(text.size()), stderr);
+        std::fflush(stderr);
+    }
     void clear()
     {
         if (m_shown)
@@ -156,6 +164,8 @@ const Registrar reg({QStringLiteral("volumes"), Usage,
                                     "--retention、--secrecy：封面的保管期限和密级（默认取设置 [Archive] 的 Retention、Secrecy，即永久和空白）。\n"
                                     "封面、卷内目录和卷内备考表取自应用程序文件夹 模板库 中的 案卷封面.doc、卷内目录.doc、卷内备考表.doc。\n"
                                     "每卷输出一行：文件、资料数和页数；--plan 只列出计划（每卷一行：卷名、资料数、资料页数、资料 ID），不写文件。\n"
+                                    "输出文件夹中的 .chengfeng-volumes.json 记下写出的文件：再次组卷到同一文件夹，全部写出后，\n"
+                                    "上次写出、这次不再有且未被改动的案卷文件被删除，改动过的留下并在标准错误中列出；其他文件一概不动。\n"
                                     "有资料无法转换时不组卷，退出码为 1。工程文件只读不写。\n")
                          + CertificateHelp,
                      runVolumes});
