@@ -2,6 +2,7 @@
 
 #include "base/Error.h"
 #include "data/Database.h"
+#include "data/ProjectFile.h"
 #include "data/RecordHistory.h"
 #include "data/RecycleBin.h"
 #include "data/SiblingOrder.h"
@@ -47,18 +48,9 @@ void onRollback(void *handle)
         j->rolledBack();
 }
 
-// The node's subtree in the file, the node first.
 QList<qint64> subtree(Connection &db, qint64 id)
 {
-    QList<qint64> ids;
-    Query q(db);
-    q.setSql(QStringLiteral("WITH RECURSIVE below(i) AS (Select ID From ZLTable Where ID=:i"
-                            " Union Select z.ID From ZLTable z Join below On z.PID = below.i)"
-                            " Select i From below"));
-    q.setInt(QStringLiteral("i"), id);
-    for (q.open(); !q.eof(); q.next())
-        ids << q.intAt(0);
-    return ids;
+    return ProjectFile::storedSubtree(db, id);
 }
 
 bool storedSince(Connection &db, const QList<qint64> &ids)

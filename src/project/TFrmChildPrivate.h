@@ -40,6 +40,8 @@ struct TFrmChild::Private : ProjectView
 
     QTimer timerGc;
     QTimer timerMB;
+    QTimer timerFile;                 // looks for another writer's commits while idle
+    int commandsRunning = 0;          // a reread waits while a command holds nodes
     bool shown = false;
     bool closed = false;
     int programmaticExpand = 0; // expansions the window makes itself move no focus
