@@ -104,9 +104,6 @@ public:
     qint64 dataVersion();
     // Whether ZLTable holds a row with that ID.
     bool hasRow(qint64 id);
-    // The node's subtree as the file holds it, the node first and every
-    // descendant after its parent; empty when the row is gone.
-    static QList<qint64> storedSubtree(Connection &db, qint64 id);
     // The IDs of the rows under pid, ascending.
     std::vector<qint64> childIds(qint64 pid);
     qint64 rowCount();

@@ -2,7 +2,6 @@
 
 #include "base/Error.h"
 #include "data/Database.h"
-#include "data/ProjectFile.h"
 #include "data/RecordHistory.h"
 #include "data/RecycleBin.h"
 #include "data/SiblingOrder.h"
@@ -46,11 +45,6 @@ void onRollback(void *handle)
 {
     if (Journal *j = journals().value(static_cast<sqlite3 *>(handle)))
         j->rolledBack();
-}
-
-QList<qint64> subtree(Connection &db, qint64 id)
-{
-    return ProjectFile::storedSubtree(db, id);
 }
 
 bool storedSince(Connection &db, const QList<qint64> &ids)
@@ -165,7 +159,7 @@ Journal::Undone Journal::undo()
         const Change &c = *it;
         switch (c.kind) {
         case Change::Added: {
-            const QList<qint64> ids = subtree(m_db, c.id);
+            const QList<qint64> ids = recycle::storedSubtree(m_db, c.id);
             if (ids.isEmpty())
                 break;
             show = parentOf(m_db, c.id).toLongLong();

@@ -10,6 +10,7 @@
 #include "base/WordCheck.h"
 #include "data/Database.h"
 #include "data/RecordHistory.h"
+#include "data/RecycleBin.h"
 #include "data/SiblingOrder.h"
 #include "document/OutputHost.h"
 #include "project/ProjectSession.h"
@@ -158,7 +159,7 @@ QList<qint64> TreeEditing::DeleteSubtree(TreeNode *node, TreeNode **parent)
         WriteTransaction transaction(db);
         // The file says what lies below: another writer may have added rows the
         // tree never showed, and none may stay behind under a parent that went.
-        const QList<qint64> stored = ProjectFile::storedSubtree(db, shown.front());
+        const QList<qint64> stored = recycle::storedSubtree(db, shown.front());
         const QSet<qint64> inFile(stored.begin(), stored.end());
         // In display order where the tree knows them, the rest after (each below its parent).
         for (const qint64 id : shown)
