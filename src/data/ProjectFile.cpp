@@ -175,6 +175,33 @@ qint64 ProjectFile::maxId()
     return q.eof() ? 0 : q.fieldInt(QStringLiteral("ID"));
 }
 
+qint64 ProjectFile::dataVersion()
+{
+    Query q(m_db);
+    q.exec(QStringLiteral("PRAGMA data_version"));
+    return q.intAt(0);
+}
+
+bool ProjectFile::hasRow(qint64 id)
+{
+    Query q(m_db);
+    q.setSql(QStringLiteral("Select 1 From ZLTable Where ID=:i"));
+    q.setInt(QStringLiteral("i"), id);
+    q.open();
+    return !q.eof();
+}
+
+std::vector<qint64> ProjectFile::childIds(qint64 pid)
+{
+    std::vector<qint64> ids;
+    Query q(m_db);
+    q.setSql(QStringLiteral("Select ID From ZLTable Where PID=:p Order By ID"));
+    q.setInt(QStringLiteral("p"), pid);
+    for (q.open(); !q.eof(); q.next())
+        ids.push_back(q.intAt(0));
+    return ids;
+}
+
 qint64 ProjectFile::rowCount()
 {
     Query q(m_db);

@@ -107,6 +107,13 @@ public:
     qint64 insertRoot(const QString &projectPath);
     // MAX(ID); 0 when ZLTable has no rows.
     qint64 maxId();
+    // PRAGMA data_version: changes when another connection commits to the
+    // file, never for this connection's own commits.
+    qint64 dataVersion();
+    // Whether ZLTable holds a row with that ID.
+    bool hasRow(qint64 id);
+    // The IDs of the rows under pid, ascending.
+    std::vector<qint64> childIds(qint64 pid);
     qint64 rowCount();
 
     // Every row but GridFile, in ascending ID order.

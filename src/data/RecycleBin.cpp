@@ -116,6 +116,20 @@ bool erasing()
     return t_erasing;
 }
 
+QList<qint64> storedSubtree(Connection &db, qint64 id)
+{
+    QList<qint64> ids;
+    Query q(db);
+    // Union, not Union All: a loop of parents ends.
+    q.setSql(QStringLiteral("WITH RECURSIVE below(i) AS (Select ID From ZLTable Where ID=:i"
+                            " Union Select z.ID From ZLTable z Join below On z.PID = below.i)"
+                            " Select i From below"));
+    q.setInt(QStringLiteral("i"), id);
+    for (q.open(); !q.eof(); q.next())
+        ids << q.intAt(0);
+    return ids;
+}
+
 qint64 keep(Connection &db, const QList<qint64> &ids)
 {
     if (ids.isEmpty())

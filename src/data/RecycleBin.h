@@ -29,6 +29,11 @@ private:
 };
 bool erasing();
 
+// The node's subtree as the file holds it, the node first and every
+// descendant after its parent; empty when the row is gone. What a delete of
+// id takes, whatever a view of the tree shows.
+QList<qint64> storedSubtree(Connection &db, qint64 id);
+
 // In the delete's write transaction, before the rows go: ids (the subtree,
 // its top first, as the tree lists it) become one bin entry. Under Erasing
 // their history goes instead. Returns the entry's ID, 0 when erased.

@@ -47,20 +47,6 @@ void onRollback(void *handle)
         j->rolledBack();
 }
 
-// The node's subtree in the file, the node first.
-QList<qint64> subtree(Connection &db, qint64 id)
-{
-    QList<qint64> ids;
-    Query q(db);
-    q.setSql(QStringLiteral("WITH RECURSIVE below(i) AS (Select ID From ZLTable Where ID=:i"
-                            " Union Select z.ID From ZLTable z Join below On z.PID = below.i)"
-                            " Select i From below"));
-    q.setInt(QStringLiteral("i"), id);
-    for (q.open(); !q.eof(); q.next())
-        ids << q.intAt(0);
-    return ids;
-}
-
 bool storedSince(Connection &db, const QList<qint64> &ids)
 {
     if (!history::hasTables(db))
@@ -173,7 +159,7 @@ Journal::Undone Journal::undo()
         const Change &c = *it;
         switch (c.kind) {
         case Change::Added: {
-            const QList<qint64> ids = subtree(m_db, c.id);
+            const QList<qint64> ids = recycle::storedSubtree(m_db, c.id);
             if (ids.isEmpty())
                 break;
             show = parentOf(m_db, c.id).toLongLong();

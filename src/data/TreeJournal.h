@@ -44,6 +44,9 @@ public:
     Journal &operator=(const Journal &) = delete;
 
     bool canUndo() const { return !m_steps.empty(); }
+    // Every step goes: another writer changed the file, and a step taken back
+    // over its changes could undo them or leave rows under a missing parent.
+    void forgetSteps() { m_steps.clear(); }
     size_t depth() const { return m_steps.size(); }
     // Takes the last step back in one write transaction; what another writer
     // changed meanwhile is left (a renamed node renamed again keeps its name).

@@ -58,6 +58,12 @@ void HistoryCommands::showRecycleBin()
     dialog.exec();
 }
 
+void HistoryCommands::fileChangedElsewhere()
+{
+    if (m_journal)
+        m_journal->forgetSteps();
+}
+
 bool HistoryCommands::canUndo() const
 {
     return m_journal && m_journal->canUndo();

@@ -42,6 +42,8 @@ public:
     // "撤销(&Z)", Ctrl+Z in the project tree: the last tree edit taken back.
     void undoTreeEdit();
     bool canUndo() const;
+    // Another writer committed to the file: the steps taken so far no longer undo safely.
+    void fileChangedElsewhere();
 
     static inline const QString HistoryCaption = QStringLiteral("历史版本(&H)...");
     static inline const QString RecycleBinCaption = QStringLiteral("回收站(&Y)...");

@@ -155,8 +155,15 @@ QString ProjectSession::damagedMessage(const QString &path, const QStringList &f
 
 void ProjectSession::loadProjectTree()
 {
+    // Taken before the rows: a commit in between shows as a change next time.
+    m_treeVersion = m_project.dataVersion();
     const TreeLoad load(m_projectModel, siblingorder::read(m_project.connection()));
     m_project.readTreeText([&](const NodeRowText &row) { load.tree.add(row); });
+}
+
+bool ProjectSession::fileChangedElsewhere()
+{
+    return m_project.isOpen() && m_treeVersion >= 0 && m_project.dataVersion() != m_treeVersion;
 }
 
 bool ProjectSession::openLibrary()
@@ -276,6 +283,9 @@ void ProjectSession::buildInfoLists()
 TreeNode *ProjectSession::makeNode(TreeNode *parent, TreeNode cells, const std::function<void(TreeNode *)> &write)
 {
     WriteTransaction transaction(m_project.connection());
+    // Another writer may have deleted the parent since the tree was read.
+    if (parent && !m_project.hasRow(parent->id.toLongLong()))
+        throw Error(QStringLiteral("上级节点（ID %1）已被另一处删除，没有新增。").arg(parent->id));
     cells.id = QString::number(nextId());
     TreeNode *node = m_projectModel.appendNode(parent, std::move(cells));
     try {

@@ -92,6 +92,10 @@ public:
 
     // Reads ZLTable into the project model (one model reset).
     void loadProjectTree();
+    // Whether another writer (chengfeng-cli, another window) committed to the
+    // file since the project tree was last read; this session's own writes
+    // do not count.
+    bool fileChangedElsewhere();
     // Opens templateFileName in 模板库; false (silently) when it cannot be opened.
     bool openLibrary();
     bool openLibraryFile(const QString &path);
@@ -133,6 +137,7 @@ private:
     void createRootRow();
 
     ProjectFile m_project;
+    qint64 m_treeVersion = -1; // data_version when the tree was read
     std::unique_ptr<TemplateLibrary> m_library = std::make_unique<TemplateLibrary>();
     TreeModel m_projectModel {TreeModel::ProjectTree};
     TreeModel m_templateModel {TreeModel::TemplateTree};

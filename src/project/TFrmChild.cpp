@@ -16,6 +16,7 @@
 #include "project/ToolTips.h"
 #include "project/WindowLayout.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QLabel>
 #include <QGuiApplication>
@@ -216,6 +217,9 @@ TFrmChild::TFrmChild(const QString &projectPath, QWidget *parent)
     d->timerMB.setSingleShot(true);
     d->timerMB.setInterval(1);
     connect(&d->timerMB, &QTimer::timeout, this, &TFrmChild::openTemplateTree);
+    // One pragma a second: what another writer changes shows while the user looks.
+    d->timerFile.setInterval(1000);
+    connect(&d->timerFile, &QTimer::timeout, this, [this] { syncWhenIdle(); });
 }
 
 TFrmChild::~TFrmChild()
@@ -512,6 +516,24 @@ void TFrmChild::setActionHandler(const QString &name, std::function<void()> hand
                 d->host->ClosePrintPreview();
             f();
         };
+    if (handler)
+        handler = [this, f = std::move(handler)] {
+            // The command works on the file's tree: another writer's commits are read first.
+            const TreeNode *focused = focusedProjectNode();
+            const QString focusedId = focused ? focused->id : QString();
+            if (syncWithFile() && !focusedId.isEmpty() && !d->session.projectModel().tree().find(focusedId)) {
+                // Never on another node than the one the user chose.
+                prompter().information(FocusedNodeGoneMessage);
+                return;
+            }
+            ++d->commandsRunning;
+            struct Done
+            {
+                int &count;
+                ~Done() { --count; }
+            } done {d->commandsRunning};
+            f();
+        };
     d->handlers.insert(a, std::move(handler));
     connect(a, &QAction::triggered, this, [this, a] { d->handlers.value(a)(); });
     d->applyEnabled(a);
@@ -660,6 +682,7 @@ void TFrmChild::openProjectTree()
     }
     finish();
     d->timerMB.start();
+    d->timerFile.start();
     emit treeLoaded();
 }
 
@@ -714,6 +737,7 @@ void TFrmChild::openTemplateTree()
 
 void TFrmChild::closeProject()
 {
+    d->timerFile.stop();
     windowlayout::save(*this, d->session, focusedProjectNode(), d->templateStepRan);
     d->cycle->closeStep();
     d->hold.reset();
@@ -728,6 +752,27 @@ void TFrmChild::closeWindow()
         sub->close();
     else
         close();
+}
+
+void TFrmChild::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // Back from another program (the CLI in a terminal): its writes show at once.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        QMetaObject::invokeMethod(this, [this] { syncWhenIdle(); }, Qt::QueuedConnection);
+}
+
+void TFrmChild::syncWhenIdle()
+{
+    // Not under a command, a dialog, a menu or a drag: they may hold nodes of the tree.
+    if (d->closed || d->commandsRunning > 0 || !d->session.project().isOpen() || QApplication::activeModalWidget()
+        || QApplication::activePopupWidget() || QGuiApplication::mouseButtons() != Qt::NoButton)
+        return;
+    try {
+        syncWithFile();
+    } catch (const Error &) {
+        // The file is busy with the other writer's work: the next look tries again.
+    }
 }
 
 void TFrmChild::closeEvent(QCloseEvent *event)

@@ -87,6 +87,15 @@ public:
     // The project tree read again from the file (a restore, an undo), the open
     // folders open again, the node with focusId focused (0: the root).
     void reloadProjectTree(qint64 focusId);
+    // When another writer (chengfeng-cli, another window) committed to the
+    // file since the tree was read: the tree is read again, the open folders,
+    // focus, selection and scroll kept where their nodes still exist (the
+    // focus goes to the nearest ancestor that does), and treeReread is
+    // emitted. Every bound item runs this first. True when it reread.
+    bool syncWithFile();
+    // A bound item whose focused node another writer deleted runs not at all.
+    static inline const QString FocusedNodeGoneMessage = QStringLiteral(
+        "所选节点已被另一处（chengfeng-cli 或另一个窗口）删除，工程树已重新读入，命令没有执行。");
     // "导入WORD文档" of path with focused as the node it was asked on; false
     // when the node refuses it.
     bool importWordInto(TreeNode *focused, const QString &path);
@@ -128,10 +137,12 @@ signals:
     void selectionChanged(const QString &text); // status panel 1 text ("当前选择：" + name)
     void projectClosed();                       // clear panel 2, re-evaluate the group
     void newProjectOpened();                    // a new project's template tree is loaded
+    void treeReread();                          // syncWithFile read another writer's changes
 
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -151,6 +162,7 @@ private:
     bool treeKeyPressed(QTreeView *tree, QKeyEvent *event);
     bool projectTreeDragEvent(QEvent *event);
     void documentKeyPressed(int key);
+    void syncWhenIdle();
 
     std::unique_ptr<Private> d;
     QTreeView *m_treeGC = nullptr;

@@ -47,6 +47,8 @@ struct TFrmChild::Private : ProjectView
 
     QTimer timerGc;
     QTimer timerMB;
+    QTimer timerFile;                 // looks for another writer's commits while idle
+    int commandsRunning = 0;          // a reread waits while a command holds nodes
     bool shown = false;
     bool closed = false;
     // The project opened (and its tree read, treeRead) before the window was shown.

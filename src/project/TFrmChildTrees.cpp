@@ -14,6 +14,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QTreeView>
 #include <QUrl>
 
@@ -396,6 +397,52 @@ void TFrmChild::reloadProjectTree(qint64 focusId)
             m_treeGC->expand(model.indexOf(p));
         focusProjectNode(focus);
     }
+}
+
+bool TFrmChild::syncWithFile()
+{
+    ProjectSession &session = d->session;
+    if (!session.fileChangedElsewhere())
+        return false;
+    TreeModel &model = session.projectModel();
+    QStringList open;
+    for (TreeNode *n : model.tree().nodeOrder())
+        if (m_treeGC->isExpanded(model.indexOf(n)))
+            open << n->id;
+    QStringList focusChain; // the focused node, then its ancestors
+    for (const TreeNode *n = focusedProjectNode(); n; n = n->parent)
+        focusChain << n->id;
+    QStringList selected;
+    for (const QModelIndex &index : m_treeGC->selectionModel()->selectedRows())
+        if (const TreeNode *n = model.node(index))
+            selected << n->id;
+    const int vertical = m_treeGC->verticalScrollBar()->value();
+    const int horizontal = m_treeGC->horizontalScrollBar()->value();
+
+    session.loadProjectTree();
+
+    ++d->programmaticExpand;
+    for (const QString &id : std::as_const(open))
+        if (TreeNode *n = model.tree().find(id))
+            m_treeGC->expand(model.indexOf(n));
+    QItemSelectionModel *selection = m_treeGC->selectionModel();
+    for (const QString &id : std::as_const(focusChain))
+        if (TreeNode *n = model.tree().find(id)) {
+            selection->setCurrentIndex(model.indexOf(n), QItemSelectionModel::NoUpdate);
+            break;
+        }
+    QItemSelection kept;
+    for (const QString &id : std::as_const(selected))
+        if (TreeNode *n = model.tree().find(id))
+            kept.select(model.indexOf(n), model.indexOf(n));
+    if (kept.isEmpty() && m_treeGC->currentIndex().isValid())
+        kept.select(m_treeGC->currentIndex(), m_treeGC->currentIndex());
+    selection->select(kept, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    --d->programmaticExpand;
+    m_treeGC->verticalScrollBar()->setValue(vertical);
+    m_treeGC->horizontalScrollBar()->setValue(horizontal);
+    emit treeReread();
+    return true;
 }
 
 } // namespace cf

@@ -62,15 +62,16 @@ void deleteNode(TFrmChild &window)
     TreeNode *node = session.projectModel().tree().find(id);
     if (!node)
         return;
-    const QList<qint64> ids = TreeEditing::subtreeIds(node);
-    const bool openInside = session.currentDocId != -1 && ids.contains(session.currentDocId);
-    // A document outside the deleted part keeps its edits.
-    if (!openInside && session.currentDocId != -1)
-        window.cycle().storeOpenDocument(session.currentDocId);
+    // The open record's edits go into the file first, wherever it lies: one
+    // deleted with the rest comes back from the bin and by 撤销 as the user
+    // had it. A store that fails throws, and nothing is deleted.
+    const qint64 open = session.currentDocId;
+    if (open != -1)
+        window.cycle().storeOpenDocument(open);
     TreeNode *parent = nullptr;
-    TreeEditing(session).DeleteSubtree(node, &parent);
-    if (openInside) {
-        // Its row is gone: it is closed without being stored.
+    const QList<qint64> ids = TreeEditing(session).DeleteSubtree(node, &parent);
+    if (open != -1 && ids.contains(open)) {
+        // Its row is gone (its edits with it, in the bin): it is closed without another store.
         session.currentDocId = -1;
         if (DocumentHost *host = window.host(); host && host->HasDocument())
             host->CloseDocument();

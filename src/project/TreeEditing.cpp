@@ -10,12 +10,14 @@
 #include "base/WordCheck.h"
 #include "data/Database.h"
 #include "data/RecordHistory.h"
+#include "data/RecycleBin.h"
 #include "data/SiblingOrder.h"
 #include "document/OutputHost.h"
 #include "project/ProjectSession.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -157,19 +159,35 @@ QList<qint64> TreeEditing::DeleteSubtree(TreeNode *node, TreeNode **parent)
 {
     if (!node)
         return {};
-    const QList<qint64> ids = subtreeIds(node);
+    const QList<qint64> shown = subtreeIds(node);
     Connection &db = m_session.project().connection();
     // A long delete shows that it runs, and the window takes no input meanwhile.
     struct Progress
     {
-        bool shown;
-        explicit Progress(bool show) : shown(show) { if (shown) ShowProgress(QStringLiteral("正在删除"), 0); }
+        bool shown = false;
+        void show() { shown = true; ShowProgress(QStringLiteral("正在删除"), 0); }
         ~Progress() { if (shown) CloseProgress(); }
-    } progress(ids.size() > 2000);
+    } progress;
+    QList<qint64> ids;
     {
         // Inside the caller's transaction (the statistics run) its commit decides.
         WriteTransaction transaction(db);
-        m_session.project().deleteRows(ids);
+        // The file says what lies below: another writer may have added rows the
+        // tree never showed, and none may stay behind under a parent that went.
+        const QList<qint64> stored = recycle::storedSubtree(db, shown.front());
+        const QSet<qint64> inFile(stored.begin(), stored.end());
+        // In display order where the tree knows them, the rest after (each below its parent).
+        for (const qint64 id : shown)
+            if (inFile.contains(id))
+                ids << id;
+        const QSet<qint64> known(ids.begin(), ids.end());
+        for (const qint64 id : stored)
+            if (!known.contains(id))
+                ids << id;
+        if (ids.size() > 2000)
+            progress.show();
+        if (!ids.isEmpty())
+            m_session.project().deleteRows(ids);
         transaction.commit();
     }
     TreeNode *former = node->parent;
@@ -206,12 +224,24 @@ bool TreeEditing::canMove(const TreeNode *node, const TreeNode *target)
 }
 
 namespace {
-std::vector<qint64> childIds(const TreeNode *parent)
+// The order of parent's children to keep: as the tree shows them where the
+// file still holds them, then those another writer put there since, by ID.
+std::vector<qint64> childOrder(ProjectFile &file, const TreeNode *parent)
 {
+    const std::vector<qint64> stored = file.childIds(parent->id.toLongLong());
+    const QSet<qint64> inFile(stored.begin(), stored.end());
     std::vector<qint64> ids;
-    ids.reserve(parent->children.size());
-    for (const TreeNode *c : parent->children)
-        ids.push_back(c->id.toLongLong());
+    ids.reserve(stored.size());
+    QSet<qint64> shown;
+    for (const TreeNode *c : parent->children) {
+        const qint64 id = c->id.toLongLong();
+        shown.insert(id);
+        if (inFile.contains(id))
+            ids.push_back(id);
+    }
+    for (const qint64 id : stored)
+        if (!shown.contains(id))
+            ids.push_back(id);
     return ids;
 }
 } // namespace
@@ -243,12 +273,15 @@ bool TreeEditing::moveNode(TreeNode *node, TreeNode *target, int row)
     const int oldRow = node->row;
     try {
         WriteTransaction transaction(db);
+        // A target another writer deleted would leave the node under a missing parent.
+        if (!m_session.project().hasRow(target->id.toLongLong()))
+            throw Error(QStringLiteral("目标节点（ID %1）已被删除。").arg(target->id));
         model.moveNode(node, target, row);
         if (!reorder)
             m_session.project().moveRow(id, target->id, model.tree().nodeIndex(node));
         // Kept even where the order was not chosen: a node read before its
         // new parent would otherwise load after the parent's other children.
-        siblingorder::write(db, childIds(target));
+        siblingorder::write(db, childOrder(m_session.project(), target));
         transaction.commit();
     } catch (...) {
         if (node->parent != oldParent || node->row != oldRow)

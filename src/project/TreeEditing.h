@@ -57,7 +57,10 @@ public:
 
     // Deletes node and everything below it, rows first in one transaction; the
     // tree changes only once that is committed, so a failure leaves file and
-    // tree as they were. Returns the IDs removed (display order) and leaves
+    // tree as they were. What lies below is read from the file inside the
+    // transaction: rows another writer added that the tree never showed go
+    // too, rows it already deleted are not counted. Returns the IDs removed
+    // (display order, those the tree did not show after) and leaves
     // the former parent in *parent when given. Neither asks nor touches a host.
     // Inside a transaction the caller holds, the rows join that one instead
     // and the tree changes at once: a caller that rolls back reloads the tree.

@@ -329,12 +329,15 @@ void TFrmBatchPrint::exportSelected()
 
 void TFrmBatchPrint::execFor(TFrmChild &window, QWidget *parent)
 {
+    // The choice is made on the file's tree, another writer's rows included.
+    window.syncWithFile();
     TFrmBatchPrint dialog(window, parent);
     dialog.exec();
 }
 
 void TFrmBatchPrint::exportWholeProject(TFrmChild &window)
 {
+    window.syncWithFile();
     const QFileInfo project(window.caption());
     const QString file = prompter().saveFileName(
         QStringLiteral("导出PDF"), QStringLiteral("PDF 文件 (*.pdf)"), QStringLiteral("pdf"),

@@ -238,6 +238,8 @@ TFrmVolumes::~TFrmVolumes() = default;
 
 void TFrmVolumes::execFor(TFrmChild &window, QWidget *parent)
 {
+    // The scope is offered from the file's tree, another writer's groups included.
+    window.syncWithFile();
     TFrmVolumes dialog(window, parent);
     dialog.exec();
 }
@@ -279,6 +281,8 @@ void TFrmVolumes::BtnCountClick()
     m_volumes.clear();
     OutputRun run;
     try {
+        // What another writer committed while the dialog was up is counted too.
+        m_window.syncWithFile();
         // The record on screen goes into the volume as the user sees it.
         if (session.currentDocId >= 0)
             m_window.cycle().storeOpenDocument(session.currentDocId);

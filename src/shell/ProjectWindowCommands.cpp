@@ -106,6 +106,7 @@ void bindHistoryCommands(TFrmChild &window)
         },
         [w](qint64 id) { w->focusProjectNode(w->session().projectModel().tree().find(QString::number(id))); });
     QObject::connect(w, &TFrmChild::treeLoaded, history, &HistoryCommands::projectOpened);
+    QObject::connect(w, &TFrmChild::treeReread, history, &HistoryCommands::fileChangedElsewhere);
     window.setActionHandler(QStringLiteral("dxBarHistory"), [w, history] { history->showHistory(w->focusedProjectNode()); });
     window.setActionHandler(QStringLiteral("dxBarRecycleBin"), [history] { history->showRecycleBin(); });
     window.setActionHandler(QStringLiteral("dxBarUndoTree"), [history] { history->undoTreeEdit(); });
@@ -141,7 +142,8 @@ void bindProjectWindowCommands(TFrmChild &window)
     bind(QStringLiteral("dxBarFindMB"), findInTemplateTree);
     bind(QStringLiteral("dxBarMBExpand"), expandTemplateTree);
     bind(QStringLiteral("dxBarMBCollapse"), collapseTemplateTree);
-    QObject::connect(window.templateTree(), &QTreeView::doubleClicked, w, [w] { addFromTemplate(*w); });
+    QObject::connect(window.templateTree(), &QTreeView::doubleClicked, w,
+                     [w] { w->runCommand(QStringLiteral("dxBarMBAddNew")); });
     // The document toolbar, where it works without a document
     bind(QStringLiteral("dxBarMBAddGrid"), addFromTemplate);
     bind(QStringLiteral("dxBarPingYu"), openPhraseLibrary);

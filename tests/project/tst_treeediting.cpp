@@ -15,11 +15,16 @@
 #include "shell/ProjectWindowCommands.h"
 #include "project/TreeCommands.h"
 #include "project/TreeEditing.h"
+#include "project/TFrmCreateGrid.h"
+#include "data/RecycleBin.h"
 
 #include <QAction>
+#include <QPlainTextEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QTreeView>
 
 using namespace cf;
@@ -111,6 +116,44 @@ private:
             ids << n->id.toLongLong();
         std::sort(ids.begin(), ids.end());
         return ids;
+    }
+
+    // Rows whose parent the file does not hold (the root's parent is 0).
+    QList<qint64> orphans() const
+    {
+        QSet<QString> ids;
+        QList<std::pair<qint64, QString>> links;
+        ProjectFile file;
+        file.open(m_sample.project);
+        file.readTree([&](NodeRow &r) {
+            ids.insert(r.id);
+            links.append({r.id.toLongLong(), r.pid});
+        });
+        QList<qint64> lost;
+        for (const auto &[id, pid] : std::as_const(links))
+            if (pid != QLatin1String("0") && !ids.contains(pid))
+                lost << id;
+        return lost;
+    }
+    // The children of parent as the next opening shows them.
+    QStringList loadedChildren(const QString &parent) const
+    {
+        ProjectSession fresh;
+        fresh.open(m_sample.project, ProjectSession::ReadTree);
+        QStringList ids;
+        for (const TreeNode *c : fresh.projectModel().tree().find(parent)->children)
+            ids << c->id;
+        return ids;
+    }
+    // Answers the next names dialog with lines, then 确定.
+    void answerNames(const QString &lines)
+    {
+        QTimer::singleShot(0, this, [lines] {
+            TFrmCreateGrid *d = TFrmCreateGrid::instance();
+            QVERIFY(d);
+            d->MemoDocName->setPlainText(lines);
+            QTest::mouseClick(d->BtnOK, Qt::LeftButton);
+        });
     }
 
 private slots:
@@ -495,8 +538,9 @@ private slots:
     }
     CF_TEST_GUARD
 
-    // The open document outside the deleted part keeps its edits; inside it,
-    // it is closed without a store (its row is gone) and nothing fails.
+    // The open document keeps its edits: outside the deleted part they are
+    // stored; inside it they are stored first, so 撤销 brings them back, and
+    // the document is closed without another store.
     void deleteAndTheOpenDocument()
     CF_TRY {
         open();
@@ -520,6 +564,30 @@ private slots:
         // Moving on stores nothing anywhere.
         click(QStringLiteral("6"));
         QCOMPARE(session().currentDocId, 6);
+        run("dxBarUndoTree");
+        QCOMPARE(storedIds(), (QList<qint64> {1, 2, 3, 4, 6}));
+        QCOMPARE(m_sample.stored(4), QByteArray("文档A {CheckPosition} 改过 再改"));
+    }
+    CF_TEST_GUARD
+
+    // Edits that cannot be stored (the file is locked by another writer) stop
+    // the delete: the rows, the tree and the typed text stay.
+    void deleteStopsWhenTheOpenEditsCannotBeStored()
+    CF_TRY {
+        open();
+        click(QStringLiteral("4"));
+        host().type(QStringLiteral(" 改过"));
+        m_window->focusProjectNode(node(QStringLiteral("3")));
+        ProjectFile other;
+        other.open(m_sample.project);
+        other.connection().execute(QStringLiteral("BEGIN IMMEDIATE"));
+        m_prompter.replies = {true};
+        QVERIFY_THROWS_EXCEPTION(Error, run("dxBarDeleteNode"));
+        other.connection().rollback();
+        QCOMPARE(storedIds(), (QList<qint64> {1, 2, 3, 4, 5, 6}));
+        QCOMPARE(treeIds(), (QList<qint64> {1, 2, 3, 4, 5, 6}));
+        QCOMPARE(session().currentDocId, 4);
+        QCOMPARE(host().text, QStringLiteral("文档A {CheckPosition} 改过"));
     }
     CF_TEST_GUARD
 
@@ -555,6 +623,116 @@ private slots:
         QVERIFY(db.inTransaction());
         db.rollback();
         QCOMPARE(storedIds(), (QList<qint64> {1, 2, 3, 4, 5, 6}));
+    }
+    CF_TEST_GUARD
+
+    // Another writer (chengfeng-cli, a second window) changes the file while
+    // the window still shows the tree it read; the next command works on what
+    // the file holds, and leaves no row under a missing parent.
+    void commandsAfterAnotherWriter_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("delete takes the rows the window never showed") << "delete";
+        QTest::newRow("move down keeps the other writer's order") << "move";
+        QTest::newRow("new record joins the other writer's group") << "template";
+        QTest::newRow("a node the other writer deleted is not replaced by its parent") << "clone";
+        QTest::newRow("subtree delete on the tree as it was read") << "stale delete";
+    }
+    void commandsAfterAnotherWriter()
+    CF_TRY {
+        QFETCH(QString, command);
+        open();
+        ProjectSession other;
+        other.open(m_sample.project, ProjectSession::WritableTree);
+        TreeEditing editing(other);
+        auto otherNode = [&](const char *id) { return other.projectModel().tree().find(QLatin1String(id)); };
+        Connection &db = session().project().connection();
+        if (command == QLatin1String("delete")) {
+            QCOMPARE(editing.addChildFolder(otherNode("3"), QStringLiteral("B1"))->id, QStringLiteral("7"));
+            editing.DeleteSubtree(otherNode("4"));
+            m_window->focusProjectNode(node(QStringLiteral("3")));
+            m_prompter.replies = {true};
+            run("dxBarDeleteNode");
+            QCOMPARE(storedIds(), (QList<qint64> {1, 2, 6}));
+            QCOMPARE(treeIds(), (QList<qint64> {1, 2, 6}));
+            QCOMPARE(recycle::entries(db).front().nodes, 3);
+            run("dxBarUndoTree");
+            QCOMPARE(storedIds(), (QList<qint64> {1, 2, 3, 5, 6, 7}));
+            QCOMPARE(treeIds(), (QList<qint64> {1, 2, 3, 5, 6, 7}));
+        } else if (command == QLatin1String("move")) {
+            editing.addChildFolder(otherNode("3"), QStringLiteral("B1"));
+            QVERIFY(editing.moveAmongSiblings(otherNode("7"), -1));
+            QCOMPARE(loadedChildren(QStringLiteral("3")), (QStringList {"4", "7", "5"}));
+            m_window->focusProjectNode(node(QStringLiteral("4")));
+            run("dxBarMoveDown");
+            QCOMPARE(loadedChildren(QStringLiteral("3")), (QStringList {"7", "4", "5"}));
+            QCOMPARE(m_window->focusedProjectNode()->id, QStringLiteral("4"));
+            QVERIFY(m_window->projectTree()->isExpanded(session().projectModel().indexOf(node(QStringLiteral("3")))));
+        } else if (command == QLatin1String("template")) {
+            TreeNode cells;
+            cells.name = QStringLiteral("模板甲");
+            cells.pid = QStringLiteral("1");
+            cells.sid = QStringLiteral("1");
+            cells.mbid = QStringLiteral("2");
+            other.makeNode(otherNode("1"), cells, [&](TreeNode *n) {
+                NodeRow row {n->id, n->pid, n->sid, {}, n->mbid, n->name, {}};
+                other.project().insertNode(n->id.toLongLong(), 6, row);
+            });
+            m_window->focusTemplateNode(session().templateModel().tree().find(QStringLiteral("2")));
+            answerNames(QStringLiteral("四"));
+            run("dxBarMBAddNew");
+            int groups = 0;
+            QString parentOfNew;
+            ProjectFile file;
+            file.open(m_sample.project);
+            file.readTree([&](NodeRow &r) {
+                groups += r.sid == QLatin1String("1") && r.mbid == QLatin1String("2");
+                if (r.name == QStringLiteral("四"))
+                    parentOfNew = r.pid;
+            });
+            QCOMPARE(groups, 1);
+            QCOMPARE(parentOfNew, QStringLiteral("7"));
+        } else if (command == QLatin1String("stale delete")) {
+            // Not through a command: no reread first, the tree is as it was read.
+            editing.addChildFolder(otherNode("3"), QStringLiteral("B1"));
+            editing.DeleteSubtree(otherNode("4"));
+            QCOMPARE(TreeEditing(session()).DeleteSubtree(node(QStringLiteral("3"))), (QList<qint64> {3, 5, 7}));
+            QCOMPARE(storedIds(), (QList<qint64> {1, 2, 6}));
+            QCOMPARE(recycle::entries(db).front().nodes, 3);
+            QCOMPARE(recycle::restore(db, recycle::entries(db).front().id).ids, (QList<qint64> {3, 5, 7}));
+        } else {
+            editing.DeleteSubtree(otherNode("3"));
+            m_window->focusProjectNode(node(QStringLiteral("4")));
+            run("dxBarCloneGrid");
+            QCOMPARE(m_prompter.messages.join(QString()).count(TFrmChild::FocusedNodeGoneMessage), 1);
+            QCOMPARE(storedIds(), (QList<qint64> {1, 2, 6}));
+            QCOMPARE(treeIds(), (QList<qint64> {1, 2, 6}));
+        }
+        QCOMPARE(orphans(), QList<qint64>());
+    }
+    CF_TEST_GUARD
+
+    // Left alone, the window shows another writer's rows by itself; the open
+    // folders, the focus and the open record stay.
+    void idleWindowFollowsAnotherWriter()
+    CF_TRY {
+        open();
+        click(QStringLiteral("6"));
+        m_window->collapseAll(m_window->projectTree());
+        m_window->expandProjectNode(node(QStringLiteral("1")));
+        m_window->expandProjectNode(node(QStringLiteral("2")));
+        QVERIFY(!m_window->projectTree()->isExpanded(session().projectModel().indexOf(node(QStringLiteral("3")))));
+        ProjectSession other;
+        other.open(m_sample.project, ProjectSession::WritableTree);
+        TreeEditing(other).addChildFolder(other.projectModel().tree().find(QStringLiteral("3")), QStringLiteral("B1"));
+        QVERIFY(QTest::qWaitFor([&] { return node(QStringLiteral("7")) != nullptr; }));
+        QTreeView *tree = m_window->projectTree();
+        TreeModel &model = session().projectModel();
+        QVERIFY(tree->isExpanded(model.indexOf(node(QStringLiteral("2")))));
+        QVERIFY(!tree->isExpanded(model.indexOf(node(QStringLiteral("3")))));
+        QCOMPARE(m_window->focusedProjectNode(), node(QStringLiteral("6")));
+        QCOMPARE(session().currentDocId, 6);
+        QVERIFY(host().HasDocument());
     }
     CF_TEST_GUARD
 

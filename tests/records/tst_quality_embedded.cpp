@@ -280,6 +280,46 @@ private slots:
     }
     CF_TEST_GUARD
 
+    // chengfeng-cli deletes and adds records while the window is open: the
+    // run counts what the file holds, not the tree the window read.
+    void statisticsAfterTheCliChangedTheFile()
+    CF_TRY {
+        const QString path = m_dir.filePath(QStringLiteral("另一处.GZL"));
+        cli({QStringLiteral("new"), path, QStringLiteral("--library"), QStringLiteral("建筑工程.GMB")});
+        cli({QStringLiteral("add"), path, templateOf(QStringLiteral("010101")), QStringLiteral("A1"), QStringLiteral("A2"),
+             QStringLiteral("A3")});
+        m_window = open(path);
+        QVERIFY(QTest::qWaitForWindowExposed(m_window));
+        QTRY_VERIFY_WITH_TIMEOUT(m_window->session().templateModel().rowCount() > 0, 20000);
+        QString a1;
+        for (const TreeNode *n : m_window->session().projectModel().tree().nodeOrder())
+            if (n->name == QLatin1String("A1"))
+                a1 = n->id;
+        QVERIFY(!a1.isEmpty());
+        cli({QStringLiteral("delete"), path, a1});
+        cli({QStringLiteral("add"), path, templateOf(QStringLiteral("010101")), QStringLiteral("B1"), QStringLiteral("B2")});
+        cli({QStringLiteral("add"), path, templateOf(QStringLiteral("010102")), QStringLiteral("C1")});
+
+        m_window->action(QStringLiteral("dxBarFBFxSum"))->trigger();
+        TreeNode *folder = m_window->session().projectModel().tree().first()->children.back();
+        QCOMPARE(folder->name, StatisticsRun::FolderName);
+        TreeNode *subDivision = folder->children.at(0)->children.at(0);
+        QCOMPARE(subDivision->children.size(), size_t(2));
+        DocumentHost *host = m_window->host();
+        click(subDivision);
+        QCOMPARE(row(host, 2, 2), QStringList({QStringLiteral("素土、灰土地基"), QStringLiteral("4")}));
+        QCOMPARE(row(host, 3, 2), QStringList({QStringLiteral("砂和砂石地基"), QStringLiteral("1")}));
+        click(subDivision->children[0]);
+        QStringList lots;
+        for (int r = 2; r <= 5; ++r)
+            lots << host->TableCellText(2, r, 1);
+        QCOMPARE(lots, QStringList({QStringLiteral("A2"), QStringLiteral("A3"), QStringLiteral("B1"), QStringLiteral("B2")}));
+        cli({QStringLiteral("check"), path}); // throws unless clean
+        m_window->close();
+        QTRY_VERIFY(m_window.isNull());
+    }
+    CF_TEST_GUARD
+
     // A new project asks for its 工程概况 once its trees are loaded.
     void newProjectAsksForInformation()
     CF_TRY {

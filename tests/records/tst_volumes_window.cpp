@@ -232,6 +232,20 @@ private slots:
         QVERIFY(QString::fromUtf8(text.readAllStandardOutput()).contains(QStringLiteral("二层东段")));
     }
     CF_TEST_GUARD
+
+    // A record chengfeng-cli adds while the dialog is up is counted, and one it
+    // deletes is not.
+    void countReadsAnotherWritersRecords()
+    CF_TRY {
+        TFrmVolumes d(*m_window);
+        test::TestPrompter p;
+        cli({QStringLiteral("add"), m_project, templateOf(QStringLiteral("素土、灰土地基检验批质量验收记录")), QStringLiteral("--at"),
+             QStringLiteral("2"), QStringLiteral("三层")});
+        cli({QStringLiteral("delete"), m_project, QStringLiteral("10")});
+        d.BtnCountClick();
+        QCOMPARE(describe(d.planTree()), QStringLiteral("地基与基础[一层,二层,三层] 主体结构[一层,二层]"));
+    }
+    CF_TEST_GUARD
 };
 
 QTEST_MAIN(TestVolumesWindow)
