@@ -7,6 +7,7 @@
 // Each pair runs in turns, A B A B, on the same office. Needs an X server:
 //   tests/xvfb-run.sh build/bin/bench_documentclick [rounds]
 #include "BenchCommon.h"
+#include "BenchWindow.h"
 #include "base/AppFolder.h"
 #include "base/Error.h"
 #include "base/WorkDir.h"
@@ -181,26 +182,9 @@ try {
     for (int i = 0; i < 2; ++i)
         cli({QStringLiteral("import"), project, folder, form});
 
-    OfficeProcess::Options options;
-    options.profileDir = dir.filePath(QStringLiteral("profile"));
-    options.headless = false;
-    OfficeProcess office(options);
-    office.start();
-    if (!office.waitUntilReady(120000))
-        throw Error(office.errorString());
-    TFrmChild::setHostFactory([&office](QWidget *panel) -> std::unique_ptr<DocumentHost> {
-        auto host = std::make_unique<LibreOfficeHost>(&office, LibreOfficeHost::Mode::Embedded);
-        if (QWidget *view = host->panel())
-            panel->layout()->addWidget(view);
-        return host;
-    });
-
-    auto *window = new TFrmChild(project);
-    window->resize(1100, 760);
-    window->show();
-    QTest::qWaitForWindowExposed(window);
-    for (int i = 0; i < 200 && window->session().templateModel().rowCount() == 0; ++i)
-        QTest::qWait(50);
+    OfficeProcess office(bench::embeddingOfficeOptions(dir));
+    bench::startEmbeddingOffice(office);
+    TFrmChild *window = bench::openProjectWindow(office, project);
     NodeTree &gc = window->session().projectModel().tree();
     NodeTree &mb = window->session().templateModel().tree();
     TreeNode *doc1 = firstLeaf(gc, QStringLiteral("2"));

@@ -6,6 +6,7 @@
 // Needs an X server:
 //   tests/xvfb-run.sh build/bin/bench_windowstore [pairs]
 #include "BenchCommon.h"
+#include "BenchWindow.h"
 #include "base/AppFolder.h"
 #include "base/Error.h"
 #include "base/WorkDir.h"
@@ -81,25 +82,9 @@ try {
     const QString folder = cli({QStringLiteral("folder"), project, QStringLiteral("1"), QStringLiteral("质量控制")});
     const qint64 id = cli({QStringLiteral("import"), project, folder, QStringLiteral(CF_SAMPLE_DOC)}).toLongLong();
 
-    OfficeProcess::Options options;
-    options.profileDir = dir.filePath(QStringLiteral("profile"));
-    options.headless = false;
-    OfficeProcess office(options);
-    office.start();
-    if (!office.waitUntilReady(120000))
-        throw Error(office.errorString());
-    TFrmChild::setHostFactory([&office](QWidget *panel) -> std::unique_ptr<DocumentHost> {
-        auto host = std::make_unique<LibreOfficeHost>(&office, LibreOfficeHost::Mode::Embedded);
-        if (QWidget *view = host->panel())
-            panel->layout()->addWidget(view);
-        return host;
-    });
-    auto *window = new TFrmChild(project);
-    window->resize(1100, 760);
-    window->show();
-    QTest::qWaitForWindowExposed(window);
-    for (int i = 0; i < 200 && window->session().projectModel().rowCount() == 0; ++i)
-        QTest::qWait(50);
+    OfficeProcess office(bench::embeddingOfficeOptions(dir));
+    bench::startEmbeddingOffice(office);
+    TFrmChild *window = bench::openProjectWindow(office, project);
     TreeNode *node = nullptr;
     for (TreeNode *n : window->session().projectModel().tree().displayOrder())
         if (n->id == QString::number(id))
