@@ -2,6 +2,7 @@
 // office: the check-box tree, the PDF archive of the checked records, printing
 // into a file, a run stopped from the progress window, and the edits of the
 // open record stored before the run.
+#include "EditedRecordWindow.h"
 #include "OfficeFixture.h"
 #include "TestGuard.h"
 #include "RecordingPrompter.h"
@@ -367,17 +368,8 @@ private slots:
     // The record open in the window goes out with its edits, stored first.
     void openRecordStoredFirst()
     CF_TRY {
-        TFrmChild::setHostFactory([](QWidget *) -> std::unique_ptr<DocumentHost> {
-            return std::make_unique<LibreOfficeHost>(test::office(), LibreOfficeHost::Mode::Hidden);
-        });
-        std::unique_ptr<TFrmChild> window(new TFrmChild(m_project));
-        TFrmChild::setHostFactory({});
-        window->show();
-        QTRY_VERIFY_WITH_TIMEOUT(window->session().templateModel().rowCount() > 0, 20000);
-        window->focusProjectNode(window->session().projectModel().tree().find(QStringLiteral("6")));
-        window->openProjectNode();
-        QVERIFY(window->host() && window->host()->HasDocument());
-        window->host()->SetBookmarkText(QStringLiteral("CheckPosition"), QStringLiteral("二层东段"), QStringLiteral(" "));
+        const std::unique_ptr<TFrmChild> window = test::windowWithEditedRecord(m_project, QStringLiteral("6"), QStringLiteral("二层东段"));
+        QVERIFY(window);
 
         TFrmBatchPrint d(*window);
         d.fillTree();
@@ -403,17 +395,8 @@ private slots:
     // editable, and the window's office is the same process throughout.
     void longRunInOfficeOfItsOwn()
     CF_TRY {
-        TFrmChild::setHostFactory([](QWidget *) -> std::unique_ptr<DocumentHost> {
-            return std::make_unique<LibreOfficeHost>(test::office(), LibreOfficeHost::Mode::Hidden);
-        });
-        std::unique_ptr<TFrmChild> window(new TFrmChild(m_project));
-        TFrmChild::setHostFactory({});
-        window->show();
-        QTRY_VERIFY_WITH_TIMEOUT(window->session().templateModel().rowCount() > 0, 20000);
-        window->focusProjectNode(window->session().projectModel().tree().find(QStringLiteral("5")));
-        window->openProjectNode();
-        QVERIFY(window->host() && window->host()->HasDocument());
-        window->host()->SetBookmarkText(QStringLiteral("CheckPosition"), QStringLiteral("一层西段"), QStringLiteral(" "));
+        const std::unique_ptr<TFrmChild> window = test::windowWithEditedRecord(m_project, QStringLiteral("5"), QStringLiteral("一层西段"));
+        QVERIFY(window);
         const qint64 windowOffice = test::office()->processId();
         struct Interval
         {

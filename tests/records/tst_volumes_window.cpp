@@ -2,6 +2,7 @@
 // the plan shown before anything is written, a page limit that splits a
 // division, a record moved to the neighbouring part, the scope, the stop
 // button, and the edits of the open record stored before the run.
+#include "EditedRecordWindow.h"
 #include "OfficeFixture.h"
 #include "RecordingPrompter.h"
 #include "TestGuard.h"
@@ -207,17 +208,8 @@ private slots:
     // The record open in the window goes into the volume with its edits, stored first.
     void openRecordStoredFirst()
     CF_TRY {
-        TFrmChild::setHostFactory([](QWidget *) -> std::unique_ptr<DocumentHost> {
-            return std::make_unique<LibreOfficeHost>(test::office(), LibreOfficeHost::Mode::Hidden);
-        });
-        std::unique_ptr<TFrmChild> window(new TFrmChild(m_project));
-        TFrmChild::setHostFactory({});
-        window->show();
-        QTRY_VERIFY_WITH_TIMEOUT(window->session().templateModel().rowCount() > 0, 20000);
-        window->focusProjectNode(window->session().projectModel().tree().find(QStringLiteral("6")));
-        window->openProjectNode();
-        QVERIFY(window->host() && window->host()->HasDocument());
-        window->host()->SetBookmarkText(QStringLiteral("CheckPosition"), QStringLiteral("二层东段"), QStringLiteral(" "));
+        const std::unique_ptr<TFrmChild> window = test::windowWithEditedRecord(m_project, QStringLiteral("6"), QStringLiteral("二层东段"));
+        QVERIFY(window);
 
         TFrmVolumes d(*window);
         test::TestPrompter p;
