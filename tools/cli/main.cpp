@@ -21,6 +21,7 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <csignal>
 #include <cstdio>
@@ -160,6 +161,24 @@ void onStopSignal(int sig)
     errno = saved;
 }
 
+// Whether pid still runs: not gone, and not a zombie waiting to be reaped.
+bool stillRunning(int pid)
+{
+    char path[32];
+    std::snprintf(path, sizeof path, "/proc/%d/stat", pid);
+    FILE *f = std::fopen(path, "r");
+    if (!f)
+        return false;
+    char line[512] = {};
+    const size_t n = std::fread(line, 1, sizeof line - 1, f);
+    std::fclose(f);
+    // The state follows the name, which is in parentheses and may hold any character.
+    const char *close = std::strrchr(line, ')');
+    if (n == 0 || !close || close[1] != ' ')
+        return false;
+    return close[2] != 'Z' && close[2] != 'X';
+}
+
 void removeWorkOnStop()
 {
     if (::pipe2(stopPipe, O_CLOEXEC) != 0)
@@ -171,13 +190,20 @@ void removeWorkOnStop()
         if (sig == 0)
             return;
         // The office first, so that nothing writes into what is removed.
+        std::vector<int> killed;
         for (const QString &task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
             QFile children(QStringLiteral("/proc/self/task/%1/children").arg(task));
             if (children.open(QIODevice::ReadOnly))
                 for (const QByteArray &child : children.readAll().split(' '))
-                    if (const int pid = child.trimmed().toInt(); pid > 0)
-                        ::kill(pid, SIGKILL);
+                    if (const int pid = child.trimmed().toInt(); pid > 0 && ::kill(pid, SIGKILL) == 0)
+                        killed.push_back(pid);
         }
+        // A kill is only delivered when the process next runs: on a busy
+        // machine the office may still write for a moment. Wait (bounded)
+        // until each is gone or a zombie.
+        for (const int pid : killed)
+            for (int i = 0; i < 500 && stillRunning(pid); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
         const QString work = WorkDir::path();
         if (!work.isEmpty())
             QDir(work).removeRecursively();
