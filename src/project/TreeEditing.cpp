@@ -26,32 +26,43 @@
 
 namespace cf {
 
+namespace {
+
+// CR, LF, VT, FF, NEL and the Unicode line and paragraph separators.
+bool isLineBreak(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= 0x0a && u <= 0x0d) || u == 0x85 || u == 0x2028 || u == 0x2029;
+}
+
+// A name is one line (a tree row, a CheckPosition, a row of the CLI's
+// output): each run of line breaks becomes one blank.
+QString oneLine(QStringView text)
+{
+    QString name;
+    name.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (!isLineBreak(text[i]))
+            name += text[i];
+        else if (i == 0 || !isLineBreak(text[i - 1]))
+            name += QLatin1Char(' ');
+    }
+    return name;
+}
+
+} // namespace
+
 QString TreeEditing::trimName(const QString &text)
 {
-    // CR, LF, VT, FF, NEL and the Unicode line and paragraph separators.
-    auto lineBreak = [](QChar c) {
-        const char16_t u = c.unicode();
-        return (u >= 0x0a && u <= 0x0d) || u == 0x85 || u == 0x2028 || u == 0x2029;
-    };
     // Blank and below, as the name box's text is trimmed; full-width spaces are kept.
-    auto blank = [&](QChar c) { return c.unicode() <= 0x20 || lineBreak(c); };
+    auto blank = [](QChar c) { return c.unicode() <= 0x20 || isLineBreak(c); };
     qsizetype begin = 0;
     qsizetype end = text.size();
     while (begin < end && blank(text[begin]))
         ++begin;
     while (end > begin && blank(text[end - 1]))
         --end;
-    // A name is one line (a tree row, a CheckPosition, a row of the CLI's
-    // output): each run of line breaks inside becomes one blank.
-    QString name;
-    name.reserve(end - begin);
-    for (qsizetype i = begin; i < end; ++i) {
-        if (!lineBreak(text[i]))
-            name += text[i];
-        else if (!lineBreak(text[i - 1])) // text[begin] is no line break
-            name += QLatin1Char(' ');
-    }
-    return name;
+    return oneLine(QStringView(text).sliced(begin, end - begin));
 }
 
 QString TreeEditing::importedName(const QString &path)
@@ -362,7 +373,8 @@ TreeNode *TreeEditing::ImportWordFile(TreeNode *parent, const QString &path, Off
     checkImportFile(path, office);
     const history::StoreKind kind(history::Kind::Import);
     TreeNode cells;
-    cells.name = name.isEmpty() ? importedName(path) : name;
+    // A file name may hold line breaks too.
+    cells.name = oneLine(name.isEmpty() ? importedName(path) : name);
     cells.pid = parent->id;
     cells.sid = nodekind::Document;
     return m_session.makeNode(parent, std::move(cells), [&](TreeNode *node) {

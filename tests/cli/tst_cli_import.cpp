@@ -118,6 +118,9 @@ private slots:
                                        << QStringLiteral("相对");
         QTest::newRow("bidi in the name") << QStringLiteral("2") << QStringLiteral("记录\u202excod.doc") << QStringLiteral("2")
                                           << qint64(3) << QStringLiteral("记录xcod");
+        // A name is one line, whatever the file's name holds.
+        QTest::newRow("line breaks in the name") << QStringLiteral("2") << QStringLiteral("一层\n\n二层.doc") << QStringLiteral("2")
+                                                 << qint64(3) << QStringLiteral("一层 二层");
     }
     CF_TEST_GUARD
     void importPlacesTheDocument()
