@@ -60,7 +60,10 @@ QByteArray pseudoDocument(int seed)
 }
 
 // Root, folders of nine groups of ten documents; Documents of them hold ~100 KB.
-void makeProject(const QString &path, int nodes)
+// Each row's TID, MBID and Code differ from its neighbours' unless asGroups,
+// where a group's documents carry their group's, as the program's additions
+// write them.
+void makeProject(const QString &path, int nodes, bool asGroups = false)
 {
     Connection db;
     bench::createDatabase(db, path, PasswordKind::Project);
@@ -74,14 +77,15 @@ void makeProject(const QString &path, int nodes)
         q.setInt(QStringLiteral("a"), id - 1);
         q.setInt(QStringLiteral("b"), sid);
         q.setInt(QStringLiteral("c"), pid);
-        q.setText(QStringLiteral("d"), sid >= 1 ? QStringLiteral("T%1").arg(id % 97) : QString());
-        q.setText(QStringLiteral("e"), sid >= 1 ? QString::number(id % 5000) : QString());
+        const int key = asGroups && sid == 2 ? pid : id;
+        q.setText(QStringLiteral("d"), sid >= 1 ? QStringLiteral("T%1").arg(key % 97) : QString());
+        q.setText(QStringLiteral("e"), sid >= 1 ? QString::number(key % 5000) : QString());
         q.setText(QStringLiteral("f"), name);
         if (doc)
             q.setBlob(QStringLiteral("g"), *doc);
         else
             q.setNull(QStringLiteral("g"));
-        q.setText(QStringLiteral("h"), sid >= 1 ? QStringLiteral("0102%1").arg(id % 90, 2, 10, QLatin1Char('0')) : QString());
+        q.setText(QStringLiteral("h"), sid >= 1 ? QStringLiteral("0102%1").arg(key % 90, 2, 10, QLatin1Char('0')) : QString());
         q.open();
         return id;
     };
@@ -313,6 +317,7 @@ int main(int argc, char **argv)
     dir.mkpath(QStringLiteral("."));
     const QString p20 = dir.filePath(QStringLiteral("bench20k.GZL"));
     const QString p100 = dir.filePath(QStringLiteral("bench100k.GZL"));
+    const QString p20groups = dir.filePath(QStringLiteral("bench20k-groups.GZL"));
     const QString empty = dir.filePath(QStringLiteral("empty.GZL"));
     const QString library = dir.filePath(QStringLiteral("bench.GMB"));
     const double genMs = timeIt([&] {
@@ -320,6 +325,8 @@ int main(int argc, char **argv)
             makeProject(p20, 20000);
         if (!QFileInfo::exists(p100))
             makeProject(p100, 100000);
+        if (!QFileInfo::exists(p20groups))
+            makeProject(p20groups, 20000, true);
         if (!QFileInfo::exists(empty))
             makeProject(empty, 1);
         if (!QFileInfo::exists(library))
@@ -404,6 +411,7 @@ int main(int argc, char **argv)
     std::printf("\n2. chengfeng-cli tree, whole process, vs the sqlcipher shell (the same key, the same query)\n"
                 "   load average %s\n", qPrintable(loadAverage()));
     wholeProcess("chengfeng-cli tree, 20k", p20);
+    wholeProcess("20k, documents as their groups", p20groups);
     wholeProcess("chengfeng-cli tree, 100k", p100);
     std::printf("\n3. the same on a project holding only its root\n");
     wholeProcess("chengfeng-cli tree, root only", empty);
