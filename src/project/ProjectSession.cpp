@@ -161,9 +161,46 @@ void ProjectSession::loadProjectTree()
     m_project.readTreeText([&](const NodeRowText &row) { load.tree.add(row); });
 }
 
+namespace {
+
+// Whether both trees show the same nodes, in the same places, with the same texts.
+bool sameTree(const NodeTree &a, const NodeTree &b)
+{
+    if (a.size() != b.size())
+        return false;
+    const std::vector<TreeNode *> x = a.displayOrder();
+    const std::vector<TreeNode *> y = b.displayOrder();
+    if (x.size() != y.size())
+        return false;
+    for (size_t i = 0; i < x.size(); ++i) {
+        const TreeNode &m = *x[i];
+        const TreeNode &n = *y[i];
+        if (m.level != n.level || m.id != n.id || m.pid != n.pid || m.sid != n.sid || m.tid != n.tid || m.mbid != n.mbid
+            || m.name != n.name || m.code != n.code)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 bool ProjectSession::fileChangedElsewhere()
 {
-    return m_project.isOpen() && m_treeVersion >= 0 && m_project.dataVersion() != m_treeVersion;
+    if (!m_project.isOpen() || m_treeVersion < 0)
+        return false;
+    // Taken before the rows, as at a load: a commit in between shows next time.
+    const qint64 version = m_project.dataVersion();
+    if (version == m_treeVersion)
+        return false;
+    NodeTree file;
+    m_project.readTreeText([&](const NodeRowText &row) { file.add(row); });
+    file.finish();
+    file.applySiblingOrder(siblingorder::read(m_project.connection()));
+    if (!sameTree(file, m_projectModel.tree()))
+        return true;
+    // Nothing the tree shows changed: no re-read, and undo keeps its steps.
+    m_treeVersion = version;
+    return false;
 }
 
 bool ProjectSession::openLibrary()

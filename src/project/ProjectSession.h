@@ -92,9 +92,11 @@ public:
 
     // Reads ZLTable into the project model (one model reset).
     void loadProjectTree();
-    // Whether another writer (chengfeng-cli, another window) committed to the
-    // file since the project tree was last read; this session's own writes
-    // do not count.
+    // Whether another writer (chengfeng-cli, another window) changed the
+    // project tree in the file since it was last read: a commit of theirs
+    // that leaves every node as this tree shows it (a document's content, the
+    // history's trimming, the content index) does not count, nor do this
+    // session's own writes.
     bool fileChangedElsewhere();
     // Opens templateFileName in 模板库; false (silently) when it cannot be opened.
     bool openLibrary();

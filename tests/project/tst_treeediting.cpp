@@ -712,6 +712,43 @@ private slots:
     }
     CF_TEST_GUARD
 
+    // Another writer's commit that leaves the tree as the window shows it (a
+    // record's content, a table of its own) keeps the undo steps; one that
+    // changes the tree drops them, since undoing could overwrite its nodes.
+    void anotherWritersCommitAndUndo_data()
+    {
+        QTest::addColumn<bool>("treeChanged");
+        QTest::newRow("a record's content") << false;
+        QTest::newRow("a rename") << true;
+    }
+    void anotherWritersCommitAndUndo()
+    CF_TRY {
+        QFETCH(bool, treeChanged);
+        open();
+        m_window->focusProjectNode(node(QStringLiteral("5")));
+        m_prompter.replies = {true};
+        run("dxBarDeleteNode");
+        QCOMPARE(treeIds(), (QList<qint64> {1, 2, 3, 4, 6}));
+        ProjectSession other;
+        other.open(m_sample.project, ProjectSession::WritableTree);
+        if (treeChanged)
+            QVERIFY(TreeEditing(other).rename(other.projectModel().tree().find(QStringLiteral("4")), QStringLiteral("改名")));
+        else
+            other.project().connection().execute(QStringLiteral("UPDATE ZLTable SET GridFile = GridFile || x'00' WHERE ID = 6"));
+        m_prompter.messages.clear();
+        run("dxBarUndoTree");
+        if (treeChanged) {
+            QVERIFY(m_prompter.messages.join(QString()).contains(QStringLiteral("没有可以撤销")));
+            QCOMPARE(treeIds(), (QList<qint64> {1, 2, 3, 4, 6}));
+            QCOMPARE(node(QStringLiteral("4"))->name, QStringLiteral("改名"));
+        } else {
+            QVERIFY(m_prompter.messages.isEmpty());
+            QCOMPARE(storedIds(), (QList<qint64> {1, 2, 3, 4, 5, 6}));
+            QCOMPARE(treeIds(), (QList<qint64> {1, 2, 3, 4, 5, 6}));
+        }
+    }
+    CF_TEST_GUARD
+
     // Left alone, the window shows another writer's rows by itself; the open
     // folders, the focus and the open record stay.
     void idleWindowFollowsAnotherWriter()
