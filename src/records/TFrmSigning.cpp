@@ -3,6 +3,8 @@
 #include "base/Progress.h"
 #include "base/Prompter.h"
 #include "document/LibreOfficeHost.h"
+#include "document/OfficeProcess.h"
+#include "document/RunOffice.h"
 #include "project/ProjectSession.h"
 
 #include <QComboBox>
@@ -18,6 +20,9 @@
 #include <QSet>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <memory>
 
 namespace cf {
 
@@ -274,10 +279,26 @@ bool confirmUnsignedOutput(ProjectSession &session, OfficeProcess *office, const
     std::vector<SigningRun::Blank> blanks;
     {
         const QList<SignTarget> records = signTargets(session.projectModel().tree(), nodes);
-        LibreOfficeHost host(office, LibreOfficeHost::Mode::Hidden);
-        SigningRun run(session.project(), host);
         ProgressShown progress(QStringLiteral("正在检查签名"), int(records.size()));
-        blanks = run.blanks(records, progress.step());
+        const SigningRun::Step step = progress.step();
+        // Every record is loaded to find its places: many of them go through
+        // offices of their own, a new one for each few hundred, as a long
+        // export does, so the window's office does not grow with them.
+        const qsizetype every = RunOffice::renewEvery();
+        const bool own = office && !office->isRenewable() && records.size() > every;
+        const qsizetype part = own ? every : std::max<qsizetype>(1, records.size());
+        for (qsizetype start = 0; start < records.size(); start += part) {
+            std::unique_ptr<RunOffice> runOffice;
+            if (own)
+                runOffice = std::make_unique<RunOffice>(RunOffice::WindowProfile);
+            LibreOfficeHost host(own ? runOffice->office() : office, LibreOfficeHost::Mode::Hidden);
+            SigningRun run(session.project(), host);
+            const std::vector<SigningRun::Blank> found = run.blanks(records.mid(start, part), [&](int done, int, const QString &name) {
+                if (step)
+                    step(int(start) + done, int(records.size()), name);
+            });
+            blanks.insert(blanks.end(), found.begin(), found.end());
+        }
     }
     if (blanks.empty())
         return true;

@@ -172,7 +172,14 @@ private slots:
             return std::optional<pdfsign::Certificate>(std::move(c));
         });
 
+        struct Interval
+        {
+            ~Interval() { RunOffice::setRenewEvery(0); }
+        } interval;
+        const qint64 windowOffice = test::office()->processId();
         for (const bool goOn : {false, true}) {
+            // The first pass finds the blanks in offices of the check's own, one for each record.
+            RunOffice::setRenewEvery(goOn ? 0 : 1);
             TFrmBatchPrint d(*m_window);
             d.fillTree();
             d.findChild<QCheckBox *>(QStringLiteral("CkBoxSignPdf"))->setChecked(true);
@@ -193,6 +200,7 @@ private slots:
                          qPrintable(report));
             }
         }
+        QCOMPARE(test::office()->processId(), windowOffice);
         TFrmPdfCertificate::setAsker({});
         signers.remove(QStringLiteral("王工"), "wang-secret");
     }
