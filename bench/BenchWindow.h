@@ -10,10 +10,24 @@
 #include "project/ProjectSession.h"
 #include "project/TFrmChild.h"
 
+#include <QCoreApplication>
 #include <QLayout>
+#include <QProcess>
 #include <QTest>
 
 namespace cf::bench {
+
+// chengfeng-cli beside the bench on the application folder; its output, trimmed. Throws when it fails.
+inline QString cli(const QStringList &args)
+{
+    QProcess p;
+    p.start(QCoreApplication::applicationDirPath() + QStringLiteral("/chengfeng-cli"),
+            QStringList {QStringLiteral("--home"), AppFolder::path()} + args);
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        throw Error(QStringLiteral("chengfeng-cli %1: %2")
+                        .arg(args.join(QLatin1Char(' ')), QString::fromUtf8(p.readAllStandardError())));
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
 
 // A visible office on a profile inside dir, started; throws when it does not come up.
 inline void startEmbeddingOffice(OfficeProcess &office)

@@ -33,20 +33,10 @@
 #include <vector>
 
 using namespace cf;
+using bench::cli;
 using bench::median;
 
 namespace {
-
-QString cli(const QStringList &args)
-{
-    QProcess p;
-    p.start(QCoreApplication::applicationDirPath() + QStringLiteral("/chengfeng-cli"),
-            QStringList {QStringLiteral("--home"), AppFolder::path()} + args);
-    if (!p.waitForFinished(60000) || p.exitCode() != 0)
-        throw Error(QStringLiteral("chengfeng-cli %1: %2")
-                        .arg(args.join(QLatin1Char(' ')), QString::fromUtf8(p.readAllStandardError())));
-    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-}
 
 std::pair<double, double> spread(std::vector<double> v)
 {

@@ -327,13 +327,7 @@ private slots:
         const QByteArray before = fileBytes(path);
         QTemporaryDir elsewhere;
         QProcess holder;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("HOME"), elsewhere.path());
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), elsewhere.path());
-        holder.setProcessEnvironment(env);
-        holder.start(QStringLiteral("flock"), {QStringLiteral("--shared"), path, QStringLiteral("sh"), QStringLiteral("-c"),
-                                               QStringLiteral("echo held; sleep 120")});
-        QVERIFY(holder.waitForReadyRead(20000));
+        QVERIFY(test::holdAsAWindow(holder, path, elsewhere.path()));
         QStringList args = {QStringLiteral("check"), path};
         if (repair)
             args << QStringLiteral("--repair");

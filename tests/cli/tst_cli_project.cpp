@@ -506,13 +506,7 @@ private slots:
         f.close();
         QTemporaryDir elsewhere;
         QProcess holder;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("HOME"), elsewhere.path());
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), elsewhere.path());
-        holder.setProcessEnvironment(env);
-        holder.start(QStringLiteral("flock"), {QStringLiteral("--shared"), target, QStringLiteral("sh"), QStringLiteral("-c"),
-                                               QStringLiteral("echo held; sleep 120")});
-        QVERIFY(holder.waitForReadyRead(20000));
+        QVERIFY(test::holdAsAWindow(holder, target, elsewhere.path()));
         for (QString &a : args)
             a = a == QLatin1String("TARGET") ? target : a == QLatin1String("SOURCE") ? source : a;
         const Run r = cli(args);

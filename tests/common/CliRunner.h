@@ -4,6 +4,7 @@
 #include "base/Error.h"
 
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 
@@ -61,6 +62,20 @@ inline qint64 endedProcessId()
     const qint64 pid = p.processId();
     p.waitForFinished();
     return pid;
+}
+
+// Holds path the way a project window does (a shared lock, from a process of
+// another user's home and runtime folder) until holder ends; false when the
+// hold did not come up.
+inline bool holdAsAWindow(QProcess &holder, const QString &path, const QString &elsewhere)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), elsewhere);
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), elsewhere);
+    holder.setProcessEnvironment(env);
+    holder.start(QStringLiteral("flock"), {QStringLiteral("--shared"), path, QStringLiteral("sh"), QStringLiteral("-c"),
+                                           QStringLiteral("echo held; sleep 120")});
+    return holder.waitForReadyRead(20000);
 }
 
 } // namespace cf::test
