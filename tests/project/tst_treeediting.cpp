@@ -2,6 +2,7 @@
 // project files with a text host: which node kinds each command accepts, the
 // rows written and deleted, the open document's fate, cloning and switching
 // the template library.
+#include "NamesDialog.h"
 #include "TestGuard.h"
 #include "TextHost.h"
 #include "SampleProject.h"
@@ -145,16 +146,7 @@ private:
             ids << c->id;
         return ids;
     }
-    // Answers the next names dialog with lines, then 确定.
-    void answerNames(const QString &lines)
-    {
-        QTimer::singleShot(0, this, [lines] {
-            TFrmCreateGrid *d = TFrmCreateGrid::instance();
-            QVERIFY(d);
-            d->MemoDocName->setPlainText(lines);
-            QTest::mouseClick(d->BtnOK, Qt::LeftButton);
-        });
-    }
+    void answerNames(const QString &lines) { test::answerNames(this, lines); }
 
 private slots:
     void initTestCase()

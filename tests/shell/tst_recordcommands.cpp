@@ -1,6 +1,7 @@
 // The record commands on a project window, driven as a user drives them: a
 // double click on a template and the names dialog, the template popup, quick
 // add from the project tree popup, the symbol picker into the document.
+#include "NamesDialog.h"
 #include "TextHost.h"
 #include "SampleProject.h"
 #include "RecordingPrompter.h"
@@ -56,22 +57,7 @@ private:
         if (twice)
             QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, at);
     }
-    // Answers the next names dialog: its lines, then 确定 (or 取消 when lines is null).
-    void answerNames(const QString &lines, QStringList *seen = nullptr)
-    {
-        QTimer::singleShot(0, this, [lines, seen] {
-            TFrmCreateGrid *d = TFrmCreateGrid::instance();
-            QVERIFY(d);
-            if (seen)
-                *seen = QStringList {d->windowTitle()} + d->lines();
-            if (lines.isNull()) {
-                QTest::mouseClick(d->Button2, Qt::LeftButton);
-                return;
-            }
-            d->MemoDocName->setPlainText(lines);
-            QTest::mouseClick(d->BtnOK, Qt::LeftButton);
-        });
-    }
+    void answerNames(const QString &lines, QStringList *seen = nullptr) { test::answerNames(this, lines, seen); }
     QByteArray stored(const QString &id) { return m_sample.stored(id.toLongLong()); }
 
 private slots:

@@ -2,6 +2,7 @@
 // server, as a user does: a double click on a template of the sample library,
 // three names, a second addition, quick add and a symbol; every result is read
 // from the document the office shows and from the stored rows.
+#include "NamesDialog.h"
 #include "CliRunner.h"
 #include "EmbeddedOffice.h"
 #include "OfficeFixture.h"
@@ -68,15 +69,7 @@ private:
         QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
         QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, at);
     }
-    void answerNames(const QString &lines)
-    {
-        QTimer::singleShot(0, this, [lines] {
-            TFrmCreateGrid *d = TFrmCreateGrid::instance();
-            QVERIFY(d);
-            d->MemoDocName->setPlainText(lines);
-            QTest::mouseClick(d->BtnOK, Qt::LeftButton);
-        });
-    }
+    void answerNames(const QString &lines) { test::answerNames(this, lines); }
     QString ordinal(DocumentHost *host)
     {
         return host->TableCellText(1, 3, 3) + host->TableCellText(1, 3, 5) + host->TableCellText(1, 3, 7);
