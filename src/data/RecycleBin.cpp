@@ -319,6 +319,24 @@ void purge(Connection &db, qint64 binId)
     giveBackSpace(db);
 }
 
+qint64 purgeEntries(Connection &db, const QList<qint64> &binIds)
+{
+    if (!history::hasTables(db) || binIds.isEmpty())
+        return 0;
+    qint64 count = 0;
+    {
+        WriteTransaction transaction(db);
+        for (const qint64 id : binIds)
+            if (entryExists(db, id)) {
+                eraseEntry(db, id);
+                ++count;
+            }
+        transaction.commit();
+    }
+    giveBackSpace(db);
+    return count;
+}
+
 qint64 purgeAll(Connection &db)
 {
     if (!history::hasTables(db))

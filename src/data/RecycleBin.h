@@ -73,6 +73,10 @@ Restored restore(Connection &db, qint64 binId);
 void purge(Connection &db, qint64 binId);
 // 清空回收站; returns how many entries went.
 qint64 purgeAll(Connection &db);
+// The entries named, those still there, in one transaction (清空回收站 of
+// the entries a window showed: one another writer put there meanwhile stays);
+// returns how many went.
+qint64 purgeEntries(Connection &db, const QList<qint64> &binIds);
 
 // For check: bin rows whose entry is gone, and entries without rows.
 QList<qint64> orphanRowEntries(Connection &db);

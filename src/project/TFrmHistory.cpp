@@ -23,6 +23,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace cf {
 
 namespace {
@@ -324,10 +326,28 @@ void TFrmRecycleBin::fill()
     m_empty->setEnabled(any);
 }
 
+bool TFrmRecycleBin::showsTheBin()
+{
+    QList<qint64> shown;
+    for (int i = 0; i < m_list->topLevelItemCount(); ++i)
+        shown << m_list->topLevelItem(i)->data(0, Qt::UserRole).toLongLong();
+    QList<qint64> stored;
+    for (const recycle::Entry &e : recycle::entries(m_session.project().connection()))
+        stored << e.id;
+    std::sort(shown.begin(), shown.end());
+    std::sort(stored.begin(), stored.end());
+    if (shown == stored)
+        return true;
+    // Another writer restored, erased or added meanwhile: the user decides on what is there.
+    fill();
+    prompter().information(ChangedElsewhereMessage);
+    return false;
+}
+
 void TFrmRecycleBin::restoreSelected()
 {
     QTreeWidgetItem *item = m_list->currentItem();
-    if (!item)
+    if (!item || !showsTheBin())
         return;
     const recycle::Restored back = recycle::restore(m_session.project().connection(), item->data(0, Qt::UserRole).toLongLong());
     const QString name = item->text(0);
@@ -340,7 +360,7 @@ void TFrmRecycleBin::restoreSelected()
 void TFrmRecycleBin::purgeSelected()
 {
     QTreeWidgetItem *item = m_list->currentItem();
-    if (!item)
+    if (!item || !showsTheBin())
         return;
     if (!prompter().question(PurgeQuestion.arg(item->text(0)).arg(item->data(1, Qt::UserRole).toLongLong())))
         return;
@@ -352,10 +372,14 @@ void TFrmRecycleBin::purgeSelected()
 void TFrmRecycleBin::emptyBin()
 {
     const int n = m_list->topLevelItemCount();
-    if (n == 0 || !prompter().question(EmptyQuestion.arg(n)))
+    if (n == 0 || !showsTheBin() || !prompter().question(EmptyQuestion.arg(n)))
         return;
+    // Only what was shown and counted in the question.
+    QList<qint64> shown;
+    for (int i = 0; i < n; ++i)
+        shown << m_list->topLevelItem(i)->data(0, Qt::UserRole).toLongLong();
     WaitCursor wait;
-    recycle::purgeAll(m_session.project().connection());
+    recycle::purgeEntries(m_session.project().connection(), shown);
     fill();
 }
 

@@ -78,6 +78,8 @@ public:
     static inline const QString PurgeQuestion = QStringLiteral("彻底删除“%1”吗？它的 %2 个节点连同文档和历史版本将无法恢复。");
     static inline const QString EmptyQuestion = QStringLiteral("清空回收站吗？其中的 %1 项连同文档和历史版本将无法恢复。");
     static inline const QString AtRootMessage = QStringLiteral("“%1”原来的上级节点已不存在，已还原到工程根节点下。");
+    static inline const QString ChangedElsewhereMessage =
+        QStringLiteral("回收站已被另一处（例如 chengfeng-cli）改动，列表已重新读入，命令没有执行。请看过列表后再选择。");
 
     QTreeWidget *list() const { return m_list; }
     void restoreSelected();
@@ -86,6 +88,9 @@ public:
 
 private:
     void fill();
+    // Whether the list still shows what the bin holds; when not it is read
+    // again and the user told, and the command does not run.
+    bool showsTheBin();
 
     ProjectSession &m_session;
     HistoryPage &m_page;

@@ -5,6 +5,7 @@
 
 #include "base/AppFolder.h"
 #include "base/WorkDir.h"
+#include "data/ProjectFile.h"
 #include "data/RecordHistory.h"
 #include "data/RecycleBin.h"
 #include "project/ProjectSession.h"
@@ -169,6 +170,71 @@ private slots:
             QCOMPARE(history::versions(session->project().connection(), 3).size(), size_t(3));
         }
         QCOMPARE(prompter.questions.size(), replies.size());
+    }
+    CF_TEST_GUARD
+
+    // Another writer changes the bin while the dialog is up: a command runs
+    // only on the list as the bin holds it, read again and shown first, and
+    // 清空回收站 erases only what the user saw and was asked about.
+    void binChangedElsewhere_data()
+    {
+        QTest::addColumn<QString>("elsewhere");
+        QTest::addColumn<QString>("action");
+        QTest::newRow("deleted meanwhile, then emptied") << "delete" << "empty";
+        QTest::newRow("purged meanwhile, then restored") << "purge" << "restore";
+        QTest::newRow("restored meanwhile, then purged") << "restore" << "purge";
+    }
+    void binChangedElsewhere()
+    CF_TRY {
+        QFETCH(QString, elsewhere);
+        QFETCH(QString, action);
+        test::TestPrompter prompter;
+        prompter.replies = {true};
+        auto session = openProject();
+        for (const QList<qint64> &ids : {QList<qint64> {7, 8}, QList<qint64> {2, 3}}) {
+            WriteTransaction t(session->project().connection());
+            session->project().deleteRows(ids);
+            t.commit();
+        }
+        FakePage page;
+        TFrmRecycleBin dialog(*session, page);
+        QCOMPARE(dialog.list()->topLevelItemCount(), 2);
+        const qint64 shownFirst = dialog.list()->topLevelItem(0)->data(0, Qt::UserRole).toLongLong();
+        {
+            ProjectFile other;
+            other.open(session->projectPath);
+            if (elsewhere == QLatin1String("delete")) {
+                WriteTransaction t(other.connection());
+                other.insertFolder(9, 5, QStringLiteral("1"), QStringLiteral("另一处的目录"));
+                t.commit();
+                WriteTransaction d(other.connection());
+                other.deleteRows({9});
+                d.commit();
+            } else if (elsewhere == QLatin1String("purge")) {
+                recycle::purge(other.connection(), shownFirst);
+            } else {
+                recycle::restore(other.connection(), shownFirst);
+            }
+        }
+        const qint64 before = qint64(recycle::entries(session->project().connection()).size());
+        if (action == QLatin1String("empty"))
+            dialog.emptyBin();
+        else if (action == QLatin1String("restore"))
+            dialog.restoreSelected();
+        else
+            dialog.purgeSelected();
+        QCOMPARE(prompter.messages, QStringList {QStringLiteral("提示|") + TFrmRecycleBin::ChangedElsewhereMessage});
+        QVERIFY(prompter.questions.isEmpty());
+        QCOMPARE(qint64(recycle::entries(session->project().connection()).size()), before);
+        QCOMPARE(qint64(dialog.list()->topLevelItemCount()), before);
+        QVERIFY(page.calls.isEmpty());
+        // Shown now, the same command runs.
+        if (action == QLatin1String("empty")) {
+            dialog.emptyBin();
+            QCOMPARE(prompter.questions.size(), 1);
+            QVERIFY(prompter.questions[0].contains(QString::number(before)));
+            QVERIFY(recycle::entries(session->project().connection()).empty());
+        }
     }
     CF_TEST_GUARD
 };
