@@ -191,9 +191,22 @@ void DocumentAddition::closeAfterFailure(TreeNode *focused)
     }
 }
 
-DocumentAddition::Result DocumentAddition::AddTemplateDocuments(TreeNode *templateNode, TreeNode *focused,
-                                                                const QStringList &names)
+namespace {
+// Names come from a names box, a names file or the command line; each is one line.
+QStringList oneLineNames(const QStringList &names)
 {
+    QStringList out;
+    out.reserve(names.size());
+    for (const QString &name : names)
+        out << TreeEditing::oneLine(name);
+    return out;
+}
+} // namespace
+
+DocumentAddition::Result DocumentAddition::AddTemplateDocuments(TreeNode *templateNode, TreeNode *focused,
+                                                                const QStringList &givenNames)
+{
+    const QStringList names = oneLineNames(givenNames);
     if (!templateNode || !templateNode->isGroup())
         throw Error(QStringLiteral("请先选择一个模板表格"));
     TreeNode *root = m_session.projectModel().tree().first();
@@ -331,8 +344,9 @@ DocumentAddition::Result DocumentAddition::AddTemplateDocuments(TreeNode *templa
     return result;
 }
 
-DocumentAddition::Result DocumentAddition::QuickAddDocuments(TreeNode *document, const QStringList &names)
+DocumentAddition::Result DocumentAddition::QuickAddDocuments(TreeNode *document, const QStringList &givenNames)
 {
+    const QStringList names = oneLineNames(givenNames);
     if (!document || !document->isDocument())
         throw Error(QStringLiteral("请先选择一个表格"));
     DocumentHost &h = host();

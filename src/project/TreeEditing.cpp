@@ -35,9 +35,9 @@ bool isLineBreak(QChar c)
     return (u >= 0x0a && u <= 0x0d) || u == 0x85 || u == 0x2028 || u == 0x2029;
 }
 
-// A name is one line (a tree row, a CheckPosition, a row of the CLI's
-// output): each run of line breaks becomes one blank.
-QString oneLine(QStringView text)
+} // namespace
+
+QString TreeEditing::oneLine(QStringView text)
 {
     QString name;
     name.reserve(text.size());
@@ -49,8 +49,6 @@ QString oneLine(QStringView text)
     }
     return name;
 }
-
-} // namespace
 
 QString TreeEditing::trimName(const QString &text)
 {

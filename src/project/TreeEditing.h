@@ -25,6 +25,9 @@ public:
     // Leading and trailing blanks and control characters removed; each run of
     // line breaks inside (CR, LF, VT, FF, NEL, U+2028, U+2029) becomes one blank.
     static QString trimName(const QString &text);
+    // text with each run of line breaks as one blank: a name is one line (a tree
+    // row, a CheckPosition, a row of the CLI's output).
+    static QString oneLine(QStringView text);
     // The document name for an imported file: the file name without its folder
     // and without its last four bytes (".doc"); a ".docx" or ".odt" file loses
     // its whole extension.

@@ -192,6 +192,43 @@ private slots:
     }
     CF_TEST_GUARD
 
+    // A name is one line in the tree and in CheckPosition, however it was given.
+    void namesAreOneLine_data()
+    {
+        QTest::addColumn<QString>("verb");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("add, line feed") << "add" << QStringLiteral("多\n行") << QStringLiteral("多 行");
+        QTest::newRow("add, line separator") << "add" << QStringLiteral("甲\u2028乙") << QStringLiteral("甲 乙");
+        QTest::newRow("add, vertical tab") << "add" << QStringLiteral("丙\x0b丁") << QStringLiteral("丙 丁");
+        QTest::newRow("quickadd, CR LF") << "quickadd" << QStringLiteral("快\r\n加") << QStringLiteral("快 加");
+    }
+    void namesAreOneLine()
+    CF_TRY {
+        QFETCH(QString, verb);
+        QFETCH(QString, name);
+        QFETCH(QString, stored);
+        const QString project = newProject();
+        test::CliRun r = cli({QStringLiteral("add"), project, lotTemplate(), QStringLiteral("原件")});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        const QString source = rows(r.out)[1][0];
+        r = cli({verb, project, verb == QLatin1String("add") ? lotTemplate() : source, name});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        const QString made = rows(r.out).last()[0];
+        ProjectFile pf;
+        pf.open(project, ProjectFile::Access::Read);
+        Query q(pf.connection());
+        q.setSql(QStringLiteral("Select Name from ZLTable Where ID=:i"));
+        q.setInt(QStringLiteral("i"), made.toLongLong());
+        q.open();
+        QVERIFY(!q.eof());
+        QCOMPARE(q.textAt(0), stored);
+        q.close();
+        pf.close();
+        QCOMPARE(readStored(project, made).bookmarks.value(QStringLiteral("CheckPosition")), stored);
+    }
+    CF_TEST_GUARD
+
     // clone and rename, as 克隆表格 and 重命名 with the document open: CheckPosition takes the name.
     void cloneAndRenameWriteCheckPosition()
     CF_TRY {
