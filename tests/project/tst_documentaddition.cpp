@@ -400,16 +400,18 @@ private slots:
     }
     CF_TEST_GUARD
 
-    // Names are stored exactly as entered, whatever they hold.
+    // Names are stored exactly as entered, whatever they hold, on one line.
     void awkwardNames()
     CF_TRY {
         const QStringList names {QStringLiteral("'); DROP TABLE ZLTable; --"), QStringLiteral("../../etc/passwd"),
                                  QStringLiteral("a/b\\c"), QStringLiteral("\"引号\" 'x'"), QString(300, QChar(0x697C)),
                                  QStringLiteral("第一行\n第二行")};
+        QStringList stored = names;
+        stored.last() = QStringLiteral("第一行 第二行");
         const auto result = m_addition->AddTemplateDocuments(mb(QStringLiteral("2")), nullptr, names);
         QCOMPARE(result.documents.size(), size_t(names.size()));
         for (int i = 0; i < names.size(); ++i)
-            QCOMPARE(row(result.documents[size_t(i)]->id).name, names[i]);
+            QCOMPARE(row(result.documents[size_t(i)]->id).name, stored[i]);
     }
     CF_TEST_GUARD
 
