@@ -75,6 +75,17 @@ private:
         }
         return session;
     }
+    // The project with the group 土方开挖 and then the folder 基础 deleted into the bin.
+    std::unique_ptr<ProjectSession> openProjectWithTwoInBin()
+    {
+        auto session = openProject();
+        for (const QList<qint64> &ids : {QList<qint64> {7, 8}, QList<qint64> {2, 3}}) {
+            WriteTransaction t(session->project().connection());
+            session->project().deleteRows(ids);
+            t.commit();
+        }
+        return session;
+    }
 
 private slots:
     void initTestCase()
@@ -145,12 +156,7 @@ private slots:
         QFETCH(bool, back);
         test::TestPrompter prompter;
         prompter.replies = replies;
-        auto session = openProject();
-        for (const QList<qint64> &ids : {QList<qint64> {7, 8}, QList<qint64> {2, 3}}) {
-            WriteTransaction t(session->project().connection());
-            session->project().deleteRows(ids);
-            t.commit();
-        }
+        auto session = openProjectWithTwoInBin();
         FakePage page;
         TFrmRecycleBin dialog(*session, page);
         QCOMPARE(dialog.list()->topLevelItemCount(), 2);
@@ -190,12 +196,7 @@ private slots:
         QFETCH(QString, action);
         test::TestPrompter prompter;
         prompter.replies = {true};
-        auto session = openProject();
-        for (const QList<qint64> &ids : {QList<qint64> {7, 8}, QList<qint64> {2, 3}}) {
-            WriteTransaction t(session->project().connection());
-            session->project().deleteRows(ids);
-            t.commit();
-        }
+        auto session = openProjectWithTwoInBin();
         FakePage page;
         TFrmRecycleBin dialog(*session, page);
         QCOMPARE(dialog.list()->topLevelItemCount(), 2);
