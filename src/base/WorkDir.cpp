@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include <cerrno>
 #include <cstdlib>
@@ -104,6 +105,16 @@ QString WorkDir::recoveryFolder()
 QString WorkDir::path()
 {
     return current();
+}
+
+std::unique_ptr<QTemporaryDir> WorkDir::folder(const QString &prefix)
+{
+    if (path().isEmpty())
+        create();
+    auto dir = std::make_unique<QTemporaryDir>(path() + prefix + QStringLiteral("XXXXXX"));
+    if (!dir->isValid())
+        throw Error(QStringLiteral("无法创建临时文件夹：%1").arg(path()));
+    return dir;
 }
 
 QString WorkDir::file(const QString &name)

@@ -2,6 +2,10 @@
 
 #include <QString>
 
+#include <memory>
+
+class QTemporaryDir;
+
 namespace cf {
 
 // The working folder of this run: a private CFTemp folder of this user inside
@@ -16,6 +20,10 @@ public:
     static QString path();
     // path() + name
     static QString file(const QString &name);
+    // A private folder of one run's files inside this one (made first when
+    // there is none yet), named prefix and random letters, removed with the
+    // object; throws cf::Error when it cannot be made.
+    static std::unique_ptr<QTemporaryDir> folder(const QString &prefix);
     // Deletes the folder with everything in it; failures are silent.
     static void remove();
     // chengfeng-cli's working folders in the temporary folder: this, the process id, '-', random letters.

@@ -578,7 +578,6 @@ qint64 trimFile(const QString &path, int percent)
     return trim(db, retention(db, percent));
 }
 
-namespace {
 QList<qint64> idList(Connection &db, const QString &sql)
 {
     QList<qint64> out;
@@ -589,7 +588,6 @@ QList<qint64> idList(Connection &db, const QString &sql)
         out << q.intAt(0);
     return out;
 }
-} // namespace
 
 QList<qint64> orphanVersions(Connection &db)
 {

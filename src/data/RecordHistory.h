@@ -158,6 +158,9 @@ qint64 trimFile(const QString &path, int percent);
 // For check: version and origin rows whose record is neither in the tree nor
 // in the bin.
 QList<qint64> orphanVersions(Connection &db);
+// The IDs a query of these tables lists (its first column); none where the
+// tables are not there.
+QList<qint64> idList(Connection &db, const QString &sql);
 QList<qint64> orphanOrigins(Connection &db);
 // Erases the versions and origins of those nodes (a record erased for good).
 void eraseOf(Connection &db, const QList<qint64> &nodeIds);

@@ -360,29 +360,16 @@ qint64 purgeAll(Connection &db)
     return count;
 }
 
-namespace {
-// The bin IDs a query lists; none where the bin's tables are not there.
-QList<qint64> binIds(Connection &db, const QString &sql)
-{
-    QList<qint64> out;
-    if (!history::hasTables(db))
-        return out;
-    Query q(db);
-    for (q.exec(sql); !q.eof(); q.next())
-        out << q.intAt(0);
-    return out;
-}
-} // namespace
 
 QList<qint64> orphanRowEntries(Connection &db)
 {
-    return binIds(db, QStringLiteral("Select Distinct BinID From CfBinRow r Where Not Exists"
+    return history::idList(db, QStringLiteral("Select Distinct BinID From CfBinRow r Where Not Exists"
                                      " (Select 1 From CfBin b Where b.BinID = r.BinID) Order By BinID"));
 }
 
 QList<qint64> emptyEntries(Connection &db)
 {
-    return binIds(db, QStringLiteral("Select BinID From CfBin b Where Not Exists"
+    return history::idList(db, QStringLiteral("Select BinID From CfBin b Where Not Exists"
                                      " (Select 1 From CfBinRow r Where r.BinID = b.BinID) Order By BinID"));
 }
 

@@ -41,9 +41,7 @@ RunOffice::RunOffice(const QString &profileName)
     m_lock->setStaleLockTime(0);
     if (!m_lock->tryLock(0)) {
         m_lock.reset();
-        m_temporary = std::make_unique<QTemporaryDir>(WorkDir::path() + QStringLiteral("profile-XXXXXX"));
-        if (!m_temporary->isValid())
-            throw Error(QStringLiteral("无法创建临时文件夹：%1").arg(WorkDir::path()));
+        m_temporary = WorkDir::folder(QStringLiteral("profile-"));
         profile = m_temporary->path();
     }
     OfficeProcess::Options options;

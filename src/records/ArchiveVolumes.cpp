@@ -269,11 +269,7 @@ int ArchiveVolumes::selectedCount() const
 
 OutputRun ArchiveVolumes::convert(bool pdfA, OutputObserver &observer)
 {
-    if (WorkDir::path().isEmpty())
-        WorkDir::create();
-    m_folder = std::make_unique<QTemporaryDir>(WorkDir::path() + QStringLiteral("volumes-XXXXXX"));
-    if (!m_folder->isValid())
-        throw Error(QStringLiteral("无法创建临时文件夹：%1").arg(WorkDir::path()));
+    m_folder = WorkDir::folder(QStringLiteral("volumes-"));
     m_entries.clear();
     // The dates of what the content index holds current come from its stored
     // facts; only the rest are read in the office as they are converted.

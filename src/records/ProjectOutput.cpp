@@ -187,15 +187,7 @@ QString ProjectOutput::safeFileName(const QString &name)
 namespace {
 // The private folder of one run: the records' files and, for a merged archive,
 // their PDFs until the merged file is written.
-std::unique_ptr<QTemporaryDir> workFolder()
-{
-    if (WorkDir::path().isEmpty())
-        WorkDir::create();
-    auto folder = std::make_unique<QTemporaryDir>(WorkDir::path() + QStringLiteral("output-XXXXXX"));
-    if (!folder->isValid())
-        throw Error(QStringLiteral("无法创建临时文件夹：%1").arg(WorkDir::path()));
-    return folder;
-}
+std::unique_ptr<QTemporaryDir> workFolder() { return WorkDir::folder(QStringLiteral("output-")); }
 } // namespace
 
 template<typename Work>

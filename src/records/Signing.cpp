@@ -25,15 +25,7 @@ namespace cf {
 
 namespace {
 
-std::unique_ptr<QTemporaryDir> runFolder()
-{
-    if (WorkDir::path().isEmpty())
-        WorkDir::create();
-    auto dir = std::make_unique<QTemporaryDir>(WorkDir::path() + QStringLiteral("sign-XXXXXX"));
-    if (!dir->isValid())
-        throw Error(QStringLiteral("无法创建临时文件夹：%1").arg(WorkDir::path()));
-    return dir;
-}
+std::unique_ptr<QTemporaryDir> runFolder() { return WorkDir::folder(QStringLiteral("sign-")); }
 
 // The host's document closed however a record ends.
 struct OpenRecord
